@@ -1,0 +1,28 @@
+# Thin entry points; CMake does the work.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: setup configure build run test bench clean
+
+setup:
+	bash scripts/setup.sh
+
+configure:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: setup build
+	bash scripts/run.sh $(BUILD)/bin/tandemix
+
+test: setup build
+	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j $(JOBS)
+
+bench: setup
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTANDEMIX_BUILD_TESTS=OFF -DTANDEMIX_BUILD_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	bash scripts/bench.sh build-bench/bench
+
+clean:
+	rm -rf $(BUILD) build-bench

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs one test executable in throw-away XDG folders so that no test reads or writes real user data.
+#   run-isolated.sh isolated <exe> [args...]   offscreen platform
+#   run-isolated.sh keyring  <exe> [args...]   plus a private D-Bus session with an unlocked gnome-keyring
+#   run-isolated.sh display  <exe> [args...]   on an Xvfb screen with Mesa's OpenGL
+set -euo pipefail
+mode="$1"; shift
+
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/tandemix-test.XXXXXX")"
+cleanup() { rm -rf "$scratch"; }
+trap cleanup EXIT
+mkdir -p "$scratch/data" "$scratch/config" "$scratch/cache" "$scratch/runtime" "$scratch/tmp"
+chmod 700 "$scratch/runtime"
+export XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache"
+export XDG_RUNTIME_DIR="$scratch/runtime" TMPDIR="$scratch/tmp"
+export TANDEMIX_TEST_SCRATCH="$scratch"
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+unset TANDEMIX_COLOR_OUTPUT APPDIR
+
+case "$mode" in
+  isolated)
+    "$@"
+    ;;
+  keyring)
+    # The unlocked daemon must live exactly as long as the test's D-Bus session.
+    dbus-run-session -- bash -c '
+      printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
+      exec "$@"' keyring-test "$@"
+    ;;
+  display)
+    export QT_QPA_PLATFORM=xcb QSG_RHI_BACKEND=opengl LIBGL_ALWAYS_SOFTWARE=1
+    xvfb-run -a -s "-screen 0 1600x1000x24 +extension GLX" "$@"
+    ;;
+  *)
+    echo "run-isolated.sh: unknown mode $mode" >&2; exit 2 ;;
+esac
