@@ -99,12 +99,15 @@ QStringList ComInterfaceFactory::pluginNames() const
 
 QList<ComInterfaceBase *> ComInterfaceFactory::plugins() const
 {
-    return m_plugins.values();
+    QList<ComInterfaceBase *> objects;
+    for (const QPointer<ComInterfaceBase> &plugin : m_plugins)
+        objects.append(plugin.data());
+    return objects;
 }
 
 ComInterfaceBase *ComInterfaceFactory::getPlugin(const QString &pluginType) const
 {
-    ComInterfaceBase *plugin = m_plugins.value(pluginType);
+    ComInterfaceBase *plugin = m_plugins.value(pluginType).data();
     if (!plugin)
         qWarning() << "Plugin" << pluginType << "not loaded.";
     return plugin;
@@ -112,9 +115,9 @@ ComInterfaceBase *ComInterfaceFactory::getPlugin(const QString &pluginType) cons
 
 void ComInterfaceFactory::unload()
 {
-    const QList<ComInterfaceBase *> loaded = m_plugins.values();
-    m_plugins.clear();
-    qDeleteAll(loaded);
+    const auto loaded = std::exchange(m_plugins, {});
+    for (const QPointer<ComInterfaceBase> &plugin : loaded)
+        delete plugin.data();
 }
 
 } // namespace Com

@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -45,7 +46,8 @@ signals:
     void pluginsLoaded();
 
 private:
-    QMap<QString, ComInterfaceBase *> m_plugins;
+    // Guarded: a plug-in's root object is one per library and process, so it may be gone already.
+    QMap<QString, QPointer<ComInterfaceBase>> m_plugins;
     QString m_searchRoot;
 };
 
