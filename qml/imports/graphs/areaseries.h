@@ -1,10 +1,9 @@
 #pragma once
 
 #include "abstractseries.h"
+#include "lineseries.h"
 
 #include <QPointer>
-
-#include "lineseries.h"
 
 // The area between two line series, paired point by point: point i of the upper series with point i
 // of the lower one (without a lower series, the value 0). A NaN in either leaves a gap in the area.

@@ -138,17 +138,17 @@ void appendPointQuads(std::vector<Vertex> &out, const QPointF *points, qsizetype
     }
 }
 
-void appendAreaStrip(std::vector<Vertex> &out, const QPointF *upper, qsizetype upperCount,
-                     const QPointF *lower, qsizetype lowerCount, const PlotMapping &mapping)
+void appendAreaStrip(std::vector<Vertex> &out, const QList<QPointF> &upper, const QList<QPointF> *lower,
+                     const PlotMapping &mapping)
 {
-    if (!mapping.isValid() || !upper)
+    if (!mapping.isValid())
         return;
-    const qsizetype pairs = lower ? std::min(upperCount, lowerCount) : upperCount;
+    const qsizetype pairs = lower ? std::min(upper.size(), lower->size()) : upper.size();
     out.reserve(out.size() + size_t(std::max<qsizetype>(pairs, 0)) * 2 + 8);
     bool pieceStarted = false;
     for (qsizetype i = 0; i < pairs; ++i) {
         const QPointF &u = upper[i];
-        const QPointF l = lower ? lower[i] : QPointF(u.x(), 0.0);
+        const QPointF l = lower ? lower->at(i) : QPointF(u.x(), 0.0);
         if (hasNaN(u) || hasNaN(l)) {
             pieceStarted = false;
             continue;
@@ -166,13 +166,10 @@ void appendAreaStrip(std::vector<Vertex> &out, const QPointF *upper, qsizetype u
     }
 }
 
-std::vector<QPointF> areaOutline(const QPointF *upper, qsizetype upperCount, const QPointF *lower,
-                                 qsizetype lowerCount)
+std::vector<QPointF> areaOutline(const QList<QPointF> &upper, const QList<QPointF> *lower)
 {
     std::vector<QPointF> outline;
-    if (!upper)
-        return outline;
-    const qsizetype pairs = lower ? std::min(upperCount, lowerCount) : upperCount;
+    const qsizetype pairs = lower ? std::min(upper.size(), lower->size()) : upper.size();
     const QPointF gap(qQNaN(), qQNaN());
     std::vector<qsizetype> piece;
     auto closePiece = [&] {
@@ -181,13 +178,13 @@ std::vector<QPointF> areaOutline(const QPointF *upper, qsizetype upperCount, con
         for (qsizetype i : piece)
             outline.push_back(upper[i]);
         for (auto it = piece.rbegin(); it != piece.rend(); ++it)
-            outline.push_back(lower ? lower[*it] : QPointF(upper[*it].x(), 0.0));
+            outline.push_back(lower ? lower->at(*it) : QPointF(upper[*it].x(), 0.0));
         outline.push_back(upper[piece.front()]);
         outline.push_back(gap);
         piece.clear();
     };
     for (qsizetype i = 0; i < pairs; ++i) {
-        const QPointF l = lower ? lower[i] : QPointF(upper[i].x(), 0.0);
+        const QPointF l = lower ? lower->at(i) : QPointF(upper[i].x(), 0.0);
         if (hasNaN(upper[i]) || hasNaN(l))
             closePiece();
         else if (isFinitePoint(upper[i]) && isFinitePoint(l))

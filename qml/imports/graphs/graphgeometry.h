@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QtQuick/QSGGeometry>
@@ -52,16 +53,15 @@ void appendLineStrip(std::vector<Vertex> &out, const QPointF *points, qsizetype 
 void appendPointQuads(std::vector<Vertex> &out, const QPointF *points, qsizetype count,
                       const PlotMapping &mapping, double size);
 
-// Appends a triangle strip filling between upper[i] and lower[i], pairing the points by index.
-// Without a lower list the area reaches down to the value 0. A NaN in either point of a pair leaves a
-// gap; a pair with an infinite coordinate is skipped.
-void appendAreaStrip(std::vector<Vertex> &out, const QPointF *upper, qsizetype upperCount,
-                     const QPointF *lower, qsizetype lowerCount, const PlotMapping &mapping);
+// Appends a triangle strip filling between upper[i] and lower[i], pairing the points by index (the
+// longer list's extra points are left out). Without a lower list (nullptr) the area reaches down to the
+// value 0. A NaN in either point of a pair leaves a gap; a pair with an infinite coordinate is skipped.
+void appendAreaStrip(std::vector<Vertex> &out, const QList<QPointF> &upper, const QList<QPointF> *lower,
+                     const PlotMapping &mapping);
 
 // The closed outline of every filled piece of an area (upper points forward, lower points back),
 // pieces separated by a NaN point, ready for appendLineStrip.
-std::vector<QPointF> areaOutline(const QPointF *upper, qsizetype upperCount, const QPointF *lower,
-                                 qsizetype lowerCount);
+std::vector<QPointF> areaOutline(const QList<QPointF> &upper, const QList<QPointF> *lower);
 
 // Appends two triangles covering an axis-aligned rectangle given in pixels.
 void appendRect(std::vector<Vertex> &out, double left, double top, double right, double bottom);

@@ -471,13 +471,10 @@ QSGNode *GraphsView::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
             mode = QSGGeometry::DrawTriangles;
         } else if (const auto *area = qobject_cast<const AreaSeries *>(series); area && area->upperSeries()) {
             const QList<QPointF> &upper = area->upperSeries()->points();
-            const LineSeries *lowerSeries = area->lowerSeries();
-            const QPointF *lower = lowerSeries ? lowerSeries->points().constData() : nullptr;
-            const qsizetype lowerCount = lowerSeries ? lowerSeries->points().size() : 0;
-            GraphGeometry::appendAreaStrip(m_scratch, upper.constData(), upper.size(), lower, lowerCount, m_mapping);
+            const QList<QPointF> *lower = area->lowerSeries() ? &area->lowerSeries()->points() : nullptr;
+            GraphGeometry::appendAreaStrip(m_scratch, upper, lower, m_mapping);
             if (area->borderWidth() > 0) {
-                const std::vector<QPointF> outline =
-                        GraphGeometry::areaOutline(upper.constData(), upper.size(), lower, lowerCount);
+                const std::vector<QPointF> outline = GraphGeometry::areaOutline(upper, lower);
                 GraphGeometry::appendLineStrip(border, outline.data(), qsizetype(outline.size()), m_mapping,
                                                area->borderWidth());
                 if (area->borderColor().isValid())
