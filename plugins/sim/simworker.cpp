@@ -129,7 +129,8 @@ double SimWorker::uniform()
 
 quint32 SimWorker::bounded(quint32 bound)
 {
-    return quint32((quint64(m_random->generate()) * bound) >> 32);
+    // A 32-bit draw scaled into [0, bound).
+    return quint32((quint64(m_random->QRandomGenerator::generate()) * bound) >> 32);
 }
 
 double SimWorker::gaussianNoise()
