@@ -19,7 +19,7 @@ class SimConnectionManager;
 class SimCom : public ComPluginInterface
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "com.tandemix.ComInterfaces/1.0")
+    Q_PLUGIN_METADATA(IID ComPluginInterface_iid)
     Q_INTERFACES(ComPluginInterface)
 
 public:
