@@ -44,6 +44,13 @@ QVariant secondsOrNull(const QDateTime &time)
     return time.isValid() ? QVariant(time.toSecsSinceEpoch()) : QVariant(QMetaType::fromType<qint64>());
 }
 
+// The name and measurement columns are NOT NULL: a run without them is stored with empty texts
+// rather than refused, which would lose the run's history.
+QString textOrEmpty(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 QVariant textOrNull(const QString &text)
 {
     return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
@@ -121,11 +128,11 @@ QString LoggingSessionRepository::createLoggingSession(const LoggingSession &run
         "measurement, logging_config_json, tags_json, notes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     insert.addBindValue(run.sessionId());
     insert.addBindValue(run.parentSessionId());
-    insert.addBindValue(run.name());
+    insert.addBindValue(textOrEmpty(run.name()));
     insert.addBindValue(run.startTime().toSecsSinceEpoch());
     insert.addBindValue(secondsOrNull(run.endTime()));
     insert.addBindValue(statusToString(run.status()));
-    insert.addBindValue(run.measurement());
+    insert.addBindValue(textOrEmpty(run.measurement()));
     insert.addBindValue(configJson(run.loggingConfig()));
     insert.addBindValue(tagsJson(run.tags()));
     insert.addBindValue(textOrNull(run.notes()));
@@ -154,7 +161,7 @@ bool LoggingSessionRepository::updateLoggingSession(const LoggingSession &run)
     QSqlQuery update(db);
     update.prepare(QStringLiteral("UPDATE logging_sessions SET name = ?, end_time = ?, status = ?, notes = ?, "
                                   "logging_config_json = ?, tags_json = ? WHERE session_id = ?"));
-    update.addBindValue(run.name());
+    update.addBindValue(textOrEmpty(run.name()));
     update.addBindValue(secondsOrNull(run.endTime()));
     update.addBindValue(statusToString(run.status()));
     update.addBindValue(textOrNull(run.notes()));
