@@ -85,15 +85,24 @@ public:
 
     // --- Dashboards, widgets and signal bindings ---
 
+    // New dashboard of the session; its id, or -1 (also when the session does not exist).
     int createDashboard(int sessionId, const QString &name);
+    // The session's dashboards, oldest first.
     QList<DashboardDto> getDashboardsForSession(int sessionId);
+    // Deletes the dashboard with its widgets and their bindings.
     void deleteDashboard(int dashboardId);
+    // Gives the dashboard a new name.
     void renameDashboard(int dashboardId, const QString &name);
+    // New widget on the dashboard's grid, without configuration; its id, or -1.
     int addWidget(int dashboardId, const QString &widgetType, int col, int row, int colSpan, int rowSpan,
                   const QString &label);
+    // Deletes the widget with its bindings.
     void removeWidget(int widgetId);
+    // Moves or resizes the widget.
     void updateWidgetGeometry(int widgetId, int col, int row, int colSpan, int rowSpan);
+    // The dashboard's widgets by sort order, then id.
     QList<DashboardWidgetDto> getWidgetsForDashboard(int dashboardId);
+    // Binds a signal of an interface to the widget, in the given pane and position.
     void bindSignal(int widgetId, const QString &interfaceName, const QString &signalName, int sortOrder,
                     int paneIndex);
     // Moves a bound signal to another pane; its sort order stays.
@@ -102,13 +111,17 @@ public:
     void clearBindingsForPane(int widgetId, int paneIndex);
     // Lowers by one the pane of every binding above the removed pane.
     void shiftBindingPanesDown(int widgetId, int removedPaneIndex);
+    // Stores the widget's JSON configuration text.
     void setWidgetConfig(int widgetId, const QString &configJson);
     // The stored configuration text; empty when none.
     QString getWidgetConfig(int widgetId);
+    // Removes every binding of that signal from the widget.
     void unbindSignal(int widgetId, const QString &interfaceName, const QString &signalName);
+    // Removes all bindings of the widget.
     void clearBindings(int widgetId);
     // Bindings by pane, then sort order, then id.
     QList<WidgetSignalBindingDto> getBindings(int widgetId);
+    // Remembers the dashboard the session opens with.
     void setActiveDashboard(int sessionId, int dashboardId);
     // The session's active dashboard; -1 when none is stored or the session is unknown.
     int getActiveDashboardId(int sessionId);

@@ -58,9 +58,11 @@ int SqliteDataAccessImpl::createSession(const QString &name)
         return -1;
     }
     const int id = query.lastInsertId().toInt();
-    if (id < 0 || !db.commit())
+    if (id < 0) {
+        db.rollback();
         return -1;
-    return id;
+    }
+    return db.commit() ? id : -1;
 }
 
 int SqliteDataAccessImpl::createSessionDetails(const SessionDetailsDto &details)
@@ -387,9 +389,13 @@ Result SqliteDataAccessImpl::createComInterface(int sessionId, const QString &in
         db.rollback();
         return Result::failure(message);
     }
-    const int id = insert.lastInsertId().toInt();
-    if (id < 0 || !db.commit())
-        return Result::failure(QStringLiteral("Failed to create cominterface with name ") + instanceName);
+    const Result failed = Result::failure(QStringLiteral("Failed to create cominterface with name ") + instanceName);
+    if (insert.lastInsertId().toInt() < 0) {
+        db.rollback();
+        return failed;
+    }
+    if (!db.commit())
+        return failed;
     return Result::success(uniqueName);
 }
 
