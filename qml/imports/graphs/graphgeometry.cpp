@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
 namespace GraphGeometry {
 
 namespace {
@@ -17,6 +21,17 @@ bool hasNaN(const QPointF &p)
     return std::isnan(p.x()) || std::isnan(p.y());
 }
 
+// 1 / sqrt(value) for a positive value, to about 22 bits: a line's width needs no more.
+float inverseSquareRoot(float value)
+{
+#if defined(__SSE__) || defined(_M_X64)
+    const float estimate = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(value)));
+    return estimate * (1.5f - 0.5f * value * estimate * estimate); // one Newton step
+#else
+    return 1.0f / std::sqrt(value);
+#endif
+}
+
 double clampCoordinate(double v)
 {
     return std::clamp(v, -coordinateLimit, coordinateLimit);
@@ -27,13 +42,13 @@ double atLeastOnePixel(double size)
     return std::isfinite(size) && size > 1.0 ? size : 1.0;
 }
 
-void push(std::vector<Vertex> &out, double x, double y)
+void push(VertexList &out, double x, double y)
 {
     out.push_back(Vertex{float(x), float(y)});
 }
 
 // Joins a new strip piece to what the strip holds already with two zero-area triangles.
-void bridgeTo(std::vector<Vertex> &out, double x, double y)
+void bridgeTo(VertexList &out, double x, double y)
 {
     if (out.empty())
         return;
@@ -58,67 +73,76 @@ PlotMapping::PlotMapping(double xMin, double xMax, double yMin, double yMax, con
     m_valid = std::isfinite(m_xScale) && std::isfinite(m_yScale) && m_xScale > 0 && m_yScale > 0;
 }
 
-double PlotMapping::mapX(double x) const
-{
-    return clampCoordinate(m_left + (x - m_xMin) * m_xScale);
-}
-
-double PlotMapping::mapY(double y) const
-{
-    return clampCoordinate(m_bottom - (y - m_yMin) * m_yScale);
-}
-
-void appendLineStrip(std::vector<Vertex> &out, const QPointF *points, qsizetype count,
-                     const PlotMapping &mapping, double width)
+void appendLineStrip(VertexList &out, const QPointF *points, qsizetype count, const PlotMapping &mapping,
+                     double width)
 {
     if (!mapping.isValid() || !points || count < 2)
         return;
-    const double half = atLeastOnePixel(width) / 2.0;
-    out.reserve(out.size() + size_t(count) * 4 + 8);
+    const float half = float(atLeastOnePixel(width) / 2.0);
+    // Each point adds at most one segment of 4 vertices, and each piece 2 more to join it on.
+    const size_t start = out.size();
+    out.resize(start + size_t(count) * 6 + 2);
+    Vertex *const first = out.data();
+    Vertex *v = first + start;
+    // Local copies keep the mapping in registers while the loop writes vertices.
+    const PlotMapping map = mapping;
 
-    bool havePrevious = false;
-    bool pieceStarted = false;
-    double px = 0;
-    double py = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-        const QPointF &p = points[i];
-        if (hasNaN(p)) {
-            havePrevious = false;
-            pieceStarted = false;
-            continue;
+    qsizetype i = 0;
+    while (i < count) {
+        // The first finite point starts a piece.
+        float px = 0;
+        float py = 0;
+        for (; i < count; ++i) {
+            const QPointF &p = points[i];
+            if (isFinitePoint(p)) {
+                px = float(map.mapX(p.x()));
+                py = float(map.mapY(p.y()));
+                break;
+            }
         }
-        if (!isFinitePoint(p))
-            continue;
-        const double x = mapping.mapX(p.x());
-        const double y = mapping.mapY(p.y());
-        if (!havePrevious) {
+        bool joined = false;
+        for (++i; i < count; ++i) {
+            const double dataX = points[i].x();
+            const double dataY = points[i].y();
+            // Both differences are 0 exactly when both coordinates are finite.
+            if (!(dataX - dataX == 0 && dataY - dataY == 0)) {
+                if (std::isnan(dataX) || std::isnan(dataY))
+                    break; // a NaN ends the piece
+                continue;  // an infinity is dropped
+            }
+            const auto x = float(map.mapX(dataX));
+            const auto y = float(map.mapY(dataY));
+            const float dx = x - px;
+            const float dy = y - py;
+            const float lengthSquared = dx * dx + dy * dy;
+            if (!(lengthSquared > 1e-12f))
+                continue;
+            const float scale = half * inverseSquareRoot(lengthSquared);
+            const float nx = -dy * scale;
+            const float ny = dx * scale;
+            if (!joined) {
+                // Joins the new piece to what the strip holds with two zero-area triangles.
+                if (v != first) {
+                    *v = v[-1];
+                    v[1] = Vertex{px + nx, py + ny};
+                    v += 2;
+                }
+                joined = true;
+            }
+            // One quad per segment; the strip's two triangles between consecutive quads fill the joint.
+            v[0] = Vertex{px + nx, py + ny};
+            v[1] = Vertex{px - nx, py - ny};
+            v[2] = Vertex{x + nx, y + ny};
+            v[3] = Vertex{x - nx, y - ny};
+            v += 4;
             px = x;
             py = y;
-            havePrevious = true;
-            continue;
         }
-        const double dx = x - px;
-        const double dy = y - py;
-        const double length = std::sqrt(dx * dx + dy * dy);
-        if (length < 1e-9)
-            continue;
-        const double nx = -dy / length * half;
-        const double ny = dx / length * half;
-        if (!pieceStarted) {
-            bridgeTo(out, px + nx, py + ny);
-            pieceStarted = true;
-        }
-        // One quad per segment; the strip's two triangles between consecutive quads fill the joint.
-        push(out, px + nx, py + ny);
-        push(out, px - nx, py - ny);
-        push(out, x + nx, y + ny);
-        push(out, x - nx, y - ny);
-        px = x;
-        py = y;
     }
+    out.resize(size_t(v - first));
 }
 
-void appendPointQuads(std::vector<Vertex> &out, const QPointF *points, qsizetype count,
+void appendPointQuads(VertexList &out, const QPointF *points, qsizetype count,
                       const PlotMapping &mapping, double size)
 {
     if (!mapping.isValid() || !points || count < 1)
@@ -138,7 +162,7 @@ void appendPointQuads(std::vector<Vertex> &out, const QPointF *points, qsizetype
     }
 }
 
-void appendAreaStrip(std::vector<Vertex> &out, const QList<QPointF> &upper, const QList<QPointF> *lower,
+void appendAreaStrip(VertexList &out, const QList<QPointF> &upper, const QList<QPointF> *lower,
                      const PlotMapping &mapping)
 {
     if (!mapping.isValid())
@@ -194,7 +218,7 @@ std::vector<QPointF> areaOutline(const QList<QPointF> &upper, const QList<QPoint
     return outline;
 }
 
-void appendRect(std::vector<Vertex> &out, double left, double top, double right, double bottom)
+void appendRect(VertexList &out, double left, double top, double right, double bottom)
 {
     left = clampCoordinate(left);
     right = clampCoordinate(right);
@@ -208,7 +232,7 @@ void appendRect(std::vector<Vertex> &out, double left, double top, double right,
     push(out, left, bottom);
 }
 
-void appendVerticalLine(std::vector<Vertex> &out, double x, double top, double bottom, double width)
+void appendVerticalLine(VertexList &out, double x, double top, double bottom, double width)
 {
     if (!std::isfinite(x))
         return;
@@ -217,7 +241,7 @@ void appendVerticalLine(std::vector<Vertex> &out, double x, double top, double b
     appendRect(out, left, top, left + w, bottom);
 }
 
-void appendHorizontalLine(std::vector<Vertex> &out, double y, double left, double right, double width)
+void appendHorizontalLine(VertexList &out, double y, double left, double right, double width)
 {
     if (!std::isfinite(y))
         return;
