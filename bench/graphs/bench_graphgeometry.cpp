@@ -108,7 +108,8 @@ void BM_PointGeometryFullRefresh(benchmark::State &state)
 }
 BENCHMARK(BM_PointGeometryFullRefresh)->Unit(benchmark::kMicrosecond);
 
-// Keeps the time per iteration of every run, so the summary can compare runs of the same process.
+// Keeps the processor time per iteration of every run, so the summary can compare runs of the same
+// process; processor time, unlike wall time, does not count the waits of a busy shared machine.
 class SummaryReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -116,7 +117,7 @@ public:
     {
         for (const Run &run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                secondsPerIteration[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+                secondsPerIteration[run.benchmark_name()] = run.cpu_accumulated_time / double(run.iterations);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -141,7 +142,7 @@ int main(int argc, char **argv)
     const double frameBudget = 1.0 / refreshesPerSecond;
     std::printf("\nLine geometry, %d panes x %d series x %d points, %zu vertices per refresh:\n", paneCount,
                 seriesPerPane, pointsPerSeries, workload().vertexCount);
-    std::printf("  %.2f ns per point, %.3f ms per full refresh (%.1f %% of a %.1f ms frame at %.0f Hz)\n",
+    std::printf("  %.2f ns per point, %.3f ms of processor time per full refresh (%.1f %% of a %.1f ms frame at %.0f Hz)\n",
                 refresh * 1e9 / totalPoints, refresh * 1e3, 100.0 * refresh / frameBudget, frameBudget * 1e3,
                 refreshesPerSecond);
     std::printf("  plain copy of the same vertices: %.3f ms; generation / copy = %.1fx (target <= 10x)\n",

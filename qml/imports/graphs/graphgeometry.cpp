@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE__) || defined(_M_X64)
-#include <xmmintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace GraphGeometry {
@@ -19,17 +19,6 @@ bool isFinitePoint(const QPointF &p)
 bool hasNaN(const QPointF &p)
 {
     return std::isnan(p.x()) || std::isnan(p.y());
-}
-
-// 1 / sqrt(value) for a positive value, to about 22 bits: a line's width needs no more.
-float inverseSquareRoot(float value)
-{
-#if defined(__SSE__) || defined(_M_X64)
-    const float estimate = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(value)));
-    return estimate * (1.5f - 0.5f * value * estimate * estimate); // one Newton step
-#else
-    return 1.0f / std::sqrt(value);
-#endif
 }
 
 double clampCoordinate(double v)
@@ -72,6 +61,120 @@ PlotMapping::PlotMapping(double xMin, double xMax, double yMin, double yMax, con
     // A span that overflows or underflows leaves no usable scale.
     m_valid = std::isfinite(m_xScale) && std::isfinite(m_yScale) && m_xScale > 0 && m_yScale > 0;
 }
+
+#if defined(__SSE2__)
+
+namespace {
+
+// The data-to-pixel mapping applied to x and y at once, kept in registers while a strip is built.
+class PairMapping
+{
+public:
+    PairMapping(const PlotMapping &mapping)
+        : m_minimum(_mm_set_pd(mapping.yMinimum(), mapping.xMinimum())),
+          m_scale(_mm_set_pd(-mapping.yScale(), mapping.xScale())),
+          m_offset(_mm_set_pd(mapping.plot().bottom(), mapping.plot().left())),
+          m_low(_mm_set1_pd(-coordinateLimit)),
+          m_high(_mm_set1_pd(coordinateLimit))
+    {
+    }
+
+    // QPointF holds x and y as two adjacent doubles.
+    static __m128d load(const QPointF &point) { return _mm_loadu_pd(reinterpret_cast<const double *>(&point)); }
+    static bool isFinite(__m128d point)
+    {
+        const __m128d difference = _mm_sub_pd(point, point); // 0 for finite lanes, NaN otherwise
+        return _mm_movemask_pd(_mm_cmpeq_pd(difference, _mm_setzero_pd())) == 3;
+    }
+    // Pixel position as floats (x, y, 0, 0).
+    __m128 map(__m128d point) const
+    {
+        const __m128d pixels = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(point, m_minimum), m_scale), m_offset);
+        return _mm_cvtpd_ps(_mm_min_pd(_mm_max_pd(pixels, m_low), m_high));
+    }
+
+private:
+    __m128d m_minimum;
+    __m128d m_scale;
+    __m128d m_offset;
+    __m128d m_low;
+    __m128d m_high;
+};
+
+static_assert(sizeof(QPointF) == 2 * sizeof(double), "QPointF is read as two adjacent doubles");
+
+} // namespace
+
+void appendLineStrip(VertexList &out, const QPointF *points, qsizetype count, const PlotMapping &mapping,
+                     double width)
+{
+    if (!mapping.isValid() || !points || count < 2)
+        return;
+    const PairMapping map(mapping);
+    const __m128 half = _mm_set1_ps(float(atLeastOnePixel(width) / 2.0));
+    const __m128 perpendicularSign = _mm_set_ps(0.0f, 0.0f, 1.0f, -1.0f);
+    // Each point adds at most one segment of 4 vertices, and each piece 2 more to join it on.
+    const size_t start = out.size();
+    out.resize(start + size_t(count) * 6 + 2);
+    Vertex *const first = out.data();
+    Vertex *v = first + start;
+
+    qsizetype i = 0;
+    while (i < count) {
+        // The first finite point starts a piece.
+        __m128 previous = _mm_setzero_ps();
+        for (; i < count; ++i) {
+            const __m128d point = PairMapping::load(points[i]);
+            if (PairMapping::isFinite(point)) {
+                previous = map.map(point);
+                break;
+            }
+        }
+        bool joined = false;
+        for (++i; i < count; ++i) {
+            const __m128d point = PairMapping::load(points[i]);
+            if (!PairMapping::isFinite(point)) {
+                if (hasNaN(points[i]))
+                    break; // a NaN ends the piece
+                continue;  // an infinity is dropped
+            }
+            const __m128 current = map.map(point);
+            const __m128 delta = _mm_sub_ps(current, previous);
+            const __m128 squares = _mm_mul_ps(delta, delta);
+            const __m128 lengthSquared = _mm_add_ss(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(1, 1, 1, 1)));
+            if (!(_mm_cvtss_f32(lengthSquared) > 1e-12f))
+                continue;
+            // Half the width over the length, from the reciprocal square root refined by one Newton step.
+            const __m128 estimate = _mm_rsqrt_ss(lengthSquared);
+            const __m128 refined = _mm_mul_ss(
+                    estimate, _mm_sub_ss(_mm_set_ss(1.5f), _mm_mul_ss(_mm_mul_ss(_mm_set_ss(0.5f), lengthSquared),
+                                                                      _mm_mul_ss(estimate, estimate))));
+            const __m128 scale = _mm_mul_ps(_mm_shuffle_ps(refined, refined, 0), half);
+            // (-dy, dx) scaled to half the width: the offset from the centre line to its edges.
+            const __m128 normal =
+                    _mm_mul_ps(_mm_mul_ps(_mm_shuffle_ps(delta, delta, _MM_SHUFFLE(3, 2, 0, 1)), perpendicularSign), scale);
+            const __m128 previousPlus = _mm_add_ps(previous, normal);
+            if (!joined) {
+                // Joins the new piece to what the strip holds with two zero-area triangles.
+                if (v != first) {
+                    *v = v[-1];
+                    _mm_storel_pi(reinterpret_cast<__m64 *>(v + 1), previousPlus);
+                    v += 2;
+                }
+                joined = true;
+            }
+            // One quad per segment; the strip's two triangles between consecutive quads fill the joint.
+            _mm_storeu_ps(reinterpret_cast<float *>(v), _mm_movelh_ps(previousPlus, _mm_sub_ps(previous, normal)));
+            _mm_storeu_ps(reinterpret_cast<float *>(v + 2),
+                          _mm_movelh_ps(_mm_add_ps(current, normal), _mm_sub_ps(current, normal)));
+            v += 4;
+            previous = current;
+        }
+    }
+    out.resize(size_t(v - first));
+}
+
+#else
 
 void appendLineStrip(VertexList &out, const QPointF *points, qsizetype count, const PlotMapping &mapping,
                      double width)
@@ -117,7 +220,7 @@ void appendLineStrip(VertexList &out, const QPointF *points, qsizetype count, co
             const float lengthSquared = dx * dx + dy * dy;
             if (!(lengthSquared > 1e-12f))
                 continue;
-            const float scale = half * inverseSquareRoot(lengthSquared);
+            const float scale = half / std::sqrt(lengthSquared);
             const float nx = -dy * scale;
             const float ny = dx * scale;
             if (!joined) {
@@ -141,6 +244,8 @@ void appendLineStrip(VertexList &out, const QPointF *points, qsizetype count, co
     }
     out.resize(size_t(v - first));
 }
+
+#endif // __SSE2__
 
 void appendPointQuads(VertexList &out, const QPointF *points, qsizetype count,
                       const PlotMapping &mapping, double size)

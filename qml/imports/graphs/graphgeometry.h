@@ -60,6 +60,10 @@ public:
     double mapX(double x) const { return clampCoordinate(m_left + (x - m_xMin) * m_xScale); }
     double mapY(double y) const { return clampCoordinate(m_bottom - (y - m_yMin) * m_yScale); }
     const QRectF &plot() const { return m_plot; }
+    double xMinimum() const { return m_xMin; }
+    double yMinimum() const { return m_yMin; }
+    double xScale() const { return m_xScale; }
+    double yScale() const { return m_yScale; }
 
 private:
     static double clampCoordinate(double v) { return v < -coordinateLimit ? -coordinateLimit : v > coordinateLimit ? coordinateLimit : v; }
