@@ -79,6 +79,7 @@ TestCase {
             { tag: "height only", props: { height: 30 }, width: 30, height: 30 },
             { tag: "both", props: { width: 64, height: 20 }, width: 64, height: 20 },
             { tag: "fractional height", props: { height: 14.7 }, width: 14, height: 14.7 },
+            { tag: "no size", props: {}, width: 24, height: 24 },
         ]
     }
 
@@ -191,6 +192,43 @@ TestCase {
         verify(!first.selected)
         tryCompare(bar.highlightItem, "width", second.width)
         tryCompare(bar.highlightItem, "x", second.x)
+    }
+
+    Component {
+        id: removableTabs
+        TmControls.TmTabBarMaterial {
+            width: 300
+            property alias first: first
+            property alias second: second
+            TmControls.TmRemovableTabButton { id: first; text: "A dashboard with a long name"; width: 100 }
+            TmControls.TmRemovableTabButton { id: second; text: "Two"; width: 100 }
+        }
+    }
+
+    function test_removableTabButton() {
+        const bar = createTemporaryObject(removableTabs, testCase)
+        const tab = bar.first
+        const label = tab.contentItem.children[0]
+        const cross = tab.contentItem.children[1]
+        compare(label.x, 16)
+        compare(label.width, 52)
+        verify(label.truncated)
+        compare(cross.x, 76)
+        compare(cross.width, 16)
+        verify(label.font.bold)
+        verify(!bar.second.contentItem.children[0].font.bold)
+        const removed = createTemporaryObject(signalSpy, testCase, { target: bar.second, signalName: "removeRequested" })
+        const clicked = createTemporaryObject(signalSpy, testCase, { target: bar.second, signalName: "clicked" })
+        mouseClick(bar.second, 84, bar.second.height / 2)
+        compare(removed.count, 1)
+        compare(clicked.count, 0)
+        compare(bar.currentIndex, 0)
+        mouseClick(bar.second, 20, bar.second.height / 2)
+        compare(clicked.count, 1)
+        compare(bar.currentIndex, 1)
+        bar.second.showRemoveButton = false
+        verify(!bar.second.contentItem.children[1].visible)
+        compare(bar.second.contentItem.children[0].width, 52)
     }
 
     Component {
