@@ -58,14 +58,16 @@ ComManager::~ComManager()
         if (!m_logThread->wait(3000)) {
             qWarning() << "ComManager::~ComManager() - log thread did not finish within timeout, waiting for the "
                           "recordings to close";
-            if (!m_logThread->wait(10000)) {
-                qWarning() << "ComManager::~ComManager() - log thread still running; it is left to end with the process";
-                m_logThread->setParent(nullptr);
-                m_logThread = nullptr;
-            }
+            m_logThread->wait(10000);
         }
     }
-    delete m_logThread;
+    // Deleting a QThread that still runs aborts the process.
+    if (m_logThread && m_logThread->isRunning()) {
+        qWarning() << "ComManager::~ComManager() - log thread is still running, leaving it to the process exit";
+        m_logThread->setParent(nullptr);
+    } else {
+        delete m_logThread;
+    }
     m_logThread = nullptr;
     m_logManager = nullptr;
     // The factory, a child, goes after this body and deletes the plug-in objects. Forget them first
@@ -123,22 +125,33 @@ void ComManager::initializeLogging()
     m_logThread->start(QThread::InheritPriority);
 }
 
+// The coordinator lives on the log thread and is reached only through these queued connections, so
+// batches arrive there in the order in which they were relayed.
 void ComManager::connectLogCoordinator()
 {
     m_logManager = new Log::LogManager;
     m_logManager->moveToThread(m_logThread);
-    connect(this, &ComManager::logConfigChanged, m_logManager, &Log::LogManager::onLoggerConfigChanged, Qt::QueuedConnection);
+
+    connect(this, &ComManager::logConfigChanged, m_logManager, &Log::LogManager::onLoggerConfigChanged,
+            Qt::QueuedConnection);
     connect(this, &ComManager::batchReceived, m_logManager, &Log::LogManager::onBatchReceived, Qt::QueuedConnection);
-    connect(this, &ComManager::archiveRetryRequested, m_logManager, &Log::LogManager::retryArchiving, Qt::QueuedConnection);
+    connect(this, &ComManager::archiveRetryRequested, m_logManager, &Log::LogManager::retryArchiving,
+            Qt::QueuedConnection);
     connect(m_logThread, &QThread::finished, m_logManager, &QObject::deleteLater);
-    connect(this, &ComManager::interfaceRegistered, m_logManager, &Log::LogManager::addInterface, Qt::QueuedConnection);
-    connect(this, &ComManager::comInstanceRemoved, m_logManager, &Log::LogManager::removeInterface, Qt::QueuedConnection);
-    connect(m_logManager, &Log::LogManager::fileLogStatsChanged, this, &ComManager::fileLogStatsChanged, Qt::QueuedConnection);
+    connect(this, &ComManager::interfaceRegistered, m_logManager, &Log::LogManager::addInterface,
+            Qt::QueuedConnection);
+    connect(this, &ComManager::comInstanceRemoved, m_logManager, &Log::LogManager::removeInterface,
+            Qt::QueuedConnection);
+
+    connect(m_logManager, &Log::LogManager::fileLogStatsChanged, this, &ComManager::fileLogStatsChanged,
+            Qt::QueuedConnection);
     connect(m_logManager, &Log::LogManager::runStopped, this, &ComManager::logRunStopped, Qt::QueuedConnection);
-    connect(m_logManager, &Log::LogManager::archivingChanged, this, &ComManager::archivingChanged, Qt::QueuedConnection);
+    connect(m_logManager, &Log::LogManager::archivingChanged, this, &ComManager::archivingChanged,
+            Qt::QueuedConnection);
     connect(m_logManager, &Log::LogManager::archiveFailed, this, &ComManager::archiveFailed, Qt::QueuedConnection);
     connect(m_logManager, &Log::LogManager::runArchived, this, &ComManager::runArchived, Qt::QueuedConnection);
-    connect(m_logManager, &Log::LogManager::recordingFailed, this, &ComManager::recordingFailed, Qt::QueuedConnection);
+    connect(m_logManager, &Log::LogManager::recordingFailed, this, &ComManager::recordingFailed,
+            Qt::QueuedConnection);
 }
 
 bool ComManager::isLoggingInitialized() const
