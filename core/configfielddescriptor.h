@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+// One configuration field of a plug-in type, as the plug-in lists them.
+struct ConfigFieldDescriptor
+{
+    // Key of the value in the interface configuration.
+    QString id;
+    // Text shown beside the field.
+    QString label;
+    // One of "text", "number", "combo", "password", "file", "slider"; "password" fields are secret.
+    QString type;
+    // Value of a new interface.
+    QVariant defaultValue;
+    // Type-specific extras: "model", "placeholder", "visibleWhen" (with "field" and "equals"), "step",
+    // "suffix", "decimals", "regex", "nameFilters".
+    QVariantMap options;
+};
+
+Q_DECLARE_METATYPE(ConfigFieldDescriptor)

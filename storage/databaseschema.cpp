@@ -1,0 +1,184 @@
+#include "storage/databaseschema.h"
+
+#include <QDebug>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+struct SchemaStatement
+{
+    const char *sql;
+    const char *failureMessage;
+};
+
+// The texts are stored by SQLite as the tables' definitions: keep them byte for byte.
+const SchemaStatement kBaseStatements[] = {
+    {"CREATE TABLE IF NOT EXISTS sessions (id INTEGER PRIMARY KEY AUTOINCREMENT,name TEXT NOT NULL,"
+     "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)",
+     "Error creating sessions table:"},
+    {"CREATE TABLE IF NOT EXISTS com_interfaces (id INTEGER PRIMARY KEY AUTOINCREMENT,session_id INTEGER,"
+     "plugin_type TEXT NOT NULL,instance_name TEXT NOT NULL,configuration JSON,UNIQUE(session_id, instance_name),"
+     "FOREIGN KEY (session_id) REFERENCES sessions(id))",
+     "Error creating com_interfaces table:"},
+    {"CREATE TABLE IF NOT EXISTS signals (id INTEGER PRIMARY KEY AUTOINCREMENT,interface_id INTEGER,"
+     "name TEXT NOT NULL,properties JSON,FOREIGN KEY (interface_id) REFERENCES com_interfaces(id))",
+     "Error creating signals table:"},
+    {"CREATE TABLE IF NOT EXISTS session_logging_config (session_id INTEGER PRIMARY KEY,"
+     "enabled INTEGER NOT NULL DEFAULT 0,file_path TEXT,selected_signals TEXT,"
+     "FOREIGN KEY (session_id) REFERENCES sessions(id) ON DELETE CASCADE)",
+     "Error creating session_logging_config table:"},
+    {"CREATE TABLE IF NOT EXISTS logging_sessions (session_id TEXT PRIMARY KEY,parent_session_id INTEGER NOT NULL,"
+     "name TEXT NOT NULL,start_time INTEGER NOT NULL,end_time INTEGER,status TEXT NOT NULL,measurement TEXT NOT NULL,"
+     "logging_config_json TEXT NOT NULL,tags_json TEXT,notes TEXT,"
+     "FOREIGN KEY (parent_session_id) REFERENCES sessions(id))",
+     "Error creating logging_sessions table:"},
+    {"CREATE INDEX IF NOT EXISTS idx_logging_sessions_parent ON logging_sessions(parent_session_id)",
+     "Error creating idx_logging_sessions_parent index:"},
+    {"CREATE INDEX IF NOT EXISTS idx_logging_sessions_start_time ON logging_sessions(start_time DESC)",
+     "Error creating idx_logging_sessions_start_time index:"},
+    {"CREATE TABLE IF NOT EXISTS external_logging_sessions (id INTEGER PRIMARY KEY AUTOINCREMENT,path TEXT UNIQUE,"
+     "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)",
+     "Error creating external_logging_sessions table:"},
+    {"CREATE TABLE IF NOT EXISTS logging_session_events (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+     "logging_session_id TEXT NOT NULL,event_time INTEGER NOT NULL,event_type TEXT NOT NULL,details TEXT,"
+     "FOREIGN KEY (logging_session_id) REFERENCES logging_sessions(session_id) ON DELETE CASCADE)",
+     "Error creating logging_session_events table:"},
+    {"CREATE INDEX IF NOT EXISTS idx_logging_session_events_session ON logging_session_events(logging_session_id)",
+     "Error creating idx_logging_session_events_session index:"},
+    {"CREATE TABLE IF NOT EXISTS dashboards (id INTEGER PRIMARY KEY AUTOINCREMENT,session_id INTEGER NOT NULL,"
+     "name TEXT NOT NULL,created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP,"
+     "FOREIGN KEY (session_id) REFERENCES sessions(id) ON DELETE CASCADE)",
+     "Error creating dashboards table:"},
+    {"CREATE TABLE IF NOT EXISTS dashboard_widgets (id INTEGER PRIMARY KEY AUTOINCREMENT,dashboard_id INTEGER NOT NULL,"
+     "widget_type TEXT NOT NULL,col INTEGER NOT NULL,row INTEGER NOT NULL,col_span INTEGER NOT NULL DEFAULT 1,"
+     "row_span INTEGER NOT NULL DEFAULT 1,label TEXT,sort_order INTEGER DEFAULT 0,config TEXT,"
+     "FOREIGN KEY (dashboard_id) REFERENCES dashboards(id) ON DELETE CASCADE)",
+     "Error creating dashboard_widgets table:"},
+    {"CREATE TABLE IF NOT EXISTS widget_signal_bindings (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+     "widget_id INTEGER NOT NULL,interface_name TEXT NOT NULL,signal_name TEXT NOT NULL,sort_order INTEGER DEFAULT 0,"
+     "pane_index INTEGER NOT NULL DEFAULT 0,"
+     "FOREIGN KEY (widget_id) REFERENCES dashboard_widgets(id) ON DELETE CASCADE)",
+     "Error creating widget_signal_bindings table:"},
+};
+
+// Created after the migrations of the other tables; its column names are padded to 14 characters.
+const char kComInterfaceSignalsStatement[] =
+    "CREATE TABLE IF NOT EXISTS com_interface_signals (id            INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "session_id    INTEGER NOT NULL,instance_name TEXT NOT NULL,name          TEXT NOT NULL,"
+    "description   TEXT,unit          TEXT,data_type     TEXT NOT NULL DEFAULT 'float64',"
+    "min_value     REAL NOT NULL DEFAULT 0,max_value     REAL NOT NULL DEFAULT 100,"
+    "sort_order    INTEGER NOT NULL DEFAULT 0,UNIQUE(session_id, instance_name, name))";
+
+struct AddedColumn
+{
+    const char *name;
+    const char *type;
+};
+
+// The protocol columns of stored signal lists, in the order in which they join the table.
+const AddedColumn kSignalProtocolColumns[] = {
+    {"byte_offset", "INTEGER"}, {"db_number", "INTEGER"}, {"bit_number", "INTEGER"},
+    {"message_id", "INTEGER"},  {"start_bit", "INTEGER"}, {"sig_length", "INTEGER"},
+    {"byte_order", "TEXT"},     {"factor", "REAL"},       {"sig_offset", "REAL"},
+    {"topic", "TEXT"},          {"json_path", "TEXT"},    {"char_uuid", "TEXT"},
+    {"sim_behavior", "TEXT"},   {"update_rate_ms", "INTEGER"},
+};
+
+bool tableHasColumn(QSqlQuery &tableInfo, const QString &column)
+{
+    while (tableInfo.next()) {
+        if (tableInfo.value(QStringLiteral("name")).toString() == column)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool DatabaseSchema::createTables(const QSqlDatabase &db)
+{
+    for (const SchemaStatement &statement : kBaseStatements) {
+        QSqlQuery query(db);
+        if (!query.exec(QString::fromLatin1(statement.sql))) {
+            qWarning() << statement.failureMessage << query.lastError().text();
+            return false;
+        }
+    }
+
+    addColumnIfNotExists(db, QStringLiteral("widget_signal_bindings"), QStringLiteral("pane_index"),
+                         QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
+    addColumnIfNotExists(db, QStringLiteral("dashboard_widgets"), QStringLiteral("config"), QStringLiteral("TEXT"));
+
+    {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("ALTER TABLE sessions ADD COLUMN active_dashboard_id INTEGER"))) {
+            const QString error = query.lastError().text();
+            // On every start but the first the column is there already.
+            if (!error.contains(QLatin1String("duplicate column"), Qt::CaseInsensitive)) {
+                qWarning() << "Error adding active_dashboard_id column:" << error;
+                return false;
+            }
+        }
+    }
+
+    dropColumnIfExists(db, QStringLiteral("logging_sessions"), QStringLiteral("logger_type"));
+    dropColumnIfExists(db, QStringLiteral("session_logging_config"), QStringLiteral("logger_type"));
+
+    {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("DROP TABLE IF EXISTS logging_session_files")))
+            qWarning() << "Error dropping logging_session_files:" << query.lastError().text();
+    }
+
+    {
+        QSqlQuery query(db);
+        if (!query.exec(QString::fromLatin1(kComInterfaceSignalsStatement))) {
+            qWarning() << "Error creating com_interface_signals table:" << query.lastError().text();
+            return false;
+        }
+    }
+
+    for (const AddedColumn &column : kSignalProtocolColumns) {
+        addColumnIfNotExists(db, QStringLiteral("com_interface_signals"), QString::fromLatin1(column.name),
+                             QString::fromLatin1(column.type));
+    }
+    return true;
+}
+
+bool DatabaseSchema::addColumnIfNotExists(const QSqlDatabase &db, const QString &table, const QString &column,
+                                          const QString &type)
+{
+    QSqlQuery tableInfo(db);
+    tableInfo.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    if (tableHasColumn(tableInfo, column))
+        return true;
+    tableInfo.finish();
+
+    QSqlQuery alter(db);
+    const bool added = alter.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, type));
+    if (!added) {
+        qWarning() << "addColumnIfNotExists: failed to add column" << column << "to" << table << ":"
+                   << alter.lastError().text();
+    }
+    return added;
+}
+
+bool DatabaseSchema::dropColumnIfExists(const QSqlDatabase &db, const QString &table, const QString &column)
+{
+    QSqlQuery tableInfo(db);
+    tableInfo.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    if (!tableHasColumn(tableInfo, column))
+        return true;
+    tableInfo.finish();
+
+    QSqlQuery alter(db);
+    const bool dropped = alter.exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, column));
+    if (!dropped) {
+        qWarning() << "dropColumnIfExists: failed to drop" << column << "from" << table << ":"
+                   << alter.lastError().text();
+    }
+    return dropped;
+}
