@@ -69,7 +69,7 @@ void Backend::initialize()
     }
     // Seeding keys on "no session stored" rather than on "file created now": a first start whose
     // table creation failed leaves the file behind, and the next successful start must still seed.
-    if (m_dataAccess->getPaginatedSessions(0, 1).totalCount == 0)
+    if (!m_dataAccess->hasSessions())
         seedFirstRunData();
 
     m_comManager->initializeLogging();

@@ -5,7 +5,7 @@
 #include "core/discovereditem.h"
 #include "core/enums.h"
 #include "core/result.h"
-#include "core/sessionrecords.h"
+#include "core/sessiondetailsdto.h"
 
 #include <QJsonObject>
 #include <QObject>

@@ -42,18 +42,18 @@ Result Backend::updateSession(const SessionDetailsDto &sessionDetails)
 {
     // Secret values never reach the database, whichever view handed the configuration over.
     SessionDetailsDto toStore = sessionDetails;
-    QList<ComInterface> interfaces = toStore.interfaces;
+    QList<ComInterface> interfaces = toStore.interfaces();
     for (ComInterface &iface : interfaces) {
         QJsonObject configuration = iface.configuration();
-        moveSecretsToKeyring(configuration, toStore.id, iface.instanceName(), passwordFieldIds(iface.pluginType()));
+        moveSecretsToKeyring(configuration, toStore.id(), iface.instanceName(), passwordFieldIds(iface.pluginType()));
         iface.setConfiguration(configuration);
     }
-    toStore.interfaces = interfaces;
+    toStore.setInterfaces(interfaces);
 
     if (!m_dataAccess->updateSession(toStore))
         return Result(false, QStringLiteral("Failed to update session"));
     if (!m_loggingEnabled)
-        m_comManager->setLogConfig(toStore.loggingConfig);
+        m_comManager->setLogConfig(toStore.loggingConfig());
     return Result(true, QString());
 }
 
@@ -176,13 +176,13 @@ QVariantMap Backend::queryPaginatedSessions(const QVariantMap &params)
 QVariant Backend::querySessionById(const QVariantMap &params)
 {
     const SessionDetailsDto details = m_dataAccess->getSessionById(params.value(QStringLiteral("sessionId")).toInt());
-    if (details.id < 1)
+    if (details.id() < 1)
         return QVariant::fromValue(details);
 
     // Make the live instances match the session: create the missing ones, refresh the idle
     // ones and drop idle instances of other sessions. Busy instances are never touched.
     QSet<QString> sessionNames;
-    for (const ComInterface &iface : details.interfaces) {
+    for (const ComInterface &iface : details.interfaces()) {
         const QString name = iface.instanceName();
         sessionNames.insert(name);
 
@@ -190,7 +190,7 @@ QVariant Backend::querySessionById(const QVariantMap &params)
             if (m_comManager->isBusy(name))
                 continue;
             if (live->pluginType() == iface.pluginType()) {
-                refreshLiveSignalList(details.id, name);
+                refreshLiveSignalList(details.id(), name);
                 continue;
             }
             // An idle instance of the same name but another plug-in type belongs to another
@@ -198,7 +198,7 @@ QVariant Backend::querySessionById(const QVariantMap &params)
             m_comManager->removeComInterface(name);
         }
         if (m_comManager->createComInterface(name, iface.pluginType()).isSuccess())
-            refreshLiveSignalList(details.id, name);
+            refreshLiveSignalList(details.id(), name);
     }
 
     const QStringList liveNames = m_comManager->activeComInterfaceNames();

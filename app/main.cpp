@@ -1,6 +1,7 @@
 #include "app/backend.h"
 #include "app/messagehandler.h"
 #include "app/startup.h"
+#include "core/metatypes.h"
 #include "core/monotonicclock.h"
 #include "models/eventlogmodel.h"
 #include "models/realtimedatamodel.h"
@@ -21,7 +22,7 @@ int main(int argc, char *argv[])
 {
     qInstallMessageHandler(messageHandler);
     QLoggingCategory::setFilterRules(QString::fromLatin1(Startup::LoggingRules));
-    Startup::registerSharedMetaTypes();
+    registerSharedMetaTypes();
     Startup::setQuickControlsEnvironment();
 
     auto app = std::make_unique<QGuiApplication>(argc, argv);

@@ -7,11 +7,11 @@ SessionDetails::SessionDetails(QObject *parent)
 
 SessionDetails::SessionDetails(const SessionDetailsDto &details, QObject *parent)
     : QObject(parent)
-    , m_id(details.id)
-    , m_name(details.name)
-    , m_createdAt(details.createdAt)
-    , m_interfaces(details.interfaces)
-    , m_loggingConfig(details.loggingConfig)
+    , m_id(details.id())
+    , m_name(details.name())
+    , m_createdAt(details.createdAt())
+    , m_interfaces(details.interfaces())
+    , m_loggingConfig(details.loggingConfig())
 {
 }
 
@@ -31,11 +31,7 @@ void SessionDetails::setInterfaces(const QList<ComInterface> &interfaces)
 
 SessionDetailsDto SessionDetails::toDto() const
 {
-    SessionDetailsDto dto;
-    dto.id = m_id;
-    dto.name = m_name;
-    dto.createdAt = m_createdAt;
-    dto.interfaces = m_interfaces;
-    dto.loggingConfig = m_loggingConfig;
+    SessionDetailsDto dto(m_id, m_name, m_createdAt, m_interfaces);
+    dto.setLoggingConfig(m_loggingConfig);
     return dto;
 }

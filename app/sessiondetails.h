@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/sessionrecords.h"
+#include "core/sessiondetailsdto.h"
 
 #include <QDateTime>
 #include <QObject>

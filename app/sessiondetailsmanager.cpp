@@ -5,7 +5,7 @@
 #include "com/comsecrets.h"
 #include "com/secretstore.h"
 #include "core/mediator.h"
-#include "core/sessionrecords.h"
+#include "core/sessiondetailsdto.h"
 
 #include <QDebug>
 #include <QJsonValue>
@@ -48,7 +48,7 @@ bool SessionDetailsManager::loadSession(int sessionId)
     const SessionDetailsDto details = reply.metaType() == QMetaType::fromType<SessionDetailsDto>()
             ? reply.value<SessionDetailsDto>()
             : SessionDetailsDto();
-    if (details.id < 1) {
+    if (details.id() < 1) {
         qWarning() << "SessionDetailsManager::loadSession - failed to load session id " << sessionId;
         emit sessionNotFound(sessionId);
         return false;
@@ -58,7 +58,7 @@ bool SessionDetailsManager::loadSession(int sessionId)
     m_currentSession = new SessionDetails(details, this);
 
     QStringList names;
-    for (const ComInterface &iface : details.interfaces)
+    for (const ComInterface &iface : details.interfaces())
         names.append(iface.instanceName());
     setComInstanceNames(names);
 

@@ -1,24 +1,10 @@
 #include "app/startup.h"
 
-#include "core/datasignal.h"
-#include "core/sessionrecords.h"
-
 #include <QCoreApplication>
 #include <QMetaType>
 #include <QQmlApplicationEngine>
 
 namespace Startup {
-
-void registerSharedMetaTypes()
-{
-    qRegisterMetaType<DataSignalDto>("DataSignalDto");
-    qRegisterMetaType<QList<DataSignalDto>>("QList<DataSignalDto>");
-    qRegisterMetaType<ComInterface>("ComInterface");
-    qRegisterMetaType<QList<ComInterface>>("QList<ComInterface>");
-    qRegisterMetaType<SessionDetailsDto>("SessionDetailsDto");
-    qRegisterMetaType<QList<DataSignal>>("QList<DataSignal>");
-    qRegisterMetaType<DataSignalMap>("DataSignalMap");
-}
 
 void setQuickControlsEnvironment()
 {

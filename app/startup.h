@@ -14,8 +14,6 @@ inline constexpr char ApplicationVersion[] = "1.1.4";
 /// The root window of module Tandemix.
 inline constexpr char RootUrl[] = "qrc:/tandemix/imports/Tandemix/Main.qml";
 
-/// Registers the shared value types by name, so queued connections and QML can carry them.
-void registerSharedMetaTypes();
 /// Sets the Material theme variables for this process (a user's values are replaced).
 void setQuickControlsEnvironment();
 /// Makes a failed creation of the root object end the event loop with exit code -1.

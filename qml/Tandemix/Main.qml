@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 
+// Stand-in root window until the application shell exists: it opens and initialises the core.
 ApplicationWindow {
     id: root
     width: 1280
@@ -8,4 +9,6 @@ ApplicationWindow {
     visible: true
     title: qsTr("Tandemix")
     color: "#121212"
+
+    Component.onCompleted: Backend.tryInitialize()
 }
