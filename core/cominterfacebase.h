@@ -1,0 +1,150 @@
+#pragma once
+
+#include "core/comsignalconfig.h"
+#include "core/configfielddescriptor.h"
+#include "core/databatch.h"
+#include "core/datasignal.h"
+#include "core/discovereditem.h"
+#include "core/enums.h"
+#include "core/interfacestatistics.h"
+#include "core/rawframe.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <QVariantMap>
+
+namespace Com {
+
+// The contract between the host and the communication plug-ins. Each plug-in provides one object of a
+// class derived from this one; that object serves any number of named instances of its plug-in type,
+// so every operation and every signal carries the instance name.
+//
+// The host and every plug-in compile this declaration alike and the host calls the plug-in through its
+// table of virtual functions: never reorder, insert or remove virtual operations, signals or members.
+//
+// Besides the interface, the class keeps per-instance state with change notification, frame statistics,
+// a no-data watchdog that turns a silent instance into NotReceivingData, and coalesced health notices.
+// Everything runs on the GUI thread.
+class ComInterfaceBase : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ComInterfaceBase(QObject *parent = nullptr);
+    ~ComInterfaceBase() override;
+
+    // The plug-in type name; the loader files the plug-in object under it.
+    virtual QString pluginType() const = 0;
+    // Creates the named instance inside the plug-in; true on success.
+    virtual bool createInstance(const QString &instanceName) = 0;
+    // Removes the instance; the host ignores the result.
+    virtual bool removeInstance(const QString &instanceName) = 0;
+    // The configuration schema of the plug-in type.
+    virtual QList<ConfigFieldDescriptor> getConfigFields() const = 0;
+    // The signals the plug-in currently holds.
+    virtual QList<DataSignal> allSignals() const = 0;
+    // Whether the plug-in type can be used.
+    virtual bool isAvailable() const = 0;
+    // How the type obtains its signal list; FileSchema unless overridden.
+    virtual Enums::SignalDiscoveryMode getSignalDiscoveryMode() const;
+    // True exactly when the discovery mode is FileSchema.
+    virtual bool requiresSignalFile() const;
+    // The signal list offered for a new instance; empty unless overridden.
+    virtual QList<ComSignalConfig> getDefaultSignals() const;
+    // Puts the host's anchor into this deliverable's process clock so that time stamps share one base.
+    virtual void setClockAnchor(qint64 anchorEpochUs, qint64 anchorSteadyNs);
+
+public slots:
+    // Reads the signal-list file for the instance and announces the list with signalListChanged.
+    virtual void setSignalListFilePath(const QString &path, const QString &instanceName) = 0;
+    // Hands the instance its stored signal list; does nothing unless overridden.
+    virtual void setSignalList(const QString &instanceName, const QList<ComSignalConfig> &comSignals);
+    // Starts the instance with its configuration values (secret fields already filled in).
+    virtual void connect(const QString &instanceName, const QVariantMap &configValues) = 0;
+    // Stops the instance.
+    virtual void disconnect(const QString &instanceName) = 0;
+    // Starts signal discovery; does nothing unless overridden.
+    virtual void startDiscovery(const QString &instanceName, const QVariantMap &configValues);
+    // Stops signal discovery; does nothing unless overridden.
+    virtual void stopDiscovery(const QString &instanceName);
+
+public:
+    // Milliseconds without a batch before the instance's watchdog fires; 3000 unless overridden.
+    virtual int noDataTimeoutMs(const QString &instanceName) const;
+
+    // The virtual connect and disconnect above hide QObject's; keep QObject's usable in subclasses.
+    using QObject::connect;
+    using QObject::disconnect;
+
+    // The stored state of the instance; DisConnected for an unknown instance.
+    Enums::ComState state(const QString &instanceName) const;
+    // The instance's counters, with msSinceLastFrame filled in; a zero record for an unknown instance.
+    InterfaceStatistics statistics(const QString &instanceName) const;
+
+    // Interval at which health notices are coalesced, in milliseconds.
+    static constexpr int healthIntervalMs = 250;
+
+signals:
+    // Samples of one instance.
+    void dataReceived(const QString &instanceName, const DataBatch &batch);
+    // One raw frame for the raw-frame console.
+    void rawDataReceived(const QString &instanceName, const RawFrame &frame);
+    // The instance's state changed; emitted by setState only on a change.
+    void stateChanged(const QString &instanceName, Enums::ComState state);
+    // The instance's signal list was read, discovered or replaced.
+    void signalListChanged(const QString &instanceName, const QList<ComSignalConfig> &signalList);
+    // A failure the user must see.
+    void errorOccurred(const QString &instanceName, const QString &message);
+    // A notice or warning about the link.
+    void diagnosticOccurred(const QString &instanceName, const QString &message,
+                            Enums::NotificationSeverity severity);
+    // One discovery result.
+    void discoveryItemFound(const QString &instanceName, const DiscoveredItem &item);
+    // Discovery finished.
+    void discoveryEnded(const QString &instanceName);
+    // The instance's statistics changed; at most once per healthIntervalMs per instance.
+    void healthChanged(const QString &instanceName);
+
+public slots:
+    // Emits diagnosticOccurred unchanged, so that workers' notices can be connected straight to it.
+    void emitDiagnostic(const QString &instanceName, const QString &message,
+                        Enums::NotificationSeverity severity);
+
+protected slots:
+    // Emits dataReceived unchanged, so that workers' batches can be connected straight to it.
+    void onDataReceived(const QString &instanceName, const DataBatch &batch);
+
+protected:
+    // Stores the state and emits stateChanged when it differs from the stored one.
+    void setState(const QString &instanceName, Enums::ComState state);
+    // Arms (or re-arms) the instance's no-data watchdog with noDataTimeoutMs.
+    void startWatchdog(const QString &instanceName);
+    // Removes the instance's watchdog when it has one, then sets the given state.
+    void stopWatchdog(const QString &instanceName, Enums::ComState state);
+    // Queues a healthChanged notice for the instance.
+    void markHealthChanged(const QString &instanceName);
+    // Counts a frame the plug-in had to discard, with its reason.
+    void recordDrop(const QString &instanceName, const QString &reason);
+    // Zeroes the counters, then marks health, sets WaitingForData and arms the watchdog.
+    void resetStatistics(const QString &instanceName);
+
+private slots:
+    void onFrameObserved(const QString &instanceName, const DataBatch &batch);
+
+private:
+    void onWatchdogExpired(const QString &instanceName);
+    void emitPendingHealth();
+
+    QMap<QString, Enums::ComState> m_states;
+    QMap<QString, InterfaceStatistics> m_statistics;
+    QMap<QString, qint64> m_lastFrameUs;
+    QMap<QString, QTimer *> m_watchdogs;
+    QTimer m_healthTimer;
+    QSet<QString> m_pendingHealth;
+};
+
+} // namespace Com
