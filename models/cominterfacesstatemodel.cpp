@@ -4,7 +4,7 @@
 
 ComInterfacesStateModel::ComInterfacesStateModel(QObject *parent)
     : QAbstractListModel(parent)
-    , m_comManager(Com::ComManager::instance())
+    , m_comManager(&Com::ComManager::instance())
 {
     connect(m_comManager, &Com::ComManager::stateChanged, this, &ComInterfacesStateModel::onComStateChanged);
     connect(m_comManager, &Com::ComManager::activeComInterfaceNamesChanged, this,

@@ -7,7 +7,7 @@
 
 RawFrameModel::RawFrameModel(QObject *parent)
     : QObject(parent)
-    , m_comManager(Com::ComManager::instance())
+    , m_comManager(&Com::ComManager::instance())
 {
     connect(m_comManager, &Com::ComManager::rawDataReceived, this, &RawFrameModel::onRawDataReceived);
     connect(m_comManager, &Com::ComManager::comInstanceRemoved, this, &RawFrameModel::onComInstanceRemoved);
