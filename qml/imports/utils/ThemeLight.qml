@@ -1,0 +1,6 @@
+import QtQuick
+
+QtObject {
+    readonly property string background: "#cccccc"
+    readonly property string surface: "#dddddd"
+}
