@@ -19,7 +19,7 @@ Backend *Backend::instance()
 Backend::Backend(QObject *parent)
     : QObject(parent)
     , m_comManager(&Com::ComManager::instance())
-    , m_dataAccess(&SqliteDataAccess::instance())
+    , m_dataAccess(SqliteDataAccess::instance())
     , m_mediator(&Mediator::instance())
 {
     m_logConfig.deviceId = QSysInfo::machineHostName();

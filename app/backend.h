@@ -159,6 +159,7 @@ private:
     QVariant querySessionById(const QVariantMap &params);
     QVariantMap queryPaginatedSessions(const QVariantMap &params);
     void refreshLiveSignalList(int sessionId, const QString &instanceName);
+    bool isInstanceBusy(const QString &instanceName) const;
 
     Com::ComManager *m_comManager = nullptr;
     SqliteDataAccess *m_dataAccess = nullptr;

@@ -6,6 +6,7 @@
 #include "com/commanager.h"
 #include "com/comsecrets.h"
 #include "com/secretstore.h"
+#include "core/cominterfacebase.h"
 #include "core/mediator.h"
 #include "storage/sqlitedataaccess.h"
 
@@ -59,7 +60,7 @@ Result Backend::updateSession(const SessionDetailsDto &sessionDetails)
 
 Result Backend::deleteSession(int sessionId)
 {
-    const QList<ComInterface> interfaces = m_dataAccess->getSessionById(sessionId).interfaces;
+    const QList<ComInterface> interfaces = m_dataAccess->getSessionById(sessionId).interfaces();
     const Result deleted = m_dataAccess->deleteSession(sessionId);
     if (deleted.isSuccess()) {
         for (const ComInterface &iface : interfaces)
@@ -82,7 +83,7 @@ QString Backend::getSessionName(int sessionId)
 {
     if (sessionId <= 0)
         return QString();
-    return m_dataAccess->getSessionById(sessionId).name;
+    return m_dataAccess->getSessionById(sessionId).name();
 }
 
 Result Backend::createComInterface(int sessionId, const QString &instanceName, const QString &pluginType)
@@ -93,7 +94,7 @@ Result Backend::createComInterface(int sessionId, const QString &instanceName, c
 Result Backend::removeComInterface(int sessionId, const QString &instanceName)
 {
     QString pluginType;
-    for (const ComInterface &iface : m_dataAccess->getSessionById(sessionId).interfaces) {
+    for (const ComInterface &iface : m_dataAccess->getSessionById(sessionId).interfaces()) {
         if (iface.instanceName() == instanceName)
             pluginType = iface.pluginType();
     }
@@ -187,7 +188,7 @@ QVariant Backend::querySessionById(const QVariantMap &params)
         sessionNames.insert(name);
 
         if (Com::ComInterfaceBase *live = m_comManager->getComInterface(name)) {
-            if (m_comManager->isBusy(name))
+            if (isInstanceBusy(name))
                 continue;
             if (live->pluginType() == iface.pluginType()) {
                 refreshLiveSignalList(details.id(), name);
@@ -203,7 +204,7 @@ QVariant Backend::querySessionById(const QVariantMap &params)
 
     const QStringList liveNames = m_comManager->activeComInterfaceNames();
     for (const QString &name : liveNames) {
-        if (!sessionNames.contains(name) && !m_comManager->isBusy(name))
+        if (!sessionNames.contains(name) && !isInstanceBusy(name))
             m_comManager->removeComInterface(name);
     }
     return QVariant::fromValue(details);
@@ -212,4 +213,14 @@ QVariant Backend::querySessionById(const QVariantMap &params)
 void Backend::refreshLiveSignalList(int sessionId, const QString &instanceName)
 {
     m_comManager->setSignalList(instanceName, m_dataAccess->loadSignalList(sessionId, instanceName));
+}
+
+bool Backend::isInstanceBusy(const QString &instanceName) const
+{
+    // Busy means connecting, connected or disconnecting, as the manager recorded it or as the
+    // plug-in reports it right now (a connect that has just started may not be recorded yet).
+    if (!Enums::isIdle(m_comManager->comState(instanceName)))
+        return true;
+    const Com::ComInterfaceBase *live = m_comManager->getComInterface(instanceName);
+    return live && !Enums::isIdle(live->state(instanceName));
 }

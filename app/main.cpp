@@ -1,6 +1,6 @@
-#include "app/backend.h"
 #include "app/messagehandler.h"
 #include "app/startup.h"
+#include "app/terminationsignals.h"
 #include "core/metatypes.h"
 #include "core/monotonicclock.h"
 #include "models/eventlogmodel.h"
@@ -26,6 +26,7 @@ int main(int argc, char *argv[])
     Startup::setQuickControlsEnvironment();
 
     auto app = std::make_unique<QGuiApplication>(argc, argv);
+    quitOnTerminationSignals(*app);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     MonotonicClock::instance().reset();
 

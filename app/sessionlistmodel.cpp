@@ -62,6 +62,8 @@ void SessionListModel::loadPage(int page)
         emit currentPageChanged();
     setLoading(false);
 
+    // Views and proxies expect every layout change to be announced before it happens.
+    emit layoutAboutToBeChanged();
     emit layoutChanged();
     emit dataChanged(index(0), index(int(m_sessions.size()) - 1), {});
 }

@@ -19,4 +19,7 @@ void setQuickControlsEnvironment();
 /// Makes a failed creation of the root object end the event loop with exit code -1.
 void exitOnRootCreationFailure(QQmlApplicationEngine &engine, QCoreApplication &application);
 
+/// Stops what owns threads, timers and plug-ins while the application object still exists.
+void shutdownServices();
+
 } // namespace Startup

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tandemix
 
 // Stand-in root window until the application shell exists: it opens and initialises the core.
 ApplicationWindow {

@@ -26,8 +26,9 @@ private:
 
 void TestComInterfacesStateModel::init()
 {
-    QVERIFY2(manager().comInterfaceNames().contains(QStringLiteral("Simulated")),
-             "the simulated plug-in must be loaded from the plugins folder");
+    // The plug-in type names are published from the event loop once loading has finished.
+    QTRY_VERIFY2(manager().comInterfaceNames().contains(QStringLiteral("Simulated")),
+                  "the simulated plug-in must be loaded from the plugins folder");
 }
 
 void TestComInterfacesStateModel::cleanup()
