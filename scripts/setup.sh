@@ -56,6 +56,26 @@ if [ ! -f "$duck/libduckdb.so" ] || [ ! -f "$duck/duckdb.h" ]; then
   cp "$tmp/hdr/package/src/duckdb/src/include/duckdb.h" "$duck/duckdb.h"
 fi
 
+# Icon fonts of the theme (Font Awesome Free 5.15.3, SIL OFL 1.1; Lineicons 1.0, MIT), unpacked beside
+# the sources (git-ignored) and copied into the program's resources by the build.
+fonts="$root/third_party/fonts"
+if [ ! -f "$fonts/fa-regular-400.otf" ] || [ ! -f "$fonts/Lineicons.ttf" ]; then
+  echo "setup: fetching the icon fonts"
+  mkdir -p "$fonts"
+  ftmp="$(mktemp -d)"
+  (cd "$ftmp" && npm pack --silent @fortawesome/fontawesome-free@5.15.3 lineicons@1.0.3 >/dev/null)
+  tar -xzf "$ftmp"/fortawesome-fontawesome-free-5.15.3.tgz -C "$ftmp" package/webfonts package/LICENSE.txt
+  cp "$ftmp/package/webfonts/fa-regular-400.ttf" "$fonts/fa-regular-400.otf"
+  cp "$ftmp/package/webfonts/fa-brands-400.ttf" "$fonts/fa-brands-400.otf"
+  cp "$ftmp/package/webfonts/fa-solid-900.ttf" "$fonts/fa-solid-900.otf"
+  cp "$ftmp/package/LICENSE.txt" "$fonts/LICENSE-fontawesome.txt"
+  rm -rf "$ftmp/package"
+  tar -xzf "$ftmp"/lineicons-1.0.3.tgz -C "$ftmp" package/web-font/fonts/lineicons.ttf package/LICENSE.md
+  cp "$ftmp/package/web-font/fonts/lineicons.ttf" "$fonts/Lineicons.ttf"
+  cp "$ftmp/package/LICENSE.md" "$fonts/LICENSE-lineicons.md"
+  rm -rf "$ftmp"
+fi
+
 # S7 test server for the PLC plug-in tests.
 s7="$root/third_party/s7server"
 if [ ! -d "$s7/node_modules/node-snap7" ]; then

@@ -21,6 +21,7 @@ private slots:
     void secondRunChangesNothingAndWarnsNothing();
     void olderLayoutIsMigratedWithRowsIntact();
     void cascadesFollowTheForeignKeys();
+    void failedStatementStopsTheMigration();
 
 private:
     QSqlDatabase openDatabase(const QString &fileName);
@@ -265,6 +266,22 @@ void DatabaseSchemaTest::cascadesFollowTheForeignKeys()
     QVERIFY(QSqlQuery(m_db).exec(QStringLiteral("DELETE FROM sessions WHERE id = 1")));
     for (const char *table : {"session_logging_config", "dashboards", "dashboard_widgets", "widget_signal_bindings"})
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt(), 0);
+}
+
+void DatabaseSchemaTest::failedStatementStopsTheMigration()
+{
+    {
+        QFile empty(m_dir.filePath(QStringLiteral("readonly.sqlite")));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+    }
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kConnection));
+    m_db.setDatabaseName(m_dir.filePath(QStringLiteral("readonly.sqlite")));
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    QVERIFY(m_db.open());
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Error creating sessions table: \"")));
+    QVERIFY(!DatabaseSchema::createTables(m_db));
+    QCOMPARE(scalar("SELECT COUNT(*) FROM sqlite_master").toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(DatabaseSchemaTest)

@@ -6,17 +6,20 @@ import QtQuick
 QtObject {
     readonly property string _folder: "qrc:/tandemix/imports/imports/utils/assets/fonts/"
 
+    property FontLoader _awesomeRegular: FontLoader { source: _folder + "fa-regular-400.otf" }
+    property FontLoader _awesomeBrands: FontLoader { source: _folder + "fa-brands-400.otf" }
+    property FontLoader _awesomeSolid: FontLoader { source: _folder + "fa-solid-900.otf" }
+    property FontLoader _lineicons: FontLoader { source: _folder + "Lineicons.ttf" }
     property FontLoader _fontJetBrainsMono: FontLoader { source: _folder + "JetBrainsMono-Regular.ttf" }
     property FontLoader _fontRegular: FontLoader { source: _folder + "Roboto-Regular.ttf" }
     property FontLoader _fontBold: FontLoader { source: _folder + "Roboto-Bold.ttf" }
     property FontLoader _fontCondensed: FontLoader { source: _folder + "RobotoCondensed-Regular.ttf" }
     property FontLoader _fontCondensedBold: FontLoader { source: _folder + "RobotoCondensed-Bold.ttf" }
 
-    // The icon fonts are not shipped: their roles stay empty, which gives the default family.
-    readonly property string awesomeRegular: ""
-    readonly property string awesomeBrands: ""
-    readonly property string awesomeSolid: ""
-    readonly property string lineicons: ""
+    readonly property string awesomeRegular: _awesomeRegular.name
+    readonly property string awesomeBrands: _awesomeBrands.name
+    readonly property string awesomeSolid: _awesomeSolid.name
+    readonly property string lineicons: _lineicons.name
     readonly property string jetBrainsMono: _fontJetBrainsMono.name
     readonly property string regular: _fontRegular.name
     readonly property string bold: _fontBold.name

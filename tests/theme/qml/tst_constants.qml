@@ -42,6 +42,16 @@ TestCase {
         compare(TmUtils.Constants.userPageId, 100)
     }
 
+    function test_enumsNotCreatable() {
+        let message = ""
+        try {
+            Qt.createQmlObject("import imports.utils 1.0; Enums {}", this, "enums")
+        } catch (e) {
+            message = e.qmlErrors.map(error => error.message).join()
+        }
+        verify(message.includes("Enums is not creatable"), message)
+    }
+
     function test_viewClass_data() {
         return [
             { tag: "650", width: 650, mobile: true, tablet: false, desktop: false, large: false, value: 20 },

@@ -6,6 +6,7 @@ TestCase {
     id: testCase
     name: "Pictures"
     when: windowShown
+    visible: true
 
     function init() {
         failOnWarning(/.?/)

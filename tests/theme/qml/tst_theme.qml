@@ -120,5 +120,9 @@ TestCase {
         compare(TmUtils.Fonts.condensed, TmUtils.Fonts.condensedBold)
         compare(TmUtils.Fonts.regular, "Roboto")
         compare(TmUtils.Fonts.jetBrainsMono, "JetBrains Mono")
+        compare(TmUtils.Fonts.mono, "JetBrains Mono")
+        tryVerify(() => TmUtils.Fonts.lineicons.length > 0 && TmUtils.Fonts.awesomeSolid.length > 0)
+        compare(TmUtils.Fonts.awesomeSolid, "Font Awesome 5 Free")
+        compare(TmUtils.Fonts.awesomeBrands, "Font Awesome 5 Brands")
     }
 }

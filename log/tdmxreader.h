@@ -1,0 +1,159 @@
+#pragma once
+
+#include "log/tdmxformat.h"
+
+#include <QByteArrayView>
+#include <QFile>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace Log {
+
+/// One record that passed its checks. The payload points into the reader's mapping.
+struct TdmxRecordRef
+{
+    quint16 type = 0;
+    quint16 flags = 0;
+    qint64 fileOffset = 0; // offset of the record header
+    const uchar *payload = nullptr; // just behind the record header
+    quint32 payloadLength = 0;
+};
+
+/// A stretch of the file that was skipped as damaged; `end` is exclusive.
+struct TdmxDamagedRange
+{
+    qint64 start = 0;
+    qint64 end = 0;
+
+    friend bool operator==(const TdmxDamagedRange &a, const TdmxDamagedRange &b)
+    {
+        return a.start == b.start && a.end == b.end;
+    }
+};
+
+/// The rows of one data block, read in place. Row i holds its time (wall microseconds) followed by
+/// `columns` doubles.
+struct TdmxBlockView
+{
+    quint32 rows = 0;
+    quint32 columns = 0;
+    const uchar *firstRow = nullptr;
+    qint64 stride = 0;
+
+    /// Time of row i (i below rows).
+    qint64 rowTime(quint32 i) const { return TdmxFormat::readLittleEndian<qint64>(firstRow + qint64(i) * stride); }
+    /// First column value of row i (i below rows); the others follow it.
+    const double *rowValues(quint32 i) const
+    {
+        return reinterpret_cast<const double *>(firstRow + qint64(i) * stride + 8);
+    }
+};
+
+/// Opens a recording file, checks its header and schema, and walks and checks every record.
+/// Damage in the record area is skipped and listed, never fatal; only an unusable header or schema
+/// makes opening fail. Record references and block views point into the read-only mapping and stay
+/// valid until close() or destruction. Never writes and logs nothing.
+class TdmxReader
+{
+public:
+    enum class Status {
+        Closed = 0, ///< constructed or closed
+        Complete = 1, ///< ends with the end marker and nothing was damaged
+        Unterminated = 2, ///< no end marker (the writer did not close it in order) and nothing was damaged
+        Damaged = 3, ///< at least one damaged stretch was skipped
+        Failed = 4, ///< the last open failed; error() says why
+    };
+
+    TdmxReader();
+    ~TdmxReader();
+    TdmxReader(const TdmxReader &) = delete;
+    TdmxReader &operator=(const TdmxReader &) = delete;
+
+    /// Maps the file at `path` and reads it. True when header and schema are usable, even when
+    /// records were skipped.
+    bool open(const QString &path);
+    /// Reads a recording that is already in memory; `data` must stay valid until close().
+    bool openData(QByteArrayView data);
+    /// Unmaps and closes the file and forgets everything read from it.
+    void close();
+
+    Status status() const { return m_status; }
+    /// Reason of the last failed open.
+    QString error() const { return m_error; }
+    /// Start of the mapped bytes; null when closed.
+    const uchar *mapping() const { return m_mapping; }
+    qint64 fileSize() const { return m_fileSize; }
+
+    quint16 version() const { return m_version; }
+    quint16 flags() const { return m_flags; }
+    /// Header length; records start at this offset.
+    quint32 headerLength() const { return m_headerLength; }
+    qint64 anchorWallUs() const { return m_anchorWallUs; }
+    qint64 anchorSteadyNs() const { return m_anchorSteadyNs; }
+    qint64 createdWallUs() const { return m_createdWallUs; }
+    /// The 16 session UUID bytes of the header, in RFC 4122 order.
+    QByteArray sessionUuid() const { return m_sessionUuid; }
+    QJsonObject schema() const { return m_schema; }
+    /// The "name" of every schema column, in column order.
+    QStringList columnNames() const { return m_columnNames; }
+
+    /// Every accepted record, in file order.
+    const QList<TdmxRecordRef> &records() const { return m_records; }
+    /// The footer's index, or the index rebuilt from the accepted data blocks.
+    const QList<TdmxIndexEntry> &indexEntries() const { return m_indexEntries; }
+    /// Stretches skipped as damaged, in file order.
+    const QList<TdmxDamagedRange> &damagedRanges() const { return m_damagedRanges; }
+    bool hasEndMarker() const { return m_hasEndMarker; }
+    /// Rows of all accepted data blocks.
+    qint64 dataRows() const { return m_dataRows; }
+    /// Time of the first and of the last accepted row.
+    qint64 firstDataTUs() const { return m_firstDataTUs; }
+    qint64 lastDataTUs() const { return m_lastDataTUs; }
+
+    /// The rows of a data block; an empty view for any other record.
+    TdmxBlockView blockView(const TdmxRecordRef &record) const;
+
+private:
+    void reset();
+    bool read();
+    bool fail(const QString &message);
+    bool parseHeader();
+    bool readTrailer();
+    void checkHeaderPadding();
+    bool checkRecordAt(qint64 pos, qint64 end) const;
+    void scanRecords();
+    void markDamaged(qint64 start, qint64 end);
+    bool loadFooterIndex(const TdmxRecordRef &footer);
+    bool footerIndexMatchesBlocks() const;
+    void buildIndexFromBlocks();
+
+    QFile m_file;
+    const uchar *m_mapping = nullptr;
+    uchar *m_fileMapping = nullptr; // what QFile::map returned, for unmapping
+    qint64 m_fileSize = 0;
+    Status m_status = Status::Closed;
+    QString m_error;
+
+    quint16 m_version = 0;
+    quint16 m_flags = 0;
+    quint32 m_headerLength = 0;
+    qint64 m_anchorWallUs = 0;
+    qint64 m_anchorSteadyNs = 0;
+    qint64 m_createdWallUs = 0;
+    QByteArray m_sessionUuid;
+    QJsonObject m_schema;
+    QStringList m_columnNames;
+
+    QList<TdmxRecordRef> m_records;
+    QList<TdmxIndexEntry> m_indexEntries;
+    QList<TdmxDamagedRange> m_damagedRanges;
+    bool m_hasEndMarker = false;
+    bool m_indexFromFooter = false;
+    qint64 m_dataRows = 0;
+    qint64 m_firstDataTUs = 0;
+    qint64 m_lastDataTUs = 0;
+};
+
+} // namespace Log

@@ -1,0 +1,8 @@
+import QtQuick
+import imports.controls 1.0 as TmControls
+
+TmControls.TmBaseText {
+    font.pixelSize: 48
+    lineHeight: 1
+    elide: Text.ElideRight
+}

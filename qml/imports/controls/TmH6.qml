@@ -1,0 +1,8 @@
+import QtQuick
+import imports.controls 1.0 as TmControls
+
+TmControls.TmBaseText {
+    font.pixelSize: 18
+    lineHeight: 1
+    elide: Text.ElideRight
+}

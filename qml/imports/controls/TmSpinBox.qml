@@ -1,0 +1,16 @@
+import QtQuick
+import QtQuick.Controls.Material
+import imports.utils 1.0 as TmUtils
+
+SpinBox {
+    Material.theme: Material.Dark
+    Material.primary: TmUtils.Colors.primary
+    Material.accent: TmUtils.Colors.accent
+    Material.foreground: TmUtils.Colors.textPrimary
+    Material.background: TmUtils.Colors.background
+
+    implicitHeight: 42
+    topPadding: 6
+    bottomPadding: 6
+    font.pixelSize: 14
+}

@@ -1,0 +1,103 @@
+#include "graphnodes.h"
+
+#include <QtQuick/QSGClipNode>
+
+#include <cstring>
+
+FlatColorNode::FlatColorNode(unsigned int drawingMode)
+    : m_geometry(QSGGeometry::defaultAttributes_Point2D(), 0)
+{
+    m_geometry.setDrawingMode(drawingMode);
+    m_geometry.setVertexDataPattern(QSGGeometry::DynamicPattern);
+    setGeometry(&m_geometry);
+    setMaterial(&m_material);
+}
+
+void FlatColorNode::setVertices(const std::vector<GraphGeometry::Vertex> &vertices, const QColor &color)
+{
+    const int count = color.alpha() > 0 ? int(vertices.size()) : 0;
+    if (m_geometry.vertexCount() != count)
+        m_geometry.allocate(count);
+    if (count > 0)
+        std::memcpy(m_geometry.vertexData(), vertices.data(), size_t(count) * sizeof(GraphGeometry::Vertex));
+    markDirty(QSGNode::DirtyGeometry);
+    if (m_material.color() != color) {
+        m_material.setColor(color);
+        markDirty(QSGNode::DirtyMaterial);
+    }
+}
+
+void FlatColorNode::setDrawingMode(unsigned int drawingMode)
+{
+    if (m_geometry.drawingMode() != drawingMode) {
+        m_geometry.setDrawingMode(drawingMode);
+        markDirty(QSGNode::DirtyGeometry);
+    }
+}
+
+SeriesNode::SeriesNode()
+    : m_fill(new FlatColorNode(QSGGeometry::DrawTriangleStrip)),
+      m_border(new FlatColorNode(QSGGeometry::DrawTriangleStrip))
+{
+    m_fill->setFlag(QSGNode::OwnedByParent);
+    m_border->setFlag(QSGNode::OwnedByParent);
+    appendChildNode(m_fill);
+    appendChildNode(m_border);
+}
+
+bool SeriesNode::isCurrent(quint64 seriesRevision, quint64 layoutRevision) const
+{
+    return m_seriesRevision == seriesRevision && m_layoutRevision == layoutRevision;
+}
+
+void SeriesNode::markCurrent(quint64 seriesRevision, quint64 layoutRevision)
+{
+    m_seriesRevision = seriesRevision;
+    m_layoutRevision = layoutRevision;
+}
+
+GraphRootNode::GraphRootNode()
+    : subGrid(new FlatColorNode(QSGGeometry::DrawTriangles)),
+      mainGrid(new FlatColorNode(QSGGeometry::DrawTriangles)),
+      plotClip(new QSGClipNode),
+      axisXSubTicks(new FlatColorNode(QSGGeometry::DrawTriangles)),
+      axisYSubTicks(new FlatColorNode(QSGGeometry::DrawTriangles)),
+      axisXLines(new FlatColorNode(QSGGeometry::DrawTriangles)),
+      axisYLines(new FlatColorNode(QSGGeometry::DrawTriangles)),
+      m_clipGeometry(QSGGeometry::defaultAttributes_Point2D(), 4)
+{
+    plotClip->setIsRectangular(true);
+    plotClip->setGeometry(&m_clipGeometry);
+    for (QSGNode *node : {static_cast<QSGNode *>(subGrid), static_cast<QSGNode *>(mainGrid),
+                          static_cast<QSGNode *>(plotClip), static_cast<QSGNode *>(axisXSubTicks),
+                          static_cast<QSGNode *>(axisYSubTicks), static_cast<QSGNode *>(axisXLines),
+                          static_cast<QSGNode *>(axisYLines)}) {
+        node->setFlag(QSGNode::OwnedByParent);
+        appendChildNode(node);
+    }
+}
+
+void GraphRootNode::setPlotRect(const QRectF &rect)
+{
+    if (plotClip->clipRect() == rect)
+        return;
+    plotClip->setClipRect(rect);
+    QSGGeometry::updateRectGeometry(&m_clipGeometry, rect);
+    plotClip->markDirty(QSGNode::DirtyGeometry);
+}
+
+void GraphRootNode::setSeries(int count, quint64 generation)
+{
+    if (generation == m_seriesGeneration)
+        return;
+    m_seriesGeneration = generation;
+    plotClip->removeAllChildNodes();
+    for (SeriesNode *node : m_seriesNodes)
+        delete node;
+    m_seriesNodes.clear();
+    for (int i = 0; i < count; ++i) {
+        auto *node = new SeriesNode;
+        plotClip->appendChildNode(node);
+        m_seriesNodes.push_back(node);
+    }
+}

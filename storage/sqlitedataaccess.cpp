@@ -1,0 +1,268 @@
+#include "storage/sqlitedataaccess.h"
+
+#include "core/cominterface.h"
+#include "storage/loggingsessionrepository.h"
+#include "storage/sqlitedataaccessimpl.h"
+
+SqliteDataAccess::SqliteDataAccess(QObject *parent)
+    : QObject(parent)
+    , m_impl(std::make_unique<SqliteDataAccessImpl>())
+{
+}
+
+SqliteDataAccess::~SqliteDataAccess() = default;
+
+SqliteDataAccess *SqliteDataAccess::instance()
+{
+    static SqliteDataAccess dataAccess;
+    return &dataAccess;
+}
+
+Enums::DbInitResult SqliteDataAccess::initDatabase()
+{
+    return m_impl->initDatabase();
+}
+
+bool SqliteDataAccess::createTables()
+{
+    return m_impl->createTables();
+}
+
+bool SqliteDataAccess::hasSessions()
+{
+    return m_impl->hasSessions();
+}
+
+int SqliteDataAccess::createSession(const QString &name)
+{
+    return m_impl->createSession(name);
+}
+
+int SqliteDataAccess::createSessionDetails(const SessionDetailsDto &details)
+{
+    return m_impl->createSessionDetails(details);
+}
+
+Result SqliteDataAccess::deleteSession(int sessionId)
+{
+    return m_impl->deleteSession(sessionId);
+}
+
+bool SqliteDataAccess::updateSession(const SessionDetailsDto &details)
+{
+    return m_impl->updateSession(details);
+}
+
+Result SqliteDataAccess::createComInterface(int sessionId, const QString &instanceName, const QString &pluginType)
+{
+    return m_impl->createComInterface(sessionId, instanceName, pluginType);
+}
+
+bool SqliteDataAccess::updateComInterface(int sessionId, const QString &instanceName, const ComInterface &comInterface)
+{
+    return m_impl->updateComInterface(sessionId, instanceName, comInterface);
+}
+
+PaginatedResult SqliteDataAccess::getPaginatedSessions(int page, int pageSize)
+{
+    return m_impl->getPaginatedSessions(page, pageSize);
+}
+
+SessionDetailsDto SqliteDataAccess::getSessionById(int sessionId)
+{
+    return m_impl->getSessionById(sessionId);
+}
+
+Result SqliteDataAccess::removeComInterface(int sessionId, const QString &instanceName)
+{
+    return m_impl->removeComInterface(sessionId, instanceName);
+}
+
+int SqliteDataAccess::getPageForSession(int sessionId, int pageSize)
+{
+    return m_impl->getPageForSession(sessionId, pageSize);
+}
+
+Result SqliteDataAccess::saveSignalList(int sessionId, const QString &instanceName,
+                                        const QList<ComSignalConfig> &signalList)
+{
+    return m_impl->saveSignalList(sessionId, instanceName, signalList);
+}
+
+QList<ComSignalConfig> SqliteDataAccess::loadSignalList(int sessionId, const QString &instanceName)
+{
+    return m_impl->loadSignalList(sessionId, instanceName);
+}
+
+void SqliteDataAccess::deleteSignalList(int sessionId, const QString &instanceName)
+{
+    m_impl->deleteSignalList(sessionId, instanceName);
+}
+
+bool SqliteDataAccess::saveLoggingConfig(int sessionId, const LoggingConfig &config)
+{
+    return m_impl->saveLoggingConfig(sessionId, config);
+}
+
+LoggingConfig SqliteDataAccess::loadLoggingConfig(int sessionId)
+{
+    return m_impl->loadLoggingConfig(sessionId);
+}
+
+bool SqliteDataAccess::registerExternalLogSession(const QString &folderPath)
+{
+    return m_impl->registerExternalLogSession(folderPath);
+}
+
+bool SqliteDataAccess::unregisterExternalLogSession(const QString &folderPath)
+{
+    return m_impl->unregisterExternalLogSession(folderPath);
+}
+
+QStringList SqliteDataAccess::getExternalLogFolders()
+{
+    return m_impl->getExternalLogFolders();
+}
+
+QString SqliteDataAccess::createLoggingSession(const LoggingSession &run)
+{
+    return LoggingSessionRepository().createLoggingSession(run);
+}
+
+bool SqliteDataAccess::updateLoggingSession(const LoggingSession &run)
+{
+    return LoggingSessionRepository().updateLoggingSession(run);
+}
+
+LoggingSession SqliteDataAccess::getLoggingSession(const QString &runId)
+{
+    return LoggingSessionRepository().getLoggingSession(runId);
+}
+
+QList<LoggingSession> SqliteDataAccess::getAllLoggingSessions(int limit)
+{
+    return LoggingSessionRepository().getAllLoggingSessions(limit);
+}
+
+QList<LoggingSession> SqliteDataAccess::getLoggingSessionsByStatus(int status)
+{
+    return LoggingSessionRepository().getLoggingSessionsByStatus(status);
+}
+
+bool SqliteDataAccess::deleteLoggingSession(const QString &runId)
+{
+    return LoggingSessionRepository().deleteLoggingSession(runId);
+}
+
+bool SqliteDataAccess::addLoggingSessionEvent(const QString &runId, const QString &eventType, const QString &details)
+{
+    return LoggingSessionRepository().addLoggingSessionEvent(runId, eventType, details);
+}
+
+QVariantList SqliteDataAccess::getLoggingSessionEvents(const QString &runId)
+{
+    return LoggingSessionRepository().getLoggingSessionEvents(runId);
+}
+
+QVariantList SqliteDataAccess::getLoggingArchive()
+{
+    return LoggingSessionRepository().getLoggingArchive();
+}
+
+int SqliteDataAccess::createDashboard(int sessionId, const QString &name)
+{
+    return m_impl->createDashboard(sessionId, name);
+}
+
+QList<DashboardDto> SqliteDataAccess::getDashboardsForSession(int sessionId)
+{
+    return m_impl->getDashboardsForSession(sessionId);
+}
+
+void SqliteDataAccess::deleteDashboard(int dashboardId)
+{
+    m_impl->deleteDashboard(dashboardId);
+}
+
+void SqliteDataAccess::renameDashboard(int dashboardId, const QString &name)
+{
+    m_impl->renameDashboard(dashboardId, name);
+}
+
+int SqliteDataAccess::addWidget(int dashboardId, const QString &widgetType, int col, int row, int colSpan,
+                                int rowSpan, const QString &label)
+{
+    return m_impl->addWidget(dashboardId, widgetType, col, row, colSpan, rowSpan, label);
+}
+
+void SqliteDataAccess::removeWidget(int widgetId)
+{
+    m_impl->removeWidget(widgetId);
+}
+
+void SqliteDataAccess::updateWidgetGeometry(int widgetId, int col, int row, int colSpan, int rowSpan)
+{
+    m_impl->updateWidgetGeometry(widgetId, col, row, colSpan, rowSpan);
+}
+
+QList<DashboardWidgetDto> SqliteDataAccess::getWidgetsForDashboard(int dashboardId)
+{
+    return m_impl->getWidgetsForDashboard(dashboardId);
+}
+
+void SqliteDataAccess::bindSignal(int widgetId, const QString &interfaceName, const QString &signalName,
+                                  int sortOrder, int paneIndex)
+{
+    m_impl->bindSignal(widgetId, interfaceName, signalName, sortOrder, paneIndex);
+}
+
+void SqliteDataAccess::setBindingPane(int widgetId, const QString &interfaceName, const QString &signalName,
+                                      int paneIndex)
+{
+    m_impl->setBindingPane(widgetId, interfaceName, signalName, paneIndex);
+}
+
+void SqliteDataAccess::clearBindingsForPane(int widgetId, int paneIndex)
+{
+    m_impl->clearBindingsForPane(widgetId, paneIndex);
+}
+
+void SqliteDataAccess::shiftBindingPanesDown(int widgetId, int removedPaneIndex)
+{
+    m_impl->shiftBindingPanesDown(widgetId, removedPaneIndex);
+}
+
+void SqliteDataAccess::setWidgetConfig(int widgetId, const QString &configJson)
+{
+    m_impl->setWidgetConfig(widgetId, configJson);
+}
+
+QString SqliteDataAccess::getWidgetConfig(int widgetId)
+{
+    return m_impl->getWidgetConfig(widgetId);
+}
+
+void SqliteDataAccess::unbindSignal(int widgetId, const QString &interfaceName, const QString &signalName)
+{
+    m_impl->unbindSignal(widgetId, interfaceName, signalName);
+}
+
+void SqliteDataAccess::clearBindings(int widgetId)
+{
+    m_impl->clearBindings(widgetId);
+}
+
+QList<WidgetSignalBindingDto> SqliteDataAccess::getBindings(int widgetId)
+{
+    return m_impl->getBindings(widgetId);
+}
+
+void SqliteDataAccess::setActiveDashboard(int sessionId, int dashboardId)
+{
+    m_impl->setActiveDashboard(sessionId, dashboardId);
+}
+
+int SqliteDataAccess::getActiveDashboardId(int sessionId)
+{
+    return m_impl->getActiveDashboardId(sessionId);
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "core/comsignalconfig.h"
+#include "core/enums.h"
+#include "core/loggingconfig.h"
+#include "core/loggingsession.h"
+#include "core/result.h"
+#include "core/sessiondetailsdto.h"
+#include "storage/dashboardrecords.h"
+#include "storage/sessionsummary.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <memory>
+
+class ComInterface;
+class SqliteDataAccessImpl;
+
+// The one entry point to the session database: sessions, interfaces, signal lists, recording
+// configuration, external log folders, recording runs and dashboards. Every operation forwards to
+// its implementation unchanged. GUI thread only; call initDatabase() and then createTables() once
+// before anything else.
+class SqliteDataAccess : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SqliteDataAccess(QObject *parent = nullptr);
+    ~SqliteDataAccess() override;
+
+    // The process-wide instance, created on first use and destroyed at process exit.
+    static SqliteDataAccess *instance();
+
+    // --- Set-up ---
+    // Opens (or creates) the database file on the default connection and switches foreign keys on.
+    // Created for a new file, Exists for one that was there, Failed when it cannot be opened.
+    Enums::DbInitResult initDatabase();
+    // Creates missing tables and brings an older file to the current layout; false on failure.
+    bool createTables();
+    // Whether at least one session is stored; false also when the query fails. Lets start-up seed
+    // its first session when an earlier first start created the file but not the session.
+    bool hasSessions();
+
+    // --- Sessions and interfaces ---
+    // New session under a unique form of the name ("Name", "Name (1)", ...); its id or -1.
+    int createSession(const QString &name);
+    // New session with its interfaces and recording configuration; its id or -1.
+    int createSessionDetails(const SessionDetailsDto &details);
+    // Deletes the session with its interfaces, signal lists, recording configuration, dashboards and
+    // recording runs (the recording files stay on disk).
+    Result deleteSession(int sessionId);
+    // Renames the session and rewrites the configuration of each listed interface and the recording
+    // configuration, all or nothing.
+    bool updateSession(const SessionDetailsDto &details);
+    // New interface under a unique instance name; on success the message is the stored name.
+    Result createComInterface(int sessionId, const QString &instanceName, const QString &pluginType);
+    // Rewrites the stored configuration of one interface.
+    bool updateComInterface(int sessionId, const QString &instanceName, const ComInterface &comInterface);
+    // One page of the session list, newest first.
+    PaginatedResult getPaginatedSessions(int page, int pageSize);
+    // The session with its interfaces (without signal lists) and recording configuration; id -1 when unknown.
+    SessionDetailsDto getSessionById(int sessionId);
+    // Deletes one interface and its stored signal list.
+    Result removeComInterface(int sessionId, const QString &instanceName);
+    // Page index on which the session appears in the list; -1 when unknown or pageSize < 1.
+    int getPageForSession(int sessionId, int pageSize);
+
+    // --- Stored signal lists ---
+    // Replaces the interface's stored signal list, all or nothing. On failure the old list stays and
+    // the message says which signals could not be stored.
+    Result saveSignalList(int sessionId, const QString &instanceName, const QList<ComSignalConfig> &signalList);
+    // The stored list in stored order; empty when none is stored or the query fails.
+    QList<ComSignalConfig> loadSignalList(int sessionId, const QString &instanceName);
+    // Removes the interface's stored list.
+    void deleteSignalList(int sessionId, const QString &instanceName);
+
+    // --- Logging configuration and external log folders ---
+    // Stores enabled, filePath and selectedSignals of the session's recording configuration.
+    bool saveLoggingConfig(int sessionId, const LoggingConfig &config);
+    // The stored configuration (always disabled) or the default one.
+    LoggingConfig loadLoggingConfig(int sessionId);
+    // Adds a folder of Parquet recordings; registering a folder twice keeps one entry.
+    bool registerExternalLogSession(const QString &folderPath);
+    // Removes a registered folder.
+    bool unregisterExternalLogSession(const QString &folderPath);
+    // The registered folders.
+    QStringList getExternalLogFolders();
+
+    // --- Recording runs and their events ---
+    // Stores a new run; its run id, or an empty text on failure.
+    QString createLoggingSession(const LoggingSession &run);
+    // Rewrites name, end time, status, notes, configuration and tags of a stored run.
+    bool updateLoggingSession(const LoggingSession &run);
+    // The run, or a default record (empty run id) when it is unknown.
+    LoggingSession getLoggingSession(const QString &runId);
+    // Runs, newest start first, at most limit of them.
+    QList<LoggingSession> getAllLoggingSessions(int limit);
+    // Runs with the given Enums::LoggingSessionStatus value, newest start first.
+    QList<LoggingSession> getLoggingSessionsByStatus(int status);
+    // Deletes a run with its events.
+    bool deleteLoggingSession(const QString &runId);
+    // Records an event of a run at the current time.
+    bool addLoggingSessionEvent(const QString &runId, const QString &eventType, const QString &details);
+    // The run's events, oldest first.
+    QVariantList getLoggingSessionEvents(const QString &runId);
+    // Every run grouped by its session; runs without a session last, as "Archived".
+    QVariantList getLoggingArchive();
+
+    // --- Dashboards, widgets and signal bindings ---
+    // New dashboard of the session; its id, or -1 (also when the session does not exist).
+    int createDashboard(int sessionId, const QString &name);
+    // The session's dashboards, oldest first.
+    QList<DashboardDto> getDashboardsForSession(int sessionId);
+    // Deletes the dashboard with its widgets and their bindings.
+    void deleteDashboard(int dashboardId);
+    // Gives the dashboard a new name.
+    void renameDashboard(int dashboardId, const QString &name);
+    // New widget on the dashboard's grid, without configuration; its id, or -1.
+    int addWidget(int dashboardId, const QString &widgetType, int col, int row, int colSpan, int rowSpan,
+                  const QString &label);
+    // Deletes the widget with its bindings.
+    void removeWidget(int widgetId);
+    // Moves or resizes the widget.
+    void updateWidgetGeometry(int widgetId, int col, int row, int colSpan, int rowSpan);
+    // The dashboard's widgets by sort order, then id.
+    QList<DashboardWidgetDto> getWidgetsForDashboard(int dashboardId);
+    // Binds a signal of an interface to the widget, in the given pane and position.
+    void bindSignal(int widgetId, const QString &interfaceName, const QString &signalName, int sortOrder,
+                    int paneIndex);
+    // Moves a bound signal to another pane; its sort order stays.
+    void setBindingPane(int widgetId, const QString &interfaceName, const QString &signalName, int paneIndex);
+    // Deletes the bindings of one pane.
+    void clearBindingsForPane(int widgetId, int paneIndex);
+    // Lowers by one the pane of every binding above the removed pane.
+    void shiftBindingPanesDown(int widgetId, int removedPaneIndex);
+    // Stores the widget's JSON configuration text.
+    void setWidgetConfig(int widgetId, const QString &configJson);
+    // The stored configuration text; empty when none.
+    QString getWidgetConfig(int widgetId);
+    // Removes every binding of that signal from the widget.
+    void unbindSignal(int widgetId, const QString &interfaceName, const QString &signalName);
+    // Removes all bindings of the widget.
+    void clearBindings(int widgetId);
+    // Bindings by pane, then sort order, then id.
+    QList<WidgetSignalBindingDto> getBindings(int widgetId);
+    // Remembers the dashboard the session opens with.
+    void setActiveDashboard(int sessionId, int dashboardId);
+    // The session's active dashboard; -1 when none is stored or the session is unknown.
+    int getActiveDashboardId(int sessionId);
+
+private:
+    std::unique_ptr<SqliteDataAccessImpl> m_impl;
+};

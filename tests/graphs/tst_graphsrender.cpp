@@ -1,0 +1,107 @@
+// Draws a graph with OpenGL on a real (virtual) screen, saves the picture as a test artefact and
+// checks that lines, points, the area, the gaps and the axis labels are really there.
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QtQml/QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickView>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(imports_graphsPlugin)
+
+namespace {
+
+bool near(QRgb pixel, const QColor &color, int tolerance = 40)
+{
+    return qAbs(qRed(pixel) - color.red()) <= tolerance && qAbs(qGreen(pixel) - color.green()) <= tolerance
+            && qAbs(qBlue(pixel) - color.blue()) <= tolerance;
+}
+
+int countPixels(const QImage &image, const QRect &area, const QColor &color, int tolerance = 40)
+{
+    int count = 0;
+    const QRect clipped = area & image.rect();
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            count += near(image.pixel(x, y), color, tolerance) ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+class TestGraphsRender : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void drawsSeriesGapsAndLabels();
+
+private:
+    QQuickView m_view;
+};
+
+void TestGraphsRender::initTestCase()
+{
+    QTest::failOnWarning(QRegularExpression("."));
+    m_view.engine()->addImportPath(QStringLiteral(":/tandemix/imports"));
+    m_view.setSource(QUrl::fromLocalFile(QStringLiteral(TANDEMIX_SOURCE_DIR "/tests/graphs/data/GraphScene.qml")));
+    QCOMPARE(m_view.status(), QQuickView::Ready);
+    m_view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_view));
+}
+
+void TestGraphsRender::drawsSeriesGapsAndLabels()
+{
+    QQuickItem *graph = m_view.rootObject()->property("graph").value<QQuickItem *>();
+    QVERIFY(graph);
+    const QRectF plot = graph->property("plotArea").toRectF();
+    QVERIFY(plot.width() > 600 && plot.height() > 350);
+
+    QImage image;
+    QTRY_VERIFY_WITH_TIMEOUT((image = m_view.grabWindow(), countPixels(image, plot.toRect(), QColor("#ff3030")) > 0),
+                             10000);
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-artifacts");
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/graphs-view.png");
+    QVERIFY(image.save(file));
+    qInfo("graph picture saved as %s", qPrintable(QDir::cleanPath(file)));
+
+    const QRect plotRect = plot.toRect();
+    // The wave: a 2 px line across about 700 px of plot.
+    QVERIFY(countPixels(image, plotRect, QColor("#ff3030")) > 700);
+    // Ten 8 px squares.
+    QVERIFY(countPixels(image, plotRect, QColor("#30ff30")) >= 10 * 8 * 8 * 3 / 4);
+    // The band fills about 1.5 units of 6 over most of the plot width.
+    QVERIFY(countPixels(image, plotRect, QColor("#3060ff")) > int(plot.width() * plot.height() * 0.15));
+
+    // The gap from 4.5 to 5.5 leaves the middle column free of the wave and of the band.
+    const int gapX = int(plot.left() + plot.width() * 0.5);
+    const QRect gapColumn(gapX - 3, plotRect.top(), 7, plotRect.height());
+    QCOMPARE(countPixels(image, gapColumn, QColor("#ff3030")), 0);
+    QCOMPARE(countPixels(image, gapColumn, QColor("#3060ff")), 0);
+    // ... while the same strip just before the gap shows both.
+    const QRect beforeGap(int(plot.left() + plot.width() * 0.4) - 3, plotRect.top(), 7, plotRect.height());
+    QVERIFY(countPixels(image, beforeGap, QColor("#ff3030")) > 0);
+    QVERIFY(countPixels(image, beforeGap, QColor("#3060ff")) > 0);
+
+    // Tick labels and titles are text items placed beside the plot.
+    QStringList texts;
+    for (QQuickItem *child : graph->childItems()) {
+        if (child->isVisible() && child->metaObject()->indexOfProperty("text") >= 0)
+            texts.append(child->property("text").toString());
+    }
+    for (const QString &expected : {QStringLiteral("0.0"), QStringLiteral("5.0"), QStringLiteral("10.0"),
+                                    QStringLiteral("-3"), QStringLiteral("3"), QStringLiteral("Time (s)"),
+                                    QStringLiteral("Value")})
+        QVERIFY2(texts.contains(expected), qPrintable(expected + " missing in " + texts.join(u'|')));
+    // Labels are light text on the dark background below the plot.
+    const QRect belowPlot(plotRect.left(), plotRect.bottom() + 6, plotRect.width(), 14);
+    QVERIFY(countPixels(image, belowPlot, QColor("#e0e0e0"), 60) > 20);
+}
+
+QTEST_MAIN(TestGraphsRender)
+#include "tst_graphsrender.moc"

@@ -1,0 +1,259 @@
+import QtQuick
+import QtQml.Models
+import QtQuick.Controls.Material
+import QtTest
+import imports.utils 1.0 as TmUtils
+import imports.controls 1.0 as TmControls
+
+TestCase {
+    id: testCase
+    name: "Controls"
+    when: windowShown
+    visible: true
+    width: 600
+    height: 400
+
+    function init() {
+        failOnWarning(/.?/)
+    }
+
+    function cleanup() {
+        TmUtils.ThemeManager.setAccentByKey("cyan")
+    }
+
+    Component { id: textField; TmControls.TmTextField {} }
+    Component { id: checkBox; TmControls.TmCheckBox {} }
+    Component { id: comboBox; TmControls.TmComboBox {} }
+    Component { id: tabBarMaterial; TmControls.TmTabBarMaterial {} }
+    Component { id: button; TmControls.TmButton { text: "Connect" } }
+    Component { id: coloredImage; TmControls.ColoredImage { source: TmUtils.Icons.home } }
+    Component { id: iconButton; TmControls.TmIconButton { iconSource: TmUtils.Icons.close } }
+    Component { id: icon; TmControls.TmIcon { iconSource: TmUtils.Icons.info } }
+    Component { id: h2; TmControls.TmH2 { text: "A heading that is far too long for its box" } }
+    Component { id: signalSpy; SignalSpy {} }
+
+    function test_materialInputsFollowAccent_data() {
+        return [
+            { tag: "text field", component: textField, background: "#181818" },
+            { tag: "check box", component: checkBox, background: "#181818" },
+            { tag: "combo box", component: comboBox, background: "#181818" },
+            { tag: "material tab bar", component: tabBarMaterial, background: "#242424" },
+        ]
+    }
+
+    function test_materialInputsFollowAccent(data) {
+        const control = createTemporaryObject(data.component, testCase)
+        compare(control.Material.accent, Qt.color("#00BCD4"))
+        compare(control.Material.background, Qt.color(data.background))
+        compare(control.Material.theme, Material.Dark)
+        verify(TmUtils.ThemeManager.setAccentByKey("orange"))
+        compare(control.Material.accent, Qt.color("#FF9800"))
+    }
+
+    function test_textEntryGeometry() {
+        const field = createTemporaryObject(textField, testCase)
+        compare(field.implicitHeight, 42)
+        compare(field.leftPadding, 10)
+        compare(field.font.pixelSize, 14)
+        const box = createTemporaryObject(comboBox, testCase)
+        compare(box.implicitWidth, 160)
+    }
+
+    function test_buttonCustomColours() {
+        const b = createTemporaryObject(button, testCase)
+        compare(b.implicitHeight, 40)
+        compare(b.font.pixelSize, 13)
+        const inherited = b.Material.background
+        b.customBackground = "#c0392b"
+        compare(b.Material.background, Qt.color("#c0392b"))
+        b.useCustomColors = false
+        compare(b.Material.background, inherited)
+        b.useCustomColors = true
+        compare(b.Material.background, Qt.color("#c0392b"))
+        b.customForeground = "no such colour"
+        verify(!b.customForeground.valid)
+    }
+
+    function test_coloredImageSize_data() {
+        return [
+            { tag: "height only", props: { height: 30 }, width: 30, height: 30 },
+            { tag: "both", props: { width: 64, height: 20 }, width: 64, height: 20 },
+            { tag: "fractional height", props: { height: 14.7 }, width: 14, height: 14.7 },
+            { tag: "no size", props: {}, width: 24, height: 24 },
+        ]
+    }
+
+    function test_coloredImageSize(data) {
+        const image = createTemporaryObject(coloredImage, testCase, data.props)
+        tryCompare(image, "status", Image.Ready)
+        compare(image.width, data.width)
+        compare(image.height, data.height)
+        compare(image.sourceSize.height, Math.trunc(data.height))
+        verify(image.paintedWidth > 0)
+    }
+
+    function test_coloredImageRotationTurnsThePicture() {
+        const image = createTemporaryObject(coloredImage, testCase, { width: 20, height: 20, rotation: 180 })
+        compare(image.rotation, 180)
+        compare(image.children[0].rotation, 180)
+    }
+
+    function test_iconButtonSizes_data() {
+        return [
+            { tag: "small", size: 0, button: 32, icon: 14 },
+            { tag: "medium", size: 1, button: 48, icon: 16 },
+            { tag: "large", size: 2, button: 64, icon: 28 },
+            { tag: "xtra large", size: 3, button: 128, icon: 64 },
+            { tag: "out of range", size: 18, button: 48, icon: 16 },
+        ]
+    }
+
+    function test_iconButtonSizes(data) {
+        const b = createTemporaryObject(iconButton, testCase, { size: data.size })
+        compare(b.implicitWidth, data.button)
+        compare(b.calculatedIconSize, data.icon)
+        const i = createTemporaryObject(icon, testCase, { size: data.size })
+        compare(i.implicitWidth, data.button)
+        compare(i.calculatedIconSize, data.icon)
+    }
+
+    function test_iconButtonClicks() {
+        const b = createTemporaryObject(iconButton, testCase)
+        const spy = createTemporaryObject(signalSpy, testCase, { target: b, signalName: "clicked" })
+        mouseClick(b)
+        compare(spy.count, 1)
+        b.isCheckable = true
+        mouseClick(b)
+        compare(spy.count, 2)
+        compare(b.checked, true)
+        mouseClick(b)
+        compare(spy.count, 2)
+        b.checked = false
+        mouseClick(b)
+        compare(spy.count, 3)
+        // A press dragged outside and released there is no click.
+        b.checked = false
+        mousePress(b)
+        compare(b.pressed, true)
+        mouseMove(b, b.width + 40, b.height + 40)
+        mouseRelease(b, b.width + 40, b.height + 40)
+        compare(spy.count, 3)
+    }
+
+    function test_iconColourRule() {
+        const i = createTemporaryObject(icon, testCase, { iconColor: "red", iconHoverColor: "green", iconPressedColor: "blue" })
+        const image = i.children[0].children[0]
+        compare(image.color, Qt.color("red"))
+        i.hovered = true
+        compare(image.color, Qt.color("green"))
+        i.pressed = true
+        compare(image.color, Qt.color("blue"))
+    }
+
+    function test_truncatedTextTooltip() {
+        const t = createTemporaryObject(h2, testCase, { width: 120 })
+        verify(t.truncated)
+        verify(t.showTooltip)
+        mouseMove(t, 20, t.height / 2)
+        tryCompare(t.tooltip, "visible", true)
+        compare(t.tooltip.text, t.text)
+        mouseMove(testCase, testCase.width - 2, testCase.height - 2)
+        tryCompare(t.tooltip, "visible", false)
+        t.width = 2000
+        verify(!t.truncated)
+    }
+
+    Component {
+        id: tabBar
+        TmControls.TmTabBar {
+            width: 400
+            height: 48
+            model: ObjectModel {
+                TmControls.TmTabButton { text: "com"; index: 0 }
+                TmControls.TmTabButton { text: "logging and more"; index: 1 }
+            }
+        }
+    }
+
+    function test_tabBar() {
+        const bar = createTemporaryObject(tabBar, testCase)
+        compare(bar.currentIndex, 0)
+        const first = bar.itemAtIndex(0)
+        const second = bar.itemAtIndex(1)
+        verify(first.selected)
+        verify(!second.selected)
+        compare(second.x, first.x + first.width + 40)
+        compare(first.width, 80)
+        const spy = createTemporaryObject(signalSpy, testCase, { target: bar, signalName: "currentIndexChanged" })
+        mouseClick(second)
+        compare(bar.currentIndex, 1)
+        compare(spy.count, 1)
+        verify(second.selected)
+        verify(!first.selected)
+        tryCompare(bar.highlightItem, "width", second.width)
+        tryCompare(bar.highlightItem, "x", second.x)
+    }
+
+    Component {
+        id: removableTabs
+        TmControls.TmTabBarMaterial {
+            width: 300
+            property alias first: first
+            property alias second: second
+            TmControls.TmRemovableTabButton { id: first; text: "A dashboard with a long name"; width: 100 }
+            TmControls.TmRemovableTabButton { id: second; text: "Two"; width: 100 }
+        }
+    }
+
+    function test_removableTabButton() {
+        const bar = createTemporaryObject(removableTabs, testCase)
+        const tab = bar.first
+        const label = tab.contentItem.children[0]
+        const cross = tab.contentItem.children[1]
+        compare(label.x, 16)
+        compare(label.width, 52)
+        verify(label.truncated)
+        compare(cross.x, 76)
+        compare(cross.width, 16)
+        verify(label.font.bold)
+        verify(!bar.second.contentItem.children[0].font.bold)
+        const removed = createTemporaryObject(signalSpy, testCase, { target: bar.second, signalName: "removeRequested" })
+        const clicked = createTemporaryObject(signalSpy, testCase, { target: bar.second, signalName: "clicked" })
+        mouseClick(bar.second, 84, bar.second.height / 2)
+        compare(removed.count, 1)
+        compare(clicked.count, 0)
+        compare(bar.currentIndex, 0)
+        mouseClick(bar.second, 20, bar.second.height / 2)
+        compare(clicked.count, 1)
+        compare(bar.currentIndex, 1)
+        bar.second.showRemoveButton = false
+        verify(!bar.second.contentItem.children[1].visible)
+        compare(bar.second.contentItem.children[0].width, 52)
+    }
+
+    Component {
+        id: menu
+        TmControls.TmContextMenu {
+            property alias hiddenItem: hiddenItem
+            TmControls.TmContextMenuItem { text: "First" }
+            TmControls.TmContextMenuItem { id: hiddenItem; text: "Hidden"; visible: false }
+            TmControls.TmContextMenuSeparator { visible: false }
+            TmControls.TmContextMenuItem { text: "Disabled"; enabled: false }
+        }
+    }
+
+    function test_contextMenuCollapsesHiddenRows() {
+        const m = createTemporaryObject(menu, testCase)
+        m.popup(testCase, 10, 10)
+        tryCompare(m, "opened", true)
+        compare(m.width, 210)
+        compare(m.itemAt(0).height, 32)
+        compare(m.itemAt(1).height, 0)
+        compare(m.itemAt(2).height, 0)
+        compare(m.itemAt(3).contentItem.color, Qt.color(TmUtils.Colors.textDisabled))
+        const shown = m.contentItem.contentHeight
+        m.hiddenItem.visible = true
+        tryCompare(m.contentItem, "contentHeight", shown + 32)
+        m.close()
+    }
+}
