@@ -34,6 +34,8 @@ public:
     bool isConnected() const;
     // Disconnects when connected and stops the worker thread; run before the connection is removed.
     void cleanup();
+    // The worker, for tests and benchmarks; null while there is no worker thread.
+    SimWorker *worker() const { return m_worker; }
 
 signals:
     // One sample of the instance, as a batch of one.

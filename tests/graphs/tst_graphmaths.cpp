@@ -28,7 +28,7 @@ double triangleArea(const Vertex &a, const Vertex &b, const Vertex &c)
 }
 
 // Every vertex is finite and no further out than a line's width beyond the coordinate limit.
-bool allFiniteAndBounded(const std::vector<Vertex> &vertices)
+bool allFiniteAndBounded(const VertexList &vertices)
 {
     const double bound = coordinateLimit + 10;
     for (const Vertex &v : vertices) {
@@ -39,7 +39,7 @@ bool allFiniteAndBounded(const std::vector<Vertex> &vertices)
 }
 
 // Whether a triangle of the strip with an area covers pixel column x: that would bridge a gap there.
-bool stripCoversColumn(const std::vector<Vertex> &strip, double x)
+bool stripCoversColumn(const VertexList &strip, double x)
 {
     for (size_t i = 2; i < strip.size(); ++i) {
         const Vertex &a = strip[i - 2];
@@ -55,7 +55,7 @@ bool stripCoversColumn(const std::vector<Vertex> &strip, double x)
     return false;
 }
 
-double stripArea(const std::vector<Vertex> &strip)
+double stripArea(const VertexList &strip)
 {
     double area = 0;
     for (size_t i = 2; i < strip.size(); ++i)
@@ -128,7 +128,7 @@ void TestGraphMaths::plotMapping()
     const PlotMapping mapping(xMin, xMax, yMin, yMax, plot);
     QCOMPARE(mapping.isValid(), valid);
     const QPointF points[] = {{xMin, yMin}, {xMax, yMax}};
-    std::vector<Vertex> vertices;
+    VertexList vertices;
     appendLineStrip(vertices, points, 2, mapping, 1);
     QCOMPARE(vertices.empty(), !valid);
     if (valid) {
@@ -171,7 +171,7 @@ void TestGraphMaths::lineStrip()
     QFETCH(int, vertexCount);
     QFETCH(double, gapColumn);
 
-    std::vector<Vertex> strip;
+    VertexList strip;
     appendLineStrip(strip, points.constData(), points.size(), unitMapping(), 2);
     QCOMPARE(int(strip.size()), vertexCount);
     QVERIFY(allFiniteAndBounded(strip));
@@ -200,7 +200,7 @@ void TestGraphMaths::lineWidth()
     QFETCH(double, drawnWidth);
 
     const QPointF points[] = {{0, 5}, {10, 5}};
-    std::vector<Vertex> strip;
+    VertexList strip;
     appendLineStrip(strip, points, 2, unitMapping(), width);
     QCOMPARE(int(strip.size()), 4);
     QCOMPARE(strip[0].y - strip[1].y, float(drawnWidth)); // the strip spans the width across the line
@@ -211,7 +211,7 @@ void TestGraphMaths::lineWidth()
 void TestGraphMaths::farValuesStayBounded()
 {
     const QList<QPointF> points{{0, 0}, {1, 1e300}, {2, -1e300}, {1e308, 3}, {4, 4}};
-    std::vector<Vertex> vertices;
+    VertexList vertices;
     appendLineStrip(vertices, points.constData(), points.size(), unitMapping(), 2);
     appendPointQuads(vertices, points.constData(), points.size(), unitMapping(), 6);
     appendAreaStrip(vertices, points, nullptr, unitMapping());
@@ -240,7 +240,7 @@ void TestGraphMaths::pointQuads()
     QFETCH(double, size);
     QFETCH(int, quads);
 
-    std::vector<Vertex> triangles;
+    VertexList triangles;
     appendPointQuads(triangles, points.constData(), points.size(), unitMapping(), size);
     QCOMPARE(int(triangles.size()), quads * 6);
     const double side = std::max(1.0, size);
@@ -285,7 +285,7 @@ void TestGraphMaths::areaStrip()
     QFETCH(double, area);
     QFETCH(double, gapColumn);
 
-    std::vector<Vertex> strip;
+    VertexList strip;
     appendAreaStrip(strip, upper, hasLower ? &lower : nullptr, unitMapping());
     QVERIFY(allFiniteAndBounded(strip));
     QCOMPARE(stripArea(strip), area);

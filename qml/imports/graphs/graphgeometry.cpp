@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace GraphGeometry {
 
 namespace {
@@ -27,13 +31,13 @@ double atLeastOnePixel(double size)
     return std::isfinite(size) && size > 1.0 ? size : 1.0;
 }
 
-void push(std::vector<Vertex> &out, double x, double y)
+void push(VertexList &out, double x, double y)
 {
     out.push_back(Vertex{float(x), float(y)});
 }
 
 // Joins a new strip piece to what the strip holds already with two zero-area triangles.
-void bridgeTo(std::vector<Vertex> &out, double x, double y)
+void bridgeTo(VertexList &out, double x, double y)
 {
     if (out.empty())
         return;
@@ -58,67 +62,192 @@ PlotMapping::PlotMapping(double xMin, double xMax, double yMin, double yMax, con
     m_valid = std::isfinite(m_xScale) && std::isfinite(m_yScale) && m_xScale > 0 && m_yScale > 0;
 }
 
-double PlotMapping::mapX(double x) const
-{
-    return clampCoordinate(m_left + (x - m_xMin) * m_xScale);
-}
+#if defined(__SSE2__)
 
-double PlotMapping::mapY(double y) const
-{
-    return clampCoordinate(m_bottom - (y - m_yMin) * m_yScale);
-}
+namespace {
 
-void appendLineStrip(std::vector<Vertex> &out, const QPointF *points, qsizetype count,
-                     const PlotMapping &mapping, double width)
+// The data-to-pixel mapping applied to x and y at once, kept in registers while a strip is built.
+class PairMapping
+{
+public:
+    PairMapping(const PlotMapping &mapping)
+        : m_minimum(_mm_set_pd(mapping.yMinimum(), mapping.xMinimum())),
+          m_scale(_mm_set_pd(-mapping.yScale(), mapping.xScale())),
+          m_offset(_mm_set_pd(mapping.plot().bottom(), mapping.plot().left())),
+          m_low(_mm_set1_pd(-coordinateLimit)),
+          m_high(_mm_set1_pd(coordinateLimit))
+    {
+    }
+
+    // QPointF holds x and y as two adjacent doubles.
+    static __m128d load(const QPointF &point) { return _mm_loadu_pd(reinterpret_cast<const double *>(&point)); }
+    static bool isFinite(__m128d point)
+    {
+        const __m128d difference = _mm_sub_pd(point, point); // 0 for finite lanes, NaN otherwise
+        return _mm_movemask_pd(_mm_cmpeq_pd(difference, _mm_setzero_pd())) == 3;
+    }
+    // Pixel position as floats (x, y, 0, 0).
+    __m128 map(__m128d point) const
+    {
+        const __m128d pixels = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(point, m_minimum), m_scale), m_offset);
+        return _mm_cvtpd_ps(_mm_min_pd(_mm_max_pd(pixels, m_low), m_high));
+    }
+
+private:
+    __m128d m_minimum;
+    __m128d m_scale;
+    __m128d m_offset;
+    __m128d m_low;
+    __m128d m_high;
+};
+
+static_assert(sizeof(QPointF) == 2 * sizeof(double), "QPointF is read as two adjacent doubles");
+
+} // namespace
+
+void appendLineStrip(VertexList &out, const QPointF *points, qsizetype count, const PlotMapping &mapping,
+                     double width)
 {
     if (!mapping.isValid() || !points || count < 2)
         return;
-    const double half = atLeastOnePixel(width) / 2.0;
-    out.reserve(out.size() + size_t(count) * 4 + 8);
+    const PairMapping map(mapping);
+    const __m128 half = _mm_set1_ps(float(atLeastOnePixel(width) / 2.0));
+    const __m128 perpendicularSign = _mm_set_ps(0.0f, 0.0f, 1.0f, -1.0f);
+    // Each point adds at most one segment of 4 vertices, and each piece 2 more to join it on.
+    const size_t start = out.size();
+    out.resize(start + size_t(count) * 6 + 2);
+    Vertex *const first = out.data();
+    Vertex *v = first + start;
 
-    bool havePrevious = false;
-    bool pieceStarted = false;
-    double px = 0;
-    double py = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-        const QPointF &p = points[i];
-        if (hasNaN(p)) {
-            havePrevious = false;
-            pieceStarted = false;
-            continue;
+    qsizetype i = 0;
+    while (i < count) {
+        // The first finite point starts a piece.
+        __m128 previous = _mm_setzero_ps();
+        for (; i < count; ++i) {
+            const __m128d point = PairMapping::load(points[i]);
+            if (PairMapping::isFinite(point)) {
+                previous = map.map(point);
+                break;
+            }
         }
-        if (!isFinitePoint(p))
-            continue;
-        const double x = mapping.mapX(p.x());
-        const double y = mapping.mapY(p.y());
-        if (!havePrevious) {
-            px = x;
-            py = y;
-            havePrevious = true;
-            continue;
+        bool joined = false;
+        for (++i; i < count; ++i) {
+            const __m128d point = PairMapping::load(points[i]);
+            if (!PairMapping::isFinite(point)) {
+                if (hasNaN(points[i]))
+                    break; // a NaN ends the piece
+                continue;  // an infinity is dropped
+            }
+            const __m128 current = map.map(point);
+            const __m128 delta = _mm_sub_ps(current, previous);
+            const __m128 squares = _mm_mul_ps(delta, delta);
+            const __m128 lengthSquared = _mm_add_ss(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(1, 1, 1, 1)));
+            if (!(_mm_cvtss_f32(lengthSquared) > 1e-12f))
+                continue;
+            // Half the width over the length, from the reciprocal square root refined by one Newton step.
+            const __m128 estimate = _mm_rsqrt_ss(lengthSquared);
+            const __m128 refined = _mm_mul_ss(
+                    estimate, _mm_sub_ss(_mm_set_ss(1.5f), _mm_mul_ss(_mm_mul_ss(_mm_set_ss(0.5f), lengthSquared),
+                                                                      _mm_mul_ss(estimate, estimate))));
+            const __m128 scale = _mm_mul_ps(_mm_shuffle_ps(refined, refined, 0), half);
+            // (-dy, dx) scaled to half the width: the offset from the centre line to its edges.
+            const __m128 normal =
+                    _mm_mul_ps(_mm_mul_ps(_mm_shuffle_ps(delta, delta, _MM_SHUFFLE(3, 2, 0, 1)), perpendicularSign), scale);
+            const __m128 previousPlus = _mm_add_ps(previous, normal);
+            if (!joined) {
+                // Joins the new piece to what the strip holds with two zero-area triangles.
+                if (v != first) {
+                    *v = v[-1];
+                    _mm_storel_pi(reinterpret_cast<__m64 *>(v + 1), previousPlus);
+                    v += 2;
+                }
+                joined = true;
+            }
+            // One quad per segment; the strip's two triangles between consecutive quads fill the joint.
+            _mm_storeu_ps(reinterpret_cast<float *>(v), _mm_movelh_ps(previousPlus, _mm_sub_ps(previous, normal)));
+            _mm_storeu_ps(reinterpret_cast<float *>(v + 2),
+                          _mm_movelh_ps(_mm_add_ps(current, normal), _mm_sub_ps(current, normal)));
+            v += 4;
+            previous = current;
         }
-        const double dx = x - px;
-        const double dy = y - py;
-        const double length = std::sqrt(dx * dx + dy * dy);
-        if (length < 1e-9)
-            continue;
-        const double nx = -dy / length * half;
-        const double ny = dx / length * half;
-        if (!pieceStarted) {
-            bridgeTo(out, px + nx, py + ny);
-            pieceStarted = true;
-        }
-        // One quad per segment; the strip's two triangles between consecutive quads fill the joint.
-        push(out, px + nx, py + ny);
-        push(out, px - nx, py - ny);
-        push(out, x + nx, y + ny);
-        push(out, x - nx, y - ny);
-        px = x;
-        py = y;
     }
+    out.resize(size_t(v - first));
 }
 
-void appendPointQuads(std::vector<Vertex> &out, const QPointF *points, qsizetype count,
+#else
+
+void appendLineStrip(VertexList &out, const QPointF *points, qsizetype count, const PlotMapping &mapping,
+                     double width)
+{
+    if (!mapping.isValid() || !points || count < 2)
+        return;
+    const float half = float(atLeastOnePixel(width) / 2.0);
+    // Each point adds at most one segment of 4 vertices, and each piece 2 more to join it on.
+    const size_t start = out.size();
+    out.resize(start + size_t(count) * 6 + 2);
+    Vertex *const first = out.data();
+    Vertex *v = first + start;
+    // Local copies keep the mapping in registers while the loop writes vertices.
+    const PlotMapping map = mapping;
+
+    qsizetype i = 0;
+    while (i < count) {
+        // The first finite point starts a piece.
+        float px = 0;
+        float py = 0;
+        for (; i < count; ++i) {
+            const QPointF &p = points[i];
+            if (isFinitePoint(p)) {
+                px = float(map.mapX(p.x()));
+                py = float(map.mapY(p.y()));
+                break;
+            }
+        }
+        bool joined = false;
+        for (++i; i < count; ++i) {
+            const double dataX = points[i].x();
+            const double dataY = points[i].y();
+            // Both differences are 0 exactly when both coordinates are finite.
+            if (!(dataX - dataX == 0 && dataY - dataY == 0)) {
+                if (std::isnan(dataX) || std::isnan(dataY))
+                    break; // a NaN ends the piece
+                continue;  // an infinity is dropped
+            }
+            const auto x = float(map.mapX(dataX));
+            const auto y = float(map.mapY(dataY));
+            const float dx = x - px;
+            const float dy = y - py;
+            const float lengthSquared = dx * dx + dy * dy;
+            if (!(lengthSquared > 1e-12f))
+                continue;
+            const float scale = half / std::sqrt(lengthSquared);
+            const float nx = -dy * scale;
+            const float ny = dx * scale;
+            if (!joined) {
+                // Joins the new piece to what the strip holds with two zero-area triangles.
+                if (v != first) {
+                    *v = v[-1];
+                    v[1] = Vertex{px + nx, py + ny};
+                    v += 2;
+                }
+                joined = true;
+            }
+            // One quad per segment; the strip's two triangles between consecutive quads fill the joint.
+            v[0] = Vertex{px + nx, py + ny};
+            v[1] = Vertex{px - nx, py - ny};
+            v[2] = Vertex{x + nx, y + ny};
+            v[3] = Vertex{x - nx, y - ny};
+            v += 4;
+            px = x;
+            py = y;
+        }
+    }
+    out.resize(size_t(v - first));
+}
+
+#endif // __SSE2__
+
+void appendPointQuads(VertexList &out, const QPointF *points, qsizetype count,
                       const PlotMapping &mapping, double size)
 {
     if (!mapping.isValid() || !points || count < 1)
@@ -138,7 +267,7 @@ void appendPointQuads(std::vector<Vertex> &out, const QPointF *points, qsizetype
     }
 }
 
-void appendAreaStrip(std::vector<Vertex> &out, const QList<QPointF> &upper, const QList<QPointF> *lower,
+void appendAreaStrip(VertexList &out, const QList<QPointF> &upper, const QList<QPointF> *lower,
                      const PlotMapping &mapping)
 {
     if (!mapping.isValid())
@@ -194,7 +323,7 @@ std::vector<QPointF> areaOutline(const QList<QPointF> &upper, const QList<QPoint
     return outline;
 }
 
-void appendRect(std::vector<Vertex> &out, double left, double top, double right, double bottom)
+void appendRect(VertexList &out, double left, double top, double right, double bottom)
 {
     left = clampCoordinate(left);
     right = clampCoordinate(right);
@@ -208,7 +337,7 @@ void appendRect(std::vector<Vertex> &out, double left, double top, double right,
     push(out, left, bottom);
 }
 
-void appendVerticalLine(std::vector<Vertex> &out, double x, double top, double bottom, double width)
+void appendVerticalLine(VertexList &out, double x, double top, double bottom, double width)
 {
     if (!std::isfinite(x))
         return;
@@ -217,7 +346,7 @@ void appendVerticalLine(std::vector<Vertex> &out, double x, double top, double b
     appendRect(out, left, top, left + w, bottom);
 }
 
-void appendHorizontalLine(std::vector<Vertex> &out, double y, double left, double right, double width)
+void appendHorizontalLine(VertexList &out, double y, double left, double right, double width)
 {
     if (!std::isfinite(y))
         return;

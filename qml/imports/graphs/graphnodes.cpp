@@ -13,7 +13,7 @@ FlatColorNode::FlatColorNode(unsigned int drawingMode)
     setMaterial(&m_material);
 }
 
-void FlatColorNode::setVertices(const std::vector<GraphGeometry::Vertex> &vertices, const QColor &color)
+void FlatColorNode::setVertices(const GraphGeometry::VertexList &vertices, const QColor &color)
 {
     const int count = color.alpha() > 0 ? int(vertices.size()) : 0;
     if (m_geometry.vertexCount() != count)

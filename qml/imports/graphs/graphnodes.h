@@ -19,7 +19,7 @@ public:
     explicit FlatColorNode(unsigned int drawingMode);
 
     // Replaces the vertices; a transparent colour draws nothing.
-    void setVertices(const std::vector<GraphGeometry::Vertex> &vertices, const QColor &color);
+    void setVertices(const GraphGeometry::VertexList &vertices, const QColor &color);
     void setDrawingMode(unsigned int drawingMode);
 
 private:

@@ -456,7 +456,7 @@ QSGNode *GraphsView::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         node->markCurrent(series->revision(), m_layoutRevision);
         const QColor color = series->color().isValid() ? series->color() : theme->seriesColor(int(i));
         m_scratch.clear();
-        std::vector<GraphGeometry::Vertex> border;
+        GraphGeometry::VertexList border;
         QColor borderColor = color;
         unsigned int mode = QSGGeometry::DrawTriangleStrip;
         if (!series->isVisible()) {

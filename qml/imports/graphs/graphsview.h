@@ -143,14 +143,14 @@ private:
     AxisTicks::TickSet m_ticksX;
     AxisTicks::TickSet m_ticksY;
     quint64 m_layoutRevision = 0;
-    std::vector<GraphGeometry::Vertex> m_mainGridVertices;
-    std::vector<GraphGeometry::Vertex> m_subGridVertices;
-    std::vector<GraphGeometry::Vertex> m_axisXVertices;
-    std::vector<GraphGeometry::Vertex> m_axisYVertices;
-    std::vector<GraphGeometry::Vertex> m_subTickXVertices;
-    std::vector<GraphGeometry::Vertex> m_subTickYVertices;
+    GraphGeometry::VertexList m_mainGridVertices;
+    GraphGeometry::VertexList m_subGridVertices;
+    GraphGeometry::VertexList m_axisXVertices;
+    GraphGeometry::VertexList m_axisYVertices;
+    GraphGeometry::VertexList m_subTickXVertices;
+    GraphGeometry::VertexList m_subTickYVertices;
     // Scratch buffer of the render pass, kept to reuse its capacity.
-    std::vector<GraphGeometry::Vertex> m_scratch;
+    GraphGeometry::VertexList m_scratch;
 
     TextItemPool m_labelsX;
     TextItemPool m_labelsY;

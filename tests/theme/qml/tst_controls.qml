@@ -117,6 +117,36 @@ TestCase {
         compare(i.calculatedIconSize, data.icon)
     }
 
+    function test_iconButtonFrames_data() {
+        return [
+            { tag: "flat", variant: 0, rest: "transparent", hover: "transparent", border: 0, layer: false },
+            { tag: "outlined", variant: 1, rest: "transparent", hover: "#3A3A3A", border: 1, layer: false },
+            { tag: "filled", variant: 2, rest: "#2A2A2A", hover: "#3A3A3A", border: 0, layer: false },
+            { tag: "elevated", variant: 3, rest: "#2A2A2A", hover: "#3A3A3A", border: 1, layer: true },
+        ]
+    }
+
+    function test_iconButtonFrames(data) {
+        const b = createTemporaryObject(iconButton, testCase, { variant: data.variant, x: 100, y: 100 })
+        const frame = b.children[0]
+        const image = frame.children[0]
+        compare(frame.color, Qt.color(data.rest))
+        compare(frame.border.width, data.border)
+        compare(frame.layer.enabled, data.layer)
+        compare(image.color, Qt.color("#ffffff"))
+        mouseMove(b, b.width / 2, b.height / 2)
+        tryCompare(b, "hovered", true)
+        tryCompare(frame, "color", Qt.color(data.hover))
+        compare(image.color, Qt.color("#00FF85"))
+        mousePress(b)
+        compare(image.color, Qt.color("#00CC6A"))
+        tryCompare(b, "scale", 0.95)
+        mouseRelease(b)
+        tryCompare(b, "scale", 1)
+        mouseMove(testCase, 1, 1)
+        tryCompare(b, "hovered", false)
+    }
+
     function test_iconButtonClicks() {
         const b = createTemporaryObject(iconButton, testCase)
         const spy = createTemporaryObject(signalSpy, testCase, { target: b, signalName: "clicked" })
@@ -192,6 +222,13 @@ TestCase {
         verify(!first.selected)
         tryCompare(bar.highlightItem, "width", second.width)
         tryCompare(bar.highlightItem, "x", second.x)
+        // The remove button adds its own 20 px (not its margin) to a tab wider than the minimum.
+        const wide = second.implicitWidth
+        verify(wide > 80)
+        second.showRemoveButton = true
+        compare(second.implicitWidth, wide + 20)
+        bar.currentIndex = 0
+        verify(first.selected)
     }
 
     Component {

@@ -1,0 +1,482 @@
+#include "com/commanager.h"
+
+#include "com/cominterfacefactory.h"
+#include "com/linknotifier.h"
+#include "core/cominterfacebase.h"
+#include "core/monotonicclock.h"
+
+#include <QDebug>
+#include <QThread>
+
+namespace Com {
+
+namespace {
+
+constexpr QChar diagnosticKeySeparator(0x1F);
+
+QList<DataSignal> dataSignalsOf(const QList<ComSignalConfig> &list)
+{
+    QList<DataSignal> signalList;
+    signalList.reserve(list.size());
+    for (const ComSignalConfig &config : list)
+        signalList.append(config.dataSignal);
+    return signalList;
+}
+
+} // namespace
+
+ComManager::ComManager(QObject *parent)
+    : ComManager(QString(), parent)
+{
+}
+
+ComManager::ComManager(const QString &pluginSearchRoot, QObject *parent)
+    : QObject(parent)
+    , m_linkNotifier(new LinkNotifier(this))
+    , m_diagnostics(5000)
+{
+    connect(m_linkNotifier, &LinkNotifier::notification, this, &ComManager::linkNotification);
+    m_diagnostics.setReport([this](const QString &key, const QString &message, quint64 count) {
+        reportDiagnosticSummary(key, message, count);
+    });
+
+    m_factory = new ComInterfaceFactory(this);
+    m_factory->setSearchRoot(pluginSearchRoot);
+    connect(m_factory, &ComInterfaceFactory::pluginsLoaded, this, &ComManager::onPluginsLoaded,
+            Qt::QueuedConnection);
+    m_factory->loadPlugins();
+}
+
+ComManager::~ComManager()
+{
+    if (m_logThread && m_logThread->isRunning()) {
+        m_logThread->quit();
+        if (!m_logThread->wait(3000)) {
+            qWarning() << "ComManager::~ComManager() - log thread did not finish within timeout, terminating";
+            m_logThread->terminate();
+            m_logThread->wait(1000);
+        }
+    }
+    delete m_logThread;
+    m_logThread = nullptr;
+    m_logManager = nullptr;
+    // The factory, a child, goes after this body and deletes the plug-in objects. Forget them first
+    // so that nothing here refers to a deleted plug-in.
+    m_instances.clear();
+}
+
+ComManager &ComManager::instance()
+{
+    static ComManager manager;
+    return manager;
+}
+
+QStringList ComManager::comInterfaceNames() const
+{
+    return m_comInterfaceNames;
+}
+
+void ComManager::setComInterfaceNames(const QStringList &names)
+{
+    if (names == m_comInterfaceNames)
+        return;
+    m_comInterfaceNames = names;
+    emit comInterfaceNamesChanged();
+}
+
+QStringList ComManager::activeComInterfaceNames() const
+{
+    return m_instances.keys();
+}
+
+QMap<QString, QList<ComSignalConfig>> ComManager::signalLists() const
+{
+    return m_signalLists;
+}
+
+bool ComManager::anyInterfaceIsBusy() const
+{
+    for (bool busy : m_busy) {
+        if (busy)
+            return true;
+    }
+    return false;
+}
+
+void ComManager::initializeLogging()
+{
+    if (m_logThread || m_logManager) {
+        qWarning() << "ComManager::initializeLogging() - logging already initialized";
+        return;
+    }
+    m_logThread = new QThread(this);
+    m_logThread->setObjectName(QStringLiteral("tandemix-log"));
+    connectLogCoordinator();
+    m_logThread->start(QThread::InheritPriority);
+}
+
+// The recording coordinator plugs in here once it exists: create Log::LogManager without a parent,
+// move it to m_logThread, store it in m_logManager and connect, in this order (all queued but the
+// thread's finished):
+//   logConfigChanged -> onLoggerConfigChanged, batchReceived -> onBatchReceived,
+//   archiveRetryRequested -> retryArchiving, m_logThread finished -> deleteLater (automatic),
+//   interfaceRegistered -> addInterface, comInstanceRemoved -> removeInterface,
+//   and back to the manager's signals of the same names: fileLogStatsChanged, runStopped (as
+//   logRunStopped), archivingChanged, archiveFailed, runArchived, recordingFailed.
+// Until then the log thread runs without a coordinator and the manager's signals reach nobody there.
+void ComManager::connectLogCoordinator()
+{
+}
+
+bool ComManager::isLoggingInitialized() const
+{
+    return m_logThread != nullptr;
+}
+
+void ComManager::setLogConfig(const LoggingConfig &config)
+{
+    emit logConfigChanged(config);
+}
+
+void ComManager::retryArchiving(const QString &logRoot, const QString &runId)
+{
+    emit archiveRetryRequested(logRoot, runId);
+}
+
+Result ComManager::createComInterface(const QString &instanceName, const QString &pluginType)
+{
+    if (m_instances.contains(instanceName)) {
+        qWarning() << "Com interface with name" << instanceName << "already exists";
+        return Result(false, QStringLiteral("Com interface with name %1 already exists").arg(instanceName));
+    }
+    ComInterfaceBase *plugin = m_factory->getPlugin(pluginType);
+    if (!plugin || !plugin->createInstance(instanceName)) {
+        qWarning() << "Failed to create interface of type" << pluginType;
+        return Result(false, QStringLiteral("Failed to create interface of type"));
+    }
+    if (!m_signalLists.contains(instanceName))
+        m_signalLists.insert(instanceName, {});
+    m_busy.insert(instanceName, false);
+    m_instances.insert(instanceName, plugin);
+
+    const MonotonicClock &clock = MonotonicClock::instance();
+    plugin->setClockAnchor(clock.anchorEpochUs, clock.anchorSteadyNs);
+    connectPlugin(plugin);
+
+    emit activeComInterfaceNamesChanged();
+    return Result(true, QString());
+}
+
+void ComManager::connectPlugin(ComInterfaceBase *plugin)
+{
+    // One connection per plug-in object serves all its instances: every signal names its instance.
+    if (m_connectedPlugins.contains(plugin))
+        return;
+    m_connectedPlugins.insert(plugin);
+    connect(plugin, &QObject::destroyed, this, [this, plugin] { m_connectedPlugins.remove(plugin); });
+
+    connect(plugin, &ComInterfaceBase::stateChanged, this, &ComManager::onComStateChanged);
+    connect(plugin, &ComInterfaceBase::dataReceived, this, &ComManager::onDataReceived);
+    connect(plugin, &ComInterfaceBase::rawDataReceived, this, &ComManager::onRawDataReceived);
+    connect(plugin, &ComInterfaceBase::signalListChanged, this, &ComManager::onSignalListChanged);
+    connect(plugin, &ComInterfaceBase::errorOccurred, this, &ComManager::onComInterfaceError);
+    connect(plugin, &ComInterfaceBase::diagnosticOccurred, this, &ComManager::onComInterfaceDiagnostic);
+    connect(plugin, &ComInterfaceBase::healthChanged, this, &ComManager::healthChanged);
+    connect(plugin, &ComInterfaceBase::discoveryItemFound, this, &ComManager::onDiscoveryItemFound);
+    connect(plugin, &ComInterfaceBase::discoveryEnded, this, &ComManager::discoveryEnded);
+}
+
+Result ComManager::removeComInterface(const QString &instanceName)
+{
+    if (!m_instances.contains(instanceName)) {
+        qWarning() << "No com interface found with name" << instanceName;
+        return Result(false, QStringLiteral("No com interface found with name %1").arg(instanceName));
+    }
+    if (m_busy.value(instanceName, false))
+        return Result(false, QStringLiteral("%1 is active. Please disconnect before removing.").arg(instanceName));
+
+    ComInterfaceBase *plugin = m_instances.take(instanceName);
+    plugin->removeInstance(instanceName);
+    emit comInstanceRemoved(instanceName);
+    emit activeComInterfaceNamesChanged();
+    setBusy(instanceName, false);
+    m_busy.remove(instanceName);
+    m_signalLists.remove(instanceName);
+    emit signalListChanged(m_signalLists);
+    m_linkNotifier->forget(instanceName);
+    m_pendingDisconnect.remove(instanceName);
+    return Result(true, QString());
+}
+
+void ComManager::connectInterface(const QVariantMap &configValues, const QString &instanceName,
+                                  const QString &pluginType)
+{
+    if (!m_instances.contains(instanceName) && !createComInterface(instanceName, pluginType)) {
+        emit stateChanged(instanceName, Enums::ComState::ConnectError);
+        return;
+    }
+    setBusy(instanceName, true);
+
+    ComInterfaceBase *plugin = m_instances.value(instanceName);
+    const Enums::ComState current = plugin->state(instanceName);
+    if (current == Enums::ComState::Connecting || current == Enums::ComState::Connected
+        || current == Enums::ComState::DisConnecting) {
+        emit stateChanged(instanceName, current);
+        return;
+    }
+    emit stateChanged(instanceName, Enums::ComState::Connecting);
+    const QList<ComSignalConfig> signalList = m_signalLists.value(instanceName);
+    if (!signalList.isEmpty())
+        plugin->setSignalList(instanceName, signalList);
+    plugin->connect(instanceName, configValues);
+}
+
+void ComManager::disConnect(const QString &instanceName)
+{
+    ComInterfaceBase *plugin = m_instances.value(instanceName);
+    if (!plugin)
+        return;
+    plugin->disconnect(instanceName);
+    emit stateChanged(instanceName, Enums::ComState::DisConnecting);
+}
+
+void ComManager::disconnectAll()
+{
+    if (m_instances.isEmpty())
+        return;
+    m_disconnectingAll = true;
+    m_pendingDisconnect.clear();
+    // The busy flag, not only the last relayed state: an instance whose connect is still in flight has
+    // not reported any state yet, but it will, and it must be stopped and waited for like the others.
+    for (auto it = m_instances.cbegin(); it != m_instances.cend(); ++it) {
+        if (m_busy.value(it.key(), false))
+            m_pendingDisconnect.insert(it.key());
+    }
+    if (m_pendingDisconnect.isEmpty()) {
+        m_disconnectingAll = false;
+        emit allInterfacesDisconnected();
+        return;
+    }
+    const QSet<QString> pending = m_pendingDisconnect;
+    for (const QString &instanceName : pending) {
+        if (ComInterfaceBase *plugin = m_instances.value(instanceName)) {
+            plugin->disconnect(instanceName);
+            emit stateChanged(instanceName, Enums::ComState::DisConnecting);
+        }
+    }
+}
+
+void ComManager::startDiscovery(const QVariantMap &configValues, const QString &instanceName,
+                                const QString &pluginType)
+{
+    if (!m_instances.contains(instanceName) && !createComInterface(instanceName, pluginType))
+        return;
+    m_instances.value(instanceName)->startDiscovery(instanceName, configValues);
+}
+
+void ComManager::stopDiscovery(const QString &instanceName)
+{
+    if (ComInterfaceBase *plugin = m_instances.value(instanceName))
+        plugin->stopDiscovery(instanceName);
+}
+
+void ComManager::setSignalList(const QString &instanceName, const QList<ComSignalConfig> &list)
+{
+    m_signalLists.insert(instanceName, list);
+    if (isLoggingInitialized())
+        emit interfaceRegistered(instanceName, dataSignalsOf(list));
+    if (ComInterfaceBase *plugin = m_instances.value(instanceName))
+        plugin->setSignalList(instanceName, list);
+    emit signalListChanged(m_signalLists);
+}
+
+Result ComManager::setSignalListFilePath(const QString &path, const QString &instanceName,
+                                         const QString &pluginType)
+{
+    if (!m_instances.contains(instanceName)) {
+        const Result created = createComInterface(instanceName, pluginType);
+        if (!created)
+            return created;
+    }
+    ComInterfaceBase *plugin = m_factory->getPlugin(pluginType);
+    if (!plugin) {
+        qWarning() << "Failed to retrieve interface of type" << pluginType;
+        return Result(false, QStringLiteral("Failed to load interface of type %1").arg(pluginType));
+    }
+    plugin->setSignalListFilePath(path, instanceName);
+    return Result(true, QString());
+}
+
+QVariantMap ComManager::getInterfaceStatistics(const QString &instanceName) const
+{
+    const ComInterfaceBase *plugin = m_instances.value(instanceName);
+    if (!plugin)
+        return {};
+    const InterfaceStatistics statistics = plugin->statistics(instanceName);
+    return {
+        {QStringLiteral("framesReceived"), QVariant::fromValue<quint64>(statistics.framesReceived)},
+        {QStringLiteral("samplesReceived"), QVariant::fromValue<quint64>(statistics.samplesReceived)},
+        {QStringLiteral("framesDropped"), QVariant::fromValue<quint64>(statistics.framesDropped)},
+        {QStringLiteral("msSinceLastFrame"), QVariant::fromValue<qint64>(statistics.msSinceLastFrame)},
+        {QStringLiteral("lastDropReason"), statistics.lastDropReason},
+    };
+}
+
+QList<ConfigFieldDescriptor> ComManager::configFieldsAsVariant(const QString &pluginType) const
+{
+    const ComInterfaceBase *plugin = m_factory->getPlugin(pluginType);
+    if (!plugin) {
+        qWarning() << "Failed to create interface of type" << pluginType;
+        return {};
+    }
+    return plugin->getConfigFields();
+}
+
+int ComManager::getSignalDiscoveryMode(const QString &pluginType) const
+{
+    const ComInterfaceBase *plugin = m_factory->getPlugin(pluginType);
+    if (!plugin) {
+        qWarning() << "ComManager::getSignalDiscoveryMode - unknown plugin type:" << pluginType;
+        return int(Enums::SignalDiscoveryMode::FileSchema);
+    }
+    return int(plugin->getSignalDiscoveryMode());
+}
+
+QList<ComSignalConfig> ComManager::getDefaultSignals(const QString &pluginType) const
+{
+    const ComInterfaceBase *plugin = m_factory->getPlugin(pluginType);
+    if (!plugin) {
+        qWarning() << "ComManager::getDefaultSignals - unknown plugin type:" << pluginType;
+        return {};
+    }
+    return plugin->getDefaultSignals();
+}
+
+Enums::ComState ComManager::comState(const QString &instanceName) const
+{
+    return m_states.value(instanceName, Enums::ComState::DisConnected);
+}
+
+bool ComManager::isIdle(Enums::ComState state)
+{
+    return Enums::isIdle(state);
+}
+
+ComInterfaceBase *ComManager::getComInterface(const QString &instanceName) const
+{
+    return m_instances.value(instanceName);
+}
+
+ComInterfaceFactory *ComManager::factory() const
+{
+    return m_factory;
+}
+
+LinkNotifier *ComManager::linkNotifier() const
+{
+    return m_linkNotifier;
+}
+
+DiagnosticAggregator &ComManager::diagnosticAggregator()
+{
+    return m_diagnostics;
+}
+
+QThread *ComManager::logThread() const
+{
+    return m_logThread;
+}
+
+void ComManager::setBusy(const QString &instanceName, bool busy)
+{
+    const bool changed = m_busy.value(instanceName, false) != busy;
+    m_busy.insert(instanceName, busy);
+    if (changed)
+        emit anyInterfaceIsBusyChanged();
+}
+
+void ComManager::onPluginsLoaded()
+{
+    setComInterfaceNames(m_factory->pluginNames());
+}
+
+void ComManager::onDataReceived(const QString &instanceName, const DataBatch &batch)
+{
+    // The recorder gets the whole batch first, then the live views get the latest values.
+    if (!batch.samples.isEmpty())
+        emit batchReceived(instanceName, batch);
+    if (!batch.latestValues.isEmpty())
+        emit dataReceived(instanceName, batch.latestValues);
+    else if (!batch.samples.isEmpty())
+        emit dataReceived(instanceName, batch.samples.constLast().values);
+}
+
+void ComManager::onRawDataReceived(const QString &instanceName, const RawFrame &frame)
+{
+    emit rawDataReceived(instanceName, frame);
+}
+
+void ComManager::onDiscoveryItemFound(const QString &instanceName, const DiscoveredItem &item)
+{
+    emit discoveryItemFound(instanceName, item);
+}
+
+void ComManager::onSignalListChanged(const QString &instanceName, const QList<ComSignalConfig> &signalList)
+{
+    if (isLoggingInitialized())
+        emit interfaceRegistered(instanceName, dataSignalsOf(signalList));
+    m_signalLists.insert(instanceName, signalList);
+    emit signalListChanged(m_signalLists);
+}
+
+void ComManager::onComInterfaceError(const QString &instanceName, const QString &message)
+{
+    emit errorOccurred(instanceName, message);
+    // Follow the state the plug-in itself reports: an instance that is still connected (or still
+    // trying) stays busy, so it is neither removable nor skipped by disconnectAll. Only an instance
+    // the plug-in holds idle is settled as ConnectError, so that a failed connect does not stay busy.
+    const ComInterfaceBase *plugin = m_instances.value(instanceName);
+    if (plugin && !Enums::isIdle(plugin->state(instanceName)))
+        return;
+    onComStateChanged(instanceName, Enums::ComState::ConnectError);
+}
+
+void ComManager::onComStateChanged(const QString &instanceName, Enums::ComState state)
+{
+    if (!m_instances.contains(instanceName))
+        return;
+    m_states.insert(instanceName, state);
+    setBusy(instanceName, !Enums::isIdle(state));
+    emit stateChanged(instanceName, state);
+    m_linkNotifier->onStateChanged(instanceName, state);
+
+    if (!m_disconnectingAll || !Enums::isIdle(state))
+        return;
+    if (!m_pendingDisconnect.isEmpty()) {
+        if (!m_pendingDisconnect.remove(instanceName) || !m_pendingDisconnect.isEmpty())
+            return;
+    }
+    m_disconnectingAll = false;
+    emit allInterfacesDisconnected();
+}
+
+void ComManager::onComInterfaceDiagnostic(const QString &instanceName, const QString &message,
+                                          Enums::NotificationSeverity severity)
+{
+    qWarning() << "ComManager::onComInterfaceDiagnostic -" << instanceName << ":" << message;
+    const QString key = instanceName + diagnosticKeySeparator + message;
+    m_severities.insert(key, severity);
+    if (m_diagnostics.record(key, message))
+        emit linkNotification(instanceName, message, severity);
+}
+
+void ComManager::reportDiagnosticSummary(const QString &key, const QString &message, quint64 count)
+{
+    const QString source = key.section(diagnosticKeySeparator, 0, 0);
+    const Enums::NotificationSeverity severity = m_severities.value(key, Enums::NotificationSeverity::Warning);
+    const QString text = QStringLiteral("%1 \u2014 and %2 more in the last %3s")
+                             .arg(message, QString::number(count), QString::number(m_diagnostics.windowMs() / 1000));
+    emit linkNotification(source, text, severity);
+}
+
+} // namespace Com

@@ -1,0 +1,127 @@
+#include "com/secretstore.h"
+
+#include <qt6keychain/keychain.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDebug>
+
+namespace {
+
+// The plain-text fallback would put secrets into a settings file: it stays off, whatever the build default.
+template<typename Job>
+Job *startJob(const QString &key)
+{
+    auto *job = new Job(SecretStore::serviceName());
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    return job;
+}
+
+QString errorText(const QKeychain::Job *job)
+{
+    const QString text = job->errorString();
+    return text.isEmpty() ? QStringLiteral("unknown keyring error (%1)").arg(int(job->error())) : text;
+}
+
+using StringMap = QMap<QString, QString>;
+
+// A locked keyring answers a lookup as if the entry did not exist. Asks the Secret Service whether the
+// entry is held in a locked collection, so that the caller can say so instead of "missing".
+void reportMissingOrLocked(const QString &key, QObject *receiver, SecretStore::ReadCallback callback)
+{
+    static const QMetaType registered = qDBusRegisterMetaType<StringMap>();
+    Q_UNUSED(registered);
+
+    QDBusMessage search = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+    // The attributes under which QtKeychain files its entries in the Secret Service.
+    search << QVariant::fromValue(StringMap{{QStringLiteral("user"), key},
+                                            {QStringLiteral("server"), SecretStore::serviceName()}});
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(search), receiver);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, receiver,
+                     [callback = std::move(callback)](QDBusPendingCallWatcher *finished) {
+                         finished->deleteLater();
+                         const QDBusPendingReply<QList<QDBusObjectPath>, QList<QDBusObjectPath>> reply = *finished;
+                         SecretStore::ReadResult result;
+                         // Any other back end, or no answer: the entry is simply missing.
+                         if (reply.isValid() && !reply.argumentAt<1>().isEmpty())
+                             result.error = QStringLiteral("The keyring is locked");
+                         if (callback)
+                             callback(result);
+                     });
+}
+
+} // namespace
+
+SecretStore::SecretStore(QObject *parent)
+    : QObject(parent)
+{
+}
+
+SecretStore::~SecretStore() = default;
+
+SecretStore &SecretStore::instance()
+{
+    static SecretStore store;
+    return store;
+}
+
+QString SecretStore::serviceName()
+{
+    return QStringLiteral("Tandemix");
+}
+
+void SecretStore::read(const QString &key, QObject *context, ReadCallback callback)
+{
+    auto *job = startJob<QKeychain::ReadPasswordJob>(key);
+    QObject *receiver = context ? context : this;
+    connect(job, &QKeychain::Job::finished, receiver,
+            [key, receiver, callback = std::move(callback)](QKeychain::Job *finished) {
+                if (finished->error() == QKeychain::EntryNotFound) {
+                    reportMissingOrLocked(key, receiver, callback);
+                    return;
+                }
+                ReadResult result;
+                if (finished->error() == QKeychain::NoError)
+                    result.value = static_cast<QKeychain::ReadPasswordJob *>(finished)->textData();
+                else
+                    result.error = errorText(finished);
+                if (callback)
+                    callback(result);
+            });
+    job->start();
+}
+
+void SecretStore::write(const QString &key, const QString &value, QObject *context, WriteCallback callback)
+{
+    auto *job = startJob<QKeychain::WritePasswordJob>(key);
+    job->setTextData(value);
+    connect(job, &QKeychain::Job::finished, context ? context : this,
+            [key, callback = std::move(callback)](QKeychain::Job *finished) {
+                QString error;
+                if (finished->error() != QKeychain::NoError) {
+                    error = errorText(finished);
+                    qWarning() << "SecretStore - could not store" << key << ":" << error;
+                }
+                if (callback)
+                    callback(error);
+            });
+    job->start();
+}
+
+void SecretStore::remove(const QString &key)
+{
+    auto *job = startJob<QKeychain::DeletePasswordJob>(key);
+    connect(job, &QKeychain::Job::finished, this, [key](QKeychain::Job *finished) {
+        if (finished->error() != QKeychain::NoError && finished->error() != QKeychain::EntryNotFound)
+            qWarning() << "SecretStore - could not remove" << key << ":" << errorText(finished);
+    });
+    job->start();
+}

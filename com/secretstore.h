@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// Asynchronous access to the desktop keyring for the application's secrets.
+// Every operation starts one keyring job and returns at once; completions arrive from the event loop.
+// The methods are virtual so that tests can put an in-memory store in place of the keyring.
+class SecretStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Outcome of a read: a value (entry found), nothing (no such entry), or an error text (keyring failed).
+    struct ReadResult
+    {
+        std::optional<QString> value;
+        QString error;
+    };
+    using ReadCallback = std::function<void(const ReadResult &result)>;
+    // Receives the keyring's error text, empty on success.
+    using WriteCallback = std::function<void(const QString &error)>;
+
+    explicit SecretStore(QObject *parent = nullptr);
+    ~SecretStore() override;
+
+    // The process-wide keyring-backed store.
+    static SecretStore &instance();
+
+    // The keyring service under which every entry of the application lives.
+    static QString serviceName();
+
+    // Reads the entry; the callback runs on the context's thread and is dropped when the context dies first.
+    virtual void read(const QString &key, QObject *context, ReadCallback callback);
+
+    // Writes the entry; failures are logged and handed to the callback when one is given.
+    // The completion is bound to the context, or to the store itself when the context is null.
+    virtual void write(const QString &key, const QString &value, QObject *context, WriteCallback callback);
+
+    // Deletes the entry; a missing entry is not an error, any other failure is logged.
+    virtual void remove(const QString &key);
+};
