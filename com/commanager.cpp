@@ -50,15 +50,18 @@ ComManager::ComManager(const QString &pluginSearchRoot, QObject *parent)
 
 ComManager::~ComManager()
 {
+    // The coordinator closes its recordings and stops the archive work in a bounded time as the log
+    // thread ends. The thread is never terminated: that could cut a recording file in half, and a
+    // QThread that still runs must not be destroyed, so one that outlasts every wait is let go.
     if (m_logThread && m_logThread->isRunning()) {
         m_logThread->quit();
         if (!m_logThread->wait(3000)) {
-            qWarning() << "ComManager::~ComManager() - log thread did not finish within timeout, terminating";
-            m_logThread->terminate();
-            m_logThread->wait(1000);
+            qWarning() << "ComManager::~ComManager() - log thread did not finish within timeout, waiting for the "
+                          "recordings to close";
+            m_logThread->wait(10000);
         }
     }
-    // Deleting a QThread that still runs aborts the process; one that ignored terminate is left behind.
+    // Deleting a QThread that still runs aborts the process.
     if (m_logThread && m_logThread->isRunning()) {
         qWarning() << "ComManager::~ComManager() - log thread is still running, leaving it to the process exit";
         m_logThread->setParent(nullptr);
