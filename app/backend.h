@@ -7,6 +7,8 @@
 #include "core/result.h"
 #include "core/sessiondetailsdto.h"
 
+#include <functional>
+
 #include <QJsonObject>
 #include <QObject>
 #include <QStringList>
@@ -149,6 +151,11 @@ private:
     void reportInitFailure(const QString &message);
     void seedFirstRunData();
     void registerMediatorHandlers();
+    /// Reads the instance's secret fields from the keyring into a copy of the configuration and
+    /// hands it to then(); a keyring failure is reported for the instance instead.
+    void withResolvedSecrets(const QVariantMap &configFieldIdValueMap, const QString &instanceName,
+                             const QString &pluginType, int sessionId,
+                             std::function<void(const QVariantMap &)> then);
     void notify(const QString &source, const QString &message, Enums::NotificationSeverity severity,
                 const QString &detail = QString());
     void onComErrorOccurred(const QString &instanceName, const QString &message);

@@ -27,13 +27,8 @@ void Backend::connect(const QVariantMap &configFieldIdValueMap, const QString &i
     }
     m_comManager->setSignalList(instanceName, storedSignals);
 
-    ComSecrets::resolve(configFieldIdValueMap, sessionId, instanceName, passwordFieldIds(pluginType),
-                        SecretStore::instance(), this,
-                        [this, instanceName, pluginType](const QVariantMap &config, const QString &error) {
-                            if (!error.isEmpty()) {
-                                notify(instanceName, error, Enums::NotificationSeverity::Error);
-                                return;
-                            }
+    withResolvedSecrets(configFieldIdValueMap, instanceName, pluginType, sessionId,
+                        [this, instanceName, pluginType](const QVariantMap &config) {
                             m_comManager->connectInterface(config, instanceName, pluginType);
                         });
 }
@@ -51,13 +46,8 @@ void Backend::disconnectAll()
 void Backend::startDiscovery(const QVariantMap &configFieldIdValueMap, const QString &instanceName,
                              const QString &pluginType, int sessionId)
 {
-    ComSecrets::resolve(configFieldIdValueMap, sessionId, instanceName, passwordFieldIds(pluginType),
-                        SecretStore::instance(), this,
-                        [this, instanceName, pluginType](const QVariantMap &config, const QString &error) {
-                            if (!error.isEmpty()) {
-                                notify(instanceName, error, Enums::NotificationSeverity::Error);
-                                return;
-                            }
+    withResolvedSecrets(configFieldIdValueMap, instanceName, pluginType, sessionId,
+                        [this, instanceName, pluginType](const QVariantMap &config) {
                             m_comManager->startDiscovery(config, instanceName, pluginType);
                         });
 }
@@ -140,6 +130,21 @@ QVariant Backend::getDataSignal(const QString &interfaceName, const QString &sig
             return QVariant::fromValue(signal);
     }
     return QVariant();
+}
+
+void Backend::withResolvedSecrets(const QVariantMap &configFieldIdValueMap, const QString &instanceName,
+                                  const QString &pluginType, int sessionId,
+                                  std::function<void(const QVariantMap &)> then)
+{
+    ComSecrets::resolve(configFieldIdValueMap, sessionId, instanceName, passwordFieldIds(pluginType),
+                        SecretStore::instance(), this,
+                        [this, instanceName, then = std::move(then)](const QVariantMap &config, const QString &error) {
+                            if (!error.isEmpty()) {
+                                notify(instanceName, error, Enums::NotificationSeverity::Error);
+                                return;
+                            }
+                            then(config);
+                        });
 }
 
 QStringList Backend::passwordFieldIds(const QString &pluginType) const

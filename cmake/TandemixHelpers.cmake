@@ -6,6 +6,17 @@ function(tm_add_subdirectory_if_present dir)
     endif()
 endfunction()
 
+# Adds every direct subfolder that has a CMakeLists.txt, in name order.
+function(tm_add_all_subdirectories)
+    file(GLOB entries LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
+    list(SORT entries)
+    foreach(entry ${entries})
+        if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${entry}")
+            tm_add_subdirectory_if_present(${entry})
+        endif()
+    endforeach()
+endfunction()
+
 # tm_add_library(<target> SOURCES ... [LIBS ...])
 # A static library of the executable's code; tests link the same target.
 function(tm_add_library target)
