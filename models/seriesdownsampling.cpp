@@ -1,0 +1,249 @@
+#include "models/seriesdownsampling.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace SeriesDownsampling {
+
+namespace {
+
+constexpr double LargestDouble = std::numeric_limits<double>::max();
+
+struct MinMaxBucket
+{
+    double minValue = LargestDouble;
+    double maxValue = -LargestDouble;
+    double minTime = 0.0;
+    double maxTime = 0.0;
+    bool hasData = false;
+};
+
+struct EnvelopeBucket
+{
+    double minValue = LargestDouble;
+    double maxValue = -LargestDouble;
+    bool hasData = false;
+};
+
+bool isBucketable(const double *times, const double *values, qsizetype start, qsizetype end, int bucketCount,
+                  double t0, double t1)
+{
+    return times && values && start < end && bucketCount > 0 && t1 > t0;
+}
+
+QList<QPointF> copyRange(const double *times, const double *values, qsizetype start, qsizetype end)
+{
+    QList<QPointF> points;
+    points.reserve(end - start);
+    for (qsizetype i = start; i < end; ++i)
+        points.append(QPointF(times[i], values[i]));
+    return points;
+}
+
+// Fills one accumulator per bucket in a single pass. Samples with a NaN value or time are skipped.
+template<typename Bucket, typename Update>
+std::unique_ptr<Bucket[]> accumulate(const double *times, const double *values, qsizetype start, qsizetype end,
+                                     int bucketCount, double t0, double width, Update update)
+{
+    std::unique_ptr<Bucket[]> buckets(new Bucket[size_t(bucketCount)]);
+    for (qsizetype i = start; i < end; ++i) {
+        const double value = values[i];
+        if (std::isnan(value))
+            continue;
+        const int b = bucketIndex(times[i], t0, width, bucketCount);
+        if (b < 0)
+            continue;
+        update(buckets[b], times[i], value);
+    }
+    return buckets;
+}
+
+} // namespace
+
+std::pair<qsizetype, qsizetype> timeRangeIndices(const double *times, qsizetype count, double t0, double t1)
+{
+    if (!times || count <= 0 || !(t0 < t1))
+        return {0, 0};
+    const double *begin = times;
+    const double *end = times + count;
+    const double *first = std::lower_bound(begin, end, t0);
+    const double *last = std::upper_bound(first, end, t1);
+    return {first - begin, last - begin};
+}
+
+double triangleArea(double x1, double y1, double x2, double y2, double x3, double y3)
+{
+    return std::abs(0.5 * ((y2 - y3) * x1 + (y3 - y1) * x2 + (y1 - y2) * x3));
+}
+
+int bucketIndex(double t, double t0, double width, int bucketCount)
+{
+    if (std::isnan(t) || !(width > 0.0) || bucketCount <= 0)
+        return -1;
+    const double position = std::trunc((t - t0) / width);
+    if (!(position > 0.0)) // also catches a NaN quotient
+        return 0;
+    if (position >= double(bucketCount - 1))
+        return bucketCount - 1;
+    return int(position);
+}
+
+QList<QPointF> lttbDownsample(const double *times, const double *values, qsizetype start, qsizetype end,
+                              int threshold)
+{
+    if (threshold <= 2 || start >= end || !times || !values)
+        return {};
+    const qsizetype length = end - start;
+    if (threshold >= length)
+        return copyRange(times, values, start, end);
+
+    const double *t = times + start;
+    const double *v = values + start;
+    QList<QPointF> points;
+    points.reserve(threshold);
+    points.append(QPointF(t[0], v[0]));
+
+    const double every = double(length - 2) / double(threshold - 2);
+    auto scaled = [every](qsizetype i) { return qsizetype(std::floor(double(i) * every)); };
+
+    for (int bucket = 0; bucket < threshold - 2; ++bucket) {
+        const qsizetype averageEnd = std::min(scaled(bucket + 2) + 1, length);
+        const qsizetype averageStart = std::min(scaled(bucket + 1) + 1, averageEnd);
+        double averageX = 0.0;
+        double averageY = 0.0;
+        qsizetype averaged = 0;
+        for (qsizetype i = averageStart; i < averageEnd; ++i) {
+            if (std::isnan(v[i]))
+                continue;
+            averageX += t[i];
+            averageY += v[i];
+            ++averaged;
+        }
+        if (averaged > 0) {
+            averageX /= double(averaged);
+            averageY /= double(averaged);
+        }
+
+        const qsizetype candidateStart = std::min(scaled(bucket) + 1, length - 1);
+        const qsizetype candidateEnd = std::min(scaled(bucket + 1) + 1, length);
+        const double ax = points.constLast().x();
+        const double ay = points.constLast().y();
+        // Starting at the range's first index means an all-NaN (or empty) range still yields a
+        // defined sample, which then breaks the drawn line there.
+        qsizetype chosen = candidateStart;
+        double largestArea = -1.0;
+        for (qsizetype i = candidateStart; i < candidateEnd; ++i) {
+            const double y = v[i];
+            if (std::isnan(y))
+                continue;
+            const double area = std::abs(((averageY - ay) * t[i] + (y - averageY) * ax + averageX * (ay - y)) * 0.5);
+            if (area > largestArea) {
+                largestArea = area;
+                chosen = i;
+            }
+        }
+        points.append(QPointF(t[chosen], v[chosen]));
+    }
+    points.append(QPointF(t[length - 1], v[length - 1]));
+    return points;
+}
+
+QList<QPointF> minMaxDecimate(const double *times, const double *values, qsizetype start, qsizetype end,
+                              int bucketCount, double t0, double t1, bool gapAware)
+{
+    if (!isBucketable(times, values, start, end, bucketCount, t0, t1))
+        return {};
+    if (2 * qsizetype(bucketCount) >= end - start)
+        return copyRange(times, values, start, end);
+
+    const double width = (t1 - t0) / bucketCount;
+    const auto buckets = accumulate<MinMaxBucket>(times, values, start, end, bucketCount, t0, width,
+                                                  [](MinMaxBucket &bucket, double time, double value) {
+                                                      bucket.hasData = true;
+                                                      if (value < bucket.minValue) {
+                                                          bucket.minValue = value;
+                                                          bucket.minTime = time;
+                                                      }
+                                                      if (value > bucket.maxValue) {
+                                                          bucket.maxValue = value;
+                                                          bucket.maxTime = time;
+                                                      }
+                                                  });
+
+    QList<QPointF> points;
+    points.reserve(2 * qsizetype(bucketCount));
+    bool gapPending = false;
+    for (int b = 0; b < bucketCount; ++b) {
+        const MinMaxBucket &bucket = buckets[b];
+        if (!bucket.hasData) {
+            gapPending = gapAware && !points.isEmpty();
+            continue;
+        }
+        if (gapPending)
+            points.append(QPointF(t0 + (b - 0.5) * width, std::numeric_limits<double>::quiet_NaN()));
+        if (bucket.minTime <= bucket.maxTime) {
+            points.append(QPointF(bucket.minTime, bucket.minValue));
+            if (bucket.maxValue != bucket.minValue)
+                points.append(QPointF(bucket.maxTime, bucket.maxValue));
+        } else {
+            points.append(QPointF(bucket.maxTime, bucket.maxValue));
+            points.append(QPointF(bucket.minTime, bucket.minValue));
+        }
+        gapPending = false;
+    }
+    return points;
+}
+
+MinMaxEnvelope minMaxEnvelope(const double *times, const double *values, qsizetype start, qsizetype end,
+                              int bucketCount, double t0, double t1, bool gapAware)
+{
+    MinMaxEnvelope envelope;
+    if (!isBucketable(times, values, start, end, bucketCount, t0, t1))
+        return envelope;
+
+    const double width = (t1 - t0) / bucketCount;
+    const auto buckets = accumulate<EnvelopeBucket>(times, values, start, end, bucketCount, t0, width,
+                                                    [](EnvelopeBucket &bucket, double, double value) {
+                                                        bucket.hasData = true;
+                                                        if (value < bucket.minValue)
+                                                            bucket.minValue = value;
+                                                        if (value > bucket.maxValue)
+                                                            bucket.maxValue = value;
+                                                    });
+
+    envelope.lower.reserve(bucketCount);
+    envelope.upper.reserve(bucketCount);
+    bool gapPending = false;
+    for (int b = 0; b < bucketCount; ++b) {
+        const EnvelopeBucket &bucket = buckets[b];
+        if (!bucket.hasData) {
+            gapPending = gapAware && !envelope.lower.isEmpty();
+            continue;
+        }
+        if (gapPending) {
+            const QPointF marker(t0 + (b - 0.5) * width, std::numeric_limits<double>::quiet_NaN());
+            envelope.lower.append(marker);
+            envelope.upper.append(marker);
+        }
+        const double centre = t0 + (b + 0.5) * width;
+        envelope.lower.append(QPointF(centre, bucket.minValue));
+        envelope.upper.append(QPointF(centre, bucket.maxValue));
+        gapPending = false;
+    }
+    return envelope;
+}
+
+QList<QPointF> downsampleTimeWindow(const double *times, const double *values, qsizetype count,
+                                    int targetPoints, int mode, double t0, double t1)
+{
+    const auto [first, last] = timeRangeIndices(times, count, t0, t1);
+    if (first >= last)
+        return {};
+    if (mode == 1)
+        return lttbDownsample(times, values, first, last, targetPoints);
+    return minMaxDecimate(times, values, first, last, targetPoints, t0, t1, true);
+}
+
+} // namespace SeriesDownsampling
