@@ -53,7 +53,10 @@ void ComInterfacesSignalsModel::updateInterfaces(const QVariantMap &map)
     beginResetModel();
     m_signalsByInterface.clear();
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-        const QVariantList entries = it.value().toList();
+        // QVariant::toList would turn a lone text into a one-element list; only lists count.
+        const int type = it.value().metaType().id();
+        const bool isList = type == QMetaType::QVariantList || type == QMetaType::QStringList;
+        const QVariantList entries = isList ? it.value().toList() : QVariantList();
         QList<DataSignal> signalList;
         signalList.reserve(entries.size());
         for (const QVariant &entry : entries)
