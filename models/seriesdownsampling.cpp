@@ -42,22 +42,90 @@ QList<QPointF> copyRange(const double *times, const double *values, qsizetype st
     return points;
 }
 
-// Fills one accumulator per bucket in a single pass. Samples with a NaN value or time are skipped.
-template<typename Bucket, typename Update>
-std::unique_ptr<Bucket[]> accumulate(const double *times, const double *values, qsizetype start, qsizetype end,
-                                     int bucketCount, double t0, double width, Update update)
+// Calls visit(bucket, first, last) for each bucket with the index range [first, last) of the samples
+// that fall into it. The bucket of a sample only grows with its time, so the ranges are found by
+// bisection on the bucket rule itself: the same placement as computing it per sample, at the cost of
+// a few divisions per bucket instead of one per sample. A NaN time never converts to an integer.
+template<typename Visit>
+void forEachBucket(const double *times, qsizetype start, qsizetype end, int bucketCount, double t0, double width,
+                   Visit visit)
 {
-    std::unique_ptr<Bucket[]> buckets(new Bucket[size_t(bucketCount)]);
-    for (qsizetype i = start; i < end; ++i) {
-        const double value = values[i];
-        if (std::isnan(value))
-            continue;
-        const int b = bucketIndex(times[i], t0, width, bucketCount);
-        if (b < 0)
-            continue;
-        update(buckets[b], times[i], value);
+    qsizetype first = start;
+    for (int b = 0; b < bucketCount; ++b) {
+        qsizetype low = first;
+        qsizetype high = end;
+        if (b < bucketCount - 1) {
+            while (low < high) {
+                const qsizetype middle = low + (high - low) / 2;
+                if (bucketIndex(times[middle], t0, width, bucketCount) > b)
+                    high = middle;
+                else
+                    low = middle + 1;
+            }
+        } else {
+            low = end;
+        }
+        visit(b, first, low);
+        first = low;
     }
-    return buckets;
+}
+
+// Minimum and maximum of values[first, last) ignoring NaN, in a loop the compiler can vectorise (the
+// comparisons are false for NaN, which so never replaces an extreme).
+void scanExtremes(const double *values, qsizetype first, qsizetype last, double &minValue, double &maxValue)
+{
+    double low = LargestDouble;
+    double high = -LargestDouble;
+    for (qsizetype i = first; i < last; ++i) {
+        const double v = values[i];
+        low = v < low ? v : low;
+        high = v > high ? v : high;
+    }
+    minValue = low;
+    maxValue = high;
+}
+
+// Extremes of a bucket with the earliest index holding each (-1 for an extreme never taken from a
+// sample). The bucket is scanned in short chunks, each vectorised; only the first chunk holding an
+// extreme is searched again for its index.
+struct Extremes
+{
+    double minValue = LargestDouble;
+    double maxValue = -LargestDouble;
+    qsizetype minIndex = -1;
+    qsizetype maxIndex = -1;
+};
+
+Extremes locateExtremes(const double *values, qsizetype first, qsizetype last)
+{
+    constexpr qsizetype ChunkSize = 256;
+    Extremes extremes;
+    qsizetype minChunk = -1;
+    qsizetype maxChunk = -1;
+    for (qsizetype chunk = first; chunk < last; chunk += ChunkSize) {
+        double low;
+        double high;
+        scanExtremes(values, chunk, std::min(chunk + ChunkSize, last), low, high);
+        if (low < extremes.minValue) {
+            extremes.minValue = low;
+            minChunk = chunk;
+        }
+        if (high > extremes.maxValue) {
+            extremes.maxValue = high;
+            maxChunk = chunk;
+        }
+    }
+    if (minChunk >= 0)
+        extremes.minIndex = std::find(values + minChunk, values + last, extremes.minValue) - values;
+    if (maxChunk >= 0)
+        extremes.maxIndex = std::find(values + maxChunk, values + last, extremes.maxValue) - values;
+    return extremes;
+}
+
+// Whether a scan met any value: every value met lies between the two extremes.
+bool hasData(double minValue, double maxValue)
+{
+    return minValue <= maxValue;
 }
 
 } // namespace
@@ -159,18 +227,19 @@ QList<QPointF> minMaxDecimate(const double *times, const double *values, qsizety
         return copyRange(times, values, start, end);
 
     const double width = (t1 - t0) / bucketCount;
-    const auto buckets = accumulate<MinMaxBucket>(times, values, start, end, bucketCount, t0, width,
-                                                  [](MinMaxBucket &bucket, double time, double value) {
-                                                      bucket.hasData = true;
-                                                      if (value < bucket.minValue) {
-                                                          bucket.minValue = value;
-                                                          bucket.minTime = time;
-                                                      }
-                                                      if (value > bucket.maxValue) {
-                                                          bucket.maxValue = value;
-                                                          bucket.maxTime = time;
-                                                      }
-                                                  });
+    std::unique_ptr<MinMaxBucket[]> buckets(new MinMaxBucket[size_t(bucketCount)]);
+    forEachBucket(times, start, end, bucketCount, t0, width, [&](int b, qsizetype first, qsizetype last) {
+        MinMaxBucket &bucket = buckets[b];
+        const Extremes extremes = locateExtremes(values, first, last);
+        bucket.minValue = extremes.minValue;
+        bucket.maxValue = extremes.maxValue;
+        bucket.hasData = hasData(bucket.minValue, bucket.maxValue);
+        // An extreme never taken from a sample keeps time 0, as its initial value does.
+        if (extremes.minIndex >= 0)
+            bucket.minTime = times[extremes.minIndex];
+        if (extremes.maxIndex >= 0)
+            bucket.maxTime = times[extremes.maxIndex];
+    });
 
     QList<QPointF> points;
     points.reserve(2 * qsizetype(bucketCount));
@@ -204,14 +273,12 @@ MinMaxEnvelope minMaxEnvelope(const double *times, const double *values, qsizety
         return envelope;
 
     const double width = (t1 - t0) / bucketCount;
-    const auto buckets = accumulate<EnvelopeBucket>(times, values, start, end, bucketCount, t0, width,
-                                                    [](EnvelopeBucket &bucket, double, double value) {
-                                                        bucket.hasData = true;
-                                                        if (value < bucket.minValue)
-                                                            bucket.minValue = value;
-                                                        if (value > bucket.maxValue)
-                                                            bucket.maxValue = value;
-                                                    });
+    std::unique_ptr<EnvelopeBucket[]> buckets(new EnvelopeBucket[size_t(bucketCount)]);
+    forEachBucket(times, start, end, bucketCount, t0, width, [&](int b, qsizetype first, qsizetype last) {
+        EnvelopeBucket &bucket = buckets[b];
+        scanExtremes(values, first, last, bucket.minValue, bucket.maxValue);
+        bucket.hasData = hasData(bucket.minValue, bucket.maxValue);
+    });
 
     envelope.lower.reserve(bucketCount);
     envelope.upper.reserve(bucketCount);

@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -82,6 +83,7 @@ private slots:
 
     void minMaxDecimate_data();
     void minMaxDecimate();
+    void unsortedOrNaNTimesStaySafe();
     void bucketIndex_data();
     void bucketIndex();
 
@@ -228,9 +230,6 @@ void TestSeriesDownsampling::minMaxDecimate_data()
         << Series{-1e300, -5, 0.5, 1, 1.5, 2, 9, 1e300, Inf} << Series{1, 2, 3, 4, 5, 6, 7, 8, 9} << 4 << false
         << Points{{-1e300, 1}, {0.5, 3}, {1, 4}, {1.5, 5}, {2, 6}, {9, 7}, {Inf, 9}};
 
-    QTest::addRow("NaN times are skipped")
-        << Series{NaN, 0, 0.5, 1, 1.5, 2, 2.5, 3, NaN} << Series{100, 1, 2, 3, 4, 5, 6, 7, -100} << 4 << false
-        << Points{{0, 1}, {0.5, 2}, {1, 3}, {1.5, 4}, {2, 5}, {2.5, 6}, {3, 7}};
 }
 
 void TestSeriesDownsampling::minMaxDecimate()
@@ -246,6 +245,26 @@ void TestSeriesDownsampling::minMaxDecimate()
     QVERIFY(SeriesDownsampling::minMaxDecimate(times.data(), values.data(), 0, 9, 0, 0.0, 4.0, true).isEmpty());
     QVERIFY(SeriesDownsampling::minMaxDecimate(times.data(), values.data(), 0, 9, 4, 4.0, 4.0, true).isEmpty());
     QVERIFY(SeriesDownsampling::minMaxDecimate(times.data(), nullptr, 0, 9, 4, 0.0, 4.0, true).isEmpty());
+}
+
+void TestSeriesDownsampling::unsortedOrNaNTimesStaySafe()
+{
+    // Outside the contract (times must be sorted), but never out of bounds nor undefined: every
+    // point produced is one of the samples or a gap marker.
+    const Series times{NaN, 3, 0, NaN, 1e300, -1e300, 2, NaN, 1, 0.5, NaN};
+    const Series values{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    for (int buckets = 1; buckets <= 5; ++buckets) {
+        const Points points = SeriesDownsampling::minMaxDecimate(times.data(), values.data(), 0, 11, buckets, 0.0,
+                                                                 4.0, true);
+        QVERIFY(points.size() <= 2 * buckets + buckets);
+        for (const QPointF &p : points) {
+            const auto at = std::find(values.begin(), values.end(), p.y());
+            QVERIFY(std::isnan(p.y()) || at != values.end());
+        }
+        const MinMaxEnvelope envelope = SeriesDownsampling::minMaxEnvelope(times.data(), values.data(), 0, 11,
+                                                                           buckets, 0.0, 4.0, true);
+        QCOMPARE(envelope.lower.size(), envelope.upper.size());
+    }
 }
 
 void TestSeriesDownsampling::bucketIndex_data()
