@@ -4,17 +4,19 @@ import QtQuick
 // Loads the interface's fonts from the module's resources and names their families by role.
 // Each name is empty until its file has been loaded.
 QtObject {
+    id: root
+
     readonly property string _folder: "qrc:/tandemix/imports/imports/utils/assets/fonts/"
 
-    property FontLoader _awesomeRegular: FontLoader { source: _folder + "fa-regular-400.otf" }
-    property FontLoader _awesomeBrands: FontLoader { source: _folder + "fa-brands-400.otf" }
-    property FontLoader _awesomeSolid: FontLoader { source: _folder + "fa-solid-900.otf" }
-    property FontLoader _lineicons: FontLoader { source: _folder + "Lineicons.ttf" }
-    property FontLoader _fontJetBrainsMono: FontLoader { source: _folder + "JetBrainsMono-Regular.ttf" }
-    property FontLoader _fontRegular: FontLoader { source: _folder + "Roboto-Regular.ttf" }
-    property FontLoader _fontBold: FontLoader { source: _folder + "Roboto-Bold.ttf" }
-    property FontLoader _fontCondensed: FontLoader { source: _folder + "RobotoCondensed-Regular.ttf" }
-    property FontLoader _fontCondensedBold: FontLoader { source: _folder + "RobotoCondensed-Bold.ttf" }
+    property FontLoader _awesomeRegular: FontLoader { source: root._folder + "fa-regular-400.otf" }
+    property FontLoader _awesomeBrands: FontLoader { source: root._folder + "fa-brands-400.otf" }
+    property FontLoader _awesomeSolid: FontLoader { source: root._folder + "fa-solid-900.otf" }
+    property FontLoader _lineicons: FontLoader { source: root._folder + "Lineicons.ttf" }
+    property FontLoader _fontJetBrainsMono: FontLoader { source: root._folder + "JetBrainsMono-Regular.ttf" }
+    property FontLoader _fontRegular: FontLoader { source: root._folder + "Roboto-Regular.ttf" }
+    property FontLoader _fontBold: FontLoader { source: root._folder + "Roboto-Bold.ttf" }
+    property FontLoader _fontCondensed: FontLoader { source: root._folder + "RobotoCondensed-Regular.ttf" }
+    property FontLoader _fontCondensedBold: FontLoader { source: root._folder + "RobotoCondensed-Bold.ttf" }
 
     readonly property string awesomeRegular: _awesomeRegular.name
     readonly property string awesomeBrands: _awesomeBrands.name

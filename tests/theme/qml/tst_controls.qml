@@ -117,6 +117,36 @@ TestCase {
         compare(i.calculatedIconSize, data.icon)
     }
 
+    function test_iconButtonFrames_data() {
+        return [
+            { tag: "flat", variant: 0, rest: "transparent", hover: "transparent", border: 0, layer: false },
+            { tag: "outlined", variant: 1, rest: "transparent", hover: "#3A3A3A", border: 1, layer: false },
+            { tag: "filled", variant: 2, rest: "#2A2A2A", hover: "#3A3A3A", border: 0, layer: false },
+            { tag: "elevated", variant: 3, rest: "#2A2A2A", hover: "#3A3A3A", border: 1, layer: true },
+        ]
+    }
+
+    function test_iconButtonFrames(data) {
+        const b = createTemporaryObject(iconButton, testCase, { variant: data.variant, x: 100, y: 100 })
+        const frame = b.children[0]
+        const image = frame.children[0]
+        compare(frame.color, Qt.color(data.rest))
+        compare(frame.border.width, data.border)
+        compare(frame.layer.enabled, data.layer)
+        compare(image.color, Qt.color("#ffffff"))
+        mouseMove(b, b.width / 2, b.height / 2)
+        tryCompare(b, "hovered", true)
+        tryCompare(frame, "color", Qt.color(data.hover))
+        compare(image.color, Qt.color("#00FF85"))
+        mousePress(b)
+        compare(image.color, Qt.color("#00CC6A"))
+        tryCompare(b, "scale", 0.95)
+        mouseRelease(b)
+        tryCompare(b, "scale", 1)
+        mouseMove(testCase, 1, 1)
+        tryCompare(b, "hovered", false)
+    }
+
     function test_iconButtonClicks() {
         const b = createTemporaryObject(iconButton, testCase)
         const spy = createTemporaryObject(signalSpy, testCase, { target: b, signalName: "clicked" })
@@ -148,6 +178,49 @@ TestCase {
         compare(image.color, Qt.color("green"))
         i.pressed = true
         compare(image.color, Qt.color("blue"))
+    }
+
+    Component {
+        id: tooltipHost
+        Item {
+            width: 40
+            height: 20
+            property alias tip: tip
+            TmControls.TmToolTip { id: tip; text: "a tooltip wider than its parent" }
+        }
+    }
+
+    function test_tooltipPlacement() {
+        const host = createTemporaryObject(tooltipHost, testCase, { x: 200, y: 100 })
+        host.tip.visible = true
+        tryCompare(host.tip, "opened", true)
+        const text = host.tip.contentItem
+        compare(host.tip.implicitWidth, text.implicitWidth + 16)
+        compare(host.tip.implicitHeight, text.implicitHeight + 8)
+        compare(host.tip.x, (40 - host.tip.implicitWidth) / 2)
+        verify(host.tip.x < 0)
+        compare(host.tip.y, -host.tip.implicitHeight - 3)
+        compare(text.font.pixelSize, 12)
+        compare(text.font.family, TmUtils.Fonts.jetBrainsMono)
+        mouseClick(testCase, 5, 5) // a press outside the parent closes it
+        tryCompare(host.tip, "visible", false)
+    }
+
+    Component {
+        id: linkButton
+        TmControls.TmLinkButton { text: "Documentation"; link: "about:blank" }
+    }
+
+    function test_linkButtonLook() {
+        const link = createTemporaryObject(linkButton, testCase, { x: 10, y: 300 })
+        const label = link.children[0]
+        compare(link.width, 0)
+        compare(link.height, 0)
+        verify(label.width > 0)
+        compare(label.font.pixelSize, 11)
+        compare(label.color, Qt.color("#1565C0"))
+        mouseMove(label, 2, 2)
+        tryVerify(() => String(label.color) === String(Qt.darker("#1565C0")))
     }
 
     function test_truncatedTextTooltip() {
@@ -192,6 +265,13 @@ TestCase {
         verify(!first.selected)
         tryCompare(bar.highlightItem, "width", second.width)
         tryCompare(bar.highlightItem, "x", second.x)
+        // The remove button adds its own 20 px (not its margin) to a tab wider than the minimum.
+        const wide = second.implicitWidth
+        verify(wide > 80)
+        second.showRemoveButton = true
+        compare(second.implicitWidth, wide + 20)
+        bar.currentIndex = 0
+        verify(first.selected)
     }
 
     Component {

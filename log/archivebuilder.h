@@ -1,0 +1,117 @@
+#pragma once
+
+#include "log/archiveresult.h"
+#include "log/duckdbhandles.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+namespace Log {
+
+class StagingGuard;
+
+/// The outcome of one DuckDB query: its result, whether it succeeded and DuckDB's error text.
+struct QueryOutcome
+{
+    DuckDbResult result;
+    bool ok = false;
+    QString error;
+};
+
+/// Converts finished recording files into Parquet archives on the archive thread, one file at a
+/// time, through a throw-away DuckDB database per file. Keeps the registry of run folders that are
+/// still being recorded, which the batch never touches. Everything but markActive(), releaseActive()
+/// and requestStop() runs on the thread the object lives on.
+class ArchiveBuilder : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ArchiveBuilder(QObject *parent = nullptr);
+    ~ArchiveBuilder() override;
+
+    /// Converts one recording into "archive/<run id>" below archiveRoot and writes its ".done"
+    /// sidecar. Logs and emits nothing; every outcome is in the result.
+    ArchiveResult convertRecording(const QString &tdmxPath, const QString &archiveRoot);
+
+    /// Marks a run folder as being recorded (thread-safe).
+    void markActive(const QString &folder);
+    /// Releases a run folder marked by markActive() (thread-safe).
+    void releaseActive(const QString &folder);
+    /// Whether the folder holding tdmxPath is marked active (thread-safe).
+    bool isInActiveFolder(const QString &tdmxPath) const;
+
+    /// Asks the running and all later batches to stop between files and interrupts a running
+    /// DuckDB query (thread-safe). Used once, at exit; what is left is converted at the next start.
+    void requestStop();
+    bool isStopRequested() const { return m_stopRequested.load(); }
+
+    /// "archive/<runId>" resolved against archiveRoot.
+    static QString archiveDirForRun(const QString &archiveRoot, const QString &runId);
+    /// The final Parquet path of a recording inside archiveFolder, named after the recording's own
+    /// base name ("Demo-000.tdmx" gives "Demo-0.parquet", "Demo-001.tdmx" gives "Demo-1.parquet").
+    static QString parquetPathFor(const QString &archiveFolder, const QString &tdmxPath);
+    /// tdmxPath + ".done".
+    static QString doneSidecarPath(const QString &tdmxPath);
+    /// tdmxPath + ".failed".
+    static QString failedSidecarPath(const QString &tdmxPath);
+    /// A SQL string literal of text.
+    static QString sqlQuote(const QString &text);
+    /// A SQL identifier of text (double quotes, inner ones doubled).
+    static QString sqlIdentifier(const QString &text);
+    /// interfaceName + "::" + signalName.
+    static QString qualifiedColumnName(const QString &interfaceName, const QString &signalName);
+    /// The Parquet column names of a recording: the qualified names, made unique without regard to
+    /// case (DuckDB compares column names that way) by a "~2", "~3", ... suffix on later duplicates.
+    static QStringList uniqueColumnNames(const QString &interfaceName, const QStringList &signalNames);
+    /// Whether text is a UUID in its canonical 8-4-4-4-12 hex form.
+    static bool isCanonicalUuid(const QString &text);
+    /// Runs sql on connection.
+    static QueryOutcome runQuery(duckdb_connection connection, const QString &sql);
+    /// Removes the staging database, its write-ahead log and the spill folder of finalPath.
+    static void removeStagingFiles(const QString &finalPath);
+    /// Rows of about 120 s of data at the recording's mean row rate, within [2048, 122880].
+    static qint64 rowGroupSize(quint64 rows, qint64 spanUs);
+    /// The cleaned absolute form of path, the key of the active-folder registry.
+    static QString cleanAbsolutePath(const QString &path);
+    /// Whether the ".failed" sidecar of tdmxPath marks a permanent failure.
+    static bool isPermanentFailure(const QString &tdmxPath);
+    /// Writes the ".failed" sidecar of tdmxPath from result.
+    static void writeFailedSidecar(const QString &tdmxPath, const ArchiveResult &result);
+    /// Removes what interrupted conversions left below "archive" of archiveRoot; only names this
+    /// converter creates are touched.
+    static void removeArchiveTemporaries(const QString &archiveRoot);
+
+public slots:
+    /// Converts every recording below sessionsRoot that is not done, not listed in skipPaths, not in
+    /// an active folder and (unless retryPermanent) not a permanent failure. Emits archived or failed
+    /// per file and finished once.
+    void buildPending(const QString &sessionsRoot, const QString &archiveRoot, const QStringList &skipPaths = {},
+                      bool retryPermanent = false);
+
+signals:
+    /// A recording was archived.
+    void archived(const QString &tdmxPath, const QString &parquetPath, quint64 rows);
+    /// A recording could not be archived; reason says why.
+    void failed(const QString &tdmxPath, const QString &reason);
+    /// One batch ended.
+    void finished();
+
+private:
+    friend class StagingGuard;
+    void setRunningConnection(duckdb_connection connection);
+
+    mutable QMutex m_registryMutex;
+    QSet<QString> m_activeFolders;
+
+    std::atomic<bool> m_stopRequested {false};
+    QMutex m_connectionMutex;
+    duckdb_connection m_runningConnection = nullptr;
+};
+
+} // namespace Log

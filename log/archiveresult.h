@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace Log {
+
+/// The outcome of converting one recording into its Parquet archive.
+struct ArchiveResult
+{
+    /// True only once the Parquet file has its final name and the ".done" sidecar is written.
+    bool ok = false;
+    /// Why the conversion failed; empty on success.
+    QString error;
+    /// Final path of the Parquet file; set only on success.
+    QString parquetPath;
+    /// Rows appended to the staging table.
+    quint64 rows = 0;
+    /// Time (wall microseconds) of the first and of the last row appended, in file order.
+    qint64 firstTUs = 0;
+    qint64 lastTUs = 0;
+    /// The recording had no end marker or damaged stretches were skipped while reading it.
+    bool recovered = false;
+    /// Retrying the same file cannot succeed.
+    bool permanent = false;
+    /// The conversion was stopped on request (program exit); it left nothing behind and is taken
+    /// up again by the next batch.
+    bool interrupted = false;
+};
+
+} // namespace Log

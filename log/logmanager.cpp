@@ -1,0 +1,296 @@
+#include "log/logmanager.h"
+
+#include "log/archivebuilder.h"
+#include "log/recordingpaths.h"
+#include "log/tdmxwriter.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QThread>
+
+#include <cmath>
+
+namespace Log {
+
+LogManager::LogManager(QObject *parent)
+    : QObject(parent)
+    , m_archiveThread(new QThread(this))
+    , m_archiveBuilder(new ArchiveBuilder)
+{
+    m_archiveThread->setObjectName(QStringLiteral("tdmx-archive"));
+    m_archiveBuilder->moveToThread(m_archiveThread);
+    connect(m_archiveThread, &QThread::finished, m_archiveBuilder, &QObject::deleteLater);
+    connect(this, &LogManager::archiveRequested, m_archiveBuilder, &ArchiveBuilder::buildPending, Qt::QueuedConnection);
+    connect(m_archiveBuilder, &ArchiveBuilder::finished, this, &LogManager::onArchiveBatchFinished, Qt::QueuedConnection);
+    connect(m_archiveBuilder, &ArchiveBuilder::archived, this, &LogManager::onArchived, Qt::QueuedConnection);
+    connect(m_archiveBuilder, &ArchiveBuilder::failed, this, &LogManager::onArchiveFailed, Qt::QueuedConnection);
+    m_archiveThread->start(QThread::InheritPriority);
+}
+
+LogManager::~LogManager()
+{
+    // Close every recording first: a file is never left half written by the exit. Its conversion is
+    // not requested here; the next start takes it up with the other pending recordings.
+    stopRun(false);
+
+    // Stop the archive work between files and interrupt a running DuckDB query; the thread is never
+    // terminated, because that could cut a file or DuckDB's own state in half.
+    m_archiveBuilder->requestStop();
+    m_archiveThread->quit();
+    if (!m_archiveThread->wait(archiveStopWaitMs)) {
+        qWarning() << "LogManager::~LogManager - archive thread did not stop within" << archiveStopWaitMs
+                   << "ms; it is left to end with the process";
+        // A running QThread must not be destroyed: let go of it instead of deleting it with us.
+        m_archiveThread->setParent(nullptr);
+    }
+    m_archiveBuilder = nullptr; // deleted on its thread when that finished
+
+    if (!m_pendingArchives.isEmpty()) {
+        m_pendingArchives.clear();
+        emit archivingChanged(false);
+    }
+}
+
+void LogManager::onLoggerConfigChanged(const LoggingConfig &logConfig)
+{
+    if (!logConfig.enabled) {
+        stopRun();
+        m_recording = false;
+        return;
+    }
+    m_recording = true;
+
+    if (!logConfig.sessionId.isEmpty() && logConfig.sessionId != m_runId) {
+        stopRun();
+        startRun(logConfig);
+        return;
+    }
+    m_config = logConfig;
+    m_config.enabled = true;
+    if (logConfig.sessionId.isEmpty()) {
+        // A configuration without run id during a run keeps the run: writers made later still take
+        // its id, so that their files go into its folder instead of the bare "sessions" folder.
+        if (!m_runId.isEmpty())
+            m_config.sessionId = m_runId;
+        archivePendingRecordings();
+    }
+}
+
+void LogManager::setSignalFilter(const QStringList &selectedSignals)
+{
+    m_signalFilter = selectedSignals;
+}
+
+void LogManager::addInterface(const QString &interfaceName, const QList<DataSignal> &dataSignals)
+{
+    QStringList names;
+    names.reserve(dataSignals.size());
+    for (const DataSignal &signal : dataSignals)
+        names << signal.name();
+    m_signalNames.insert(interfaceName, names);
+    m_columns.insert(interfaceName, dataSignals);
+}
+
+void LogManager::removeInterface(const QString &interfaceName)
+{
+    m_signalNames.remove(interfaceName);
+    m_columns.remove(interfaceName);
+    m_openFailures.remove(interfaceName);
+    m_reportedFailures.remove(interfaceName);
+    if (TdmxWriter *writer = m_writers.take(interfaceName)) {
+        writer->shutdown();
+        writer->deleteLater();
+        publishStatistics();
+    }
+}
+
+void LogManager::onBatchReceived(const QString &instanceName, const DataBatch &batch)
+{
+    if (!m_recording || m_runId.isEmpty())
+        return;
+    const auto names = m_signalNames.constFind(instanceName);
+    if (names == m_signalNames.constEnd() || batch.samples.isEmpty())
+        return;
+
+    if (m_signalFilter.isEmpty()) {
+        if (TdmxWriter *writer = writerFor(instanceName))
+            writer->appendBatch(batch, *names);
+        return;
+    }
+
+    QStringList selectedNames;
+    QList<int> positions;
+    for (int i = 0; i < names->size(); ++i) {
+        if (m_signalFilter.contains(names->at(i))) {
+            selectedNames << names->at(i);
+            positions << i;
+        }
+    }
+    if (positions.isEmpty())
+        return;
+    DataBatch selected;
+    selected.instanceName = batch.instanceName;
+    selected.samples.reserve(batch.samples.size());
+    for (const DataSample &sample : batch.samples) {
+        DataSample row;
+        row.timestamp = sample.timestamp;
+        row.values.reserve(positions.size());
+        for (int p : std::as_const(positions))
+            row.values << (p < sample.values.size() ? sample.values.at(p) : std::nan(""));
+        selected.samples << row;
+    }
+    if (TdmxWriter *writer = writerFor(instanceName))
+        writer->appendBatch(selected, selectedNames);
+}
+
+void LogManager::flush()
+{
+    for (TdmxWriter *writer : std::as_const(m_writers))
+        writer->flush();
+}
+
+void LogManager::archivePendingRecordings()
+{
+    if (m_config.filePath.isEmpty())
+        return;
+    requestArchive(QDir(m_config.filePath).filePath(QStringLiteral("sessions")), m_config.filePath, false, QString());
+}
+
+void LogManager::retryArchiving(const QString &logRoot, const QString &runId)
+{
+    if (logRoot.isEmpty() || runId.isEmpty())
+        return;
+    requestArchive(runDirectory(logRoot, runId), logRoot, true, runId);
+}
+
+void LogManager::onFileCreated(const QString &sessionId, const QString &filePath)
+{
+    Q_UNUSED(sessionId)
+    Q_UNUSED(filePath)
+    publishStatistics();
+}
+
+void LogManager::onArchiveBatchFinished()
+{
+    if (m_pendingArchives.isEmpty()) {
+        qWarning() << "LogManager::onArchiveBatchFinished - unmatched finished() from the archive thread; archiving "
+                      "state may be unreliable.";
+        return;
+    }
+    const PendingArchive request = m_pendingArchives.takeFirst();
+    if (!request.runId.isEmpty())
+        emit runArchived(request.runId, request.archived, request.failed);
+    if (m_pendingArchives.isEmpty())
+        emit archivingChanged(false);
+}
+
+void LogManager::startRun(const LoggingConfig &config)
+{
+    m_runId = config.sessionId;
+    m_runStart = config.sessionStart;
+    m_deviceId = config.deviceId;
+    m_config = config;
+    m_openFailures.clear();
+    m_reportedFailures.clear();
+    m_runFolder = runDirectory(config.filePath, m_runId);
+    m_archiveBuilder->markActive(m_runFolder);
+}
+
+void LogManager::stopRun(bool requestConversion)
+{
+    if (m_runId.isEmpty())
+        return;
+    for (TdmxWriter *writer : std::as_const(m_writers)) {
+        writer->shutdown();
+        writer->deleteLater();
+    }
+    m_writers.clear();
+    m_openFailures.clear();
+    m_reportedFailures.clear();
+    const QString runId = std::exchange(m_runId, QString());
+
+    const QString runFolder = std::exchange(m_runFolder, QString());
+    m_archiveBuilder->releaseActive(runFolder);
+    publishStatistics();
+    emit runStopped(runId);
+    if (requestConversion && !m_config.filePath.isEmpty())
+        requestArchive(runFolder, m_config.filePath, false, runId);
+}
+
+void LogManager::requestArchive(const QString &sessionsRoot, const QString &archiveRoot, bool retryPermanent,
+                                const QString &runId)
+{
+    QStringList skipPaths;
+    for (TdmxWriter *writer : std::as_const(m_writers)) {
+        if (!writer->filePath().isEmpty())
+            skipPaths << writer->filePath();
+    }
+    m_pendingArchives.append({runId, 0, 0});
+    if (m_pendingArchives.size() == 1)
+        emit archivingChanged(true);
+    emit archiveRequested(sessionsRoot, archiveRoot, skipPaths, retryPermanent);
+}
+
+TdmxWriter *LogManager::writerFor(const QString &interfaceName)
+{
+    if (TdmxWriter *writer = m_writers.value(interfaceName))
+        return writer;
+    if (m_openFailures.contains(interfaceName))
+        return nullptr;
+
+    auto *writer = new TdmxWriter(this);
+    writer->setLogRoot(m_config.filePath);
+    writer->setRunInfo(m_config.sessionId, m_runStart, interfaceName, m_deviceId);
+    writer->setColumns(m_columns.value(interfaceName));
+    writer->setEnabled(m_config.enabled);
+    connect(writer, &TdmxWriter::fileCreated, this, &LogManager::onFileCreated, Qt::UniqueConnection);
+    connect(writer, &TdmxWriter::errorOccurred, this,
+            [this, interfaceName](const QString &message) { relayWriterError(interfaceName, message); });
+    connect(writer, &TdmxWriter::currentFileSizeChanged, this, &LogManager::publishStatistics);
+    // In the map before it opens its file, so that the statistics published on the way include it.
+    m_writers.insert(interfaceName, writer);
+    writer->initialize();
+
+    if (writer->filePath().isEmpty()) {
+        m_writers.remove(interfaceName);
+        m_openFailures.insert(interfaceName);
+        delete writer;
+        return nullptr;
+    }
+    return writer;
+}
+
+void LogManager::relayWriterError(const QString &interfaceName, const QString &message)
+{
+    if (m_reportedFailures.contains(interfaceName))
+        return;
+    m_reportedFailures.insert(interfaceName);
+    emit recordingFailed(interfaceName, message);
+}
+
+void LogManager::publishStatistics()
+{
+    QVariantMap byInterface;
+    qint64 total = 0;
+    for (auto it = m_writers.cbegin(); it != m_writers.cend(); ++it) {
+        const qint64 bytes = it.value()->bytesWritten();
+        byInterface.insert(it.key(), QVariantMap {{QStringLiteral("bytes"), bytes}, {QStringLiteral("path"), it.value()->filePath()}});
+        total += bytes;
+    }
+    emit fileLogStatsChanged(byInterface, total);
+}
+
+void LogManager::onArchived()
+{
+    if (!m_pendingArchives.isEmpty())
+        ++m_pendingArchives.first().archived;
+}
+
+void LogManager::onArchiveFailed(const QString &tdmxPath, const QString &reason)
+{
+    if (!m_pendingArchives.isEmpty())
+        ++m_pendingArchives.first().failed;
+    emit archiveFailed(tdmxPath, reason);
+}
+
+} // namespace Log

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "core/databatch.h"
+#include "core/datasignal.h"
+#include "core/loggingconfig.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QVariantMap>
+
+class QThread;
+
+namespace Log {
+
+class ArchiveBuilder;
+class TdmxWriter;
+
+/// Runs recording on the log thread: starts and stops recording runs, keeps one recording-file
+/// writer per interface and run, publishes file statistics and failures, and has the finished
+/// recordings converted into Parquet archives by the converter on its own thread "tdmx-archive",
+/// counting the results per request. Reached only through queued connections.
+class LogManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// How long the destructor waits for the archive thread after telling it to stop.
+    static constexpr int archiveStopWaitMs = 2000;
+
+    explicit LogManager(QObject *parent = nullptr);
+    /// Closes every open recording, stops the archive work between files (interrupting DuckDB) and
+    /// waits a bounded time for the archive thread; it is never terminated. What was not converted
+    /// is taken up by the next archivePendingRecordings().
+    ~LogManager() override;
+
+signals:
+    /// Asks the converter to convert the pending recordings below sessionsRoot.
+    void archiveRequested(const QString &sessionsRoot, const QString &archiveRoot, const QStringList &skipPaths,
+                          bool retryPermanent);
+    /// True from the first pending conversion request until the last one finished.
+    void archivingChanged(bool archiving);
+    /// A recording could not be converted.
+    void archiveFailed(const QString &tdmxPath, const QString &reason);
+    /// The writer of an interface failed; reported once per interface and run.
+    void recordingFailed(const QString &interfaceName, const QString &reason);
+    /// Per interface {"bytes", "path"} of its open recording, and the sum of the bytes.
+    void fileLogStatsChanged(const QVariantMap &byInterface, qint64 totalBytes);
+    /// A recording run ended.
+    void runStopped(const QString &sessionId);
+    /// The conversion request of a run finished with these counts.
+    void runArchived(const QString &runId, int archived, int failed);
+
+public slots:
+    /// Switches recording on or off and starts, continues or ends runs.
+    void onLoggerConfigChanged(const LoggingConfig &logConfig);
+    /// Names of the signals to record; an empty list records all. Kept across runs.
+    void setSignalFilter(const QStringList &selectedSignals);
+    /// Remembers the signal list of an interface; an open writer keeps its columns.
+    void addInterface(const QString &interfaceName, const QList<DataSignal> &dataSignals);
+    /// Forgets an interface and closes its recording.
+    void removeInterface(const QString &interfaceName);
+    /// Records a batch into its interface's recording while a run is open.
+    void onBatchReceived(const QString &instanceName, const DataBatch &batch);
+    /// Writes the buffered rows of every writer.
+    void flush();
+    /// Converts every pending recording below the log root's "sessions" folder.
+    void archivePendingRecordings();
+    /// Converts the recordings of one run again, permanent failures included.
+    void retryArchiving(const QString &logRoot, const QString &runId);
+
+private slots:
+    void onFileCreated(const QString &sessionId, const QString &filePath);
+    void onArchiveBatchFinished();
+
+private:
+    struct PendingArchive
+    {
+        QString runId;
+        int archived = 0;
+        int failed = 0;
+    };
+
+    void startRun(const LoggingConfig &config);
+    void stopRun(bool requestConversion = true);
+    void requestArchive(const QString &sessionsRoot, const QString &archiveRoot, bool retryPermanent, const QString &runId);
+    TdmxWriter *writerFor(const QString &interfaceName);
+    void relayWriterError(const QString &interfaceName, const QString &message);
+    void publishStatistics();
+    void onArchived();
+    void onArchiveFailed(const QString &tdmxPath, const QString &reason);
+
+    QMap<QString, TdmxWriter *> m_writers;
+    QSet<QString> m_openFailures;
+    QSet<QString> m_reportedFailures;
+
+    QThread *m_archiveThread = nullptr;
+    ArchiveBuilder *m_archiveBuilder = nullptr;
+    QList<PendingArchive> m_pendingArchives;
+
+    QString m_runFolder;
+    LoggingConfig m_config;
+    QMap<QString, QStringList> m_signalNames;
+    QMap<QString, QList<DataSignal>> m_columns;
+    QStringList m_signalFilter;
+    bool m_recording = false;
+
+    QString m_runId;
+    QDateTime m_runStart;
+    QString m_deviceId;
+};
+
+} // namespace Log

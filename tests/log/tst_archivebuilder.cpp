@@ -1,0 +1,553 @@
+#include "log/archivebuilder.h"
+#include "log/recordingpaths.h"
+#include "recordingfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+using Log::ArchiveBuilder;
+using Log::ArchiveResult;
+
+namespace {
+
+// Reads a Parquet file back through an in-memory DuckDB database.
+class ParquetProbe
+{
+public:
+    explicit ParquetProbe(const QString &path)
+        : m_path(ArchiveBuilder::sqlQuote(path))
+    {
+        m_database.open(QString());
+        m_connection.connect(m_database);
+    }
+
+    QList<QStringList> rows(const QString &sql)
+    {
+        Log::QueryOutcome outcome = ArchiveBuilder::runQuery(m_connection.handle(), QString(sql).arg(m_path));
+        if (!outcome.ok) {
+            qWarning() << "probe query failed:" << outcome.error;
+            return {};
+        }
+        QList<QStringList> table;
+        const idx_t columns = outcome.result.columnCount();
+        for (idx_t r = 0; r < outcome.result.rowCount(); ++r) {
+            QStringList row;
+            for (idx_t c = 0; c < columns; ++c)
+                row << outcome.result.textAt(c, r);
+            table << row;
+        }
+        return table;
+    }
+
+private:
+    QString m_path;
+    Log::DuckDbDatabase m_database;
+    Log::DuckDbConnection m_connection;
+};
+
+QJsonObject readJson(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// Every temporary name the converter may leave below a folder.
+QStringList leftovers(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(".partial") || path.contains(".staging.duckdb") || path.endsWith(".spill"))
+            found << path;
+    }
+    return found;
+}
+
+} // namespace
+
+class TestArchiveBuilder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void convertsRecordingWithMetadata();
+    void outOfOrderRowsAreSorted();
+    void parquetNameFollowsRecordingName_data();
+    void parquetNameFollowsRecordingName();
+    void recordingsOfOneInterfaceKeepSeparateArchives();
+    void caseInsensitiveDuplicateColumnsAreMadeUnique();
+    void permanentFailures_data();
+    void permanentFailures();
+    void failedDoneSidecarIsNotSuccess();
+    void secondConversionReplacesArchive();
+    void rowGroupSize_data();
+    void rowGroupSize();
+
+    void batchSkipsDoneAndPermanentFailures();
+    void batchSkipsOpenAndActiveRecordings();
+    void activeFolderKeyIsCleaned_data();
+    void activeFolderKeyIsCleaned();
+    void leftoversOfConverterAreRemovedOnly();
+    void stopInterruptsRunningConversion();
+
+private:
+    QString runFolder() const { return Log::runDirectory(m_dir->path(), m_fixture.runId); }
+    QString archiveFolder() const { return ArchiveBuilder::archiveDirForRun(m_dir->path(), m_fixture.runId); }
+    QString writeRecording(const QString &fileName, const RecordingFixture &fixture)
+    {
+        QDir().mkpath(runFolder());
+        const QString path = QDir(runFolder()).filePath(fileName);
+        if (!fixture.write(path))
+            qWarning() << "could not write" << path;
+        return path;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    RecordingFixture m_fixture;
+};
+
+void TestArchiveBuilder::init()
+{
+    // A quote in the root makes every path enter SQL through its quoted literal.
+    m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/it's archive-XXXXXX");
+    QVERIFY(m_dir->isValid());
+    m_fixture = RecordingFixture();
+}
+
+void TestArchiveBuilder::convertsRecordingWithMetadata()
+{
+    RecordingFixture fixture;
+    fixture.interfaceName = "Rig 1/\"north\"";
+    fixture.columns = {"volt", "say \"hi\"", "it's"};
+    fixture.rows = 5000;
+    fixture.value = [](qint64 r, int c) { return c == 2 && r % 2 ? qQNaN() : double(r) * (c + 1); };
+    const QString tdmx = writeRecording(Log::recordingFileName(Log::sanitizeInterfaceName(fixture.interfaceName), 0), fixture);
+
+    ArchiveBuilder builder;
+    const ArchiveResult result = builder.convertRecording(tdmx, m_dir->path());
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.parquetPath, QDir(archiveFolder()).filePath("Rig_1_north-0.parquet"));
+    QCOMPARE(result.rows, 5000u);
+    QCOMPARE(result.firstTUs, fixture.firstTimeUs);
+    QCOMPARE(result.lastTUs, fixture.firstTimeUs + 4999 * 1000);
+    QVERIFY(!result.recovered);
+    QVERIFY(!QFileInfo::exists(result.parquetPath + ".partial"));
+    QCOMPARE(leftovers(m_dir->path()), QStringList());
+
+    ParquetProbe probe(result.parquetPath);
+    QCOMPARE(probe.rows("SELECT count(*), epoch_us(min(time)), epoch_us(max(time)) FROM read_parquet(%1)"),
+             (QList<QStringList> {{"5000", QString::number(result.firstTUs), QString::number(result.lastTUs)}}));
+    QCOMPARE(probe.rows("SELECT column_name, column_type FROM (DESCRIBE SELECT * FROM read_parquet(%1))"),
+             (QList<QStringList> {{"time", "TIMESTAMP"},
+                                  {"Rig 1/\"north\"::volt", "DOUBLE"},
+                                  {"Rig 1/\"north\"::say \"hi\"", "DOUBLE"},
+                                  {"Rig 1/\"north\"::it's", "DOUBLE"}}));
+    // Missing values stay NaN, not NULL.
+    QCOMPARE(probe.rows("SELECT count(*) FILTER (WHERE isnan(\"Rig 1/\"\"north\"\"::it's\")), "
+                        "count(*) FILTER (WHERE \"Rig 1/\"\"north\"\"::it's\" IS NULL), sum(\"Rig 1/\"\"north\"\"::volt\") "
+                        "FROM read_parquet(%1)"),
+             (QList<QStringList> {{"2500", "0", QString::number(4999.0 * 5000 / 2, 'f', 1)}}));
+
+    const QString columnsJson = QString::fromUtf8(
+        QJsonDocument(QJsonDocument::fromJson(fixture.schemaJson()).object().value("columns").toArray())
+            .toJson(QJsonDocument::Compact));
+    QCOMPARE(probe.rows("SELECT decode(key), decode(value) FROM parquet_kv_metadata(%1)"),
+             (QList<QStringList> {{"tm_format_version", "1"},
+                                  {"tm_session_id", fixture.runId},
+                                  {"tm_interface", fixture.interfaceName},
+                                  {"tm_schema_epoch", "0"},
+                                  {"tm_anchor_wall_us", QString::number(fixture.firstTimeUs)},
+                                  {"tm_anchor_steady_ns", "123456789"},
+                                  {"tm_columns", columnsJson}}));
+
+    const QJsonObject done = readJson(ArchiveBuilder::doneSidecarPath(tdmx));
+    QCOMPARE(done.value("parquet").toString(), result.parquetPath);
+    QCOMPARE(done.value("rows").toInteger(), 5000);
+    QCOMPARE(done.value("first_t_us").toInteger(), result.firstTUs);
+    QCOMPARE(done.value("last_t_us").toInteger(), result.lastTUs);
+    QCOMPARE(done.value("recovered").toBool(true), false);
+}
+
+void TestArchiveBuilder::outOfOrderRowsAreSorted()
+{
+    RecordingFixture fixture;
+    fixture.rows = 100;
+    fixture.closed = false;
+    // Row 50 goes back in time; the archive is sorted and keeps every row.
+    fixture.time = [&fixture](qint64 r) { return fixture.firstTimeUs + (r == 50 ? -5 : r * 1000); };
+    const QString tdmx = writeRecording("Demo-000.tdmx", fixture);
+
+    ArchiveBuilder builder;
+    const ArchiveResult result = builder.convertRecording(tdmx, m_dir->path());
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY(result.recovered);
+    QCOMPARE(result.firstTUs, fixture.firstTimeUs - 5);
+    QCOMPARE(result.lastTUs, fixture.firstTimeUs + 99 * 1000);
+    ParquetProbe probe(result.parquetPath);
+    QCOMPARE(probe.rows("SELECT epoch_us(time) FROM read_parquet(%1) LIMIT 1"),
+             (QList<QStringList> {{QString::number(fixture.firstTimeUs - 5)}}));
+    QCOMPARE(readJson(ArchiveBuilder::doneSidecarPath(tdmx)).value("recovered").toBool(), true);
+}
+
+void TestArchiveBuilder::parquetNameFollowsRecordingName_data()
+{
+    QTest::addColumn<QString>("recording");
+    QTest::addColumn<QString>("parquet");
+    QTest::addRow("first file") << "Demo-000.tdmx" << "Demo-0.parquet";
+    QTest::addRow("second file") << "Demo-001.tdmx" << "Demo-1.parquet";
+    QTest::addRow("last sequence") << "Demo-999.tdmx" << "Demo-999.parquet";
+    QTest::addRow("dash in name") << "a-b-012.tdmx" << "a-b-12.parquet";
+    QTest::addRow("not a writer name") << "notes.tdmx" << "notes.parquet";
+    QTest::addRow("odd characters") << "x y-000.tdmx" << "x_y-0.parquet";
+}
+
+void TestArchiveBuilder::parquetNameFollowsRecordingName()
+{
+    QFETCH(QString, recording);
+    QFETCH(QString, parquet);
+    QCOMPARE(ArchiveBuilder::parquetPathFor("/a/archive/r", "/a/sessions/r/" + recording), "/a/archive/r/" + parquet);
+}
+
+void TestArchiveBuilder::recordingsOfOneInterfaceKeepSeparateArchives()
+{
+    // Two recordings of one interface in one run, and an interface whose name cleans to the same
+    // text: the writer numbers them, and so do their archives.
+    RecordingFixture first;
+    first.interfaceName = "a b";
+    RecordingFixture second = first;
+    second.rows = 7;
+    RecordingFixture third = first;
+    third.interfaceName = "a_b";
+    third.rows = 3;
+    const QStringList paths {writeRecording("a_b-000.tdmx", first), writeRecording("a_b-001.tdmx", second),
+                             writeRecording("a_b-002.tdmx", third)};
+
+    ArchiveBuilder builder;
+    QSignalSpy archived(&builder, &ArchiveBuilder::archived);
+    builder.buildPending(runFolder(), m_dir->path());
+    QCOMPARE(archived.count(), 3);
+    QMap<QString, quint64> rowsByParquet;
+    for (const QList<QVariant> &args : archived)
+        rowsByParquet.insert(QFileInfo(args.at(1).toString()).fileName(), args.at(2).toULongLong());
+    QCOMPARE(rowsByParquet, (QMap<QString, quint64> {{"a_b-0.parquet", 10}, {"a_b-1.parquet", 7}, {"a_b-2.parquet", 3}}));
+    QCOMPARE(ParquetProbe(QDir(archiveFolder()).filePath("a_b-2.parquet"))
+                 .rows("SELECT decode(value) FROM parquet_kv_metadata(%1) WHERE decode(key) = 'tm_interface'"),
+             (QList<QStringList> {{"a_b"}}));
+}
+
+void TestArchiveBuilder::caseInsensitiveDuplicateColumnsAreMadeUnique()
+{
+    RecordingFixture fixture;
+    fixture.columns = {"Temp", "temp", "TEMP", "temp~2"};
+    const QString tdmx = writeRecording("Demo-000.tdmx", fixture);
+
+    ArchiveBuilder builder;
+    const ArchiveResult result = builder.convertRecording(tdmx, m_dir->path());
+    QVERIFY2(result.ok, qPrintable(result.error));
+    ParquetProbe probe(result.parquetPath);
+    QCOMPARE(probe.rows("SELECT column_name FROM (DESCRIBE SELECT * FROM read_parquet(%1))"),
+             (QList<QStringList> {{"time"}, {"Demo::Temp"}, {"Demo::temp~2"}, {"Demo::TEMP~3"}, {"Demo::temp~2~2"}}));
+    // The original names stay in the column list of the metadata.
+    const QList<QStringList> meta =
+        probe.rows("SELECT decode(value) FROM parquet_kv_metadata(%1) WHERE decode(key) = 'tm_columns'");
+    QCOMPARE(meta.size(), 1);
+    QStringList names;
+    for (const QJsonValue &column : QJsonDocument::fromJson(meta.at(0).at(0).toUtf8()).array())
+        names << column.toObject().value("name").toString();
+    QCOMPARE(names, fixture.columns);
+}
+
+void TestArchiveBuilder::permanentFailures_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("error");
+    QTest::addRow("empty recording") << "no rows" << "no samples to archive";
+    QTest::addRow("blocks of another width") << "other width" << "no samples to archive";
+    QTest::addRow("damaged header") << "header" << "";
+    QTest::addRow("run id climbing out") << "run id" << "the run id \"../../escape\" of the recording is not a UUID";
+    QTest::addRow("run id with braces") << "braced run id" << "";
+    QTest::addRow("schema epoch record") << "epoch"
+                                         << "file contains a SchemaEpoch record; per-epoch archiving is not implemented yet";
+}
+
+void TestArchiveBuilder::permanentFailures()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, error);
+    RecordingFixture fixture;
+    if (damage == "no rows")
+        fixture.rows = 0;
+    if (damage == "run id")
+        fixture.runId = "../../escape";
+    if (damage == "braced run id")
+        fixture.runId = "{0b6a3c1e-2f4d-4e5a-9b7c-1d2e3f405162}";
+    QDir().mkpath(runFolder());
+    const QString tdmx = QDir(runFolder()).filePath("Demo-000.tdmx");
+    if (damage == "other width")
+        fixture.rows = 0;
+    QVERIFY(fixture.write(tdmx));
+    if (damage == "other width" || damage == "epoch") {
+        QByteArray payload(8, '\0');
+        if (damage == "other width") {
+            // One row of one column in a two-column recording.
+            payload.clear();
+            Log::TdmxFormat::appendLittleEndian<quint32>(payload, 1);
+            Log::TdmxFormat::appendLittleEndian<quint32>(payload, 1);
+            Log::TdmxFormat::appendLittleEndian<qint64>(payload, 5);
+            Log::TdmxFormat::appendLittleEndian<quint64>(payload, 0);
+        }
+        QFile file(tdmx);
+        QVERIFY(file.open(QIODevice::Append));
+        RecordingFixture::appendRecord(file, damage == "epoch" ? Log::TdmxFormat::SchemaEpoch : Log::TdmxFormat::DataBlock,
+                                       damage == "epoch" ? 1 : 0, payload);
+    }
+    if (damage == "header") {
+        QFile file(tdmx);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.seek(0);
+        file.write("XXXX");
+    }
+
+    ArchiveBuilder builder;
+    QSignalSpy failed(&builder, &ArchiveBuilder::failed);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ArchiveBuilder: .* failed: "));
+    builder.buildPending(runFolder(), m_dir->path());
+    QCOMPARE(failed.count(), 1);
+    if (!error.isEmpty())
+        QCOMPARE(failed.at(0).at(1).toString(), error);
+    const QJsonObject sidecar = readJson(ArchiveBuilder::failedSidecarPath(tdmx));
+    QCOMPARE(sidecar.value("permanent").toBool(), true);
+    QCOMPARE(sidecar.value("reason").toString(), failed.at(0).at(1).toString());
+    QVERIFY(sidecar.value("at").toString().endsWith('Z'));
+    QVERIFY(!QFileInfo::exists(ArchiveBuilder::doneSidecarPath(tdmx)));
+    QCOMPARE(leftovers(m_dir->path()), QStringList());
+    // Nothing is made outside the run's own archive folder.
+    QVERIFY(!QFileInfo::exists(QDir(m_dir->path()).filePath("escape")));
+    const QStringList archiveContent = QDir(QDir(m_dir->path()).filePath("archive")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QVERIFY2(archiveContent.isEmpty() || archiveContent == QStringList {fixture.runId}, qPrintable(archiveContent.join(',')));
+    QVERIFY(QDir(archiveFolder()).entryList(QDir::Files).isEmpty());
+}
+
+void TestArchiveBuilder::failedDoneSidecarIsNotSuccess()
+{
+    const QString tdmx = writeRecording("Demo-000.tdmx", m_fixture);
+    // A folder in the sidecar's place makes the write fail.
+    QVERIFY(QDir().mkpath(ArchiveBuilder::doneSidecarPath(tdmx)));
+
+    ArchiveBuilder builder;
+    const ArchiveResult result = builder.convertRecording(tdmx, m_dir->path());
+    QVERIFY(!result.ok);
+    QVERIFY(!result.permanent);
+    QVERIFY2(result.error.startsWith("archived, but could not write the .done sidecar: "), qPrintable(result.error));
+    QVERIFY(QFileInfo::exists(QDir(archiveFolder()).filePath("Demo-0.parquet")));
+}
+
+void TestArchiveBuilder::secondConversionReplacesArchive()
+{
+    const QString tdmx = writeRecording("Demo-000.tdmx", m_fixture);
+    ArchiveBuilder builder;
+    QVERIFY(builder.convertRecording(tdmx, m_dir->path()).ok);
+    RecordingFixture longer = m_fixture;
+    longer.rows = 42;
+    QVERIFY(longer.write(tdmx));
+    const ArchiveResult result = builder.convertRecording(tdmx, m_dir->path());
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(ParquetProbe(result.parquetPath).rows("SELECT count(*) FROM read_parquet(%1)"), (QList<QStringList> {{"42"}}));
+}
+
+void TestArchiveBuilder::rowGroupSize_data()
+{
+    QTest::addColumn<quint64>("rows");
+    QTest::addColumn<qint64>("spanUs");
+    QTest::addColumn<qint64>("size");
+    QTest::addRow("million rows over 1000 s") << quint64(1'000'000) << qint64(1'000'000'000) << qint64(120000);
+    QTest::addRow("1 kHz over 100 s") << quint64(100'001) << qint64(100'000'000) << qint64(120000);
+    QTest::addRow("slow, below the floor") << quint64(36'000) << qint64(3'600'000'000) << qint64(2048);
+    QTest::addRow("two rows 1 us apart") << quint64(2) << qint64(1) << qint64(122880);
+    QTest::addRow("one row") << quint64(1) << qint64(0) << qint64(2048);
+    QTest::addRow("all rows at one time") << quint64(500) << qint64(0) << qint64(2048);
+}
+
+void TestArchiveBuilder::rowGroupSize()
+{
+    QFETCH(quint64, rows);
+    QFETCH(qint64, spanUs);
+    QFETCH(qint64, size);
+    QCOMPARE(ArchiveBuilder::rowGroupSize(rows, spanUs), size);
+}
+
+void TestArchiveBuilder::batchSkipsDoneAndPermanentFailures()
+{
+    const QString good = writeRecording("Good-000.tdmx", m_fixture);
+    RecordingFixture empty = m_fixture;
+    empty.rows = 0;
+    const QString bad = writeRecording("Empty-000.tdmx", empty);
+    // An earlier non-permanent failure is retried, and its sidecar goes with success.
+    const QString retried = writeRecording("Retried-000.tdmx", m_fixture);
+    QFile stale(ArchiveBuilder::failedSidecarPath(retried));
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.write(R"({"reason":"disk full","permanent":false,"at":"2026-01-01T00:00:00Z"})");
+    stale.close();
+    // A deeper folder is walked too.
+    QDir().mkpath(runFolder() + "/deeper/still");
+    const QString deep = runFolder() + "/deeper/still/Deep-000.tdmx";
+    QVERIFY(m_fixture.write(deep));
+
+    ArchiveBuilder builder;
+    QSignalSpy archived(&builder, &ArchiveBuilder::archived);
+    QSignalSpy failed(&builder, &ArchiveBuilder::failed);
+    QSignalSpy finished(&builder, &ArchiveBuilder::finished);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ArchiveBuilder: .*Empty-000.tdmx.* failed: "));
+    builder.buildPending(QDir(m_dir->path()).filePath("sessions"), m_dir->path());
+    QCOMPARE(archived.count(), 3);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), bad);
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(QFileInfo::exists(ArchiveBuilder::doneSidecarPath(good)));
+    QVERIFY(QFileInfo::exists(ArchiveBuilder::doneSidecarPath(deep)));
+    QVERIFY(!QFileInfo::exists(ArchiveBuilder::failedSidecarPath(retried)));
+    QVERIFY(ArchiveBuilder::isPermanentFailure(bad));
+
+    // The second batch finds nothing to do: done files and permanent failures are skipped.
+    archived.clear();
+    failed.clear();
+    builder.buildPending(QDir(m_dir->path()).filePath("sessions"), m_dir->path());
+    QCOMPARE(archived.count(), 0);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(finished.count(), 2);
+
+    // A retry that the user asks for takes up permanent failures again, but never done files.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ArchiveBuilder: .*Empty-000.tdmx.* failed: "));
+    builder.buildPending(runFolder(), m_dir->path(), {}, true);
+    QCOMPARE(archived.count(), 0);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(finished.count(), 3);
+}
+
+void TestArchiveBuilder::batchSkipsOpenAndActiveRecordings()
+{
+    const QString open = writeRecording("Open-000.tdmx", m_fixture);
+    const QString other = Log::runDirectory(m_dir->path(), "11111111-2222-3333-4444-555555555555");
+    QDir().mkpath(other);
+    const QString active = other + "/Active-000.tdmx";
+    QVERIFY(m_fixture.write(active));
+
+    ArchiveBuilder builder;
+    builder.markActive(other);
+    QSignalSpy archived(&builder, &ArchiveBuilder::archived);
+    QSignalSpy finished(&builder, &ArchiveBuilder::finished);
+    builder.buildPending(QDir(m_dir->path()).filePath("sessions"), m_dir->path(), {open});
+    QCOMPARE(archived.count(), 0);
+    QCOMPARE(finished.count(), 1);
+
+    builder.releaseActive(other + "/");
+    builder.buildPending(QDir(m_dir->path()).filePath("sessions"), m_dir->path());
+    QCOMPARE(archived.count(), 2);
+
+    // A folder without recordings (or no folder at all) gives only the end of the batch.
+    builder.buildPending(QDir(m_dir->path()).filePath("nothing-here"), m_dir->path());
+    QCOMPARE(archived.count(), 2);
+    QCOMPARE(finished.count(), 3);
+}
+
+void TestArchiveBuilder::activeFolderKeyIsCleaned_data()
+{
+    QTest::addColumn<QString>("marked");
+    QTest::addColumn<bool>("active");
+    QTest::addRow("plain") << "sessions/run" << true;
+    QTest::addRow("trailing slash") << "sessions/run/" << true;
+    QTest::addRow("dot parts") << "sessions/./other/../run" << true;
+    QTest::addRow("parent folder") << "sessions" << false;
+    QTest::addRow("other case") << "sessions/RUN" << false;
+}
+
+void TestArchiveBuilder::activeFolderKeyIsCleaned()
+{
+    QFETCH(QString, marked);
+    QFETCH(bool, active);
+    ArchiveBuilder builder;
+    builder.markActive(QDir(m_dir->path()).filePath(marked));
+    QCOMPARE(builder.isInActiveFolder(m_dir->path() + "/sessions/run/./Demo-000.tdmx"), active);
+    builder.releaseActive(QDir(m_dir->path()).filePath(marked));
+    QVERIFY(!builder.isInActiveFolder(m_dir->path() + "/sessions/run/Demo-000.tdmx"));
+}
+
+void TestArchiveBuilder::leftoversOfConverterAreRemovedOnly()
+{
+    const QString run = archiveFolder();
+    const QString otherFolder = QDir(m_dir->path()).filePath("archive/not-a-run");
+    QVERIFY(QDir().mkpath(run + "/Demo-0.parquet.spill/deeper"));
+    QVERIFY(QDir().mkpath(otherFolder));
+    const QStringList removed {run + "/Demo-0.parquet.partial", run + "/Demo-0.parquet.staging.duckdb",
+                               run + "/Demo-0.parquet.staging.duckdb.wal", run + "/Demo-0.parquet.spill/deeper/x.tmp"};
+    const QStringList kept {run + "/Demo-1.parquet", run + "/notes.partial", run + "/tmp_mine.parquet",
+                            run + "/own.duckdb", otherFolder + "/Demo-0.parquet.partial"};
+    for (const QString &path : removed + kept) {
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    }
+
+    ArchiveBuilder builder;
+    QSignalSpy finished(&builder, &ArchiveBuilder::finished);
+    builder.buildPending(QDir(m_dir->path()).filePath("sessions"), m_dir->path());
+    QCOMPARE(finished.count(), 1);
+    for (const QString &path : removed)
+        QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+    QVERIFY(!QFileInfo::exists(run + "/Demo-0.parquet.spill"));
+    for (const QString &path : kept)
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+}
+
+void TestArchiveBuilder::stopInterruptsRunningConversion()
+{
+    // Large enough that the conversion is still busy when the stop arrives.
+    RecordingFixture big = m_fixture;
+    big.columns.clear();
+    for (int c = 0; c < 64; ++c)
+        big.columns << QStringLiteral("s%1").arg(c);
+    big.rows = 400'000;
+    big.rowsPerBlock = 4096;
+    const QString tdmx = writeRecording("Big-000.tdmx", big);
+
+    ArchiveBuilder builder;
+    ArchiveResult result;
+    QThread *worker = QThread::create([&] { result = builder.convertRecording(tdmx, m_dir->path()); });
+    worker->start();
+    const QString staging = QDir(archiveFolder()).filePath("Big-0.parquet.staging.duckdb");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(staging) || worker->isFinished(), 60000);
+    builder.requestStop();
+    QVERIFY(worker->wait(60000));
+    delete worker;
+
+    QVERIFY(result.interrupted);
+    QVERIFY(!result.ok);
+    QCOMPARE(leftovers(m_dir->path()), QStringList());
+    QVERIFY(!QFileInfo::exists(QDir(archiveFolder()).filePath("Big-0.parquet")));
+    QVERIFY(!QFileInfo::exists(ArchiveBuilder::doneSidecarPath(tdmx)));
+    QVERIFY(!QFileInfo::exists(ArchiveBuilder::failedSidecarPath(tdmx)));
+
+    // A stopped builder takes no new work; the next one (next start) converts the file.
+    QSignalSpy finished(&builder, &ArchiveBuilder::finished);
+    builder.buildPending(runFolder(), m_dir->path());
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!QFileInfo::exists(ArchiveBuilder::doneSidecarPath(tdmx)));
+    ArchiveBuilder next;
+    QSignalSpy archived(&next, &ArchiveBuilder::archived);
+    next.buildPending(runFolder(), m_dir->path());
+    QCOMPARE(archived.count(), 1);
+    QCOMPARE(archived.at(0).at(2).toULongLong(), quint64(big.rows));
+}
+
+QTEST_GUILESS_MAIN(TestArchiveBuilder)
+#include "tst_archivebuilder.moc"
