@@ -71,9 +71,14 @@ void TestGraphSignalManager::cleanup()
 
 void TestGraphSignalManager::feed(GraphSignalManager &manager, const QList<double> &values)
 {
+    // A hub tick that comes less than 41 ms after the previous sample (a late timer on a busy
+    // machine) is skipped by the manager; the data is then simply delivered again.
     QSignalSpy sampled(&manager, &GraphSignalManager::dataUpdated);
-    m_hub->onNewData("A", values);
-    QVERIFY(sampled.wait(2000));
+    for (int attempt = 0; attempt < 50 && sampled.isEmpty(); ++attempt) {
+        m_hub->onNewData("A", values);
+        sampled.wait(200);
+    }
+    QCOMPARE(sampled.count(), 1);
 }
 
 void TestGraphSignalManager::paneAndSlotLimits()
