@@ -103,8 +103,14 @@ QQuickItem *TestMainWindow::mainView() const
 
 QObject *TestMainWindow::singleton(const char *uri, const char *name) const
 {
-    const int typeId = qmlTypeId(uri, 1, 0, name);
-    return m_engine->singletonInstance<QObject *>(typeId);
+    // The instance the window itself uses, reached through a small QML object in the same engine.
+    QQmlComponent probe(m_engine.get());
+    probe.setData(QStringLiteral("import QtQml\nimport %1\nQtObject { property QtObject target: %2 }\n")
+                          .arg(QLatin1String(uri), QLatin1String(name))
+                          .toUtf8(),
+                  QUrl());
+    std::unique_ptr<QObject> holder(probe.create());
+    return holder ? holder->property("target").value<QObject *>() : nullptr;
 }
 
 void TestMainWindow::splashGivesWayToMainView()
@@ -192,15 +198,19 @@ void TestMainWindow::zenShortcuts()
 
 void TestMainWindow::rawConsoleShowsFramesOfDemo()
 {
-    // The seeded session holds the simulated interface "Demo"; load it and connect through the store.
+    // The session seeded in the fresh data folder holds the simulated interface "Demo"; load it and connect through the store.
     SessionDetailsManager *details = SessionDetailsManager::instance();
-    const int sessionId = details->currentSession() && details->currentSession()->id() > 0
-            ? details->currentSession()->id() : 1;
-    QVERIFY(details->loadSession(sessionId));
+    QVERIFY(details->loadSession(1));
+    // The simulated type needs a signal list; give "Demo" its built-in one, as the session page would.
+    Backend *backend = Backend::instance();
+    const QVariantList defaults = backend->getDefaultSignals(details->getInterfaceType(QStringLiteral("Demo")));
+    QVERIFY(!defaults.isEmpty());
+    backend->saveInterfaceSignals(1, QStringLiteral("Demo"), defaults);
     QObject *store = singleton("imports.commonstores", "ComInterfacesStore");
     QVERIFY(store);
     QVERIFY(QMetaObject::invokeMethod(store, "connectInterface", Q_ARG(QVariant, QStringLiteral("Demo"))));
-    QTRY_COMPARE_WITH_TIMEOUT(store->property("connectedCount").toInt(), 1, 10000);
+    QTest::qWaitFor([store] { return store->property("connectedCount").toInt() == 1; }, 10000);
+    QCOMPARE(store->property("connectedCount").toInt(), 1);
 
     QObject *rawConsole = m_window->findChild<QObject *>(QStringLiteral("rawConsoleAction"));
     QVERIFY(rawConsole);
