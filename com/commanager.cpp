@@ -4,6 +4,7 @@
 #include "com/linknotifier.h"
 #include "core/cominterfacebase.h"
 #include "core/monotonicclock.h"
+#include "log/logmanager.h"
 
 #include <QDebug>
 #include <QThread>
@@ -49,15 +50,24 @@ ComManager::ComManager(const QString &pluginSearchRoot, QObject *parent)
 
 ComManager::~ComManager()
 {
+    // The coordinator closes its recordings and stops the archive work in a bounded time as the log
+    // thread ends. The thread is never terminated: that could cut a recording file in half, and a
+    // QThread that still runs must not be destroyed, so one that outlasts every wait is let go.
     if (m_logThread && m_logThread->isRunning()) {
         m_logThread->quit();
         if (!m_logThread->wait(3000)) {
-            qWarning() << "ComManager::~ComManager() - log thread did not finish within timeout, terminating";
-            m_logThread->terminate();
-            m_logThread->wait(1000);
+            qWarning() << "ComManager::~ComManager() - log thread did not finish within timeout, waiting for the "
+                          "recordings to close";
+            m_logThread->wait(10000);
         }
     }
-    delete m_logThread;
+    // Deleting a QThread that still runs aborts the process.
+    if (m_logThread && m_logThread->isRunning()) {
+        qWarning() << "ComManager::~ComManager() - log thread is still running, leaving it to the process exit";
+        m_logThread->setParent(nullptr);
+    } else {
+        delete m_logThread;
+    }
     m_logThread = nullptr;
     m_logManager = nullptr;
     // The factory, a child, goes after this body and deletes the plug-in objects. Forget them first
@@ -115,17 +125,33 @@ void ComManager::initializeLogging()
     m_logThread->start(QThread::InheritPriority);
 }
 
-// The recording coordinator plugs in here once it exists: create Log::LogManager without a parent,
-// move it to m_logThread, store it in m_logManager and connect, in this order (all queued but the
-// thread's finished):
-//   logConfigChanged -> onLoggerConfigChanged, batchReceived -> onBatchReceived,
-//   archiveRetryRequested -> retryArchiving, m_logThread finished -> deleteLater (automatic),
-//   interfaceRegistered -> addInterface, comInstanceRemoved -> removeInterface,
-//   and back to the manager's signals of the same names: fileLogStatsChanged, runStopped (as
-//   logRunStopped), archivingChanged, archiveFailed, runArchived, recordingFailed.
-// Until then the log thread runs without a coordinator and the manager's signals reach nobody there.
+// The coordinator lives on the log thread and is reached only through these queued connections, so
+// batches arrive there in the order in which they were relayed.
 void ComManager::connectLogCoordinator()
 {
+    m_logManager = new Log::LogManager;
+    m_logManager->moveToThread(m_logThread);
+
+    connect(this, &ComManager::logConfigChanged, m_logManager, &Log::LogManager::onLoggerConfigChanged,
+            Qt::QueuedConnection);
+    connect(this, &ComManager::batchReceived, m_logManager, &Log::LogManager::onBatchReceived, Qt::QueuedConnection);
+    connect(this, &ComManager::archiveRetryRequested, m_logManager, &Log::LogManager::retryArchiving,
+            Qt::QueuedConnection);
+    connect(m_logThread, &QThread::finished, m_logManager, &QObject::deleteLater);
+    connect(this, &ComManager::interfaceRegistered, m_logManager, &Log::LogManager::addInterface,
+            Qt::QueuedConnection);
+    connect(this, &ComManager::comInstanceRemoved, m_logManager, &Log::LogManager::removeInterface,
+            Qt::QueuedConnection);
+
+    connect(m_logManager, &Log::LogManager::fileLogStatsChanged, this, &ComManager::fileLogStatsChanged,
+            Qt::QueuedConnection);
+    connect(m_logManager, &Log::LogManager::runStopped, this, &ComManager::logRunStopped, Qt::QueuedConnection);
+    connect(m_logManager, &Log::LogManager::archivingChanged, this, &ComManager::archivingChanged,
+            Qt::QueuedConnection);
+    connect(m_logManager, &Log::LogManager::archiveFailed, this, &ComManager::archiveFailed, Qt::QueuedConnection);
+    connect(m_logManager, &Log::LogManager::runArchived, this, &ComManager::runArchived, Qt::QueuedConnection);
+    connect(m_logManager, &Log::LogManager::recordingFailed, this, &ComManager::recordingFailed,
+            Qt::QueuedConnection);
 }
 
 bool ComManager::isLoggingInitialized() const

@@ -247,14 +247,16 @@ TdmxWriter *LogManager::writerFor(const QString &interfaceName)
     connect(writer, &TdmxWriter::errorOccurred, this,
             [this, interfaceName](const QString &message) { relayWriterError(interfaceName, message); });
     connect(writer, &TdmxWriter::currentFileSizeChanged, this, &LogManager::publishStatistics);
+    // In the map before it opens its file, so that the statistics published on the way include it.
+    m_writers.insert(interfaceName, writer);
     writer->initialize();
 
     if (writer->filePath().isEmpty()) {
+        m_writers.remove(interfaceName);
         m_openFailures.insert(interfaceName);
         delete writer;
         return nullptr;
     }
-    m_writers.insert(interfaceName, writer);
     return writer;
 }
 

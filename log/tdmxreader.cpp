@@ -7,6 +7,7 @@
 #include <QJsonParseError>
 
 #include <cstring>
+#include <sys/mman.h>
 
 namespace Log {
 
@@ -65,6 +66,11 @@ bool TdmxReader::open(const QString &path)
     if (!m_fileMapping)
         return fail(QStringLiteral("cannot map %1: %2").arg(path, m_file.errorString()));
     m_mapping = m_fileMapping;
+#ifdef MADV_POPULATE_READ
+    // Every page is read by the scan anyway; filling the page tables in one call is far cheaper than
+    // taking a fault per page. Kernels without it refuse the advice, which changes nothing.
+    ::madvise(m_fileMapping, size_t(m_fileSize), MADV_POPULATE_READ);
+#endif
     return read();
 }
 

@@ -77,6 +77,7 @@ void TdmxWriter::setColumns(const QList<DataSignal> &columns)
     m_columnCount = int(columns.size());
     m_mappedNames.clear();
     m_mapping.clear();
+    m_namesMatchColumns = false;
 }
 
 void TdmxWriter::setEnabled(bool enabled)
@@ -256,6 +257,8 @@ void TdmxWriter::appendBatch(const DataBatch &batch, const QStringList &signalNa
         rebuildMapping(signalNames);
 
     const qsizetype rowBytes = 8 + 8 * qsizetype(m_columnCount);
+    qsizetype at = m_block.size();
+    m_block.resize(at + rowBytes * batch.samples.size());
     for (const DataSample &sample : batch.samples) {
         qint64 time = sample.timestamp;
         if (time < m_lastWrittenTime) {
@@ -270,18 +273,10 @@ void TdmxWriter::appendBatch(const DataBatch &batch, const QStringList &signalNa
             m_bufferFirstTime = time;
         m_bufferLastTime = time;
 
-        const qsizetype at = m_block.size();
-        m_block.resize(at + rowBytes);
         char *row = m_block.data() + at;
+        at += rowBytes;
         qToLittleEndian<qint64>(time, row);
-        char *values = row + 8;
-        for (int column = 0; column < m_columnCount; ++column)
-            putWord(values + 8 * column, missingValueBits);
-        const qsizetype mapped = qMin(sample.values.size(), m_mapping.size());
-        for (qsizetype i = 0; i < mapped; ++i) {
-            if (const int column = m_mapping.at(i); column >= 0)
-                putDouble(values + 8 * column, sample.values.at(i));
-        }
+        writeRowValues(row + 8, sample.values);
         ++m_bufferedRows;
     }
 
@@ -289,12 +284,35 @@ void TdmxWriter::appendBatch(const DataBatch &batch, const QStringList &signalNa
         flush();
 }
 
+void TdmxWriter::writeRowValues(char *row, const QList<double> &values) const
+{
+    const qsizetype mapped = qMin(values.size(), m_mapping.size());
+    if (m_namesMatchColumns && Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        // The usual case: value i belongs to column i, so the values go over as they are.
+        const qsizetype copied = qMin<qsizetype>(mapped, m_columnCount);
+        std::memcpy(row, values.constData(), size_t(copied) * 8);
+        for (qsizetype column = copied; column < m_columnCount; ++column)
+            putWord(row + 8 * column, missingValueBits);
+        return;
+    }
+    for (int column = 0; column < m_columnCount; ++column)
+        putWord(row + 8 * column, missingValueBits);
+    for (qsizetype i = 0; i < mapped; ++i) {
+        if (const int column = m_mapping.at(i); column >= 0)
+            putDouble(row + 8 * column, values.at(i));
+    }
+}
+
 void TdmxWriter::rebuildMapping(const QStringList &signalNames)
 {
     m_mappedNames = signalNames;
     m_mapping.resize(signalNames.size());
-    for (qsizetype i = 0; i < signalNames.size(); ++i)
+    m_namesMatchColumns = true;
+    for (qsizetype i = 0; i < signalNames.size(); ++i) {
         m_mapping[i] = m_columnByName.value(signalNames.at(i), -1);
+        if (m_mapping[i] != (i < m_columnCount ? i : -1))
+            m_namesMatchColumns = false;
+    }
 }
 
 void TdmxWriter::flush()

@@ -99,6 +99,7 @@ private:
     void closeDevice();
     void stopTimer();
     void rebuildMapping(const QStringList &signalNames);
+    void writeRowValues(char *row, const QList<double> &values) const;
     void reportError(const QString &message);
     void setStatus(Status status);
 
@@ -126,6 +127,7 @@ private:
     int m_columnCount = 0;
     QStringList m_mappedNames;
     QList<int> m_mapping;
+    bool m_namesMatchColumns = false; // name i is column i for every column a name reaches
 
     // Row buffer: the block head (row and column count), then the rows as they go to disk.
     QByteArray m_block;

@@ -380,6 +380,40 @@ private slots:
         QCOMPARE(sink.thread(), testThread);
     }
 
+    // The manager reaches the recording coordinator only through its signals: a configuration, a signal
+    // list and a batch sent here must come back as a recording file and the coordinator's notices.
+    void theLogThreadRecordsWhatTheManagerRelays()
+    {
+        QTemporaryDir logRoot;
+        QVERIFY(m_manager->createComInterface("dev", "Test"));
+        m_manager->initializeLogging();
+        QSignalSpy stats(m_manager.get(), &ComManager::fileLogStatsChanged);
+        QSignalSpy stopped(m_manager.get(), &ComManager::logRunStopped);
+        QSignalSpy archived(m_manager.get(), &ComManager::runArchived);
+
+        m_manager->setSignalList("dev", {signalNamed("a"), signalNamed("b")});
+        LoggingConfig config;
+        config.enabled = true;
+        config.filePath = logRoot.path();
+        config.sessionId = "0b7c2a52-5c8e-4d0f-9a43-0d3f7a1d2c11";
+        config.sessionStart = QDateTime::currentDateTimeUtc();
+        config.deviceId = "test-host";
+        m_manager->setLogConfig(config);
+        emit m_test->dataReceived("dev", batch({}, {sample(1000, {1, 2}), sample(2000, {3, 4})}, {}));
+
+        QTRY_VERIFY(!stats.isEmpty());
+        const QString runFolder = logRoot.filePath("sessions/" + config.sessionId);
+        QTRY_VERIFY(QDir(runFolder).entryList({"*.tdmx"}, QDir::Files).contains("dev-000.tdmx"));
+
+        config.enabled = false;
+        m_manager->setLogConfig(config);
+        QTRY_COMPARE(stopped.size(), 1);
+        QCOMPARE(stopped.at(0).at(0).toString(), config.sessionId);
+        // The stopped run is converted on the archive thread; wait for it before the folder goes.
+        QTRY_COMPARE_WITH_TIMEOUT(archived.size(), 1, 30000);
+        QCOMPARE(archived.at(0), QVariantList({config.sessionId, 1, 0}));
+    }
+
     void signalListsAndLoggingRegistration()
     {
         QSignalSpy lists(m_manager.get(), &ComManager::signalListChanged);

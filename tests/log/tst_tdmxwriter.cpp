@@ -462,6 +462,12 @@ void TdmxWriterTest::valuesFollowTheirNames_data()
 
     const double n = qQNaN();
     QTest::addRow("same order") << QStringList{"a", "b"} << QStringList{"a", "b"} << QList<double>{1, 2} << QList<double>{1, 2};
+    QTest::addRow("same order, fewer values") << QStringList{"a", "b"} << QStringList{"a", "b"} << QList<double>{1}
+                                              << QList<double>{1, n};
+    QTest::addRow("same order, more values than columns") << QStringList{"a", "b"} << QStringList{"a", "b", "c"}
+                                                          << QList<double>{1, 2, 3} << QList<double>{1, 2};
+    QTest::addRow("a later name repeats a column") << QStringList{"a", "b"} << QStringList{"a", "b", "a"}
+                                                   << QList<double>{1, 2, 3} << QList<double>{3, 2};
     QTest::addRow("other order") << QStringList{"a", "b"} << QStringList{"b", "a"} << QList<double>{1, 2} << QList<double>{2, 1};
     QTest::addRow("fewer values than names") << QStringList{"a", "b", "c"} << QStringList{"a", "b", "c"} << QList<double>{1}
                                              << QList<double>{1, n, n};

@@ -247,24 +247,41 @@ void appendLineStrip(VertexList &out, const QPointF *points, qsizetype count, co
 
 #endif // __SSE2__
 
-void appendPointQuads(VertexList &out, const QPointF *points, qsizetype count,
-                      const PlotMapping &mapping, double size)
+void appendPointQuads(VertexList &out, const QPointF *points, qsizetype count, const PlotMapping &mapping,
+                      double size)
 {
     if (!mapping.isValid() || !points || count < 1)
         return;
     const double half = atLeastOnePixel(size) / 2.0;
-    const QRectF visible = mapping.plot().adjusted(-half, -half, half, half);
-    out.reserve(out.size() + size_t(count) * 6);
+    const QRectF plot = mapping.plot();
+    const double left = plot.left() - half;
+    const double right = plot.right() + half;
+    const double top = plot.top() - half;
+    const double bottom = plot.bottom() + half;
+    const size_t start = out.size();
+    out.resize(start + size_t(count) * 6);
+    Vertex *v = out.data() + start;
     for (qsizetype i = 0; i < count; ++i) {
         const QPointF &p = points[i];
         if (!isFinitePoint(p))
             continue;
         const double x = mapping.mapX(p.x());
         const double y = mapping.mapY(p.y());
-        if (x < visible.left() || x > visible.right() || y < visible.top() || y > visible.bottom())
+        if (x < left || x > right || y < top || y > bottom)
             continue;
-        appendRect(out, x - half, y - half, x + half, y + half);
+        const auto x0 = float(x - half);
+        const auto x1 = float(x + half);
+        const auto y0 = float(y - half);
+        const auto y1 = float(y + half);
+        v[0] = Vertex{x0, y0};
+        v[1] = Vertex{x1, y0};
+        v[2] = Vertex{x0, y1};
+        v[3] = Vertex{x1, y0};
+        v[4] = Vertex{x1, y1};
+        v[5] = Vertex{x0, y1};
+        v += 6;
     }
+    out.resize(size_t(v - out.data()));
 }
 
 void appendAreaStrip(VertexList &out, const QList<QPointF> &upper, const QList<QPointF> *lower,

@@ -97,13 +97,13 @@ bool GraphsTheme::isDark() const
     return m_colorScheme == ColorScheme::Dark;
 }
 
-QColor GraphsTheme::seriesColor(int index) const
+QColor GraphsTheme::seriesColor(int index, bool dark)
 {
-    static const std::array<QColor, 6> dark = {QColor(0x64b5f6), QColor(0xffb74d), QColor(0x81c784),
-                                               QColor(0xe57373), QColor(0xba68c8), QColor(0x4dd0e1)};
-    static const std::array<QColor, 6> light = {QColor(0x1565c0), QColor(0xef6c00), QColor(0x2e7d32),
-                                                QColor(0xc62828), QColor(0x6a1b9a), QColor(0x00838f)};
-    const auto &palette = isDark() ? dark : light;
+    static const std::array<QColor, 6> darkColors = {QColor(0x64b5f6), QColor(0xffb74d), QColor(0x81c784),
+                                                     QColor(0xe57373), QColor(0xba68c8), QColor(0x4dd0e1)};
+    static const std::array<QColor, 6> lightColors = {QColor(0x1565c0), QColor(0xef6c00), QColor(0x2e7d32),
+                                                      QColor(0xc62828), QColor(0x6a1b9a), QColor(0x00838f)};
+    const auto &palette = dark ? darkColors : lightColors;
     return palette[size_t(qAbs(index)) % palette.size()];
 }
 

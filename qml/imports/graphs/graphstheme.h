@@ -98,8 +98,8 @@ public:
 
     // Whether the scheme in effect is dark (Automatic resolved against the application palette).
     bool isDark() const;
-    // Colour of the index-th series that sets no colour of its own.
-    QColor seriesColor(int index) const;
+    // Colour of the index-th series that sets no colour of its own, in a light or a dark scheme.
+    static QColor seriesColor(int index, bool dark);
 
 signals:
     void colorSchemeChanged();

@@ -284,6 +284,7 @@ void GraphsView::updatePolish()
     m_ticksY = hasUsableRange(axisY) ? AxisTicks::computeTicks(axisY->min(), axisY->max(), axisY->tickInterval(),
                                                                axisY->tickAnchor(), axisY->subTickCount())
                                      : AxisTicks::TickSet();
+    m_darkScheme = effectiveTheme()->isDark();
     buildAxisVertices();
     layoutLabels();
     ++m_layoutRevision;
@@ -454,7 +455,7 @@ QSGNode *GraphsView::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         if (node->isCurrent(series->revision(), m_layoutRevision))
             continue;
         node->markCurrent(series->revision(), m_layoutRevision);
-        const QColor color = series->color().isValid() ? series->color() : theme->seriesColor(int(i));
+        const QColor color = series->color().isValid() ? series->color() : GraphsTheme::seriesColor(int(i), m_darkScheme);
         m_scratch.clear();
         GraphGeometry::VertexList border;
         QColor borderColor = color;

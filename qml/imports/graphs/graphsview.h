@@ -143,6 +143,8 @@ private:
     AxisTicks::TickSet m_ticksX;
     AxisTicks::TickSet m_ticksY;
     quint64 m_layoutRevision = 0;
+    // Whether the theme's scheme is dark, resolved on the GUI thread (it may read the application palette).
+    bool m_darkScheme = false;
     GraphGeometry::VertexList m_mainGridVertices;
     GraphGeometry::VertexList m_subGridVertices;
     GraphGeometry::VertexList m_axisXVertices;

@@ -69,8 +69,12 @@ TestCase {
                 upperSeries: LineSeries { id: upper }
                 lowerSeries: LineSeries { id: lower }
             }
+            property alias taps: tapHandler.tapCount
             TapHandler {
+                id: tapHandler
                 objectName: "tapInsideGraph"
+                property int tapCount: 0
+                onTapped: ++tapCount
             }
         }
     }
@@ -94,6 +98,32 @@ TestCase {
                 }
                 onObjectAdded: (index, object) => graph.addSeries(object)
                 onObjectRemoved: (index, object) => graph.removeSeries(object)
+            }
+        }
+    }
+
+    Component {
+        id: underlayComponent
+
+        Item {
+            width: 300
+            height: 200
+            property alias graph: overlay
+            property int presses: 0
+
+            MouseArea {
+                anchors.fill: parent
+                onPressed: ++parent.presses
+            }
+            GraphsView {
+                id: overlay
+                anchors.fill: parent
+                marginLeft: 0
+                marginRight: 0
+                marginTop: 0
+                marginBottom: 0
+                axisX: ValueAxis { visible: false; gridVisible: false; subGridVisible: false }
+                axisY: ValueAxis { visible: false; gridVisible: false; subGridVisible: false }
             }
         }
     }
@@ -243,6 +273,22 @@ TestCase {
         graph.removeSeries(stray)
         compare(graph.seriesList.length, 6)
         waitForRendering(graph)
+    }
+
+    function test_pointerInput() {
+        // A handler declared inside the view gets the taps on it.
+        const graph = createTemporaryObject(graphComponent, testCase)
+        waitForRendering(graph)
+        mouseClick(graph, graph.width / 2, graph.height / 2)
+        compare(graph.taps, 1)
+
+        // The view itself takes no presses: they reach what lies beneath it.
+        const holder = createTemporaryObject(underlayComponent, testCase)
+        waitForRendering(holder)
+        mousePress(holder.graph, 100, 100)
+        mouseRelease(holder.graph, 100, 100)
+        compare(holder.presses, 1)
+        compare(holder.graph.plotArea, Qt.rect(0, 0, holder.width, holder.height))
     }
 
     function test_plotArea() {

@@ -180,6 +180,49 @@ TestCase {
         compare(image.color, Qt.color("blue"))
     }
 
+    Component {
+        id: tooltipHost
+        Item {
+            width: 40
+            height: 20
+            property alias tip: tip
+            TmControls.TmToolTip { id: tip; text: "a tooltip wider than its parent" }
+        }
+    }
+
+    function test_tooltipPlacement() {
+        const host = createTemporaryObject(tooltipHost, testCase, { x: 200, y: 100 })
+        host.tip.visible = true
+        tryCompare(host.tip, "opened", true)
+        const text = host.tip.contentItem
+        compare(host.tip.implicitWidth, text.implicitWidth + 16)
+        compare(host.tip.implicitHeight, text.implicitHeight + 8)
+        compare(host.tip.x, (40 - host.tip.implicitWidth) / 2)
+        verify(host.tip.x < 0)
+        compare(host.tip.y, -host.tip.implicitHeight - 3)
+        compare(text.font.pixelSize, 12)
+        compare(text.font.family, TmUtils.Fonts.jetBrainsMono)
+        mouseClick(testCase, 5, 5) // a press outside the parent closes it
+        tryCompare(host.tip, "visible", false)
+    }
+
+    Component {
+        id: linkButton
+        TmControls.TmLinkButton { text: "Documentation"; link: "about:blank" }
+    }
+
+    function test_linkButtonLook() {
+        const link = createTemporaryObject(linkButton, testCase, { x: 10, y: 300 })
+        const label = link.children[0]
+        compare(link.width, 0)
+        compare(link.height, 0)
+        verify(label.width > 0)
+        compare(label.font.pixelSize, 11)
+        compare(label.color, Qt.color("#1565C0"))
+        mouseMove(label, 2, 2)
+        tryVerify(() => String(label.color) === String(Qt.darker("#1565C0")))
+    }
+
     function test_truncatedTextTooltip() {
         const t = createTemporaryObject(h2, testCase, { width: 120 })
         verify(t.truncated)

@@ -1,0 +1,206 @@
+// Recording-file reader: a full scan (every check, the CRC of every record, and decoding every block
+// into columns) beside a pass that does nothing but the CRCs over the same mapping, hot cache.
+
+#include "benchratios.h"
+#include "core/datasignal.h"
+#include "log/crc32c.h"
+#include "log/tdmxreader.h"
+#include "log/tdmxwriter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <vector>
+
+namespace {
+
+constexpr int columnCount = 200;
+
+qint64 fileSizeMiB()
+{
+    bool ok = false;
+    const qint64 mib = qEnvironmentVariableIntValue("TANDEMIX_BENCH_READER_MIB", &ok);
+    return ok && mib > 0 ? mib : 1024;
+}
+
+QString makeRecording(const QString &folder)
+{
+    QList<DataSignal> columns;
+    QStringList names;
+    for (int c = 0; c < columnCount; ++c) {
+        names.append(QStringLiteral("signal_%1").arg(c));
+        columns.append(DataSignalBuilder().setName(names.last()).setDataType(DataType::Float64).setDescription({}).setUnit({}).build());
+    }
+    Log::TdmxWriter writer;
+    writer.setLogRoot(folder);
+    writer.setRunInfo(QStringLiteral("reader-bench"), QDateTime::currentDateTime(), QStringLiteral("Bench"), QStringLiteral("host"));
+    writer.setColumns(columns);
+    writer.setEnabled(true);
+    writer.initialize();
+
+    DataBatch batch;
+    for (int s = 0; s < 50; ++s) {
+        DataSample sample;
+        for (int c = 0; c < columnCount; ++c)
+            sample.values.append(c * 0.5 + s);
+        batch.samples.append(sample);
+    }
+    qint64 time = 1'700'000'000'000'000;
+    const qint64 target = fileSizeMiB() * 1024 * 1024;
+    while (writer.bytesWritten() < target) {
+        for (DataSample &sample : batch.samples)
+            sample.timestamp = time++;
+        writer.appendBatch(batch, names);
+    }
+    writer.shutdown();
+    return writer.filePath();
+}
+
+QString recordingPath()
+{
+    static QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/tdmx-bench-XXXXXX"));
+    static const QString path = makeRecording(dir.path());
+    return path;
+}
+
+// The recording mapped once and touched once, shared by the passes that work "over the same mapping".
+QByteArrayView sharedMapping()
+{
+    static QFile file(recordingPath());
+    static const QByteArrayView mapping = [] {
+        file.open(QIODevice::ReadOnly);
+        const uchar *data = file.map(0, file.size());
+        quint32 touched = 0;
+        for (qint64 pos = 0; pos < file.size(); pos += 4096)
+            touched += data[pos];
+        benchmark::DoNotOptimize(touched);
+        return QByteArrayView(reinterpret_cast<const char *>(data), file.size());
+    }();
+    return mapping;
+}
+
+// What a converter does after opening: take every block apart into one buffer per column.
+double decodeColumns(const Log::TdmxReader &reader)
+{
+    static std::vector<std::vector<double>> columns(columnCount);
+    static std::vector<qint64> times;
+    double sum = 0;
+    for (const Log::TdmxRecordRef &record : reader.records()) {
+        const Log::TdmxBlockView view = reader.blockView(record);
+        if (view.rows == 0 || view.columns > columns.size())
+            continue;
+        times.resize(view.rows);
+        for (quint32 c = 0; c < view.columns; ++c)
+            columns[c].resize(view.rows);
+        for (quint32 r = 0; r < view.rows; ++r) {
+            times[r] = view.rowTime(r);
+            const double *values = view.rowValues(r);
+            for (quint32 c = 0; c < view.columns; ++c)
+                columns[c][r] = values[c];
+        }
+        sum += columns[view.columns - 1][view.rows - 1];
+    }
+    return sum;
+}
+
+// Full scan over the shared mapping: header and schema checks, every record checked with its CRCs,
+// every block decoded into columns.
+void fullScan(benchmark::State &state)
+{
+    const QByteArrayView mapping = sharedMapping();
+    for (auto _ : state) {
+        Log::TdmxReader reader;
+        if (!reader.openData(mapping) || reader.status() != Log::TdmxReader::Status::Complete) {
+            state.SkipWithError("the recording does not read back complete");
+            return;
+        }
+        benchmark::DoNotOptimize(decodeColumns(reader));
+    }
+    state.SetBytesProcessed(state.iterations() * mapping.size());
+}
+
+// The same from the path: the reader maps the file afresh at every open.
+void fullScanFromPath(benchmark::State &state)
+{
+    const QString path = recordingPath();
+    qint64 size = 0;
+    for (auto _ : state) {
+        Log::TdmxReader reader;
+        if (!reader.open(path) || reader.status() != Log::TdmxReader::Status::Complete) {
+            state.SkipWithError("the recording does not read back complete");
+            return;
+        }
+        size = reader.fileSize();
+        benchmark::DoNotOptimize(decodeColumns(reader));
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+
+quint32 crcPass(const uchar *data, qint64 size)
+{
+    const qint64 headerLength = qFromLittleEndian<quint32>(data + 12);
+    quint32 crcs = 0;
+    for (qint64 pos = headerLength; pos + 16 <= size - 16;) {
+        const qint64 length = qFromLittleEndian<quint32>(data + pos);
+        crcs ^= crc32c(0, data + pos, 12);
+        crcs ^= crc32c(0, data + pos + 16, length);
+        pos += 16 + length;
+    }
+    return crcs;
+}
+
+// The least any check of the file must do: the two CRCs of every record, nothing else.
+void crcOnly(benchmark::State &state)
+{
+    const QByteArrayView mapping = sharedMapping();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(crcPass(reinterpret_cast<const uchar *>(mapping.data()), mapping.size()));
+    state.SetBytesProcessed(state.iterations() * mapping.size());
+}
+
+// The same with a fresh mapping each time, as the reader makes one at every open.
+void crcOnlyFreshMapping(benchmark::State &state)
+{
+    QFile file(recordingPath());
+    file.open(QIODevice::ReadOnly);
+    const qint64 size = file.size();
+    for (auto _ : state) {
+        uchar *data = file.map(0, size);
+        benchmark::DoNotOptimize(crcPass(data, size));
+        file.unmap(data);
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    sharedMapping();
+    auto timed = [](benchmark::internal::Benchmark *benchmark) {
+        benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+    };
+    timed(benchmark::RegisterBenchmark("reader/crc-only", crcOnly));
+    timed(benchmark::RegisterBenchmark("reader/full-scan", fullScan));
+    timed(benchmark::RegisterBenchmark("reader/crc-only/fresh-mapping", crcOnlyFreshMapping));
+    timed(benchmark::RegisterBenchmark("reader/full-scan/from-path", fullScanFromPath));
+
+    RatioReporter reporter;
+    runBenchmarks(argc, argv, reporter);
+
+    auto speedRatio = [&](const char *a, const char *b) {
+        const double ta = reporter.seconds(a);
+        const double tb = reporter.seconds(b);
+        return ta > 0 && tb > 0 ? tb / ta : 0.0;
+    };
+    std::printf("Recording of %lld MiB, %d float64 columns, in the page cache.\n", fileSizeMiB(), columnCount);
+    printRatio("reader full scan speed / CRC-only pass speed, same mapping", speedRatio("reader/full-scan", "reader/crc-only"), 0.8);
+    std::printf("INFO  %-60s %9.4g\n", "full scan from the path / CRC-only pass, fresh mappings",
+                speedRatio("reader/full-scan/from-path", "reader/crc-only/fresh-mapping"));
+    std::printf("INFO  %-60s %9.4g\n", "CRC-only pass, fresh mapping / same mapping",
+                speedRatio("reader/crc-only/fresh-mapping", "reader/crc-only"));
+    return 0;
+}
