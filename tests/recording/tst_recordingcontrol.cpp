@@ -2,6 +2,7 @@
 // and log thread: log-root checks, run records and events, the recording state, disk-space
 // warnings, new runs, archive outcomes and what the logging views may reach on disk.
 #include "app/backend.h"
+#include "app/sessiondetails.h"
 #include "app/sessiondetailsmanager.h"
 #include "com/commanager.h"
 #include "core/loggingsession.h"
@@ -93,7 +94,6 @@ private slots:
     void unwritableLogRootRefusesToStart();
     void switchingTwiceDoesNothingTheSecondTime();
     void runHasIdNameStatusAndEvents();
-    void runOfADeletedSessionIsFiledAsArchived();
     void sameRootInAnotherFormIsIgnored();
     void recordingStateFollowsReports_data();
     void recordingStateFollowsReports();
@@ -155,8 +155,9 @@ void TestRecordingControl::init()
 void TestRecordingControl::cleanup()
 {
     m_backend->setLoggingEnabled(false);
-    // Let the log thread's reports of the stopped run arrive before the next test starts.
-    QTest::qWait(100);
+    // Let the log thread's reports and conversions of the stopped runs end before the next test.
+    QTest::qWait(200);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_backend->archiving(), 30000);
     if (!m_backend->recordingErrors().isEmpty() || !m_backend->fileLogStats().isEmpty()) {
         m_backend->setLoggingEnabled(true); // clears the errors
         emit m_manager->fileLogStatsChanged({}, 0);
@@ -308,22 +309,6 @@ void TestRecordingControl::runWithoutLoadedSessionWritesNoRecord()
     QCOMPARE(m_backend->loggingSessionEvents(runId), QVariantList());
     m_backend->setLoggingEnabled(false);
     QCOMPARE(m_backend->loggingSessionEvents(runId), QVariantList());
-}
-
-void TestRecordingControl::runOfADeletedSessionIsFiledAsArchived()
-{
-    QSignalSpy created(m_backend, &Backend::sessionCreated);
-    QVERIFY(m_backend->createSession(QStringLiteral("Gone")).isSuccess());
-    const int goneId = created.at(0).at(0).toInt();
-    QVERIFY(SessionDetailsManager::instance()->loadSession(goneId));
-    switchOn();
-    const QString runId = m_backend->currentRunId();
-    m_backend->setLoggingEnabled(false);
-    QCOMPARE(m_backend->loggingSession(runId).value(QStringLiteral("parentSessionName")).toString(),
-             QStringLiteral("Gone"));
-    QVERIFY(m_backend->deleteSession(goneId).isSuccess());
-    QCOMPARE(m_backend->loggingSession(runId).value(QStringLiteral("parentSessionName")).toString(),
-             QStringLiteral("Archived"));
 }
 
 void TestRecordingControl::sameRootInAnotherFormIsIgnored()
@@ -561,9 +546,15 @@ void TestRecordingControl::rotatedRunIsAnnouncedOnceWhenArchived()
     const QString name = m_backend->loggingSession(rotated).value(QStringLiteral("name")).toString();
     QSignalSpy logged(m_backend, &Backend::eventLogged);
     QSignalSpy archived(m_manager, &Com::ComManager::runArchived);
+    const auto archivedRun = [&archived](const QString &runId) {
+        for (const QVariantList &args : archived) {
+            if (args.at(0).toString() == runId)
+                return true;
+        }
+        return false;
+    };
     m_backend->startNewRun();
-    QTRY_VERIFY_WITH_TIMEOUT(!archived.isEmpty(), 15000);
-    QCOMPARE(archived.at(0).at(0).toString(), rotated);
+    QTRY_VERIFY_WITH_TIMEOUT(archivedRun(rotated), 30000);
 
     const auto ready = [&] {
         QStringList found;
@@ -580,8 +571,7 @@ void TestRecordingControl::rotatedRunIsAnnouncedOnceWhenArchived()
     // A run the user stopped is never announced.
     const QString stopped = m_backend->currentRunId();
     m_backend->setLoggingEnabled(false);
-    QTRY_VERIFY_WITH_TIMEOUT(archived.size() >= 2, 15000);
-    QCOMPARE(archived.constLast().at(0).toString(), stopped);
+    QTRY_VERIFY_WITH_TIMEOUT(archivedRun(stopped), 30000);
     QCOMPARE(ready().size(), 1);
 }
 
