@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 namespace {
@@ -104,7 +107,21 @@ public:
                 targets[c] = m_columns[first + c].data();
             }
             if (width == tile) {
-                for (quint32 r = 0; r < view.rows; ++r) {
+                quint32 r = 0;
+#ifdef __SSE2__
+                // Two rows at a time: each pair of loads, unpacked, gives two values of one column.
+                for (; r + 1 < view.rows; r += 2) {
+                    const double *upper = view.rowValues(r) + first;
+                    const double *lower = view.rowValues(r + 1) + first;
+                    for (quint32 c = 0; c < tile; c += 2) {
+                        const __m128d a = _mm_loadu_pd(upper + c);
+                        const __m128d b = _mm_loadu_pd(lower + c);
+                        _mm_storeu_pd(targets[c] + r, _mm_unpacklo_pd(a, b));
+                        _mm_storeu_pd(targets[c + 1] + r, _mm_unpackhi_pd(a, b));
+                    }
+                }
+#endif
+                for (; r < view.rows; ++r) {
                     const double *values = view.rowValues(r) + first;
                     for (quint32 c = 0; c < tile; ++c)
                         targets[c][r] = values[c];
