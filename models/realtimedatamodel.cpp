@@ -157,7 +157,9 @@ void RealtimeDataModel::updateTimeout()
         it.value()->setSignalReadingList(readings);
     }
 
-    emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {SignalReadingModelRole});
+    // Without rows there is nothing a view or graph could sample, and no valid range to announce.
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {SignalReadingModelRole});
     emit signalsUpdated(updatedKeys);
     m_dirty = false;
 }

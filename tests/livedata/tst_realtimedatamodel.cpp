@@ -168,16 +168,14 @@ void TestRealtimeDataModel::signalListChangeReplacesRows()
 
 void TestRealtimeDataModel::rowsAreSortedAndWithoutInterfacesTicksStillEmit()
 {
-    // Without rows the tick still emits dataChanged (graphs sample on it), with invalid indexes,
-    // which the item-model tester would reject: it is attached afterwards.
+    // Without rows a tick still publishes its (empty) key set but announces no invalid data range.
     RealtimeDataModel hub(nullptr, nullptr);
+    QAbstractItemModelTester tester(&hub, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy changed(&hub, &QAbstractItemModel::dataChanged);
     hub.onNewData("Unlisted", {1.0});
     QCOMPARE(nextPublication(hub), KeySet{});
-    QCOMPARE(changed.count(), 1);
-    QVERIFY(!changed.first().first().toModelIndex().isValid());
+    QCOMPARE(changed.count(), 0);
 
-    QAbstractItemModelTester tester(&hub, QAbstractItemModelTester::FailureReportingMode::QtTest);
     hub.updateInterfaces({{"b", signalList({"x"})}, {"a", signalList({"x"})}, {"B", signalList({"x"})}});
     QCOMPARE(hub.rowCount(), 3);
     QCOMPARE(hub.data(hub.index(0), RealtimeDataModel::InterfaceNameRole).toString(), QStringLiteral("B"));
