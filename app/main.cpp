@@ -1,30 +1,54 @@
+#include "app/messagehandler.h"
+#include "app/startup.h"
+#include "app/terminationsignals.h"
+#include "core/metatypes.h"
+#include "core/monotonicclock.h"
+#include "models/eventlogmodel.h"
+#include "models/realtimedatamodel.h"
+#include "services/statusreporter.h"
+
 #include <QGuiApplication>
+#include <QIcon>
+#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QUrl>
+
+#include <memory>
 
 #include "qmlmoduleimports.h"
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
-    qputenv("QT_QUICK_CONTROLS_MATERIAL_VARIANT", "Dense");
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Tandemix"));
-    QGuiApplication::setApplicationName(QStringLiteral("Tandemix"));
-    QGuiApplication::setApplicationVersion(QStringLiteral("1.1.4"));
+    qInstallMessageHandler(messageHandler);
+    QLoggingCategory::setFilterRules(QString::fromLatin1(Startup::LoggingRules));
+    registerSharedMetaTypes();
+    Startup::setQuickControlsEnvironment();
 
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral(":/tandemix/imports"));
-    const QUrl url(QStringLiteral("qrc:/tandemix/imports/Tandemix/Main.qml"));
-    QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreated, &app,
-        [url](QObject *object, const QUrl &objectUrl) {
-            if (!object && url == objectUrl)
-                QCoreApplication::exit(-1);
-        },
-        Qt::QueuedConnection);
-    engine.load(url);
-    return app.exec();
+    auto app = std::make_unique<QGuiApplication>(argc, argv);
+    quitOnTerminationSignals(*app);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    MonotonicClock::instance().reset();
+
+    QGuiApplication::setOrganizationName(QStringLiteral("Tandemix"));
+    QGuiApplication::setOrganizationDomain(QStringLiteral("tandemix.io"));
+    QGuiApplication::setApplicationName(QStringLiteral("Tandemix"));
+    QGuiApplication::setApplicationVersion(QString::fromLatin1(Startup::ApplicationVersion));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/res/tandemix.ico")));
+
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    Startup::exitOnRootCreationFailure(*engine, *app);
+    engine->addImportPath(QStringLiteral(":/tandemix/imports"));
+
+    RealtimeDataModel::create(engine.get(), engine.get());
+    EventLogModel *eventLog = EventLogModel::create(engine.get(), engine.get());
+    startStatusReporter(eventLog, app.get());
+
+    engine->load(QUrl(QString::fromLatin1(Startup::RootUrl)));
+
+    const int exitCode = app->exec();
+    engine.reset();
+    Startup::shutdownServices();
+    app.reset();
+    return exitCode;
 }

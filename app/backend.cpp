@@ -1,0 +1,152 @@
+#include "app/backend.h"
+
+#include "com/commanager.h"
+#include "com/comsecrets.h"
+#include "com/secretstore.h"
+#include "core/mediator.h"
+#include "storage/sqlitedataaccess.h"
+
+#include <QDebug>
+#include <QJsonObject>
+#include <QSysInfo>
+
+Backend *Backend::instance()
+{
+    static Backend backend;
+    return &backend;
+}
+
+Backend::Backend(QObject *parent)
+    : QObject(parent)
+    , m_comManager(&Com::ComManager::instance())
+    , m_dataAccess(SqliteDataAccess::instance())
+    , m_mediator(&Mediator::instance())
+{
+    m_logConfig.deviceId = QSysInfo::machineHostName();
+
+    using Com::ComManager;
+    QObject::connect(m_comManager, &ComManager::stateChanged, this, &Backend::comStateChanged);
+    QObject::connect(m_comManager, &ComManager::signalListChanged, this, &Backend::onComSignalListChanged);
+    QObject::connect(m_comManager, &ComManager::errorOccurred, this, &Backend::onComErrorOccurred);
+    QObject::connect(m_comManager, &ComManager::discoveryItemFound, this, &Backend::onComDiscoveryItemFound);
+    QObject::connect(m_comManager, &ComManager::discoveryEnded, this, &Backend::discoveryEnded);
+    QObject::connect(m_comManager, &ComManager::comInterfaceNamesChanged, this,
+                     &Backend::onComInterfaceNamesChanged);
+    QObject::connect(m_comManager, &ComManager::anyInterfaceIsBusyChanged, this,
+                     &Backend::anyComInterfaceIsBusyChanged);
+    QObject::connect(m_comManager, &ComManager::allInterfacesDisconnected, this,
+                     &Backend::allInterfacesDisconnected);
+    QObject::connect(m_comManager, &ComManager::linkNotification, this,
+                     [this](const QString &source, const QString &message, Enums::NotificationSeverity severity) {
+                         notify(source, message, severity);
+                     });
+    QObject::connect(m_comManager, &ComManager::healthChanged, this, &Backend::comHealthChanged);
+
+    // The plug-ins may have been loaded before this object existed.
+    m_comInterfaceNames = m_comManager->comInterfaceNames();
+}
+
+Backend::~Backend() = default;
+
+void Backend::tryInitialize()
+{
+    initialize();
+}
+
+void Backend::initialize()
+{
+    if (m_initialized)
+        return;
+
+    const Enums::DbInitResult opened = m_dataAccess->initDatabase();
+    if (opened == Enums::DbInitResult::Failed) {
+        reportInitFailure(QStringLiteral("Failed to initialize database"));
+        return;
+    }
+    if (!m_dataAccess->createTables()) {
+        reportInitFailure(QStringLiteral("Failed to create database tables"));
+        return;
+    }
+    // Seeding keys on "no session stored" rather than on "file created now": a first start whose
+    // table creation failed leaves the file behind, and the next successful start must still seed.
+    if (!m_dataAccess->hasSessions())
+        seedFirstRunData();
+
+    m_comManager->initializeLogging();
+
+    registerMediatorHandlers();
+
+    m_mediator->subscribe(QStringLiteral("backend.error"),
+                          [this](const QVariant &data) { emit errorOccurred(data.toString()); });
+
+    QObject::connect(
+            this, &Backend::comStateChanged, this,
+            [this](const QString &instanceName, Enums::ComState state) {
+                m_mediator->publishEvent(QStringLiteral("com.stateChanged"),
+                                         QVariantMap{{QStringLiteral("instanceName"), instanceName},
+                                                     {QStringLiteral("state"), int(state)}});
+            },
+            Qt::DirectConnection);
+    QObject::connect(
+            this, &Backend::comHealthChanged, this,
+            [this](const QString &instanceName) {
+                m_mediator->publishEvent(QStringLiteral("com.healthChanged"),
+                                         QVariantMap{{QStringLiteral("instanceName"), instanceName}});
+            },
+            Qt::DirectConnection);
+    QObject::connect(
+            this, &Backend::signalListChanged, this,
+            [this](const QVariantMap &signalLists) {
+                m_mediator->publishEvent(QStringLiteral("com.signalListChanged"),
+                                         QVariantMap{{QStringLiteral("signalLists"), signalLists}});
+            },
+            Qt::DirectConnection);
+
+    m_initialized = true;
+    emit initCompleted();
+}
+
+void Backend::reportInitFailure(const QString &message)
+{
+    m_lastInitError = message;
+    qCritical() << "Backend::initialize -" << message;
+    emit initFailed(message);
+}
+
+void Backend::seedFirstRunData()
+{
+    const int sessionId = m_dataAccess->createSession(QStringLiteral("Default"));
+    if (sessionId < 1) {
+        qWarning() << "Backend: seedFirstRunData - failed to create default session";
+        return;
+    }
+
+    const Result created = m_dataAccess->createComInterface(sessionId, QStringLiteral("Demo"),
+                                                            QStringLiteral("Simulated"));
+    if (created.isSuccess()) {
+        ComInterface demo;
+        demo.setId(-1);
+        demo.setPluginType(QStringLiteral("Simulated"));
+        demo.setInstanceName(created.message());
+        demo.setConfiguration(QJsonObject{{QStringLiteral("mode"), QStringLiteral("Realistic")}});
+        m_dataAccess->updateComInterface(sessionId, created.message(), demo);
+    } else {
+        qWarning() << "Backend: seedFirstRunData - failed to create SimCom interface:" << created.message();
+    }
+    emit firstRunSeedCompleted(sessionId);
+}
+
+void Backend::notify(const QString &source, const QString &message, Enums::NotificationSeverity severity,
+                     const QString &detail)
+{
+    const QString text = source.isEmpty() ? message : source + QStringLiteral(": ") + message;
+    emit notificationRequested(text, severity);
+    emit eventLogged(source, message, severity, detail);
+}
+
+void Backend::onComErrorOccurred(const QString &instanceName, const QString &message)
+{
+    qWarning().noquote() << "Backend::onComErrorOccurred - com instance " + instanceName + ", message: " + message;
+    emit errorOccurred(QStringLiteral("Com error from ") + instanceName + QStringLiteral(" - ") + message);
+    emit eventLogged(instanceName, message, Enums::NotificationSeverity::Error, QString());
+}

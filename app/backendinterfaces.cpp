@@ -1,0 +1,176 @@
+// Backend: interfaces, connection and discovery.
+#include "app/backend.h"
+
+#include "com/commanager.h"
+#include "com/comsecrets.h"
+#include "com/secretstore.h"
+#include "storage/sqlitedataaccess.h"
+
+#include <QDebug>
+#include <QJsonValue>
+#include <QPointer>
+
+Result Backend::setSignalListFilePath(const QString &path, const QString &instanceName, const QString &pluginType)
+{
+    return m_comManager->setSignalListFilePath(path, instanceName, pluginType);
+}
+
+void Backend::connect(const QVariantMap &configFieldIdValueMap, const QString &instanceName,
+                      const QString &pluginType, int sessionId)
+{
+    const QList<ComSignalConfig> storedSignals = m_dataAccess->loadSignalList(sessionId, instanceName);
+    const int mode = m_comManager->getSignalDiscoveryMode(pluginType);
+    if (mode == int(Enums::SignalDiscoveryMode::FileSchema) && storedSignals.isEmpty()) {
+        notify(instanceName, QStringLiteral("No signals configured. Add signals before connecting."),
+               Enums::NotificationSeverity::Warning);
+        return;
+    }
+    m_comManager->setSignalList(instanceName, storedSignals);
+
+    ComSecrets::resolve(configFieldIdValueMap, sessionId, instanceName, passwordFieldIds(pluginType),
+                        SecretStore::instance(), this,
+                        [this, instanceName, pluginType](const QVariantMap &config, const QString &error) {
+                            if (!error.isEmpty()) {
+                                notify(instanceName, error, Enums::NotificationSeverity::Error);
+                                return;
+                            }
+                            m_comManager->connectInterface(config, instanceName, pluginType);
+                        });
+}
+
+void Backend::disConnect(const QString &instanceName)
+{
+    m_comManager->disConnect(instanceName);
+}
+
+void Backend::disconnectAll()
+{
+    m_comManager->disconnectAll();
+}
+
+void Backend::startDiscovery(const QVariantMap &configFieldIdValueMap, const QString &instanceName,
+                             const QString &pluginType, int sessionId)
+{
+    ComSecrets::resolve(configFieldIdValueMap, sessionId, instanceName, passwordFieldIds(pluginType),
+                        SecretStore::instance(), this,
+                        [this, instanceName, pluginType](const QVariantMap &config, const QString &error) {
+                            if (!error.isEmpty()) {
+                                notify(instanceName, error, Enums::NotificationSeverity::Error);
+                                return;
+                            }
+                            m_comManager->startDiscovery(config, instanceName, pluginType);
+                        });
+}
+
+void Backend::stopDiscovery(const QString &instanceName)
+{
+    m_comManager->stopDiscovery(instanceName);
+}
+
+Enums::ComState Backend::getComStateForInterface(const QString &instanceName) const
+{
+    return m_comManager->comState(instanceName);
+}
+
+QVariantMap Backend::getComHealthForInterface(const QString &instanceName) const
+{
+    return m_comManager->getInterfaceStatistics(instanceName);
+}
+
+QVariantList Backend::getConfigFieldsAsVariant(const QString &pluginType) const
+{
+    QVariantList fields;
+    for (const ConfigFieldDescriptor &field : m_comManager->configFieldsAsVariant(pluginType)) {
+        fields.append(QVariantMap{{QStringLiteral("id"), field.id},
+                                  {QStringLiteral("label"), field.label},
+                                  {QStringLiteral("type"), field.type},
+                                  {QStringLiteral("defaultValue"), field.defaultValue},
+                                  {QStringLiteral("options"), field.options}});
+    }
+    return fields;
+}
+
+int Backend::getSignalDiscoveryMode(const QString &pluginType) const
+{
+    return m_comManager->getSignalDiscoveryMode(pluginType);
+}
+
+QVariantList Backend::getDefaultSignals(const QString &pluginType) const
+{
+    QVariantList list;
+    for (const ComSignalConfig &config : m_comManager->getDefaultSignals(pluginType))
+        list.append(comSignalConfigToVariant(config));
+    return list;
+}
+
+void Backend::saveInterfaceSignals(int sessionId, const QString &instanceName, const QVariantList &signalList)
+{
+    QList<ComSignalConfig> toStore;
+    for (const QVariant &entry : signalList) {
+        const ComSignalConfig config = variantToComSignalConfig(entry.toMap());
+        if (config.dataSignal.name().isEmpty()) {
+            qWarning() << "Backend::saveInterfaceSignals - skipping signal with empty name";
+            continue;
+        }
+        toStore.append(config);
+    }
+    m_dataAccess->saveSignalList(sessionId, instanceName, toStore);
+}
+
+QVariantList Backend::loadInterfaceSignals(int sessionId, const QString &instanceName)
+{
+    QVariantList list;
+    for (const ComSignalConfig &config : m_dataAccess->loadSignalList(sessionId, instanceName))
+        list.append(comSignalConfigToVariant(config));
+    return list;
+}
+
+bool Backend::anyComInterfaceIsBusy() const
+{
+    return m_comManager->anyInterfaceIsBusy();
+}
+
+QVariant Backend::getDataSignal(const QString &interfaceName, const QString &signalName) const
+{
+    const auto it = m_signalLists.constFind(interfaceName);
+    if (it == m_signalLists.constEnd())
+        return QVariant();
+    for (const DataSignal &signal : *it) {
+        if (signal.name() == signalName)
+            return QVariant::fromValue(signal);
+    }
+    return QVariant();
+}
+
+QStringList Backend::passwordFieldIds(const QString &pluginType) const
+{
+    return ComSecrets::passwordFieldIds(getConfigFieldsAsVariant(pluginType));
+}
+
+void Backend::onComSignalListChanged(const QMap<QString, QList<ComSignalConfig>> &lists)
+{
+    m_signalLists.clear();
+    QVariantMap published;
+    for (auto it = lists.constBegin(); it != lists.constEnd(); ++it) {
+        QList<DataSignal> dataSignals;
+        QVariantList maps;
+        for (const ComSignalConfig &config : it.value()) {
+            dataSignals.append(config.dataSignal);
+            maps.append(comSignalConfigToVariant(config));
+        }
+        m_signalLists.insert(it.key(), dataSignals);
+        published.insert(it.key(), maps);
+    }
+    emit signalListChanged(published);
+}
+
+void Backend::onComDiscoveryItemFound(const QString &instanceName, const DiscoveredItem &item)
+{
+    emit discoveryItemFound(instanceName, discoveredItemToVariant(item));
+}
+
+void Backend::onComInterfaceNamesChanged()
+{
+    m_comInterfaceNames = m_comManager->comInterfaceNames();
+    emit comInterfaceNamesChanged();
+}

@@ -1,0 +1,226 @@
+// Backend: sessions, their interfaces and the mediator handlers.
+#include "app/backend.h"
+
+#include "app/interfacesecrets.h"
+
+#include "com/commanager.h"
+#include "com/comsecrets.h"
+#include "com/secretstore.h"
+#include "core/cominterfacebase.h"
+#include "core/mediator.h"
+#include "storage/sqlitedataaccess.h"
+
+#include <QDebug>
+#include <QSet>
+
+namespace {
+
+SessionDetailsDto sessionDetailsFrom(const QVariant &value)
+{
+    if (value.canView<SessionDetailsDto>() || value.metaType() == QMetaType::fromType<SessionDetailsDto>())
+        return value.value<SessionDetailsDto>();
+    SessionDetailsDto details;
+    QMetaType::convert(value.metaType(), value.constData(), QMetaType::fromType<SessionDetailsDto>(), &details);
+    return details;
+}
+
+} // namespace
+
+Result Backend::createSession(const QString &sessionName)
+{
+    const int sessionId = m_dataAccess->createSession(sessionName);
+    if (sessionId <= 0) {
+        notify(QStringLiteral("Session"), QStringLiteral("Failed to create session"),
+               Enums::NotificationSeverity::Error);
+        return Result(false, QStringLiteral("Failed to create session"));
+    }
+    emit sessionCreated(sessionId);
+    notify(QStringLiteral("Session"), QStringLiteral("Session created"), Enums::NotificationSeverity::Success);
+    return Result(true, QString());
+}
+
+Result Backend::updateSession(const SessionDetailsDto &sessionDetails)
+{
+    // Secret values never reach the database, whichever view handed the configuration over.
+    SessionDetailsDto toStore = sessionDetails;
+    QList<ComInterface> interfaces = toStore.interfaces();
+    for (ComInterface &iface : interfaces) {
+        QJsonObject configuration = iface.configuration();
+        moveSecretsToKeyring(configuration, toStore.id(), iface.instanceName(), passwordFieldIds(iface.pluginType()));
+        iface.setConfiguration(configuration);
+    }
+    toStore.setInterfaces(interfaces);
+
+    if (!m_dataAccess->updateSession(toStore))
+        return Result(false, QStringLiteral("Failed to update session"));
+    if (!m_loggingEnabled)
+        m_comManager->setLogConfig(toStore.loggingConfig());
+    return Result(true, QString());
+}
+
+Result Backend::deleteSession(int sessionId)
+{
+    const QList<ComInterface> interfaces = m_dataAccess->getSessionById(sessionId).interfaces();
+    const Result deleted = m_dataAccess->deleteSession(sessionId);
+    if (deleted.isSuccess()) {
+        for (const ComInterface &iface : interfaces)
+            ComSecrets::removeAll(sessionId, iface.instanceName(), passwordFieldIds(iface.pluginType()),
+                                  SecretStore::instance());
+        notify(QStringLiteral("Session"), QStringLiteral("Session deleted"), Enums::NotificationSeverity::Success);
+    } else {
+        notify(QStringLiteral("Session"), QStringLiteral("Failed to delete session"),
+               Enums::NotificationSeverity::Error, deleted.message());
+    }
+    return deleted;
+}
+
+SessionDetailsDto Backend::getSessionById(int sessionId)
+{
+    return m_dataAccess->getSessionById(sessionId);
+}
+
+QString Backend::getSessionName(int sessionId)
+{
+    if (sessionId <= 0)
+        return QString();
+    return m_dataAccess->getSessionById(sessionId).name();
+}
+
+Result Backend::createComInterface(int sessionId, const QString &instanceName, const QString &pluginType)
+{
+    return m_dataAccess->createComInterface(sessionId, instanceName, pluginType);
+}
+
+Result Backend::removeComInterface(int sessionId, const QString &instanceName)
+{
+    QString pluginType;
+    for (const ComInterface &iface : m_dataAccess->getSessionById(sessionId).interfaces()) {
+        if (iface.instanceName() == instanceName)
+            pluginType = iface.pluginType();
+    }
+    const Result removed = m_dataAccess->removeComInterface(sessionId, instanceName);
+    if (removed.isSuccess())
+        ComSecrets::removeAll(sessionId, instanceName, passwordFieldIds(pluginType), SecretStore::instance());
+    // A busy instance is refused by the manager and keeps running without its stored interface.
+    m_comManager->removeComInterface(instanceName);
+    return removed;
+}
+
+void Backend::registerMediatorHandlers()
+{
+    m_mediator->registerCommandHandler(QStringLiteral("session.create"), [this](const QVariant &params) {
+        return createSession(params.toMap().value(QStringLiteral("sessionName")).toString());
+    });
+    m_mediator->registerCommandHandler(QStringLiteral("session.update"), [this](const QVariant &params) {
+        return updateSession(sessionDetailsFrom(params.toMap().value(QStringLiteral("sessionDetails"))));
+    });
+    m_mediator->registerCommandHandler(QStringLiteral("session.delete"), [this](const QVariant &params) {
+        return deleteSession(params.toMap().value(QStringLiteral("sessionId")).toInt());
+    });
+    m_mediator->registerCommandHandler(QStringLiteral("session.createInterface"), [this](const QVariant &params) {
+        const QVariantMap map = params.toMap();
+        return createComInterface(map.value(QStringLiteral("sessionId")).toInt(),
+                                  map.value(QStringLiteral("instanceName")).toString(),
+                                  map.value(QStringLiteral("pluginType")).toString());
+    });
+    m_mediator->registerCommandHandler(QStringLiteral("session.removeInterface"), [this](const QVariant &params) {
+        const QVariantMap map = params.toMap();
+        return removeComInterface(map.value(QStringLiteral("sessionId")).toInt(),
+                                  map.value(QStringLiteral("instanceName")).toString());
+    });
+
+    m_mediator->registerQueryHandler(QStringLiteral("session.getPaginated"), [this](const QVariant &params) {
+        return QVariant(queryPaginatedSessions(params.toMap()));
+    });
+    m_mediator->registerQueryHandler(QStringLiteral("session.getById"), [this](const QVariant &params) {
+        return querySessionById(params.toMap());
+    });
+    m_mediator->registerQueryHandler(QStringLiteral("session.getPageForSession"), [this](const QVariant &params) {
+        const QVariantMap map = params.toMap();
+        return QVariant(m_dataAccess->getPageForSession(map.value(QStringLiteral("sessionId")).toInt(),
+                                                        map.value(QStringLiteral("pageSize")).toInt()));
+    });
+    m_mediator->registerQueryHandler(QStringLiteral("session.errorOccured"),
+                                     [](const QVariant &) { return QVariant(); });
+    m_mediator->registerQueryHandler(QStringLiteral("com.getConfigFields"), [this](const QVariant &params) {
+        return QVariant(getConfigFieldsAsVariant(params.toMap().value(QStringLiteral("pluginType")).toString()));
+    });
+    m_mediator->registerQueryHandler(QStringLiteral("com.getComStateForInterface"), [this](const QVariant &params) {
+        return QVariant(int(getComStateForInterface(params.toMap().value(QStringLiteral("instanceName")).toString())));
+    });
+    m_mediator->registerQueryHandler(QStringLiteral("com.getHealthForInterface"), [this](const QVariant &params) {
+        return QVariant(getComHealthForInterface(params.toMap().value(QStringLiteral("instanceName")).toString()));
+    });
+    m_mediator->registerQueryHandler(QStringLiteral("com.getAvailablePluginTypes"), [this](const QVariant &) {
+        return QVariant(m_comManager->comInterfaceNames());
+    });
+}
+
+QVariantMap Backend::queryPaginatedSessions(const QVariantMap &params)
+{
+    const int page = params.value(QStringLiteral("page")).toInt();
+    const int pageSize = params.value(QStringLiteral("pageSize")).toInt();
+    const auto result = m_dataAccess->getPaginatedSessions(page, pageSize);
+
+    QVariantList items;
+    for (const SessionSummary &summary : result.items) {
+        items.append(QVariantMap{{QStringLiteral("sessionId"), summary.id},
+                                 {QStringLiteral("name"), summary.name},
+                                 {QStringLiteral("createdAt"), summary.createdAt.toString(Qt::ISODate)}});
+    }
+    return {{QStringLiteral("totalCount"), result.totalCount},
+            {QStringLiteral("currentPage"), result.currentPage},
+            {QStringLiteral("pageSize"), result.pageSize},
+            {QStringLiteral("items"), items}};
+}
+
+QVariant Backend::querySessionById(const QVariantMap &params)
+{
+    const SessionDetailsDto details = m_dataAccess->getSessionById(params.value(QStringLiteral("sessionId")).toInt());
+    if (details.id() < 1)
+        return QVariant::fromValue(details);
+
+    // Make the live instances match the session: create the missing ones, refresh the idle
+    // ones and drop idle instances of other sessions. Busy instances are never touched.
+    QSet<QString> sessionNames;
+    for (const ComInterface &iface : details.interfaces()) {
+        const QString name = iface.instanceName();
+        sessionNames.insert(name);
+
+        if (Com::ComInterfaceBase *live = m_comManager->getComInterface(name)) {
+            if (isInstanceBusy(name))
+                continue;
+            if (live->pluginType() == iface.pluginType()) {
+                refreshLiveSignalList(details.id(), name);
+                continue;
+            }
+            // An idle instance of the same name but another plug-in type belongs to another
+            // session's interface; connecting through it would use the wrong plug-in.
+            m_comManager->removeComInterface(name);
+        }
+        if (m_comManager->createComInterface(name, iface.pluginType()).isSuccess())
+            refreshLiveSignalList(details.id(), name);
+    }
+
+    const QStringList liveNames = m_comManager->activeComInterfaceNames();
+    for (const QString &name : liveNames) {
+        if (!sessionNames.contains(name) && !isInstanceBusy(name))
+            m_comManager->removeComInterface(name);
+    }
+    return QVariant::fromValue(details);
+}
+
+void Backend::refreshLiveSignalList(int sessionId, const QString &instanceName)
+{
+    m_comManager->setSignalList(instanceName, m_dataAccess->loadSignalList(sessionId, instanceName));
+}
+
+bool Backend::isInstanceBusy(const QString &instanceName) const
+{
+    // Busy means connecting, connected or disconnecting, as the manager recorded it or as the
+    // plug-in reports it right now (a connect that has just started may not be recorded yet).
+    if (!Enums::isIdle(m_comManager->comState(instanceName)))
+        return true;
+    const Com::ComInterfaceBase *live = m_comManager->getComInterface(instanceName);
+    return live && !Enums::isIdle(live->state(instanceName));
+}

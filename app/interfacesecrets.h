@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+// Moves the values of password fields out of an interface configuration before it is stored:
+// a non-empty value goes to the keyring and leaves only the flag "<field id>Saved"; an empty value
+// is dropped without touching a secret saved earlier (an untouched field, not a request to forget).
+void moveSecretsToKeyring(QJsonObject &configuration, int sessionId, const QString &instanceName,
+                          const QStringList &passwordFieldIds);

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QtGlobal>
+#include <QString>
+
+// The process-wide log sink of the executable.
+//
+// Writes one line per warning, critical or fatal message to standard error, shaped
+// "[hh:mm:ss.zzz] [TAG  ] message"; debug and info messages are dropped. Colours are used only
+// when TANDEMIX_COLOR_OUTPUT is 1 at the first message of the process. A fatal message aborts.
+void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);

@@ -1,0 +1,196 @@
+#include "app/sessiondetailsmanager.h"
+
+#include "app/interfacesecrets.h"
+#include "app/sessiondetails.h"
+#include "com/comsecrets.h"
+#include "com/secretstore.h"
+#include "core/mediator.h"
+#include "core/sessiondetailsdto.h"
+
+#include <QDebug>
+#include <QJsonValue>
+
+SessionDetailsManager *SessionDetailsManager::instance()
+{
+    static SessionDetailsManager manager;
+    return &manager;
+}
+
+SessionDetailsManager::SessionDetailsManager(QObject *parent)
+    : QObject(parent)
+    , m_currentSession(new SessionDetails(this))
+    , m_mediator(&Mediator::instance())
+{
+}
+
+void SessionDetailsManager::setComInstanceNames(const QStringList &names)
+{
+    if (names == m_comInstanceNames)
+        return;
+    m_comInstanceNames = names;
+    emit comInstanceNamesChanged();
+}
+
+bool SessionDetailsManager::loadSession(int sessionId)
+{
+    const QString query = QStringLiteral("session.getById");
+    if (!m_mediator->hasQueryHandler(query)) {
+        qWarning() << "SessionDetailsManager::loadSession - backend not ready, ignoring request for id" << sessionId;
+        emit sessionLoadUnavailable(sessionId);
+        return false;
+    }
+    const QVariant reply = m_mediator->sendQuery(query, QVariantMap{{QStringLiteral("sessionId"), sessionId}});
+    if (!reply.isValid()) {
+        qWarning() << "SessionDetailsManager::loadSession - query returned nothing for id" << sessionId;
+        emit sessionLoadUnavailable(sessionId);
+        return false;
+    }
+    const SessionDetailsDto details = reply.metaType() == QMetaType::fromType<SessionDetailsDto>()
+            ? reply.value<SessionDetailsDto>()
+            : SessionDetailsDto();
+    if (details.id() < 1) {
+        qWarning() << "SessionDetailsManager::loadSession - failed to load session id " << sessionId;
+        emit sessionNotFound(sessionId);
+        return false;
+    }
+
+    m_currentSession->deleteLater();
+    m_currentSession = new SessionDetails(details, this);
+
+    QStringList names;
+    for (const ComInterface &iface : details.interfaces())
+        names.append(iface.instanceName());
+    setComInstanceNames(names);
+
+    emit currentSessionChanged();
+    return true;
+}
+
+Result SessionDetailsManager::saveSession()
+{
+    if (m_currentSession->id() < 1)
+        return Result(false, QStringLiteral("No valid session loaded"));
+    return m_mediator->sendCommand(QStringLiteral("session.update"),
+                                   QVariantMap{{QStringLiteral("sessionDetails"),
+                                                QVariant::fromValue(m_currentSession->toDto())}});
+}
+
+Result SessionDetailsManager::createComInterface(const QString &instanceName, const QString &pluginType)
+{
+    return m_mediator->sendCommand(QStringLiteral("session.createInterface"),
+                                   QVariantMap{{QStringLiteral("sessionId"), m_currentSession->id()},
+                                               {QStringLiteral("instanceName"), instanceName},
+                                               {QStringLiteral("pluginType"), pluginType}});
+}
+
+Result SessionDetailsManager::removeComInterface(const QString &instanceName)
+{
+    return m_mediator->sendCommand(QStringLiteral("session.removeInterface"),
+                                   QVariantMap{{QStringLiteral("sessionId"), m_currentSession->id()},
+                                               {QStringLiteral("instanceName"), instanceName}});
+}
+
+QString SessionDetailsManager::getInterfaceType(const QString &instanceName) const
+{
+    const int index = interfaceIndex(instanceName);
+    return index < 0 ? QString() : m_currentSession->interfaces().at(index).pluginType();
+}
+
+QJsonObject SessionDetailsManager::getInterfaceConfig(const QString &instanceName) const
+{
+    const int index = interfaceIndex(instanceName);
+    return index < 0 ? QJsonObject() : m_currentSession->interfaces().at(index).configuration();
+}
+
+void SessionDetailsManager::updateInterface(const QString &pluginType, const QString &instanceName,
+                                            const QJsonObject &config)
+{
+    Q_UNUSED(pluginType) // the stored plug-in type stays; an interface never changes its type
+    const int index = interfaceIndex(instanceName);
+    if (index < 0)
+        return;
+
+    QList<ComInterface> interfaces = m_currentSession->interfaces();
+    ComInterface &iface = interfaces[index];
+    // The editor may hand over typed secrets; they go to the keyring, never into the session.
+    QJsonObject configuration = config;
+    moveSecretsToKeyring(configuration, m_currentSession->id(), instanceName,
+                                            passwordFieldIds(iface.pluginType()));
+    iface.setConfiguration(configuration);
+    m_currentSession->setInterfaces(interfaces);
+
+    const Result saved = saveSession();
+    if (!saved.isSuccess())
+        qWarning() << "SessionDetailsManager::updateInterface - auto-save failed:" << saved.message();
+}
+
+void SessionDetailsManager::updateInterfaceField(const QString &instanceName, const QString &fieldId,
+                                                 const QVariant &value)
+{
+    if (fieldId.isEmpty()) {
+        qWarning() << "SessionDetailsManager::updateInterfaceField - empty fieldId for instance" << instanceName
+                   << "- ignoring";
+        return;
+    }
+    const int index = interfaceIndex(instanceName);
+    if (index < 0) {
+        qWarning() << "SessionDetailsManager::updateInterfaceField - no interface named" << instanceName
+                   << "in session" << m_currentSession->id() << "- field" << fieldId << "was not saved";
+        return;
+    }
+
+    QList<ComInterface> interfaces = m_currentSession->interfaces();
+    ComInterface &iface = interfaces[index];
+    QJsonObject configuration = iface.configuration();
+
+    if (passwordFieldIds(iface.pluginType()).contains(fieldId)) {
+        ComSecrets::storeField(configuration, m_currentSession->id(), instanceName, fieldId, value.toString(),
+                               SecretStore::instance());
+    } else if (!value.isValid() || value.isNull()) {
+        configuration.remove(fieldId);
+    } else {
+        configuration.insert(fieldId, QJsonValue::fromVariant(value));
+    }
+
+    iface.setConfiguration(configuration);
+    m_currentSession->setInterfaces(interfaces);
+
+    const Result saved = saveSession();
+    if (!saved.isSuccess())
+        qWarning() << "SessionDetailsManager::updateInterfaceField - auto-save failed for" << instanceName << "/"
+                   << fieldId << ":" << saved.message();
+}
+
+void SessionDetailsManager::updateLoggingConfig(const QVariantMap &config)
+{
+    LoggingConfig loggingConfig;
+    loggingConfig.filePath = config.value(QStringLiteral("filePath")).toString();
+    m_currentSession->setLoggingConfig(loggingConfig);
+
+    const Result saved = saveSession();
+    if (!saved.isSuccess())
+        qWarning() << "SessionDetailsManager::updateLoggingConfig - auto-save failed:" << saved.message();
+}
+
+QVariantMap SessionDetailsManager::getLoggingConfig() const
+{
+    return {{QStringLiteral("filePath"), m_currentSession->loggingConfig().filePath}};
+}
+
+int SessionDetailsManager::interfaceIndex(const QString &instanceName) const
+{
+    const QList<ComInterface> interfaces = m_currentSession->interfaces();
+    for (int i = 0; i < interfaces.size(); ++i) {
+        if (interfaces.at(i).instanceName() == instanceName)
+            return i;
+    }
+    return -1;
+}
+
+QStringList SessionDetailsManager::passwordFieldIds(const QString &pluginType) const
+{
+    // Asked for on every call: the schema belongs to the loaded plug-in, not to this object.
+    const QVariant fields = m_mediator->sendQuery(QStringLiteral("com.getConfigFields"),
+                                                  QVariantMap{{QStringLiteral("pluginType"), pluginType}});
+    return ComSecrets::passwordFieldIds(fields.toList());
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/result.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+
+class Mediator;
+class SessionDetails;
+
+// Holds the one session that the session page edits and saves every edit at once. It reaches
+// the core only through the mediator, so nothing can be loaded before Backend is initialised.
+class SessionDetailsManager : public QObject
+{
+    Q_OBJECT
+    /// The loaded session; an empty one (id -1) until the first successful load.
+    Q_PROPERTY(SessionDetails *currentSession READ currentSession NOTIFY currentSessionChanged)
+    /// Instance names of the current session's interfaces, in interface order.
+    Q_PROPERTY(QStringList comInstanceNames READ comInstanceNames WRITE setComInstanceNames NOTIFY
+                       comInstanceNamesChanged)
+
+public:
+    /// The process-wide instance, constructed on first use without parent.
+    static SessionDetailsManager *instance();
+
+    explicit SessionDetailsManager(QObject *parent = nullptr);
+
+    SessionDetails *currentSession() const { return m_currentSession; }
+    QStringList comInstanceNames() const { return m_comInstanceNames; }
+    void setComInstanceNames(const QStringList &names);
+
+    /// Loads the session; false (with sessionNotFound or sessionLoadUnavailable) when it cannot.
+    Q_INVOKABLE bool loadSession(int sessionId);
+    /// Stores the current session.
+    Q_INVOKABLE Result saveSession();
+    /// Adds an interface to the stored session; load again to see it.
+    Q_INVOKABLE Result createComInterface(const QString &instanceName, const QString &pluginType);
+    /// Removes an interface from the stored session; load again to see it.
+    Q_INVOKABLE Result removeComInterface(const QString &instanceName);
+    /// Plug-in type of the named interface; empty when there is none.
+    Q_INVOKABLE QString getInterfaceType(const QString &instanceName) const;
+    /// Stored configuration of the named interface; empty when there is none.
+    Q_INVOKABLE QJsonObject getInterfaceConfig(const QString &instanceName) const;
+    /// Replaces the interface's configuration and saves; secret fields go to the keyring.
+    Q_INVOKABLE void updateInterface(const QString &pluginType, const QString &instanceName,
+                                     const QJsonObject &config);
+    /// Changes one configuration field and saves; a secret field goes to the keyring.
+    Q_INVOKABLE void updateInterfaceField(const QString &instanceName, const QString &fieldId,
+                                          const QVariant &value);
+    /// Sets the recording folder from {"filePath"} and saves.
+    Q_INVOKABLE void updateLoggingConfig(const QVariantMap &config);
+    /// {"filePath": the current session's recording folder}.
+    Q_INVOKABLE QVariantMap getLoggingConfig() const;
+
+signals:
+    void currentSessionChanged();
+    void comInstanceNamesChanged();
+    /// The session does not exist.
+    void sessionNotFound(int sessionId);
+    /// No answer could be had yet (Backend not ready).
+    void sessionLoadUnavailable(int sessionId);
+
+private:
+    int interfaceIndex(const QString &instanceName) const;
+    QStringList passwordFieldIds(const QString &pluginType) const;
+
+    SessionDetails *m_currentSession = nullptr;
+    Mediator *m_mediator = nullptr;
+    QStringList m_comInstanceNames;
+};

@@ -1,0 +1,51 @@
+#include "app/startup.h"
+
+#include "com/commanager.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QMetaType>
+#include <QQmlApplicationEngine>
+
+namespace Startup {
+
+void setQuickControlsEnvironment()
+{
+    qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
+    qputenv("QT_QUICK_CONTROLS_MATERIAL_VARIANT", "Dense");
+}
+
+void exitOnRootCreationFailure(QQmlApplicationEngine &engine, QCoreApplication &application)
+{
+    QObject::connect(
+            &engine, &QQmlApplicationEngine::objectCreationFailed, &application,
+            [] { QCoreApplication::exit(-1); }, Qt::QueuedConnection);
+}
+
+void shutdownServices()
+{
+    // The communication manager is a process-wide static and outlives the application object;
+    // its instances (with their worker threads and timers) and the log thread are ended here,
+    // while an event loop can still deliver their last events.
+    Com::ComManager &manager = Com::ComManager::instance();
+    manager.disconnectAll();
+    const QDeadlineTimer deadline(5000);
+    while (manager.anyInterfaceIsBusy() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const QStringList instances = manager.activeComInterfaceNames();
+    for (const QString &name : instances)
+        manager.removeComInterface(name);
+
+    if (QThread *logThread = manager.logThread()) {
+        logThread->quit();
+        if (!logThread->wait(3000)) {
+            qWarning("Startup::shutdownServices - log thread did not stop, terminating it");
+            logThread->terminate();
+            logThread->wait(1000);
+        }
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace Startup

@@ -1,0 +1,25 @@
+#pragma once
+
+class QCoreApplication;
+class QQmlApplicationEngine;
+
+// The steps of the program's start-up that main() runs before the GUI application exists,
+// and the wiring that ends the process when the root window cannot be created.
+namespace Startup {
+
+/// The logging filter rules: debug and info are off for every category.
+inline constexpr char LoggingRules[] = "*.debug=false\n*.info=false";
+/// The version the program reports everywhere.
+inline constexpr char ApplicationVersion[] = "1.1.4";
+/// The root window of module Tandemix.
+inline constexpr char RootUrl[] = "qrc:/tandemix/imports/Tandemix/Main.qml";
+
+/// Sets the Material theme variables for this process (a user's values are replaced).
+void setQuickControlsEnvironment();
+/// Makes a failed creation of the root object end the event loop with exit code -1.
+void exitOnRootCreationFailure(QQmlApplicationEngine &engine, QCoreApplication &application);
+
+/// Stops what owns threads, timers and plug-ins while the application object still exists.
+void shutdownServices();
+
+} // namespace Startup

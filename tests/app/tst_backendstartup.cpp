@@ -1,0 +1,165 @@
+// First and later starts of Backend against a real database file. Each start is a child
+// process (this executable again), because Backend initialises once per process.
+#include "app/backend.h"
+#include "core/mediator.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+void setApplicationNames()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Tandemix"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tandemix"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.1.4"));
+}
+
+// One start: initialise twice and print what happened as JSON on stdout.
+int runStart(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    setApplicationNames();
+    Backend *backend = Backend::instance();
+
+    QStringList events;
+    QJsonArray seeded;
+    QObject::connect(backend, &Backend::firstRunSeedCompleted, [&](int id) {
+        events.append(QStringLiteral("seeded"));
+        seeded.append(id);
+    });
+    QObject::connect(backend, &Backend::initCompleted, [&] { events.append(QStringLiteral("completed")); });
+    QObject::connect(backend, &Backend::initFailed,
+                     [&](const QString &message) { events.append(QStringLiteral("failed: ") + message); });
+    backend->tryInitialize();
+    backend->tryInitialize();
+
+    QJsonArray sessions;
+    const QVariantList items = Mediator::instance()
+                                       .sendQuery(QStringLiteral("session.getPaginated"),
+                                                  QVariantMap{{QStringLiteral("page"), 0}, {QStringLiteral("pageSize"), 50}})
+                                       .toMap()
+                                       .value(QStringLiteral("items"))
+                                       .toList();
+    for (const QVariant &item : items) {
+        const SessionDetailsDto details = backend->getSessionById(item.toMap().value(QStringLiteral("sessionId")).toInt());
+        QJsonArray interfaces;
+        for (const ComInterface &iface : details.interfaces()) {
+            interfaces.append(QJsonObject{{QStringLiteral("name"), iface.instanceName()},
+                                          {QStringLiteral("type"), iface.pluginType()},
+                                          {QStringLiteral("configuration"), iface.configuration()},
+                                          {QStringLiteral("signals"),
+                                           backend->loadInterfaceSignals(details.id(), iface.instanceName()).size()}});
+        }
+        sessions.append(QJsonObject{{QStringLiteral("id"), details.id()},
+                                    {QStringLiteral("name"), details.name()},
+                                    {QStringLiteral("interfaces"), interfaces}});
+    }
+    const QJsonObject report{{QStringLiteral("events"), QJsonArray::fromStringList(events)},
+                             {QStringLiteral("seeded"), seeded},
+                             {QStringLiteral("sessions"), sessions},
+                             {QStringLiteral("lastInitError"), backend->lastInitError()}};
+    std::fputs(QJsonDocument(report).toJson(QJsonDocument::Compact).constData(), stdout);
+    return 0;
+}
+
+} // namespace
+
+class TestBackendStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void firstStartSeedsOnceSecondStartDoesNot();
+    void startAfterAFailedFirstStartStillSeeds();
+
+private:
+    QJsonObject start();
+    QString databasePath() const;
+
+    std::unique_ptr<QTemporaryDir> m_dataHome;
+};
+
+void TestBackendStartup::init()
+{
+    m_dataHome = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dataHome->isValid());
+}
+
+QString TestBackendStartup::databasePath() const
+{
+    return m_dataHome->filePath(QStringLiteral("Tandemix/Tandemix/tandemix_db.sqlite"));
+}
+
+QJsonObject TestBackendStartup::start()
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome->path());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start")});
+    if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        qWarning() << "start failed:" << child.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(child.readAllStandardOutput()).object();
+}
+
+void TestBackendStartup::firstStartSeedsOnceSecondStartDoesNot()
+{
+    QVERIFY(!QFile::exists(databasePath()));
+    const QJsonObject first = start();
+    QVERIFY(!first.isEmpty());
+    QVERIFY(QFile::exists(databasePath()));
+    QCOMPARE(first.value("events").toArray(), (QJsonArray{"seeded", "completed"}));
+    QCOMPARE(first.value("sessions").toArray().size(), 1);
+    const QJsonObject session = first.value("sessions").toArray().at(0).toObject();
+    QCOMPARE(first.value("seeded").toArray(), QJsonArray{session.value("id")});
+    QCOMPARE(session.value("name").toString(), QStringLiteral("Default"));
+    const QJsonArray interfaces = session.value("interfaces").toArray();
+    QCOMPARE(interfaces.size(), 1);
+    QCOMPARE(interfaces.at(0).toObject(), (QJsonObject{{"name", "Demo"},
+                                                       {"type", "Simulated"},
+                                                       {"configuration", QJsonObject{{"mode", "Realistic"}}},
+                                                       {"signals", 0}}));
+
+    const QJsonObject second = start();
+    QCOMPARE(second.value("events").toArray(), QJsonArray{"completed"});
+    QVERIFY(second.value("seeded").toArray().isEmpty());
+    QCOMPARE(second.value("sessions").toArray(), first.value("sessions").toArray());
+}
+
+void TestBackendStartup::startAfterAFailedFirstStartStillSeeds()
+{
+    // What a first start leaves when it fails after creating the file: an empty database file.
+    QVERIFY(QDir().mkpath(QFileInfo(databasePath()).absolutePath()));
+    QFile leftover(databasePath());
+    QVERIFY(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+
+    const QJsonObject report = start();
+    QCOMPARE(report.value("events").toArray(), (QJsonArray{"seeded", "completed"}));
+    QCOMPARE(report.value("sessions").toArray().size(), 1);
+    QCOMPARE(report.value("sessions").toArray().at(0).toObject().value("name").toString(), QStringLiteral("Default"));
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc >= 2 && qstrcmp(argv[1], "--start") == 0)
+        return runStart(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestBackendStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_backendstartup.moc"

@@ -1,0 +1,239 @@
+// The session details manager against the real Backend, database and desktop keyring, with a
+// test plug-in whose schema has the secret fields "password" and "token".
+#include "app/backend.h"
+#include "app/sessiondetails.h"
+#include "app/sessiondetailsmanager.h"
+#include "com/commanager.h"
+#include "com/comsecrets.h"
+#include "com/secretstore.h"
+#include "core/cominterfacebase.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QString Fixture = QStringLiteral("Secured Fixture");
+
+} // namespace
+
+class TestSessionDetails : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void waitsForBackendBeforeLoading();
+    void loadsSessionsById();
+    void secretFieldsLiveOnlyInTheKeyring();
+    void replacedConfigurationsKeepSecretsOut();
+    void editsOrdinaryFields();
+    void keepsTheRecordingFolder();
+
+private:
+    std::optional<QString> readSecret(const QString &key, QString *error = nullptr);
+    QJsonObject storedConfiguration(const QString &instanceName);
+    int newSessionWithBroker(const QString &name);
+
+    SessionDetailsManager *m_manager = SessionDetailsManager::instance();
+    Backend *m_backend = Backend::instance();
+};
+
+std::optional<QString> TestSessionDetails::readSecret(const QString &key, QString *error)
+{
+    bool done = false;
+    SecretStore::ReadResult result;
+    SecretStore::instance().read(key, this, [&](const SecretStore::ReadResult &r) {
+        result = r;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 20000))
+        qWarning() << "keyring read timed out for" << key;
+    if (error)
+        *error = result.error;
+    return result.value;
+}
+
+QJsonObject TestSessionDetails::storedConfiguration(const QString &instanceName)
+{
+    const SessionDetailsDto stored = m_backend->getSessionById(m_manager->currentSession()->id());
+    for (const ComInterface &iface : stored.interfaces()) {
+        if (iface.instanceName() == instanceName)
+            return iface.configuration();
+    }
+    return {};
+}
+
+int TestSessionDetails::newSessionWithBroker(const QString &name)
+{
+    QSignalSpy created(m_backend, &Backend::sessionCreated);
+    m_backend->createSession(name);
+    const int id = created.value(0).value(0).toInt();
+    m_backend->createComInterface(id, QStringLiteral("Broker"), Fixture);
+    m_backend->createComInterface(id, QStringLiteral("Sim"), QStringLiteral("Simulated"));
+    return id;
+}
+
+void TestSessionDetails::waitsForBackendBeforeLoading()
+{
+    QSignalSpy unavailable(m_manager, &SessionDetailsManager::sessionLoadUnavailable);
+    QSignalSpy notFound(m_manager, &SessionDetailsManager::sessionNotFound);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("backend not ready, ignoring request for id 1")));
+    QVERIFY(!m_manager->loadSession(1));
+    QCOMPARE(unavailable.count(), 1);
+    QCOMPARE(unavailable.at(0).at(0).toInt(), 1);
+    QCOMPARE(notFound.count(), 0);
+
+    const Result save = m_manager->saveSession();
+    QVERIFY(!save.isSuccess());
+    QCOMPARE(save.message(), QStringLiteral("No valid session loaded"));
+    QCOMPARE(m_manager->currentSession()->id(), -1);
+
+    m_backend->tryInitialize();
+    QVERIFY2(m_backend->isInitialized(), qPrintable(m_backend->lastInitError()));
+    QTRY_VERIFY(m_backend->comInterfaceNames().contains(Fixture));
+}
+
+void TestSessionDetails::loadsSessionsById()
+{
+    const int id = newSessionWithBroker(QStringLiteral("Load me"));
+    QSignalSpy current(m_manager, &SessionDetailsManager::currentSessionChanged);
+    QSignalSpy names(m_manager, &SessionDetailsManager::comInstanceNamesChanged);
+    QSignalSpy notFound(m_manager, &SessionDetailsManager::sessionNotFound);
+
+    QVERIFY(m_manager->loadSession(id));
+    QPointer<SessionDetails> first = m_manager->currentSession();
+    QCOMPARE(first->id(), id);
+    QCOMPARE(first->name(), QStringLiteral("Load me"));
+    QCOMPARE(m_manager->comInstanceNames(), (QStringList{QStringLiteral("Broker"), QStringLiteral("Sim")}));
+    QCOMPARE(m_manager->getInterfaceType(QStringLiteral("Broker")), Fixture);
+    QCOMPARE(m_manager->getInterfaceType(QStringLiteral("broker")), QString());
+    QVERIFY(m_manager->getInterfaceConfig(QStringLiteral("Nope")).isEmpty());
+
+    QVERIFY(m_manager->loadSession(id));
+    QCOMPARE(current.count(), 2);
+    QCOMPARE(names.count(), 1);
+    QVERIFY(m_manager->currentSession() != first.data());
+    QTRY_VERIFY(first.isNull());
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("failed to load session id")));
+    SessionDetails *before = m_manager->currentSession();
+    QVERIFY(!m_manager->loadSession(987654));
+    QCOMPARE(notFound.count(), 1);
+    QCOMPARE(notFound.at(0).at(0).toInt(), 987654);
+    QCOMPARE(m_manager->currentSession(), before);
+    QCOMPARE(current.count(), 2);
+    QCOMPARE(names.count(), 1);
+}
+
+void TestSessionDetails::secretFieldsLiveOnlyInTheKeyring()
+{
+    const int id = newSessionWithBroker(QStringLiteral("Secret"));
+    QVERIFY(m_manager->loadSession(id));
+    const QString passwordKey = ComSecrets::secretKey(id, QStringLiteral("Broker"), QStringLiteral("password"));
+
+    QSignalSpy interfaces(m_manager->currentSession(), &SessionDetails::interfacesChanged);
+    m_manager->updateInterfaceField(QStringLiteral("Broker"), QStringLiteral("password"), QStringLiteral("s3cret"));
+    QCOMPARE(interfaces.count(), 1);
+    const QJsonObject flagged{{QStringLiteral("passwordSaved"), true}};
+    QCOMPARE(m_manager->getInterfaceConfig(QStringLiteral("Broker")), flagged);
+    QCOMPARE(storedConfiguration(QStringLiteral("Broker")), flagged);
+    QTRY_COMPARE_WITH_TIMEOUT(readSecret(passwordKey), std::optional<QString>(QStringLiteral("s3cret")), 20000);
+
+    // The stored configuration connects with the secret read back from the keyring.
+    m_backend->connect(storedConfiguration(QStringLiteral("Broker")).toVariantMap(), QStringLiteral("Broker"), Fixture, id);
+    QTRY_COMPARE_WITH_TIMEOUT(m_backend->getComStateForInterface(QStringLiteral("Broker")), Enums::ComState::Connected,
+                              20000);
+    auto *plugin = Com::ComManager::instance().getComInterface(QStringLiteral("Broker"));
+    QCOMPARE(plugin->property("lastConnectConfig").toMap().value(QStringLiteral("password")).toString(),
+             QStringLiteral("s3cret"));
+    m_backend->disConnect(QStringLiteral("Broker"));
+    QTRY_COMPARE(m_backend->getComStateForInterface(QStringLiteral("Broker")), Enums::ComState::DisConnected);
+
+    // A saved flag without an entry asks the user to enter the secret again.
+    QSignalSpy toasts(m_backend, &Backend::notificationRequested);
+    m_backend->connect({{QStringLiteral("tokenSaved"), true}}, QStringLiteral("Broker"), Fixture, id);
+    QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, 20000);
+    QCOMPARE(toasts.at(0).at(0).toString(),
+             QStringLiteral("Broker: The saved token is missing from the keychain. Enter it again"));
+    QCOMPARE(m_backend->getComStateForInterface(QStringLiteral("Broker")), Enums::ComState::DisConnected);
+
+    // An empty text forgets the secret: flag and entry go.
+    m_manager->updateInterfaceField(QStringLiteral("Broker"), QStringLiteral("password"), QString());
+    QVERIFY(m_manager->getInterfaceConfig(QStringLiteral("Broker")).isEmpty());
+    QVERIFY(storedConfiguration(QStringLiteral("Broker")).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!readSecret(passwordKey).has_value(), 20000);
+}
+
+void TestSessionDetails::replacedConfigurationsKeepSecretsOut()
+{
+    const int id = newSessionWithBroker(QStringLiteral("Replace"));
+    QVERIFY(m_manager->loadSession(id));
+
+    m_manager->updateInterface(QStringLiteral("Another type"), QStringLiteral("Broker"),
+                               {{QStringLiteral("host"), QStringLiteral("plant")},
+                                {QStringLiteral("token"), QStringLiteral("t0k3n")},
+                                {QStringLiteral("password"), QString()}});
+
+    const QJsonObject expected{{QStringLiteral("host"), QStringLiteral("plant")}, {QStringLiteral("tokenSaved"), true}};
+    QCOMPARE(m_manager->getInterfaceConfig(QStringLiteral("Broker")), expected);
+    QCOMPARE(m_manager->getInterfaceType(QStringLiteral("Broker")), Fixture);
+    QCOMPARE(storedConfiguration(QStringLiteral("Broker")), expected);
+    QTRY_COMPARE_WITH_TIMEOUT(readSecret(ComSecrets::secretKey(id, QStringLiteral("Broker"), QStringLiteral("token"))),
+                              std::optional<QString>(QStringLiteral("t0k3n")), 20000);
+
+    // Deleting the session takes its secrets out of the keyring.
+    QVERIFY(m_backend->deleteSession(id).isSuccess());
+    QTRY_VERIFY_WITH_TIMEOUT(
+            !readSecret(ComSecrets::secretKey(id, QStringLiteral("Broker"), QStringLiteral("token"))).has_value(), 20000);
+}
+
+void TestSessionDetails::editsOrdinaryFields()
+{
+    const int id = newSessionWithBroker(QStringLiteral("Fields"));
+    QVERIFY(m_manager->loadSession(id));
+
+    m_manager->updateInterfaceField(QStringLiteral("Sim"), QStringLiteral("signalCount"), 12);
+    m_manager->updateInterfaceField(QStringLiteral("Sim"), QStringLiteral("mode"), QStringLiteral("Predictable"));
+    QCOMPARE(storedConfiguration(QStringLiteral("Sim")),
+             (QJsonObject{{QStringLiteral("signalCount"), 12}, {QStringLiteral("mode"), QStringLiteral("Predictable")}}));
+    QVERIFY(storedConfiguration(QStringLiteral("Sim")).value(QStringLiteral("signalCount")).isDouble());
+
+    m_manager->updateInterfaceField(QStringLiteral("Sim"), QStringLiteral("mode"), QVariant());
+    m_manager->updateInterfaceField(QStringLiteral("Sim"), QStringLiteral("signalCount"), QVariant::fromValue(nullptr));
+    QVERIFY(storedConfiguration(QStringLiteral("Sim")).isEmpty());
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("empty fieldId for instance \"Sim\" - ignoring")));
+    m_manager->updateInterfaceField(QStringLiteral("Sim"), QString(), 1);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no interface named \"Ghost\" in session")));
+    m_manager->updateInterfaceField(QStringLiteral("Ghost"), QStringLiteral("mode"), 1);
+    m_manager->updateInterface(Fixture, QStringLiteral("Ghost"), {{QStringLiteral("host"), QStringLiteral("x")}});
+    QVERIFY(storedConfiguration(QStringLiteral("Sim")).isEmpty());
+}
+
+void TestSessionDetails::keepsTheRecordingFolder()
+{
+    const int id = newSessionWithBroker(QStringLiteral("Folder"));
+    QVERIFY(m_manager->loadSession(id));
+    m_manager->updateLoggingConfig({{QStringLiteral("filePath"), QStringLiteral("/data/runs")}});
+    QCOMPARE(m_manager->getLoggingConfig(), (QVariantMap{{QStringLiteral("filePath"), QStringLiteral("/data/runs")}}));
+    const LoggingConfig config = m_manager->currentSession()->loggingConfig();
+    QVERIFY(!config.enabled);
+    QVERIFY(config.selectedSignals.isEmpty());
+
+    m_manager->updateLoggingConfig({{QStringLiteral("filePath"), QString()}});
+    QCOMPARE(m_manager->getLoggingConfig(), (QVariantMap{{QStringLiteral("filePath"), QString()}}));
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tandemix"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tandemix"));
+    TestSessionDetails test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_sessiondetails.moc"
