@@ -3,13 +3,14 @@
 #include "core/datasignal.h"
 
 #include <QByteArray>
+#include <QDrag>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 class QColor;
-class QDrag;
+
 
 // Starts a platform drag that carries one signal of one communication interface, with cursor
 // images that show whether the drop would copy, move or be refused.

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 class SqliteDataAccess;
+class QQmlEngine;
+class QJSEngine;
 
 // The dashboards of a session with their widgets, widget configurations and signal bindings. Keeps
 // no data of its own: every call reads or writes the session database at once.
