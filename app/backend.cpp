@@ -41,6 +41,7 @@ Backend::Backend(QObject *parent)
                          notify(source, message, severity);
                      });
     QObject::connect(m_comManager, &ComManager::healthChanged, this, &Backend::comHealthChanged);
+    connectRecordingReports();
 
     // The plug-ins may have been loaded before this object existed.
     m_comInterfaceNames = m_comManager->comInterfaceNames();
@@ -72,6 +73,7 @@ void Backend::initialize()
     if (!m_dataAccess->hasSessions())
         seedFirstRunData();
 
+    recoverInterruptedRuns();
     m_comManager->initializeLogging();
 
     registerMediatorHandlers();

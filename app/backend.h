@@ -7,13 +7,20 @@
 #include "core/result.h"
 #include "core/sessiondetailsdto.h"
 
+#include <QDateTime>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
+#include <QPair>
+#include <QSet>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
+
 class Mediator;
+class QTimer;
 class SqliteDataAccess;
 class QJsonObject;
 
@@ -34,7 +41,21 @@ class Backend : public QObject
     /// True while any interface instance is connecting, connected or disconnecting.
     Q_PROPERTY(bool anyComInterfaceIsBusy READ anyComInterfaceIsBusy NOTIFY anyComInterfaceIsBusyChanged)
     /// Whether recording is switched on.
-    Q_PROPERTY(bool loggingEnabled READ loggingEnabled NOTIFY loggingEnabledChanged)
+    Q_PROPERTY(bool loggingEnabled READ loggingEnabled WRITE setLoggingEnabled NOTIFY loggingEnabledChanged)
+    /// Interface name to {"bytes", "path"} of its recording file in the current run.
+    Q_PROPERTY(QVariantMap fileLogStats READ fileLogStats NOTIFY fileLogStatsChanged)
+    /// Bytes written by every recording file of the current run.
+    Q_PROPERTY(qint64 fileLogTotalBytes READ fileLogTotalBytes NOTIFY fileLogStatsChanged)
+    /// Free bytes on the volume the recording writes to; -1 when unknown.
+    Q_PROPERTY(qint64 logFreeBytes READ logFreeBytes NOTIFY logFreeBytesChanged)
+    /// Start of the current run (UTC); invalid while no run is open.
+    Q_PROPERTY(QDateTime runStartTime READ runStartTime NOTIFY runStartTimeChanged)
+    /// Interface name to the reason of its last recording failure.
+    Q_PROPERTY(QVariantMap recordingErrors READ recordingErrors NOTIFY recordingErrorsChanged)
+    /// What the recording really does.
+    Q_PROPERTY(Enums::RecordingState recordingState READ recordingState NOTIFY recordingStateChanged)
+    /// True while the log thread converts recordings into archives.
+    Q_PROPERTY(bool archiving READ archiving NOTIFY archivingChanged)
     /// True once the database is open and the mediator handlers are registered.
     Q_PROPERTY(bool initialized READ isInitialized NOTIFY initCompleted)
 
@@ -48,6 +69,14 @@ public:
     QStringList comInterfaceNames() const { return m_comInterfaceNames; }
     DataSignalMap signalLists() const { return m_signalLists; }
     bool loggingEnabled() const { return m_loggingEnabled; }
+    void setLoggingEnabled(bool enabled);
+    QVariantMap fileLogStats() const { return m_fileLogStats; }
+    qint64 fileLogTotalBytes() const { return m_fileLogTotalBytes; }
+    qint64 logFreeBytes() const { return m_logFreeBytes; }
+    QDateTime runStartTime() const { return m_logConfig.sessionStart; }
+    QVariantMap recordingErrors() const { return m_recordingErrors; }
+    Enums::RecordingState recordingState() const { return m_recordingState; }
+    bool archiving() const { return m_archiving; }
     bool isInitialized() const { return m_initialized; }
 
     /// Opens or creates the database, seeds the first session and registers the mediator handlers.
@@ -108,6 +137,46 @@ public:
     /// The live DataSignal of that name of the instance; invalid when there is none.
     Q_INVOKABLE QVariant getDataSignal(const QString &interfaceName, const QString &signalName) const;
 
+    // Recording control
+
+    /// Trimmed, a "file:" URL turned into its local path, native separators as "/".
+    Q_INVOKABLE QString normalizeLogRoot(const QString &path) const;
+    /// Chooses the log root; while recording it takes effect with the next run.
+    Q_INVOKABLE void setLogRoot(const QString &path);
+    /// The log root in use; empty until one is set or recording falls back to the default.
+    QString logRoot() const { return m_logConfig.filePath; }
+    /// "logs/" in the application-data folder, created on demand; empty when it cannot be created.
+    Q_INVOKABLE QString defaultLogPath() const;
+    /// Ends the current run and continues recording in a new one.
+    Q_INVOKABLE void startNewRun();
+    /// Id of the current run; empty while no run is open.
+    QString currentRunId() const { return m_logConfig.sessionId; }
+
+    /// Reads the free bytes of the volume holding a folder (-1 when unknown).
+    using FreeSpaceReader = std::function<qint64(const QString &folder)>;
+    /// Replaces the free-space reading of the disk-space check; an empty reader restores the volume query.
+    void setFreeSpaceReader(FreeSpaceReader reader);
+
+    // Runs, archives and recorded data
+
+    /// The recordings grouped by session: {"sessionId", "sessionName", "isOrphan", "runs"}.
+    Q_INVOKABLE QVariantList loggingArchive();
+    /// The run's record as a map; empty when the run has no record.
+    Q_INVOKABLE QVariantMap loggingSession(const QString &runId);
+    /// The run's events {"eventTime", "eventType", "details"} in time order.
+    Q_INVOKABLE QVariantList loggingSessionEvents(const QString &runId);
+    /// The run's recording and archive files with their conversion results.
+    Q_INVOKABLE QVariantMap loggingSessionArtifacts(const QString &runId);
+    /// The run's archive folder when it holds Parquet files; else empty.
+    Q_INVOKABLE QString loggingSessionArchivePath(const QString &runId);
+    /// Converts the run's recordings again, permanent failures included.
+    Q_INVOKABLE void retryArchiving(const QString &runId);
+    Q_INVOKABLE bool registerExternalLogSession(const QString &path);
+    Q_INVOKABLE bool unregisterExternalLogSession(const QString &path);
+    Q_INVOKABLE QStringList getExternalLogFolders();
+    /// Shows an existing folder in the desktop's file manager; anything else is refused.
+    Q_INVOKABLE void openFolder(const QString &path);
+
     /// The ids of the plug-in type's password fields, in schema order.
     QStringList passwordFieldIds(const QString &pluginType) const;
 
@@ -130,6 +199,13 @@ signals:
     void comInterfaceNamesChanged();
     void anyComInterfaceIsBusyChanged();
     void loggingEnabledChanged();
+    void recordingStateChanged();
+    void recordingErrorsChanged();
+    void fileLogStatsChanged();
+    void newRunStarted();
+    void logFreeBytesChanged();
+    void runStartTimeChanged();
+    void archivingChanged();
     void allInterfacesDisconnected();
     /// A notice to show as a toast: source and message joined by ": ".
     void notificationRequested(const QString &message, Enums::NotificationSeverity severity);
@@ -143,6 +219,14 @@ signals:
     void initFailed(const QString &message);
     void discoveryItemFound(const QString &instanceName, const QVariantMap &item);
     void discoveryEnded(const QString &instanceName);
+
+private slots:
+    void updateRecordingState();
+    void checkLogDiskSpace();
+    void onRecordingFailed(const QString &interfaceName, const QString &reason);
+    void onLogRunStopped(const QString &sessionId);
+    void onArchiveFailed(const QString &tdmxPath, const QString &reason);
+    void onRunArchived(const QString &runId, int archived, int failed);
 
 private:
     void initialize();
@@ -161,6 +245,19 @@ private:
     void refreshLiveSignalList(int sessionId, const QString &instanceName);
     bool isInstanceBusy(const QString &instanceName) const;
 
+    void connectRecordingReports();
+    void beginRun(const QDateTime &start, const QString &details);
+    void completeRun(const QString &details);
+    static QString formatRunName(const QDateTime &time);
+    static QString checkLogRootWritable(const QString &root);
+    void onFileLogStatsReported(const QVariantMap &byInterface, qint64 totalBytes);
+    void onLoggingEnabledChangedForDiskCheck();
+    void onComArchivingChanged(bool archiving);
+    void recoverInterruptedRuns();
+    void reportArchiveFailures();
+    QString runLogRoot(const QString &runId);
+    QString existingRunDirectory(const QString &runId);
+
     Com::ComManager *m_comManager = nullptr;
     SqliteDataAccess *m_dataAccess = nullptr;
     Mediator *m_mediator = nullptr;
@@ -168,6 +265,20 @@ private:
     DataSignalMap m_signalLists;
     bool m_loggingEnabled = false;
     LoggingConfig m_logConfig;
+    // The root the open run writes to; the disk-space check measures its volume even after
+    // the chosen root changed during the run.
+    QString m_runLogRoot;
+    QVariantMap m_fileLogStats;
+    qint64 m_fileLogTotalBytes = 0;
+    qint64 m_logFreeBytes = -1;
+    int m_diskWarningLevel = 0;
+    QTimer *m_diskSpaceTimer = nullptr;
+    FreeSpaceReader m_freeSpaceReader;
+    QVariantMap m_recordingErrors;
+    Enums::RecordingState m_recordingState = Enums::RecordingState::Idle;
+    QSet<QString> m_announceOnArchive;
+    bool m_archiving = false;
+    QList<QPair<QString, QString>> m_pendingArchiveFailures;
     bool m_initialized = false;
     QString m_lastInitError;
 };

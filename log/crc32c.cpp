@@ -27,6 +27,58 @@ constexpr std::array<quint32, 256> makeTable()
 
 constexpr std::array<quint32, 256> table = makeTable();
 
+// Product of two polynomials modulo the CRC polynomial, in the reflected bit order of the register
+// (bit 31 is x^0).
+constexpr quint32 multiplyModP(quint32 a, quint32 b)
+{
+    quint32 product = 0;
+    for (int bit = 0; bit < 32; ++bit) {
+        if (a & 0x80000000u)
+            product ^= b;
+        a <<= 1;
+        b = (b & 1u) ? (b >> 1) ^ reflectedPolynomial : b >> 1;
+    }
+    return product;
+}
+
+// x^(8 * bytes) modulo the polynomial: what running the register over `bytes` zero bytes multiplies by.
+constexpr quint32 zeroBytesOperator(qint64 bytes)
+{
+    quint32 result = 0x80000000u; // x^0
+    quint32 square = 0x00800000u; // x^8
+    for (; bytes > 0; bytes >>= 1) {
+        if (bytes & 1)
+            result = multiplyModP(result, square);
+        square = multiplyModP(square, square);
+    }
+    return result;
+}
+
+// Advances a register state over a fixed number of zero bytes with four table look-ups.
+struct ZeroBytesShift
+{
+    std::array<std::array<quint32, 256>, 4> table{};
+
+    constexpr explicit ZeroBytesShift(qint64 bytes)
+    {
+        const quint32 factor = zeroBytesOperator(bytes);
+        for (int k = 0; k < 4; ++k) {
+            for (quint32 b = 0; b < 256; ++b)
+                table[k][b] = multiplyModP(b << (8 * k), factor);
+        }
+    }
+
+    quint32 operator()(quint32 crc) const
+    {
+        return table[0][crc & 0xFFu] ^ table[1][(crc >> 8) & 0xFFu] ^ table[2][(crc >> 16) & 0xFFu] ^ table[3][crc >> 24];
+    }
+};
+
+constexpr qint64 longStride = 8192;
+constexpr qint64 shortStride = 256;
+constexpr ZeroBytesShift longShift(longStride);
+constexpr ZeroBytesShift shortShift(shortStride);
+
 quint32 chooseAndRun(quint32 previous, const void *data, qint64 length);
 
 // Constant-initialised, so crc32c() works even from other files' static initialisers: the first
@@ -76,6 +128,34 @@ quint32 portable(quint32 previous, const void *data, qint64 length)
 }
 
 #ifdef TANDEMIX_CRC32C_X86
+#ifdef __x86_64__
+// The crc32 instruction has a latency of three cycles but accepts one per cycle, so three streams
+// over three neighbouring stretches run about three times as fast as one; their register states are
+// then joined by advancing the earlier ones over the length of what follows (the register is linear
+// in its input, and a stream started from 0 contributes exactly its own state).
+__attribute__((target("sse4.2"))) static quint32 threeStreams(quint32 crc, const uchar *&bytes, qint64 &length,
+                                                             qint64 stride, const ZeroBytesShift &shift)
+{
+    for (; length >= 3 * stride; length -= 3 * stride, bytes += 3 * stride) {
+        quint64 first = crc;
+        quint64 second = 0;
+        quint64 third = 0;
+        for (qint64 i = 0; i < stride; i += 8) {
+            quint64 a, b, c;
+            std::memcpy(&a, bytes + i, 8);
+            std::memcpy(&b, bytes + stride + i, 8);
+            std::memcpy(&c, bytes + 2 * stride + i, 8);
+            first = _mm_crc32_u64(first, a);
+            second = _mm_crc32_u64(second, b);
+            third = _mm_crc32_u64(third, c);
+        }
+        crc = shift(quint32(first)) ^ quint32(second);
+        crc = shift(crc) ^ quint32(third);
+    }
+    return crc;
+}
+#endif
+
 __attribute__((target("sse4.2"))) quint32 hardware(quint32 previous, const void *data, qint64 length)
 {
     if (length <= 0)
@@ -83,6 +163,8 @@ __attribute__((target("sse4.2"))) quint32 hardware(quint32 previous, const void 
     auto bytes = static_cast<const uchar *>(data);
     quint32 crc = ~previous;
 #ifdef __x86_64__
+    crc = threeStreams(crc, bytes, length, longStride, longShift);
+    crc = threeStreams(crc, bytes, length, shortStride, shortShift);
     quint64 wide = crc;
     for (; length >= 8; length -= 8, bytes += 8) {
         quint64 word;

@@ -66,7 +66,7 @@ void Crc32cTest::emptyOrNegativeLengthKeepsPrevious()
 
 void Crc32cTest::everySplitPointEqualsWhole()
 {
-    QByteArray data(1031, Qt::Uninitialized);
+    QByteArray data(2503, Qt::Uninitialized);
     QRandomGenerator generator(17);
     for (char &c : data)
         c = char(generator.generate());
@@ -87,12 +87,20 @@ void Crc32cTest::pathsAgreeOnEveryLengthAndAlignment()
 {
     if (!Crc32c::hardwareAvailable())
         QSKIP("the processor has no crc32 instruction");
-    QByteArray data(300, Qt::Uninitialized);
+    QByteArray data(80000, Qt::Uninitialized);
     QRandomGenerator generator(5);
     for (char &c : data)
         c = char(generator.generate());
+
+    // Every short length, and the lengths around the stretches that the processor path splits into
+    // three streams (3 x 256 and 3 x 8192 bytes).
+    QList<int> lengths;
+    for (int length = 0; length <= 300; ++length)
+        lengths.append(length);
+    for (int edge : {767, 768, 769, 1536, 1543, 24575, 24576, 24577, 25343, 25344, 49152, 65536, 79990})
+        lengths.append(edge);
     for (int offset = 0; offset < 8; ++offset) {
-        for (int length = 0; length + offset <= data.size(); ++length) {
+        for (int length : std::as_const(lengths)) {
             const char *start = data.constData() + offset;
             QCOMPARE(Crc32c::hardware(0xDEADBEEFu, start, length), Crc32c::portable(0xDEADBEEFu, start, length));
         }

@@ -110,6 +110,7 @@ private slots:
     void runIsRecordedAndArchived();
     void signalFilterLeavesOtherColumnsNaN();
     void newRunIdStopsTheOldRun();
+    void configurationWithoutRunIdKeepsTheOpenRun();
     void writerThatCannotOpenIsReportedOnce();
     void removedInterfaceStartsANewFile();
     void twoArchiveRequestsInFlight();
@@ -275,6 +276,34 @@ void TestLogManager::newRunIdStopsTheOldRun()
     QVERIFY(!QFileInfo::exists(ArchiveBuilder::doneSidecarPath(
         QDir(Log::runDirectory(m_dir->path(), second)).filePath("Demo-000.tdmx"))));
     QVERIFY(QFileInfo::exists(QDir(ArchiveBuilder::archiveDirForRun(m_dir->path(), first)).filePath("Demo-0.parquet")));
+}
+
+void TestLogManager::configurationWithoutRunIdKeepsTheOpenRun()
+{
+    const QString runId = newRunId();
+    addInterface("Early", {"a"});
+    addInterface("Late", {"a"});
+    send(config(runId));
+    sendBatch(batchOf("Early", 1'700'000'000'000'000, 5, 1));
+    // Recording stays on and the run open; the pending recordings are asked for, but the open run's
+    // files are left alone.
+    send(config(QString()));
+    sendBatch(batchOf("Late", 1'700'000'000'000'000, 5, 1));
+    QTRY_COMPARE(m_recorder->events.count("archivingChanged:0"), 1);
+    const QDir run(Log::runDirectory(m_dir->path(), runId));
+    QVERIFY(run.exists("Early-000.tdmx"));
+    QVERIFY(run.exists("Late-000.tdmx"));
+    QVERIFY(!run.exists("Early-000.tdmx.done"));
+    QVERIFY(QDir(QDir(m_dir->path()).filePath("sessions")).entryList({"*.tdmx"}, QDir::Files).isEmpty());
+
+    // Switching off stores nothing of that configuration: the log root stays the last enabled one.
+    LoggingConfig off = config(QString(), false);
+    off.filePath = QDir(m_dir->path()).filePath("elsewhere");
+    send(off);
+    QTRY_VERIFY(m_recorder->events.contains("runArchived:" + runId + ":2:0"));
+    onLogThread([this] { m_manager->archivePendingRecordings(); });
+    QTRY_COMPARE(m_recorder->events.count("archivingChanged:0"), 3);
+    QCOMPARE(m_recorder->requests.constLast().at(0).toString(), QDir(m_dir->path()).filePath("sessions"));
 }
 
 void TestLogManager::writerThatCannotOpenIsReportedOnce()

@@ -197,8 +197,11 @@ private slots:
         m_plugin->connect(QStringLiteral("a"), {{"mode", "Predictable"}, {"signalCount", 2}});
         m_plugin->setSignalList(QStringLiteral("a"), defaults);
         QCOMPARE(m_plugin->allSignals().size(), 2);
+        // The reconnect below reuses the worker thread only once the first connect has created it.
+        QTRY_COMPARE(m_plugin->state(QStringLiteral("a")), Enums::ComState::Connected);
 
         m_plugin->disconnect(QStringLiteral("a"));
+        QTRY_COMPARE(m_plugin->state(QStringLiteral("a")), Enums::ComState::DisConnected);
         QTest::ignoreMessage(QtWarningMsg, "SimConnection::initializeWorkerThread() - worker thread already exists");
         m_plugin->connect(QStringLiteral("a"), {{"mode", "Realistic"}});
         m_plugin->setSignalList(QStringLiteral("a"), defaults);

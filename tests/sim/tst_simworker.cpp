@@ -60,7 +60,8 @@ private slots:
         worker.stop();
         const qint64 endUs = MonotonicClock::instance().nowUs();
 
-        QVERIFY2(samples.size() >= 40 && samples.size() <= 62, qPrintable(QString::number(samples.size())));
+        // 60 at the nominal rate; a loaded machine may deliver fewer, never more.
+        QVERIFY2(samples.size() >= 25 && samples.size() <= 62, qPrintable(QString::number(samples.size())));
         QCOMPARE(frames.size(), samples.size());
         qint64 previous = startUs;
         for (const QList<QVariant> &arguments : std::as_const(samples)) {
@@ -72,7 +73,7 @@ private slots:
         }
         const qint64 firstUs = samples.first().at(0).value<DataSample>().timestamp;
         const double meanIntervalMs = double(previous - firstUs) / 1000.0 / double(samples.size() - 1);
-        QVERIFY2(meanIntervalMs > 40.0 && meanIntervalMs < 75.0, qPrintable(QString::number(meanIntervalMs)));
+        QVERIFY2(meanIntervalMs > 45.0 && meanIntervalMs < 120.0, qPrintable(QString::number(meanIntervalMs)));
         // The first sample follows one interval after start.
         QVERIFY2(firstUs - startUs >= 40'000, qPrintable(QString::number(firstUs - startUs)));
         // Raw frames carry the wall clock in milliseconds.

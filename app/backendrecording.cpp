@@ -1,0 +1,298 @@
+// Backend: switching recording on and off, runs and their records, disk space and failures.
+#include "app/backend.h"
+
+#include "app/sessiondetails.h"
+#include "app/sessiondetailsmanager.h"
+#include "com/commanager.h"
+#include "core/loggingsession.h"
+#include "storage/sqlitedataaccess.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QUrl>
+#include <QUuid>
+
+namespace {
+
+const QString RecordingSource = QStringLiteral("Recording");
+constexpr qint64 AlmostFullBytes = 524288000; // 500 MiB
+constexpr qint64 LowBytes = 2147483648; // 2 GiB
+constexpr int DiskSpaceIntervalMs = 30000;
+
+qint64 freeBytesOfVolume(const QString &folder)
+{
+    const QStorageInfo storage(folder);
+    if (!storage.isValid() || !storage.isReady())
+        return -1;
+    return storage.bytesAvailable();
+}
+
+} // namespace
+
+// Called by the constructor; the order matters: the state is updated before the disk-space check
+// starts or stops on a change of loggingEnabled.
+void Backend::connectRecordingReports()
+{
+    using Com::ComManager;
+    m_diskSpaceTimer = new QTimer(this);
+    m_diskSpaceTimer->setInterval(DiskSpaceIntervalMs);
+
+    QObject::connect(m_comManager, &ComManager::fileLogStatsChanged, this, &Backend::onFileLogStatsReported);
+    QObject::connect(m_comManager, &ComManager::recordingFailed, this, &Backend::onRecordingFailed);
+    QObject::connect(this, &Backend::loggingEnabledChanged, this, &Backend::updateRecordingState);
+    QObject::connect(this, &Backend::fileLogStatsChanged, this, &Backend::updateRecordingState);
+    QObject::connect(this, &Backend::recordingErrorsChanged, this, &Backend::updateRecordingState);
+    QObject::connect(m_diskSpaceTimer, &QTimer::timeout, this, &Backend::checkLogDiskSpace);
+    QObject::connect(this, &Backend::loggingEnabledChanged, this, &Backend::onLoggingEnabledChangedForDiskCheck);
+
+    QObject::connect(m_comManager, &ComManager::logRunStopped, this, &Backend::onLogRunStopped);
+    QObject::connect(m_comManager, &ComManager::archiveFailed, this, &Backend::onArchiveFailed);
+    QObject::connect(m_comManager, &ComManager::runArchived, this, &Backend::onRunArchived);
+    QObject::connect(m_comManager, &ComManager::archivingChanged, this, &Backend::onComArchivingChanged);
+}
+
+void Backend::setLoggingEnabled(bool enabled)
+{
+    if (enabled == m_loggingEnabled)
+        return;
+
+    if (!enabled) {
+        m_loggingEnabled = false;
+        m_logConfig.enabled = false;
+        completeRun(QStringLiteral("Logging disabled by user"));
+        m_logConfig.sessionId.clear();
+        m_logConfig.sessionStart = QDateTime();
+        m_runLogRoot.clear();
+        emit runStartTimeChanged();
+        m_comManager->setLogConfig(m_logConfig);
+        emit loggingEnabledChanged();
+        return;
+    }
+
+    if (m_logConfig.filePath.isEmpty()) {
+        m_logConfig.filePath = defaultLogPath();
+        qWarning().noquote() << "Backend::setLoggingEnabled - no log root configured; falling back to"
+                             << m_logConfig.filePath;
+        if (m_logConfig.filePath.isEmpty()) {
+            qCritical() << "Backend::setLoggingEnabled - no log root and the default location could not be "
+                           "created; refusing to start a run.";
+            notify(RecordingSource, tr("Cannot start recording"), Enums::NotificationSeverity::Error,
+                   tr("No log folder is set and the default location could not be created."));
+            emit loggingEnabledChanged();
+            return;
+        }
+    }
+
+    const QString reason = checkLogRootWritable(m_logConfig.filePath);
+    if (!reason.isEmpty()) {
+        qCritical().noquote() << "Backend::setLoggingEnabled - refusing to start a run:" << reason;
+        notify(RecordingSource, tr("Cannot start recording"), Enums::NotificationSeverity::Error,
+               tr("%1\n\nChoose a log folder you can write to and start again.").arg(reason));
+        emit loggingEnabledChanged();
+        return;
+    }
+
+    m_loggingEnabled = true;
+    m_logConfig.enabled = true;
+    if (!m_recordingErrors.isEmpty()) {
+        m_recordingErrors.clear();
+        emit recordingErrorsChanged();
+    }
+    beginRun(QDateTime::currentDateTimeUtc(), QStringLiteral("Logging enabled by user"));
+    m_comManager->setLogConfig(m_logConfig);
+    emit loggingEnabledChanged();
+}
+
+QString Backend::formatRunName(const QDateTime &time)
+{
+    return tr("Log - %1").arg(time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+}
+
+void Backend::beginRun(const QDateTime &start, const QString &details)
+{
+    m_logConfig.sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_logConfig.sessionStart = start;
+    m_runLogRoot = m_logConfig.filePath;
+    emit runStartTimeChanged();
+
+    const SessionDetails *session = SessionDetailsManager::instance()->currentSession();
+    if (!session || session->id() <= 0)
+        return;
+
+    LoggingSession run;
+    run.setSessionId(m_logConfig.sessionId);
+    run.setParentSessionId(session->id());
+    run.setName(formatRunName(start));
+    run.setStartTime(start);
+    run.setStatus(int(Enums::LoggingSessionStatus::Active));
+    run.setMeasurement(m_logConfig.deviceId);
+    run.setLoggingConfig(m_logConfig);
+    m_dataAccess->createLoggingSession(run);
+    m_dataAccess->addLoggingSessionEvent(run.sessionId(), QStringLiteral("Started"), details);
+}
+
+void Backend::completeRun(const QString &details)
+{
+    if (m_logConfig.sessionId.isEmpty())
+        return;
+    LoggingSession run = m_dataAccess->getLoggingSession(m_logConfig.sessionId);
+    if (run.sessionId().isEmpty())
+        return;
+    run.setEndTime(QDateTime::currentDateTimeUtc());
+    run.setStatus(int(Enums::LoggingSessionStatus::Completed));
+    m_dataAccess->updateLoggingSession(run);
+    m_dataAccess->addLoggingSessionEvent(run.sessionId(), QStringLiteral("Completed"), details);
+}
+
+QString Backend::normalizeLogRoot(const QString &path) const
+{
+    QString normalized = path.trimmed();
+    if (normalized.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        normalized = QUrl(normalized, QUrl::TolerantMode).toLocalFile();
+    return QDir::fromNativeSeparators(normalized);
+}
+
+void Backend::setLogRoot(const QString &path)
+{
+    const QString root = normalizeLogRoot(path);
+    if (root == m_logConfig.filePath)
+        return;
+    if (m_loggingEnabled) {
+        qWarning().noquote() << "Backend::setLogRoot - logging is active; the new root takes effect on the next "
+                                "run. Current run continues under"
+                             << m_logConfig.filePath;
+        m_logConfig.filePath = root;
+        return;
+    }
+    m_logConfig.filePath = root;
+    m_comManager->setLogConfig(m_logConfig);
+}
+
+QString Backend::defaultLogPath() const
+{
+    const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (appData.isEmpty() || !QDir(appData).mkpath(QStringLiteral("logs")))
+        return QString();
+    return QDir(appData).filePath(QStringLiteral("logs")) + QLatin1Char('/');
+}
+
+QString Backend::checkLogRootWritable(const QString &root)
+{
+    const QString sessions = QDir(root).filePath(QStringLiteral("sessions"));
+    if (!QDir().mkpath(sessions))
+        return tr("The log folder could not be created: %1").arg(sessions);
+    QTemporaryFile probe(QDir(sessions).filePath(QStringLiteral(".write-check-XXXXXX")));
+    if (!probe.open())
+        return tr("The log folder is not writable: %1 (%2)").arg(sessions, probe.errorString());
+    return QString();
+}
+
+void Backend::startNewRun()
+{
+    if (!m_loggingEnabled || m_logConfig.sessionId.isEmpty())
+        return;
+
+    const QString oldRunId = m_logConfig.sessionId;
+    const QString oldName = formatRunName(m_logConfig.sessionStart);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString newName = formatRunName(now);
+
+    completeRun(tr("Continued in a new recording: %1").arg(newName));
+    beginRun(now, tr("Continued from %1").arg(oldName));
+    if (!m_recordingErrors.isEmpty()) {
+        m_recordingErrors.clear();
+        emit recordingErrorsChanged();
+    }
+    m_announceOnArchive.insert(oldRunId);
+    m_comManager->setLogConfig(m_logConfig);
+    emit newRunStarted();
+}
+
+void Backend::updateRecordingState()
+{
+    Enums::RecordingState state = Enums::RecordingState::Idle;
+    if (m_loggingEnabled) {
+        const bool written = !m_fileLogStats.isEmpty();
+        const bool failed = !m_recordingErrors.isEmpty();
+        if (written)
+            state = failed ? Enums::RecordingState::Degraded : Enums::RecordingState::Recording;
+        else
+            state = failed ? Enums::RecordingState::NothingWritten : Enums::RecordingState::AwaitingData;
+    }
+    if (state == m_recordingState)
+        return;
+    m_recordingState = state;
+    emit recordingStateChanged();
+}
+
+void Backend::setFreeSpaceReader(FreeSpaceReader reader)
+{
+    m_freeSpaceReader = std::move(reader);
+}
+
+void Backend::checkLogDiskSpace()
+{
+    // While a run is open its own root is measured: a root chosen during the run only takes
+    // effect with the next run, so its volume says nothing about the files being written.
+    const QString root = m_runLogRoot.isEmpty() ? m_logConfig.filePath : m_runLogRoot;
+    qint64 freeBytes = -1;
+    if (!root.isEmpty())
+        freeBytes = m_freeSpaceReader ? m_freeSpaceReader(root) : freeBytesOfVolume(root);
+    if (freeBytes < 0)
+        freeBytes = -1;
+    if (freeBytes != m_logFreeBytes) {
+        m_logFreeBytes = freeBytes;
+        emit logFreeBytesChanged();
+    }
+    if (!m_loggingEnabled || freeBytes < 0)
+        return;
+
+    const int level = freeBytes < AlmostFullBytes ? 2 : freeBytes < LowBytes ? 1 : 0;
+    if (level <= m_diskWarningLevel)
+        return;
+    m_diskWarningLevel = level;
+    const QString size = QLocale().formattedDataSize(freeBytes, 2, QLocale::DataSizeIecFormat);
+    const QString detail = tr("Only %1 is free on the disk holding %2. When it fills up the recording stops being "
+                              "written, and converting the recording for analysis needs room as well. Free some "
+                              "space or stop the recording.")
+                                   .arg(size, root);
+    if (level == 2)
+        notify(RecordingSource, tr("Disk almost full: %1 left").arg(size), Enums::NotificationSeverity::Error, detail);
+    else
+        notify(RecordingSource, tr("Low disk space: %1 left").arg(size), Enums::NotificationSeverity::Warning, detail);
+}
+
+void Backend::onLoggingEnabledChangedForDiskCheck()
+{
+    if (!m_loggingEnabled) {
+        m_diskSpaceTimer->stop();
+        return;
+    }
+    if (m_diskSpaceTimer->isActive())
+        return;
+    m_diskWarningLevel = 0;
+    m_diskSpaceTimer->start();
+    checkLogDiskSpace();
+}
+
+void Backend::onRecordingFailed(const QString &interfaceName, const QString &reason)
+{
+    m_recordingErrors.insert(interfaceName, reason);
+    emit recordingErrorsChanged();
+    notify(interfaceName, tr("Recording failed"), Enums::NotificationSeverity::Error,
+           tr("Data from %1 is not being recorded: %2\n\nCheck that the log folder exists and is writable, then "
+              "restart the recording.")
+                   .arg(interfaceName, reason));
+}
+
+void Backend::onFileLogStatsReported(const QVariantMap &byInterface, qint64 totalBytes)
+{
+    m_fileLogStats = byInterface;
+    m_fileLogTotalBytes = totalBytes;
+    emit fileLogStatsChanged();
+}

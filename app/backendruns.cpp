@@ -1,0 +1,314 @@
+// Backend: the history of recording runs, archive outcomes and what the logging views list.
+#include "app/backend.h"
+
+#include "com/commanager.h"
+#include "core/loggingsession.h"
+#include "log/archivebuilder.h"
+#include "log/recordingpaths.h"
+#include "storage/sqlitedataaccess.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+namespace {
+
+const QString RecordingSource = QStringLiteral("Recording");
+
+// The JSON object of a sidecar; empty when the file is missing, unreadable or holds no object.
+QJsonObject readSidecar(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// "Demo-0" -> "Demo", "a-b-3" -> "a-b"; a "-" in first place is part of the name.
+QString interfaceOfRecording(const QFileInfo &file)
+{
+    const QString base = file.completeBaseName();
+    const int dash = base.lastIndexOf(QLatin1Char('-'));
+    return dash > 0 ? base.left(dash) : base;
+}
+
+QFileInfoList filesMatching(const QString &folder, const QString &pattern)
+{
+    return QDir(folder).entryInfoList({pattern}, QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+void Backend::recoverInterruptedRuns()
+{
+    const QList<LoggingSession> runs = m_dataAccess->getLoggingSessionsByStatus(int(Enums::LoggingSessionStatus::Active));
+    for (LoggingSession run : runs) {
+        run.setStatus(int(Enums::LoggingSessionStatus::Interrupted));
+        m_dataAccess->updateLoggingSession(run);
+        m_dataAccess->addLoggingSessionEvent(
+                run.sessionId(), QStringLiteral("Interrupted"),
+                QStringLiteral("Still marked active at startup - the recording was not stopped by the application."));
+        qWarning().noquote() << "Backend::recoverInterruptedRuns - marking run" << run.sessionId()
+                             << "as Interrupted; it was left Active by an earlier run of the application.";
+    }
+    if (runs.isEmpty())
+        return;
+    const QString message = runs.size() == 1 ? tr("A recording was interrupted")
+                                             : tr("%1 recordings were interrupted").arg(runs.size());
+    notify(RecordingSource, message, Enums::NotificationSeverity::Warning,
+           tr("Tandemix closed while recording was still running, so it could not be finished normally. Data "
+              "captured before that point has been kept and archived."));
+}
+
+void Backend::onLogRunStopped(const QString &sessionId)
+{
+    if (!m_loggingEnabled || sessionId != m_logConfig.sessionId)
+        return;
+
+    qWarning().noquote() << "Backend::onLogRunStopped - the log thread ended run" << sessionId
+                         << "while this session was still marked as recording. Reconciling.";
+    LoggingSession run = m_dataAccess->getLoggingSession(sessionId);
+    if (!run.sessionId().isEmpty()) {
+        run.setEndTime(QDateTime::currentDateTimeUtc());
+        run.setStatus(int(Enums::LoggingSessionStatus::Interrupted));
+        m_dataAccess->updateLoggingSession(run);
+        m_dataAccess->addLoggingSessionEvent(
+                sessionId, QStringLiteral("Interrupted"),
+                QStringLiteral("The logging subsystem stopped the recording; it was not stopped by the user."));
+    }
+    m_loggingEnabled = false;
+    m_logConfig.enabled = false;
+    m_logConfig.sessionId.clear();
+    m_logConfig.sessionStart = QDateTime();
+    m_runLogRoot.clear();
+    emit runStartTimeChanged();
+    emit loggingEnabledChanged();
+    notify(RecordingSource, tr("Recording stopped unexpectedly"), Enums::NotificationSeverity::Warning,
+           tr("The recording was ended by the logging subsystem rather than by you. Everything captured up to that "
+              "point has been written and archived."));
+}
+
+void Backend::onRunArchived(const QString &runId, int archived, int failed)
+{
+    if (!m_announceOnArchive.remove(runId) || failed > 0)
+        return;
+    const QString name = m_dataAccess->getLoggingSession(runId).name();
+    const QString displayName = name.isEmpty() ? runId : name;
+    const QString message = archived > 0 ? tr("Recording ready: %1").arg(displayName)
+                                         : tr("Recording ready: %1 (no data was recorded)").arg(displayName);
+    notify(RecordingSource, message, Enums::NotificationSeverity::Success);
+}
+
+void Backend::onArchiveFailed(const QString &tdmxPath, const QString &reason)
+{
+    m_pendingArchiveFailures.append({tdmxPath, reason});
+}
+
+void Backend::onComArchivingChanged(bool archiving)
+{
+    if (archiving == m_archiving)
+        return;
+    m_archiving = archiving;
+    emit archivingChanged();
+    if (!archiving)
+        reportArchiveFailures();
+}
+
+void Backend::reportArchiveFailures()
+{
+    if (m_pendingArchiveFailures.isEmpty())
+        return;
+
+    QStringList lines;
+    bool allPermanent = true;
+    for (const auto &[path, reason] : std::as_const(m_pendingArchiveFailures)) {
+        lines << QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), reason);
+        const QJsonObject sidecar = readSidecar(Log::ArchiveBuilder::failedSidecarPath(path));
+        if (!sidecar.value(QStringLiteral("permanent")).toBool())
+            allPermanent = false;
+    }
+    const int count = m_pendingArchiveFailures.size();
+    m_pendingArchiveFailures.clear();
+
+    const QString message = count == 1 ? tr("A recording could not be archived")
+                                       : tr("%1 recordings could not be archived").arg(count);
+    const QString closing =
+            allPermanent ? tr("The recording is unharmed and still on disk, but its contents cannot be converted, so "
+                              "it is not retried automatically. You can still retry from the recording's Analysis "
+                              "tab.")
+                         : tr("The recording is unharmed and still on disk. Retry from the recording's Analysis tab "
+                              "once the cause is fixed; it is also retried the next time Tandemix starts.");
+    notify(RecordingSource, message, Enums::NotificationSeverity::Error,
+           tr("Could not be converted for analysis:\n%1\n\n%2").arg(lines.join(QLatin1Char('\n')), closing));
+}
+
+// Only a canonical UUID may name a run folder: anything else could climb out of "sessions" or
+// "archive" once it is joined into a path.
+QString Backend::runLogRoot(const QString &runId)
+{
+    if (runId.isEmpty())
+        return QString();
+    if (!Log::ArchiveBuilder::isCanonicalUuid(runId)) {
+        qWarning().noquote() << "Backend::runLogRoot - refusing a run id that is not a UUID:" << runId.left(64);
+        return QString();
+    }
+    const LoggingSession run = m_dataAccess->getLoggingSession(runId);
+    if (run.sessionId().isEmpty())
+        return QString();
+    const QString root = run.loggingConfig().filePath;
+    return root.isEmpty() ? m_logConfig.filePath : root;
+}
+
+QString Backend::existingRunDirectory(const QString &runId)
+{
+    const QString root = runLogRoot(runId);
+    if (root.isEmpty())
+        return QString();
+    const QString folder = Log::runDirectory(root, runId);
+    return QFileInfo(folder).isDir() ? folder : QString();
+}
+
+QVariantList Backend::loggingArchive()
+{
+    return m_dataAccess->getLoggingArchive();
+}
+
+QVariantMap Backend::loggingSession(const QString &runId)
+{
+    const LoggingSession run = m_dataAccess->getLoggingSession(runId);
+    if (run.sessionId().isEmpty())
+        return {};
+
+    QString parentName = QStringLiteral("Archived");
+    if (run.parentSessionId() > 0) {
+        const SessionDetailsDto parent = m_dataAccess->getSessionById(run.parentSessionId());
+        if (parent.id() > 0)
+            parentName = parent.name();
+    }
+    return {{QStringLiteral("runId"), run.sessionId()},
+            {QStringLiteral("name"), run.name()},
+            {QStringLiteral("startTime"), run.startTime().toSecsSinceEpoch()},
+            {QStringLiteral("endTime"), run.endTime().isValid() ? QVariant(run.endTime().toSecsSinceEpoch()) : QVariant()},
+            {QStringLiteral("status"), run.status()},
+            {QStringLiteral("measurement"), run.measurement()},
+            {QStringLiteral("parentSessionId"), run.parentSessionId()},
+            {QStringLiteral("parentSessionName"), parentName},
+            {QStringLiteral("filePath"), run.loggingConfig().filePath}};
+}
+
+QVariantList Backend::loggingSessionEvents(const QString &runId)
+{
+    return m_dataAccess->getLoggingSessionEvents(runId);
+}
+
+QVariantMap Backend::loggingSessionArtifacts(const QString &runId)
+{
+    const QString root = runLogRoot(runId);
+    if (root.isEmpty())
+        return {};
+
+    qint64 recordedBytes = 0;
+    QVariantList recordings;
+    const QString recordingDir = existingRunDirectory(runId);
+    if (!recordingDir.isEmpty()) {
+        for (const QFileInfo &file : filesMatching(recordingDir, QStringLiteral("*.tdmx"))) {
+            recordedBytes += file.size();
+            QVariantMap entry{{QStringLiteral("path"), file.absoluteFilePath()},
+                              {QStringLiteral("name"), file.fileName()},
+                              {QStringLiteral("bytes"), file.size()},
+                              {QStringLiteral("interface"), interfaceOfRecording(file)},
+                              {QStringLiteral("archived"), false},
+                              {QStringLiteral("failed"), false}};
+            const QJsonObject done = readSidecar(Log::ArchiveBuilder::doneSidecarPath(file.absoluteFilePath()));
+            if (!done.isEmpty()) {
+                entry.insert(QStringLiteral("archived"), true);
+                entry.insert(QStringLiteral("rows"), done.value(QStringLiteral("rows")).toInteger());
+                entry.insert(QStringLiteral("firstTUs"), done.value(QStringLiteral("first_t_us")).toInteger());
+                entry.insert(QStringLiteral("lastTUs"), done.value(QStringLiteral("last_t_us")).toInteger());
+                entry.insert(QStringLiteral("recovered"), done.value(QStringLiteral("recovered")).toBool());
+                entry.insert(QStringLiteral("parquet"), done.value(QStringLiteral("parquet")).toString());
+            }
+            const QJsonObject failed = readSidecar(Log::ArchiveBuilder::failedSidecarPath(file.absoluteFilePath()));
+            if (!failed.isEmpty()) {
+                entry.insert(QStringLiteral("failed"), true);
+                entry.insert(QStringLiteral("failReason"), failed.value(QStringLiteral("reason")).toString());
+                entry.insert(QStringLiteral("permanent"), failed.value(QStringLiteral("permanent")).toBool());
+            }
+            recordings << entry;
+        }
+    }
+
+    qint64 archiveBytes = 0;
+    QVariantList archive;
+    QString archiveDir;
+    const QFileInfo archiveFolder(Log::ArchiveBuilder::archiveDirForRun(root, runId));
+    if (archiveFolder.isDir()) {
+        archiveDir = archiveFolder.absoluteFilePath();
+        for (const QFileInfo &file : filesMatching(archiveDir, QStringLiteral("*.parquet"))) {
+            archiveBytes += file.size();
+            archive << QVariantMap{{QStringLiteral("path"), file.absoluteFilePath()},
+                                   {QStringLiteral("name"), file.fileName()},
+                                   {QStringLiteral("bytes"), file.size()}};
+        }
+    }
+
+    return {{QStringLiteral("logRoot"), root},
+            {QStringLiteral("recordingDir"), recordingDir},
+            {QStringLiteral("archiveDir"), archiveDir},
+            {QStringLiteral("recordings"), recordings},
+            {QStringLiteral("archive"), archive},
+            {QStringLiteral("recordedBytes"), recordedBytes},
+            {QStringLiteral("archiveBytes"), archiveBytes}};
+}
+
+QString Backend::loggingSessionArchivePath(const QString &runId)
+{
+    const QString root = runLogRoot(runId);
+    if (root.isEmpty())
+        return QString();
+    const QFileInfo folder(Log::ArchiveBuilder::archiveDirForRun(root, runId));
+    if (!folder.isDir() || filesMatching(folder.absoluteFilePath(), QStringLiteral("*.parquet")).isEmpty())
+        return QString();
+    return folder.absoluteFilePath();
+}
+
+void Backend::retryArchiving(const QString &runId)
+{
+    const QString root = runLogRoot(runId);
+    if (root.isEmpty())
+        return;
+    m_comManager->retryArchiving(root, runId);
+}
+
+bool Backend::registerExternalLogSession(const QString &path)
+{
+    return m_dataAccess->registerExternalLogSession(path);
+}
+
+bool Backend::unregisterExternalLogSession(const QString &path)
+{
+    return m_dataAccess->unregisterExternalLogSession(path);
+}
+
+QStringList Backend::getExternalLogFolders()
+{
+    return m_dataAccess->getExternalLogFolders();
+}
+
+// The desktop opener runs what it is given (scripts, .desktop files), so only folders go to it.
+void Backend::openFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    const QFileInfo folder(path);
+    if (!folder.isDir()) {
+        qWarning().noquote() << "Backend::openFolder - not an existing folder, not opened:" << path;
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder.absoluteFilePath()));
+}

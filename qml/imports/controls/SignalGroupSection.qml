@@ -1,0 +1,67 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import imports.utils 1.0 as TmUtils
+import imports.controls 1.0 as TmControls
+
+// One collapsible group of a signal list. It asks its column for the full height of its content
+// and, when the column is short of room, yields down to a small minimum below which its list scrolls.
+ColumnLayout {
+    id: root
+
+    property string title: ""
+    property bool headerVisible: true
+    property bool expanded: true
+    property bool separatorVisible: true
+    property real minimumContentHeight: 28
+    property alias model: contentList.model
+    property alias delegate: contentList.delegate
+    property alias contentHeight: contentList.contentHeight
+    property alias listView: contentList
+
+    readonly property int _visibleSlots: (headerVisible ? 1 : 0) + (expanded ? 1 : 0) + (separatorVisible ? 1 : 0)
+    readonly property real _chromeHeight: (headerVisible ? header.implicitHeight : 0) + (separatorVisible ? 1 : 0)
+                                          + Math.max(0, _visibleSlots - 1) * spacing
+
+    signal toggleRequested()
+
+    spacing: 6
+    Layout.fillWidth: true
+    Layout.fillHeight: expanded
+    Layout.minimumHeight: expanded ? _chromeHeight + Math.min(contentList.contentHeight, minimumContentHeight)
+                                   : _chromeHeight
+    Layout.maximumHeight: expanded ? _chromeHeight + contentList.contentHeight : _chromeHeight
+    Layout.preferredHeight: Layout.maximumHeight
+
+    TmControls.CollapsibleSectionHeader {
+        id: header
+        visible: root.headerVisible
+        title: root.title
+        expanded: root.expanded
+        onToggleRequested: root.toggleRequested()
+    }
+
+    ListView {
+        id: contentList
+
+        visible: root.expanded
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        Layout.leftMargin: root.headerVisible ? TmUtils.Sizing.marginSmall : 0
+        clip: true
+        spacing: 0
+        boundsBehavior: Flickable.StopAtBounds
+        boundsMovement: Flickable.StopAtBounds
+
+        ScrollBar.vertical: ScrollBar {
+            policy: contentList.contentHeight > contentList.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
+    }
+
+    Rectangle {
+        visible: root.separatorVisible
+        Layout.fillWidth: true
+        Layout.preferredHeight: 1
+        color: TmUtils.Colors.divider
+    }
+}

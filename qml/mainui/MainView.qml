@@ -1,0 +1,195 @@
+import QtQuick
+import QtQuick.Layouts
+import imports.utils 1.0 as TmUtils
+import "./pages" as TmPages
+
+// The working surface once start-up succeeded: navigation rail, five pages switched with a
+// cross-fade, and the status bar along the foot. Every page lives as long as the view.
+Item {
+    id: root
+
+    property bool hasUnsavedSettingsChanges: false
+    property int currentPageId: TmUtils.Constants.sessionsPageId
+
+    function onNavButtonClicked(id) {
+        if (hasUnsavedSettingsChanges && id !== TmUtils.Constants.settingsPageId
+                && currentPageId === TmUtils.Constants.settingsPageId)
+            console.warn("Left settings without saving")
+        navigateToPage(id)
+    }
+
+    function navigateToPage(id) {
+        pageContainer.showPage(id)
+        currentPageId = id
+    }
+
+    anchors.fill: parent
+
+    Connections {
+        target: TmUtils.WindowContext
+        function onZenModeChanged() {
+            if (TmUtils.WindowContext.zenMode)
+                root.navigateToPage(TmUtils.Constants.dashboardPageId)
+        }
+    }
+
+    Rectangle {
+        id: mainRect
+
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: statusBar.top
+        color: TmUtils.Colors.background
+
+        ColumnLayout {
+            anchors.fill: parent
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 0
+
+                MainNav {
+                    id: mainNav
+                    objectName: "mainNav"
+                    Layout.fillHeight: true
+                    activePageId: root.currentPageId
+                    visible: !TmUtils.WindowContext.zenMode
+                    onNavItemChanged: (index) => root.onNavButtonClicked(index)
+                }
+
+                Rectangle {
+                    visible: false
+                    Layout.preferredWidth: 1
+                    Layout.fillHeight: true
+                    border.width: 1
+                    border.color: TmUtils.Colors.divider
+                }
+
+                Item {
+                    id: pageContainer
+
+                    property int currentIndex: TmUtils.Constants.sessionsPageId
+
+                    // A switch that starts while the fades of the previous one still run first
+                    // ends that switch: only the page on show stays visible, at full opacity.
+                    function _settle() {
+                        if (!fadeOut.running && !fadeIn.running)
+                            return
+                        fadeOut.stop()
+                        fadeIn.stop()
+                        const shown = getPageAtIndex(currentIndex)
+                        for (const page of [sessionsPageItem, dashboardPageItem, loggingPageItem,
+                                            alertPageItem, settingsPageItem]) {
+                            if (page === shown) {
+                                page.opacity = 1
+                            } else {
+                                page.visible = false
+                                page.opacity = 0
+                            }
+                        }
+                    }
+
+                    function showPage(index) {
+                        console.debug("pageContainer - showPage - index ", index, ", currentIndex ", currentIndex)
+                        if (index === currentIndex)
+                            return
+                        _settle()
+                        const oldPage = getPageAtIndex(currentIndex)
+                        const newPage = getPageAtIndex(index)
+                        if (oldPage) {
+                            fadeOut.target = oldPage
+                            fadeOut.start()
+                        }
+                        currentIndex = index
+                        if (newPage) {
+                            newPage.visible = true
+                            fadeIn.target = newPage
+                            fadeIn.start()
+                        }
+                    }
+
+                    function getPageAtIndex(index) {
+                        if (index === TmUtils.Constants.sessionsPageId)
+                            return sessionsPageItem
+                        if (index === TmUtils.Constants.dashboardPageId)
+                            return dashboardPageItem
+                        if (index === TmUtils.Constants.loggingPageId)
+                            return loggingPageItem
+                        if (index === TmUtils.Constants.alertPageId)
+                            return alertPageItem
+                        if (index === TmUtils.Constants.settingsPageId)
+                            return settingsPageItem
+                        return null
+                    }
+
+                    objectName: "pageContainer"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+
+                    PropertyAnimation {
+                        id: fadeOut
+                        property: "opacity"
+                        from: 1
+                        to: 0
+                        duration: 300
+                        easing.type: Easing.InOutQuad
+                        onFinished: {
+                            if (target)
+                                target.visible = false
+                        }
+                    }
+
+                    PropertyAnimation {
+                        id: fadeIn
+                        property: "opacity"
+                        from: 0
+                        to: 1
+                        duration: 300
+                        easing.type: Easing.InOutQuad
+                    }
+
+                    TmPages.SessionsPage {
+                        id: sessionsPageItem
+                        anchors.fill: parent
+                        visible: true
+                    }
+                    TmPages.DashboardPage {
+                        id: dashboardPageItem
+                        anchors.fill: parent
+                        visible: false
+                    }
+                    TmPages.LoggingPage {
+                        id: loggingPageItem
+                        anchors.fill: parent
+                        visible: false
+                    }
+                    TmPages.AlertsPage {
+                        id: alertPageItem
+                        anchors.fill: parent
+                        visible: false
+                    }
+                    TmPages.SettingsPage {
+                        id: settingsPageItem
+                        anchors.fill: parent
+                        visible: false
+                    }
+                }
+            }
+        }
+    }
+
+    // The status bar's place along the foot; the bar itself arrives with its own module.
+    Rectangle {
+        id: statusBar
+
+        objectName: "statusBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        visible: !TmUtils.WindowContext.zenMode
+        height: TmUtils.WindowContext.zenMode ? 0 : 42
+        color: TmUtils.Colors.surfaceContainer
+    }
+}

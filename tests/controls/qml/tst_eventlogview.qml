@@ -1,0 +1,134 @@
+import QtQuick
+import QtTest
+import imports.controls 1.0 as TmControls
+
+TestCase {
+    id: testCase
+    name: "EventLogView"
+    width: 500
+    height: 300
+    visible: true
+    when: windowShown
+
+    Component {
+        id: logModelComponent
+        ListModel {}
+    }
+
+    Component {
+        id: viewComponent
+        TmControls.EventLogView {
+            width: 500
+            height: 300
+        }
+    }
+
+    function addRows(model, n) {
+        for (let i = 0; i < n; ++i)
+            model.append({ timeText: "12:00:00", severity: i % 4, source: "Test", message: "Event " + model.count,
+                           detail: "", hasDetail: false })
+    }
+
+    function init() {
+        failOnWarning(/.?/)
+    }
+
+    function test_severityColors_data() {
+        return [
+            { tag: "info", severity: 0, color: "#e0e0e0" },
+            { tag: "success", severity: 1, color: "#4caf50" },
+            { tag: "warning", severity: 2, color: "#ff9800" },
+            { tag: "error", severity: 3, color: "#f44336" },
+            { tag: "out of range", severity: 7, color: "#e0e0e0" }
+        ]
+    }
+
+    function test_severityColors(data) {
+        const view = createTemporaryObject(viewComponent, testCase)
+        compare(String(view.severityColor(data.severity)).toLowerCase(), data.color)
+    }
+
+    function test_emptyModelDisablesClear() {
+        const model = createTemporaryObject(logModelComponent, testCase)
+        const view = createTemporaryObject(viewComponent, testCase, { model: model })
+        const clear = findChild(view, "clearButton")
+        compare(findChild(view, "eventCountText").text, "(0 events)")
+        verify(!clear.enabled)
+        compare(clear.opacity, 0.4)
+        addRows(model, 1)
+        tryCompare(findChild(view, "eventCountText"), "text", "(1 events)")
+        verify(clear.enabled)
+    }
+
+    function test_compactColumns() {
+        const view = createTemporaryObject(viewComponent, testCase, { compact: true })
+        compare(view.timeColumnWidth, 58)
+        compare(view.sourceColumnWidth, 80)
+        compare(view.rowFontSize, 10)
+    }
+
+    function test_clearButtonOnlyRequests() {
+        const model = createTemporaryObject(logModelComponent, testCase)
+        addRows(model, 3)
+        const view = createTemporaryObject(viewComponent, testCase, { model: model })
+        let requests = 0
+        view.clearRequested.connect(() => ++requests)
+        mouseClick(findChild(view, "clearButton"))
+        compare(requests, 1)
+        compare(model.count, 3)
+    }
+
+    function test_followsNewestRow() {
+        const model = createTemporaryObject(logModelComponent, testCase)
+        addRows(model, 40)
+        const view = createTemporaryObject(viewComponent, testCase, { model: model })
+        const list = findChild(view, "eventList")
+        tryVerify(() => list.atYEnd)
+        verify(list.contentHeight > list.height)
+
+        // A burst of rows: the view stays at the end.
+        addRows(model, 5)
+        tryVerify(() => list.atYEnd)
+        verify(list.following)
+    }
+
+    function test_stopsFollowingAfterUserScrollsUp() {
+        const model = createTemporaryObject(logModelComponent, testCase)
+        addRows(model, 40)
+        const view = createTemporaryObject(viewComponent, testCase, { model: model })
+        const list = findChild(view, "eventList")
+        tryVerify(() => list.atYEnd)
+
+        // The user drags the list down by half its height and lets it rest above the end.
+        mouseDrag(list, list.width / 2, 20, 0, list.height / 2, Qt.LeftButton, Qt.NoModifier, 30)
+        tryVerify(() => !list.moving)
+        verify(!list.atYEnd)
+        verify(!list.following)
+        const restingY = list.contentY
+        addRows(model, 3)
+        wait(50)
+        compare(list.contentY, restingY)
+
+        // Back at the very end, the next row is followed again.
+        list.positionViewAtEnd()
+        list.movementEnded()
+        verify(list.following)
+        addRows(model, 2)
+        tryVerify(() => list.atYEnd)
+    }
+
+    function test_clearingWhileNotFollowingKeepsItOff() {
+        const model = createTemporaryObject(logModelComponent, testCase)
+        addRows(model, 40)
+        const view = createTemporaryObject(viewComponent, testCase, { model: model })
+        const list = findChild(view, "eventList")
+        tryVerify(() => list.atYEnd)
+        list.contentY = 0
+        list.movementEnded()
+        verify(!list.following)
+        wait(50)
+        model.clear()
+        compare(list.count, 0)
+        verify(!list.following)
+    }
+}

@@ -1,0 +1,74 @@
+// Records the simulated interface through Backend until it is killed. Prints "run <id>" once the
+// run is open and "bytes <n> <path>" after every file report, so that a test can kill it mid-run.
+// Usage: tm_recordingdriver <log root>
+#include "app/backend.h"
+#include "app/sessiondetailsmanager.h"
+
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void say(const QString &line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+int fail(const QString &why)
+{
+    say(QStringLiteral("error ") + why);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    // The same names as the test that kills this process, so that both use one database.
+    QCoreApplication::setOrganizationName(QStringLiteral("Tandemix"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tandemix"));
+    if (app.arguments().size() != 2)
+        return fail(QStringLiteral("usage: tm_recordingdriver <log root>"));
+    const QString logRoot = app.arguments().at(1);
+    const QString simulated = QStringLiteral("Simulated");
+    const QString demo = QStringLiteral("Demo");
+
+    Backend *backend = Backend::instance();
+    backend->tryInitialize();
+    if (!backend->isInitialized())
+        return fail(backend->lastInitError());
+
+    QSignalSpy created(backend, &Backend::sessionCreated);
+    if (!backend->createSession(QStringLiteral("Crash")).isSuccess() || created.isEmpty())
+        return fail(QStringLiteral("no session"));
+    const int sessionId = created.constFirst().constFirst().toInt();
+    if (!backend->createComInterface(sessionId, demo, simulated).isSuccess())
+        return fail(QStringLiteral("no interface"));
+    QVariantList signalList;
+    for (const QString &name : {QStringLiteral("Temperature"), QStringLiteral("Pressure")})
+        signalList << QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("dataType"), QStringLiteral("float64")}};
+    backend->saveInterfaceSignals(sessionId, demo, signalList);
+    if (!SessionDetailsManager::instance()->loadSession(sessionId))
+        return fail(QStringLiteral("session not loaded"));
+
+    QObject::connect(backend, &Backend::fileLogStatsChanged, backend, [backend, demo] {
+        const QVariantMap stats = backend->fileLogStats().value(demo).toMap();
+        const qint64 bytes = stats.value(QStringLiteral("bytes")).toLongLong();
+        if (bytes > 0)
+            say(QStringLiteral("bytes %1 %2").arg(bytes).arg(stats.value(QStringLiteral("path")).toString()));
+    });
+
+    backend->setLogRoot(logRoot);
+    backend->setLoggingEnabled(true);
+    if (!backend->loggingEnabled())
+        return fail(QStringLiteral("recording did not start"));
+    say(QStringLiteral("run ") + backend->currentRunId());
+    backend->connect({{QStringLiteral("mode"), QStringLiteral("Realistic")}}, demo, simulated, sessionId);
+    return app.exec();
+}
