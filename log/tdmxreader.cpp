@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <cstring>
 #include <sys/mman.h>
 
@@ -41,6 +42,15 @@ bool dataBlockShape(const uchar *payload, qint64 length, quint32 *rows, quint32 
 }
 
 } // namespace
+
+// Asks for the bytes of [start, end) to be brought into the cache ahead of their use, so that
+// fetching the next record overlaps the block handler's work on the current one.
+void TdmxReader::prefetch(qint64 start, qint64 end) const
+{
+    constexpr qint64 cacheLine = 64;
+    for (qint64 pos = start; pos < end; pos += cacheLine)
+        __builtin_prefetch(m_mapping + pos, 0, 2);
+}
 
 TdmxReader::TdmxReader() = default;
 
@@ -274,12 +284,16 @@ void TdmxReader::scanRecords()
                 pos = recordEnd;
                 continue;
             }
+            const TdmxBlockView view{rows, columns, record.payload + blockHeadSize, 8 + 8 * qint64(columns)};
             if (rows > 0) {
-                const TdmxBlockView view = blockView(record);
                 if (m_dataRows == 0)
                     m_firstDataTUs = view.rowTime(0);
                 m_lastDataTUs = view.rowTime(rows - 1);
                 m_dataRows += rows;
+            }
+            if (m_blockHandler) {
+                prefetch(recordEnd, std::min(end, recordEnd + recordHeaderSize + record.payloadLength));
+                m_blockHandler(view);
             }
         }
         m_records.append(record);

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace Log {
 
 /// One record that passed its checks. The payload points into the reader's mapping.
@@ -79,6 +81,12 @@ public:
     /// Unmaps and closes the file and forgets everything read from it.
     void close();
 
+    /// Called by the following opens for every data block the scan accepts, in file order, right
+    /// after its checks, while its bytes are still in the processor cache. Taking the rows apart here
+    /// spares a second trip through memory over the whole file. The view stays valid like blockView().
+    using BlockHandler = std::function<void(const TdmxBlockView &view)>;
+    void setBlockHandler(BlockHandler handler) { m_blockHandler = std::move(handler); }
+
     Status status() const { return m_status; }
     /// Reason of the last failed open.
     QString error() const { return m_error; }
@@ -125,10 +133,12 @@ private:
     bool checkRecordAt(qint64 pos, qint64 end) const;
     void scanRecords();
     void markDamaged(qint64 start, qint64 end);
+    void prefetch(qint64 start, qint64 end) const;
     bool loadFooterIndex(const TdmxRecordRef &footer);
     bool footerIndexMatchesBlocks() const;
     void buildIndexFromBlocks();
 
+    BlockHandler m_blockHandler;
     QFile m_file;
     const uchar *m_mapping = nullptr;
     uchar *m_fileMapping = nullptr; // what QFile::map returned, for unmapping

@@ -1,34 +1,91 @@
 #pragma once
 
+#include "core/comsignalconfig.h"
+#include "core/datasample.h"
+#include "core/datasignal.h"
+
 #include <QAbstractListModel>
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QStringList>
+#include <QTimer>
 
 class QQmlEngine;
 class QJSEngine;
+class SignalReadingModel;
 
 namespace Com {
 class ComManager;
 }
 
-// The process-wide hub of live signal values. Start-up creates it first, so constructing it
-// brings up the communication manager and with it the plug-ins.
+// The process-wide hub of live signal values. It stores the latest values list of every interface
+// instance as it arrives and, on a 50 ms tick after new data, publishes the table of signal keys
+// ("interface.signal") to values, refreshes one SignalReadingModel per interface (one row each)
+// and emits dataChanged over all rows, then signalsUpdated with the keys whose value changed.
+// Start-up creates it first, so constructing it brings up the communication manager.
 class RealtimeDataModel : public QAbstractListModel
 {
     Q_OBJECT
 
 public:
+    enum Role {
+        InterfaceNameRole = Qt::UserRole + 1,
+        SignalReadingModelRole,
+    };
+    Q_ENUM(Role)
+
+    // Listens to the process-wide communication manager, creating it when needed.
     explicit RealtimeDataModel(QObject *parent = nullptr);
+    // Listens to the given communication manager (not owned; null: fed only through the slots).
+    RealtimeDataModel(Com::ComManager *comManager, QObject *parent);
     ~RealtimeDataModel() override;
 
-    /// The process-wide instance, constructed without parent on the first call (arguments unused).
+    // The process-wide instance, constructed without parent on the first call (arguments unused).
     static RealtimeDataModel *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
-    /// The process-wide instance; null before the first construction, never creates.
+    // The process-wide instance; null before the first construction and after its destruction.
     static RealtimeDataModel *instance();
+
+    // The value last published for the signal; 0 when none was.
+    Q_INVOKABLE double getSignalValue(const QString &interfaceName, const QString &signalName) const;
+    // The signal's metadata as the interface lists it; a default DataSignal when it does not.
+    DataSignal getSignal(const QString &interfaceName, const QString &signalName) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Publication period in milliseconds.
+    static constexpr int UpdateIntervalMs = 50;
+
+public slots:
+    // Rebuilds the rows and reading models from every instance's signal list.
+    void updateInterfaces(const QMap<QString, QList<ComSignalConfig>> &map);
+    // Stores an instance's latest values; published on the next tick.
+    void onNewData(const QString &instanceName, const SignalValuesList &data);
+
+signals:
+    // The keys whose published value changed on this tick (may be empty).
+    void signalsUpdated(const QSet<QString> &updatedKeys);
+    // The rows were rebuilt from new signal lists.
+    void interfacesChanged();
+
+private slots:
+    void updateTimeout();
 
 private:
+    void attach();
+
     Com::ComManager *m_comManager = nullptr;
+    QStringList m_interfaceNames;
+    QMap<QString, SignalReadingModel *> m_readingModels;
+    DataSignalMap m_interfaceSignals;
+    // Per interface, the key of each signal in signal-list order, so that ticks build no strings.
+    QHash<QString, QStringList> m_signalKeys;
+    QHash<QString, SignalValuesList> m_latestValues;
+    QHash<QString, double> m_publishedValues;
+    QTimer m_updateTimer;
+    bool m_dirty = false;
 
     static RealtimeDataModel *s_instance;
 };

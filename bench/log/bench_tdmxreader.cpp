@@ -12,6 +12,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 namespace {
@@ -81,33 +85,95 @@ QByteArrayView sharedMapping()
     return mapping;
 }
 
-// What a converter does after opening: take every block apart into one buffer per column.
-double decodeColumns(const Log::TdmxReader &reader)
+// What a converter does with each block: take it apart into one buffer per column.
+class ColumnDecoder
 {
-    static std::vector<std::vector<double>> columns(columnCount);
-    static std::vector<qint64> times;
-    double sum = 0;
-    for (const Log::TdmxRecordRef &record : reader.records()) {
-        const Log::TdmxBlockView view = reader.blockView(record);
-        if (view.rows == 0 || view.columns > columns.size())
-            continue;
-        times.resize(view.rows);
-        for (quint32 c = 0; c < view.columns; ++c)
-            columns[c].resize(view.rows);
-        for (quint32 r = 0; r < view.rows; ++r) {
-            times[r] = view.rowTime(r);
-            const double *values = view.rowValues(r);
-            for (quint32 c = 0; c < view.columns; ++c)
-                columns[c][r] = values[c];
+public:
+    void decode(const Log::TdmxBlockView &view)
+    {
+        if (view.rows == 0 || view.columns > m_columns.size())
+            return;
+        m_times.resize(view.rows);
+        for (quint32 r = 0; r < view.rows; ++r)
+            m_times[r] = view.rowTime(r);
+        // A few columns at a time down all rows, so the stores go to a handful of buffers that stay
+        // in the first-level cache instead of to every column's buffer for every row.
+        constexpr quint32 tile = 8;
+        for (quint32 first = 0; first < view.columns; first += tile) {
+            const quint32 width = std::min(tile, view.columns - first);
+            double *targets[tile];
+            for (quint32 c = 0; c < width; ++c) {
+                m_columns[first + c].resize(view.rows);
+                targets[c] = m_columns[first + c].data();
+            }
+            if (width == tile) {
+                quint32 r = 0;
+#ifdef __SSE2__
+                // Two rows at a time: each pair of loads, unpacked, gives two values of one column.
+                for (; r + 1 < view.rows; r += 2) {
+                    const double *upper = view.rowValues(r) + first;
+                    const double *lower = view.rowValues(r + 1) + first;
+                    for (quint32 c = 0; c < tile; c += 2) {
+                        const __m128d a = _mm_loadu_pd(upper + c);
+                        const __m128d b = _mm_loadu_pd(lower + c);
+                        _mm_storeu_pd(targets[c] + r, _mm_unpacklo_pd(a, b));
+                        _mm_storeu_pd(targets[c + 1] + r, _mm_unpackhi_pd(a, b));
+                    }
+                }
+#endif
+                for (; r < view.rows; ++r) {
+                    const double *values = view.rowValues(r) + first;
+                    for (quint32 c = 0; c < tile; ++c)
+                        targets[c][r] = values[c];
+                }
+            } else {
+                for (quint32 r = 0; r < view.rows; ++r) {
+                    const double *values = view.rowValues(r) + first;
+                    for (quint32 c = 0; c < width; ++c)
+                        targets[c][r] = values[c];
+                }
+            }
         }
-        sum += columns[view.columns - 1][view.rows - 1];
+        m_sum += m_columns[view.columns - 1][view.rows - 1];
     }
-    return sum;
+
+    double sum() const { return m_sum; }
+
+private:
+    std::vector<std::vector<double>> m_columns = std::vector<std::vector<double>>(columnCount);
+    std::vector<qint64> m_times;
+    double m_sum = 0;
+};
+
+// Decoding as a second pass after opening, over records that have left the cache long ago.
+double decodeAfterOpening(const Log::TdmxReader &reader)
+{
+    static ColumnDecoder decoder;
+    for (const Log::TdmxRecordRef &record : reader.records())
+        decoder.decode(reader.blockView(record));
+    return decoder.sum();
 }
 
 // Full scan over the shared mapping: header and schema checks, every record checked with its CRCs,
-// every block decoded into columns.
+// every block decoded into columns right after its checks.
 void fullScan(benchmark::State &state)
+{
+    const QByteArrayView mapping = sharedMapping();
+    ColumnDecoder decoder;
+    for (auto _ : state) {
+        Log::TdmxReader reader;
+        reader.setBlockHandler([&decoder](const Log::TdmxBlockView &view) { decoder.decode(view); });
+        if (!reader.openData(mapping) || reader.status() != Log::TdmxReader::Status::Complete) {
+            state.SkipWithError("the recording does not read back complete");
+            return;
+        }
+        benchmark::DoNotOptimize(decoder.sum());
+    }
+    state.SetBytesProcessed(state.iterations() * mapping.size());
+}
+
+// The same with decoding as a second pass over the records once the file is open.
+void fullScanDecodingAfterOpening(benchmark::State &state)
 {
     const QByteArrayView mapping = sharedMapping();
     for (auto _ : state) {
@@ -116,7 +182,7 @@ void fullScan(benchmark::State &state)
             state.SkipWithError("the recording does not read back complete");
             return;
         }
-        benchmark::DoNotOptimize(decodeColumns(reader));
+        benchmark::DoNotOptimize(decodeAfterOpening(reader));
     }
     state.SetBytesProcessed(state.iterations() * mapping.size());
 }
@@ -126,14 +192,16 @@ void fullScanFromPath(benchmark::State &state)
 {
     const QString path = recordingPath();
     qint64 size = 0;
+    ColumnDecoder decoder;
     for (auto _ : state) {
         Log::TdmxReader reader;
+        reader.setBlockHandler([&decoder](const Log::TdmxBlockView &view) { decoder.decode(view); });
         if (!reader.open(path) || reader.status() != Log::TdmxReader::Status::Complete) {
             state.SkipWithError("the recording does not read back complete");
             return;
         }
         size = reader.fileSize();
-        benchmark::DoNotOptimize(decodeColumns(reader));
+        benchmark::DoNotOptimize(decoder.sum());
     }
     state.SetBytesProcessed(state.iterations() * size);
 }
@@ -185,6 +253,7 @@ int main(int argc, char **argv)
     };
     timed(benchmark::RegisterBenchmark("reader/crc-only", crcOnly));
     timed(benchmark::RegisterBenchmark("reader/full-scan", fullScan));
+    timed(benchmark::RegisterBenchmark("reader/full-scan/decoding-after-opening", fullScanDecodingAfterOpening));
     timed(benchmark::RegisterBenchmark("reader/crc-only/fresh-mapping", crcOnlyFreshMapping));
     timed(benchmark::RegisterBenchmark("reader/full-scan/from-path", fullScanFromPath));
 
@@ -198,6 +267,8 @@ int main(int argc, char **argv)
     };
     std::printf("Recording of %lld MiB, %d float64 columns, in the page cache.\n", fileSizeMiB(), columnCount);
     printRatio("reader full scan speed / CRC-only pass speed, same mapping", speedRatio("reader/full-scan", "reader/crc-only"), 0.8);
+    std::printf("INFO  %-60s %9.4g\n", "full scan decoding after opening / CRC-only pass",
+                speedRatio("reader/full-scan/decoding-after-opening", "reader/crc-only"));
     std::printf("INFO  %-60s %9.4g\n", "full scan from the path / CRC-only pass, fresh mappings",
                 speedRatio("reader/full-scan/from-path", "reader/crc-only/fresh-mapping"));
     std::printf("INFO  %-60s %9.4g\n", "CRC-only pass, fresh mapping / same mapping",

@@ -1,15 +1,514 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
 import Tandemix
+import imports.utils 1.0 as TmUtils
+import imports.commonstores 1.0 as TmStores
+import mainui 1.0 as TmMainUi
 
-// Stand-in root window until the application shell exists: it opens and initialises the core.
+// The root window: splash screen while the core initialises, then the main view (or the empty
+// info view when initialisation failed), the title bar with its menus, resize handles, zen mode,
+// toasts and the quit flow that disconnects every interface before the program ends.
 ApplicationWindow {
     id: root
-    width: 1280
-    height: 800
-    visible: true
-    title: qsTr("Tandemix")
-    color: "#121212"
 
-    Component.onCompleted: Backend.tryInitialize()
+    property bool quitAccepted: false
+    property bool quitPending: false
+    property real _loadingCounter: 0
+    property bool _loadingComplete: false
+    property bool _initCompleted: false
+    property bool _initOk: false
+    property bool _updatePromptPending: false
+
+    // Services whose modules may not be part of this build are looked up by name at run time.
+    function _service(name) {
+        switch (name) {
+        case "UiStateManager": return typeof UiStateManager !== "undefined" ? UiStateManager : null
+        case "OnboardingManager": return typeof OnboardingManager !== "undefined" ? OnboardingManager : null
+        case "AppearanceSettings": return typeof AppearanceSettings !== "undefined" ? AppearanceSettings : null
+        case "UpdateManager": return typeof UpdateManager !== "undefined" ? UpdateManager : null
+        case "HelpActions": return typeof HelpActions !== "undefined" ? HelpActions : null
+        }
+        return null
+    }
+
+    width: 1600
+    height: 800
+    minimumWidth: 300
+    minimumHeight: 300
+    visible: true
+    color: TmUtils.Colors.background
+    flags: Qt.platform.os === "osx" ? Qt.Window : (Qt.Window | Qt.FramelessWindowHint)
+    title: qsTr("Tandemix")
+
+    Shortcut {
+        sequences: ["Ctrl+Shift+Z"]
+        context: Qt.ApplicationShortcut
+        onActivated: TmUtils.WindowContext.toggleZen(false)
+    }
+    Shortcut {
+        sequences: ["Ctrl+Shift+F"]
+        context: Qt.ApplicationShortcut
+        onActivated: TmUtils.WindowContext.toggleZen(true)
+    }
+    Shortcut {
+        sequence: "Esc"
+        context: Qt.ApplicationShortcut
+        enabled: TmUtils.WindowContext.zenMode
+        onActivated: TmUtils.WindowContext.exitZen()
+    }
+    Connections {
+        target: TmUtils.WindowContext
+        function onZenFullScreenChanged() {
+            if (TmUtils.WindowContext.zenFullScreen)
+                root.showFullScreen()
+        }
+        function onZenModeChanged() {
+            if (!TmUtils.WindowContext.zenMode)
+                root.showNormal()
+        }
+    }
+
+    menuBar: TmMainUi.TmMenuBar {
+        id: menuBar
+        objectName: "menuBar"
+        dragWindow: root
+        visible: !TmUtils.WindowContext.zenMode
+
+        TmMainUi.TmMenu {
+            objectName: "fileMenu"
+            title: qsTr("File")
+            Action {
+                objectName: "quitAction"
+                text: qsTr("Quit")
+                shortcut: StandardKey.Quit
+                onTriggered: root.maybeQuitAction()
+            }
+        }
+        TmMainUi.TmMenu {
+            objectName: "viewMenu"
+            title: qsTr("View")
+            Action {
+                text: qsTr("Zen mode")
+                onTriggered: TmUtils.WindowContext.toggleZen(false)
+            }
+            Action {
+                text: qsTr("Zen mode (fullscreen)")
+                onTriggered: TmUtils.WindowContext.toggleZen(true)
+            }
+            MenuSeparator {}
+            Action {
+                objectName: "rawConsoleAction"
+                text: qsTr("Raw console")
+                onTriggered: TmStores.ConsoleContextStore.openUntargeted()
+            }
+        }
+        TmMainUi.TmMenu {
+            objectName: "helpMenu"
+            title: qsTr("Help")
+            Action {
+                text: qsTr("Documentation")
+                onTriggered: {
+                    const help = root._service("HelpActions")
+                    if (help)
+                        help.openDocumentation()
+                }
+            }
+            Action {
+                text: qsTr("Contact us")
+                onTriggered: {
+                    const help = root._service("HelpActions")
+                    if (help)
+                        help.contactUs()
+                }
+            }
+            MenuSeparator {}
+            Action {
+                text: qsTr("Copy system info")
+                onTriggered: root.copySystemInfo()
+            }
+            MenuSeparator {}
+            Action {
+                text: qsTr("Welcome")
+                onTriggered: root.openWelcome()
+            }
+            Action {
+                text: qsTr("What's new")
+                enabled: {
+                    const onboarding = root._service("OnboardingManager")
+                    return onboarding ? onboarding.releaseNotes !== "" : false
+                }
+                onTriggered: root.openWhatsNew()
+            }
+            Action {
+                text: qsTr("Check for updates…")
+                onTriggered: {
+                    const updates = root._service("UpdateManager")
+                    if (updates)
+                        updates.checkNow()
+                }
+            }
+            Action {
+                text: qsTr("About Tandemix")
+                onTriggered: aboutDialog.open()
+            }
+        }
+    }
+
+    onClosing: (close) => {
+        root.maybeQuitAction()
+        close.accepted = root.quitAccepted
+    }
+
+    // The confirmation before disconnecting busy interfaces at quit.
+    Dialog {
+        id: aboutToQuitDialog
+
+        objectName: "aboutToQuitDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: 540
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        title: qsTr("You have active connections.")
+        standardButtons: Dialog.Ok | Dialog.Cancel
+
+        Label {
+            text: qsTr("Sure you want to disconnect and quit?")
+        }
+
+        onAccepted: root.disconnectAndQuit()
+    }
+
+    Dialog {
+        id: aboutDialog
+
+        objectName: "aboutDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: qsTr("About Tandemix")
+        standardButtons: Dialog.Close
+
+        Label {
+            text: qsTr("Tandemix %1").arg(Qt.application.version)
+        }
+    }
+
+    // The window's toasts, newest at the bottom; each goes after its display time.
+    Item {
+        id: toastManager
+
+        function show(text, duration, severity) {
+            toastModel.append({ text: text, severity: severity, duration: Math.max(duration, 2000) })
+        }
+
+        objectName: "toastManager"
+        z: 100
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 10
+        width: Math.min(parent.width, 500) - 20
+        height: toastColumn.implicitHeight
+
+        ListModel {
+            id: toastModel
+        }
+
+        Column {
+            id: toastColumn
+
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: 10
+            spacing: 6
+
+            Repeater {
+                model: toastModel
+
+                Rectangle {
+                    id: toast
+
+                    required property int index
+                    required property string text
+                    required property int severity
+                    required property int duration
+
+                    width: toastColumn.width
+                    height: toastText.implicitHeight + 20
+                    radius: TmUtils.Sizing.radiusSmall
+                    color: TmUtils.Colors.surfaceVariant
+                    border.width: 1
+                    border.color: [TmUtils.Colors.accentSecondary, TmUtils.Colors.success,
+                                   TmUtils.Colors.warning, TmUtils.Colors.error][Math.max(0, Math.min(3, severity))]
+
+                    Text {
+                        id: toastText
+                        anchors.fill: parent
+                        anchors.margins: 10
+                        text: toast.text
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        color: TmUtils.Colors.textPrimary
+                        font.pixelSize: TmUtils.Sizing.fontSizeSmall
+                    }
+
+                    Timer {
+                        running: true
+                        interval: toast.duration
+                        onTriggered: toastModel.remove(toast.index)
+                    }
+                }
+            }
+        }
+    }
+
+    function trySwitchFromSplashScreenToNextView() {
+        console.debug("trySwitchFromSplashScreenToNextView() loading complete ? ", _loadingComplete,
+                      ", init complete ", _initCompleted, ", init ok ? ", _initOk)
+        if (!_loadingComplete || !_initCompleted)
+            return
+        if (_initOk) {
+            mainLoader.sourceComponent = mainView
+            const onboarding = _service("OnboardingManager")
+            if (onboarding && (onboarding.welcomePending || onboarding.whatsNewPending))
+                openOnboardingCard()
+            const updates = _service("UpdateManager")
+            if (updates)
+                updates.checkOnStartupIfEnabled()
+        } else {
+            mainLoader.sourceComponent = infoView
+        }
+    }
+
+    function copySystemInfo() {
+        const help = _service("HelpActions")
+        if (!help)
+            return
+        help.copySystemInfo()
+        toastManager.show(qsTr("System info copied to the clipboard"), 3000, 0)
+    }
+
+    function maybeQuitAction() {
+        if (Backend.anyComInterfaceIsBusy) {
+            aboutToQuitDialog.open()
+            return
+        }
+        quitAction()
+    }
+
+    function disconnectAndQuit() {
+        quitPending = true
+        if (Backend.loggingEnabled)
+            Backend.loggingEnabled = false
+        quitFallbackTimer.restart()
+        Backend.disconnectAll()
+    }
+
+    function quitAction() {
+        quitPending = false
+        quitFallbackTimer.stop()
+        quitAccepted = true
+        rawConsoleWindow.mainAppShuttingDown()
+        Qt.quit()
+    }
+
+    function openWelcome() {
+        if (mainLoader.item && typeof mainLoader.item.navigateToPage === "function")
+            mainLoader.item.navigateToPage(TmUtils.Constants.sessionsPageId)
+    }
+
+    function openWhatsNew() {
+    }
+
+    function openOnboardingCard() {
+        const onboarding = _service("OnboardingManager")
+        if (!onboarding)
+            return
+        if (onboarding.welcomePending)
+            openWelcome()
+        else if (onboarding.whatsNewPending)
+            openWhatsNew()
+    }
+
+    function openPendingUpdatePrompt() {
+        if (!_updatePromptPending)
+            return false
+        _updatePromptPending = false
+        return true
+    }
+
+    Timer {
+        id: quitFallbackTimer
+        interval: 4000
+        repeat: false
+        onTriggered: {
+            console.warn("Main - disconnect timed out, forcing quit")
+            root.quitAction()
+        }
+    }
+
+    Connections {
+        target: Backend
+        function onAllInterfacesDisconnected() {
+            if (root.quitPending)
+                root.quitAction()
+        }
+    }
+
+    Loader {
+        id: mainLoader
+        objectName: "mainLoader"
+        anchors.fill: parent
+    }
+
+    TmMainUi.RawConsoleWindow {
+        id: rawConsoleWindow
+        objectName: "rawConsoleWindow"
+    }
+
+    TmMainUi.ResizeButton {
+        objectName: "resizeTopLeft"
+        resizeWindow: root
+        edge: TmMainUi.ResizeButton.Handle.TopLeft
+        visible: Qt.platform.os !== "osx" && !TmUtils.WindowContext.zenMode
+    }
+    TmMainUi.ResizeButton {
+        objectName: "resizeBottomRight"
+        resizeWindow: root
+        edge: TmMainUi.ResizeButton.Handle.BottomRight
+        visible: Qt.platform.os !== "osx" && !TmUtils.WindowContext.zenMode
+    }
+    TmMainUi.ResizeButton {
+        objectName: "resizeLeft"
+        resizeWindow: root
+        edge: TmMainUi.ResizeButton.Handle.Left
+        visible: Qt.platform.os !== "osx" && !TmUtils.WindowContext.zenMode
+    }
+    TmMainUi.ResizeButton {
+        objectName: "resizeRight"
+        resizeWindow: root
+        edge: TmMainUi.ResizeButton.Handle.Right
+        visible: Qt.platform.os !== "osx" && !TmUtils.WindowContext.zenMode
+    }
+    TmMainUi.ResizeButton {
+        objectName: "resizeBottomLeft"
+        resizeWindow: root
+        edge: TmMainUi.ResizeButton.Handle.BottomLeft
+        visible: Qt.platform.os !== "osx" && !TmUtils.WindowContext.zenMode
+    }
+
+    Component {
+        id: mainView
+        TmMainUi.MainView {
+            objectName: "mainView"
+            anchors.fill: parent
+        }
+    }
+    Component {
+        id: infoView
+        TmMainUi.InfoView {
+            objectName: "infoView"
+            anchors.fill: parent
+        }
+    }
+    Component {
+        id: splashScreen
+        TmMainUi.SplashScreen {
+            objectName: "splashScreen"
+            anchors.fill: parent
+            stage: "Loading ..."
+            progress: root._loadingCounter
+        }
+    }
+
+    Timer {
+        id: mainLoadingTimer
+        interval: 140
+        repeat: true
+        running: true
+        onTriggered: {
+            root._loadingCounter += 0.08
+            if (root._loadingCounter >= 1) {
+                stop()
+                waitTimer.start()
+            }
+        }
+    }
+
+    Timer {
+        id: waitTimer
+        interval: 400
+        repeat: false
+        onTriggered: {
+            stop()
+            console.debug("Man - waitTimer triggered")
+            root._loadingComplete = true
+            root.trySwitchFromSplashScreenToNextView()
+        }
+    }
+
+    Component.onCompleted: {
+        const appearance = _service("AppearanceSettings")
+        if (appearance)
+            TmUtils.ThemeManager.setAccentByKey(appearance.accentKey)
+        mainLoader.sourceComponent = splashScreen
+        Backend.tryInitialize()
+        // Backend reports through its signals; this covers an initialisation that had ended before.
+        if (Backend.initialized && !_initCompleted) {
+            _initOk = true
+            _initCompleted = true
+        }
+        TmUtils.WindowContext.updateDimensions(width, height)
+    }
+
+    Component.onDestruction: {
+        const uiState = _service("UiStateManager")
+        if (uiState)
+            uiState.appWindowGeometry = Qt.rect(x, y, width, height)
+    }
+
+    Connections {
+        target: Backend
+        function onInitCompleted() {
+            root._initOk = true
+            root._initCompleted = true
+            root.trySwitchFromSplashScreenToNextView()
+        }
+        function onFirstRunSeedCompleted(sessionId) {
+            const uiState = root._service("UiStateManager")
+            if (!uiState)
+                return
+            uiState.viewedSessionId = sessionId
+            uiState.activeSessionId = sessionId
+        }
+    }
+    Connections {
+        target: Backend
+        function onInitFailed(message) {
+            console.warn("Main - backend init failed: " + message)
+            root._initOk = false
+            root._initCompleted = true
+            mainLoader.sourceComponent = infoView
+        }
+        function onNotificationRequested(message, severity) {
+            toastManager.show(message, 3000, severity)
+        }
+        function onErrorOccurred(errorMessage) {
+            toastManager.show(errorMessage, 6000, 3)
+            console.debug("Error: " + errorMessage)
+        }
+    }
+    Connections {
+        target: root._service("AppearanceSettings")
+        ignoreUnknownSignals: true
+        function onAccentKeyChanged() {
+            TmUtils.ThemeManager.setAccentByKey(root._service("AppearanceSettings").accentKey)
+        }
+    }
+
+    onWidthChanged: TmUtils.WindowContext.updateWidth(width)
+    onHeightChanged: TmUtils.WindowContext.updateHeight(height)
 }

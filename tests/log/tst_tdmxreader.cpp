@@ -93,6 +93,7 @@ private slots:
     void flippedPayloadByteSkipsOneBlock();
     void blockWithWrongShapeIsOneDamagedRange();
     void zeroRowBlockAddsNothing();
+    void blockHandlerSeesAcceptedBlocks();
     void emptyPayloadIgnoresPayloadCrc();
     void endMarkerWithUnreadableTailIsDamaged_data();
     void endMarkerWithUnreadableTailIsDamaged();
@@ -336,6 +337,46 @@ void TdmxReaderTest::zeroRowBlockAddsNothing()
     QCOMPARE(reader.firstDataTUs(), 7);
     QCOMPARE(reader.lastDataTUs(), 8);
     QCOMPARE(reader.indexEntries(), (QList<Log::TdmxIndexEntry>{{7, block, 8, 2, 1}}));
+}
+
+// The handler is called for exactly the data blocks of records(), in order, with their block views.
+void TdmxReaderTest::blockHandlerSeesAcceptedBlocks()
+{
+    SmallFile small;
+    QByteArray bytes = small.file.bytes;
+    bytes[small.blockOffsets.at(1) + 16 + 20] ^= 0x40;
+
+    TdmxReader reader;
+    QList<const uchar *> seen;
+    QList<qint64> firstTimes;
+    reader.setBlockHandler([&](const Log::TdmxBlockView &view) {
+        seen.append(view.firstRow);
+        firstTimes.append(view.rowTime(0));
+        QCOMPARE(view.columns, 2u);
+        QCOMPARE(view.rows, 3u);
+        QCOMPARE(view.rowValues(2)[1], view.rowTime(2) + 0.1);
+    });
+    QVERIFY(reader.openData(bytes));
+    QCOMPARE(reader.status(), Status::Damaged);
+    QCOMPARE(firstTimes, (QList<qint64>{100, 120}));
+    QList<const uchar *> expected;
+    for (const Log::TdmxRecordRef &record : reader.records()) {
+        if (record.type == 1)
+            expected.append(reader.blockView(record).firstRow);
+    }
+    QCOMPARE(seen, expected);
+
+    // A block whose CRCs pass but whose shape does not, and a block with no rows.
+    TdmxTestFile file;
+    file.appendBlock({}, 2);
+    QByteArray payload = TdmxTestFile::blockPayload(rows(5, 3), 2);
+    payload[0] = 4;
+    file.append(1, 0, payload);
+    file.appendBlock(rows(9, 2));
+    QList<quint32> rowCounts;
+    reader.setBlockHandler([&](const Log::TdmxBlockView &view) { rowCounts.append(view.rows); });
+    QVERIFY(reader.openData(file.bytes));
+    QCOMPARE(rowCounts, (QList<quint32>{0, 2}));
 }
 
 void TdmxReaderTest::emptyPayloadIgnoresPayloadCrc()

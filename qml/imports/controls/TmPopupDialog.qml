@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Material
 
 // A frame for modal dialogs: a dark translucent rounded panel in the window's overlay with a veil

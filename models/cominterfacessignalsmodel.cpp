@@ -1,0 +1,68 @@
+#include "models/cominterfacessignalsmodel.h"
+
+#include "core/datatype.h"
+
+ComInterfacesSignalsModel::ComInterfacesSignalsModel(QObject *parent)
+    : QAbstractListModel(parent)
+{}
+
+int ComInterfacesSignalsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_interfaces.size());
+}
+
+QVariant ComInterfacesSignalsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_interfaces.size())
+        return {};
+    const QString &name = m_interfaces.at(index.row());
+    switch (role) {
+    case InterfaceNameRole:
+        return name;
+    case DataSignalsRole:
+        return QVariant::fromValue(m_signalsByInterface.value(name));
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ComInterfacesSignalsModel::roleNames() const
+{
+    return {{InterfaceNameRole, "interfacename"}, {DataSignalsRole, "datasignals"}};
+}
+
+DataSignal ComInterfacesSignalsModel::signalFromMap(const QVariantMap &map)
+{
+    const QString description = map.contains(QStringLiteral("description"))
+        ? map.value(QStringLiteral("description")).toString()
+        : QStringLiteral(" ");
+    const DataType dataType =
+        dataTypeFromString(map.value(QStringLiteral("dataType")).toString(), 0).value_or(DataType::Float64);
+    return DataSignalBuilder()
+        .setName(map.value(QStringLiteral("name")).toString())
+        .setDataType(dataType)
+        .setDescription(description)
+        .setUnit(map.value(QStringLiteral("unit")).toString())
+        .setMinValue(map.value(QStringLiteral("minValue")).toDouble())
+        .setMaxValue(map.value(QStringLiteral("maxValue")).toDouble())
+        .build();
+}
+
+void ComInterfacesSignalsModel::updateInterfaces(const QVariantMap &map)
+{
+    beginResetModel();
+    m_signalsByInterface.clear();
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        // QVariant::toList would turn a lone text into a one-element list; only lists count.
+        const int type = it.value().metaType().id();
+        const bool isList = type == QMetaType::QVariantList || type == QMetaType::QStringList;
+        const QVariantList entries = isList ? it.value().toList() : QVariantList();
+        QList<DataSignal> signalList;
+        signalList.reserve(entries.size());
+        for (const QVariant &entry : entries)
+            signalList.append(signalFromMap(entry.toMap()));
+        m_signalsByInterface.insert(it.key(), signalList);
+    }
+    m_interfaces = map.keys();
+    endResetModel();
+}

@@ -1,0 +1,242 @@
+import QtQuick
+import QtQuick.Layouts
+import imports.utils 1.0 as TmUtils
+import imports.controls 1.0 as TmControls
+import imports.commonstores 1.0 as TmStores
+
+// A second window showing the raw frames of one connected interface, one line per frame, at
+// full speed or paced, with pause. Shown and hidden only through the console store.
+Window {
+    id: root
+
+    property bool appIsShuttingDown: false
+    property var connectedNames: []
+    property bool paused: false
+    property int speedIndex: 0
+    readonly property var speedPresets: [
+        { label: "Full speed", intervalMs: 0 },
+        { label: "Slow", intervalMs: 200 },
+        { label: "Slower", intervalMs: 1000 }
+    ]
+    readonly property int currentIntervalMs: speedPresets[speedIndex].intervalMs
+    property var pendingLines: []
+    readonly property int maxPendingLines: 50
+
+    function mainAppShuttingDown() {
+        appIsShuttingDown = true
+        close()
+    }
+
+    function _selectedInstance() {
+        return interfacePicker.currentIndex >= 0 ? interfacePicker.currentText : ""
+    }
+
+    function _appendLine(line) {
+        lineModel.append({ line: line })
+        if (lineModel.count > 500)
+            lineModel.remove(0)
+        lineView.positionViewAtEnd()
+    }
+
+    function _reseed() {
+        pendingLines = []
+        lineModel.clear()
+        const name = _selectedInstance()
+        if (name === "")
+            return
+        const lines = TmStores.RawFrameModel.seedLines(name)
+        for (const line of lines)
+            lineModel.append({ line: line })
+        lineView.positionViewAtEnd()
+    }
+
+    function _refreshConnectedNames() {
+        const previous = _selectedInstance()
+        const names = []
+        for (let i = 0; i < namesInstantiator.count; ++i) {
+            const entry = namesInstantiator.objectAt(i)
+            if (entry && entry.isConnected)
+                names.push(entry.name)
+        }
+        connectedNames = names
+        const idx = previous !== "" ? names.indexOf(previous) : -1
+        if (idx >= 0) {
+            interfacePicker.currentIndex = idx
+        } else {
+            interfacePicker.currentIndex = names.length > 0 ? 0 : -1
+            _reseed()
+        }
+    }
+
+    function _applyTarget() {
+        const target = TmStores.ConsoleContextStore.targetInterfaceName
+        const idx = target !== "" ? connectedNames.indexOf(target) : -1
+        interfacePicker.currentIndex = idx >= 0 ? idx : (connectedNames.length > 0 ? 0 : -1)
+        _reseed()
+    }
+
+    visible: TmStores.ConsoleContextStore.visible
+    width: 700
+    height: 400
+    minimumWidth: 400
+    minimumHeight: 250
+    color: TmUtils.Colors.background
+    title: "Tandemix - Raw Console" + (paused ? " (Paused)" : "")
+           + (interfacePicker.currentText !== "" ? " — " + interfacePicker.currentText : "")
+
+    onVisibleChanged: {
+        if (visible)
+            _applyTarget()
+    }
+    onSpeedIndexChanged: {
+        if (currentIntervalMs === 0)
+            _reseed()
+    }
+    onPausedChanged: {
+        if (!paused)
+            _reseed()
+    }
+    onClosing: (close) => {
+        close.accepted = appIsShuttingDown
+        TmStores.ConsoleContextStore.close()
+    }
+    Component.onCompleted: _refreshConnectedNames()
+
+    Instantiator {
+        id: namesInstantiator
+        model: TmStores.ComInterfacesStore.interfacesModel
+        delegate: QtObject {
+            required property string name
+            required property bool isConnected
+        }
+        onObjectAdded: root._refreshConnectedNames()
+        onObjectRemoved: root._refreshConnectedNames()
+    }
+
+    Connections {
+        target: TmStores.ComInterfacesStore
+        function onConnectedCountChanged() {
+            root._refreshConnectedNames()
+        }
+    }
+
+    Connections {
+        target: TmStores.ConsoleContextStore
+        function onTargetInterfaceNameChanged() {
+            if (TmStores.ConsoleContextStore.visible)
+                root._applyTarget()
+        }
+    }
+
+    Connections {
+        target: TmStores.RawFrameModel
+        function onRawFrameAppended(instanceName, line) {
+            if (instanceName !== root._selectedInstance() || root.paused)
+                return
+            if (root.currentIntervalMs > 0) {
+                root.pendingLines.push(line)
+                while (root.pendingLines.length > root.maxPendingLines)
+                    root.pendingLines.shift()
+                return
+            }
+            root._appendLine(line)
+        }
+    }
+
+    Timer {
+        id: paceTimer
+        interval: Math.max(root.currentIntervalMs, 1)
+        running: !root.paused && root.currentIntervalMs > 0
+        repeat: true
+        onTriggered: {
+            if (root.pendingLines.length === 0)
+                return
+            root._appendLine(root.pendingLines.shift())
+        }
+    }
+
+    ListModel {
+        id: lineModel
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: TmUtils.Sizing.marginMedium
+        spacing: TmUtils.Sizing.marginSmall
+
+        RowLayout {
+            Layout.fillWidth: true
+
+            Text {
+                text: "Interface:"
+                color: TmUtils.Colors.textSecondary
+                font.pixelSize: 13
+            }
+            TmControls.TmComboBox {
+                id: interfacePicker
+                objectName: "interfacePicker"
+                model: root.connectedNames
+                Layout.preferredWidth: 220
+                onCurrentIndexChanged: root._reseed()
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            Text {
+                text: "Speed:"
+                color: TmUtils.Colors.textSecondary
+                font.pixelSize: 13
+            }
+            TmControls.TmComboBox {
+                id: speedPicker
+                objectName: "speedPicker"
+                model: root.speedPresets.map(preset => preset.label)
+                currentIndex: 0
+                Layout.preferredWidth: 130
+                onCurrentIndexChanged: root.speedIndex = currentIndex
+            }
+            TmControls.TmIconButton {
+                objectName: "pauseButton"
+                iconSource: root.paused ? TmUtils.Icons.play : TmUtils.Icons.pause
+                iconHoverColor: TmUtils.Colors.accent
+                variant: TmControls.TmIconButton.Variant.Flat
+                size: TmControls.TmIconButton.Size.Small
+                onClicked: root.paused = !root.paused
+            }
+        }
+
+        Text {
+            objectName: "noInterfacesText"
+            visible: root.connectedNames.length === 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            text: "No connected interfaces"
+            color: TmUtils.Colors.textSecondary
+            font.pixelSize: 14
+        }
+
+        ListView {
+            id: lineView
+
+            objectName: "lineView"
+            visible: root.connectedNames.length > 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: lineModel
+            delegate: Text {
+                required property string line
+                width: ListView.view.width
+                text: line
+                color: TmUtils.Colors.textPrimary
+                font.pixelSize: TmUtils.Sizing.fontSizeMedium
+                font.family: TmUtils.Fonts.jetBrainsMono
+                wrapMode: Text.Wrap
+                // Device bytes are shown as they came, never interpreted as markup.
+                textFormat: Text.PlainText
+            }
+        }
+    }
+}

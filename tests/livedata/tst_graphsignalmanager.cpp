@@ -1,0 +1,319 @@
+#include "app/dashboardsettings.h"
+#include "livefixtures.h"
+#include "models/graphsignalmanager.h"
+#include "models/realtimedatamodel.h"
+#include "qml/imports/graphs/lineseries.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using LiveFixtures::signalList;
+
+namespace {
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+
+QColor paletteColor(int index)
+{
+    return QColor::fromString(Dashboard::DashboardSettings::instance().graphColors().at(index));
+}
+
+} // namespace
+
+class TestGraphSignalManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void paneAndSlotLimits();
+    void addingAKnownSignalMovesIt();
+    void coloursComeFromThePalette();
+    void paletteChangeRecoloursBySlot();
+    void visibilityIsOneFlagPerSlot();
+    void autoScale_data();
+    void autoScale();
+    void autoScaleIgnoresHiddenCurvesAndOtherPanes();
+    void pointsOfASlot();
+    void seriesGetWholePointLists();
+
+private:
+    // Delivers one values list for interface "A" and waits until the manager has sampled it.
+    void feed(GraphSignalManager &manager, const QList<double> &values);
+
+    RealtimeDataModel *m_hub = nullptr;
+};
+
+void TestGraphSignalManager::initTestCase()
+{
+    QCoreApplication::setOrganizationName("TandemixTest");
+    QCoreApplication::setApplicationName("tst_graphsignalmanager");
+}
+
+void TestGraphSignalManager::init()
+{
+    m_hub = new RealtimeDataModel(nullptr, nullptr);
+    m_hub->updateInterfaces({{"A", signalList({"a", "b", "c", "d", "e", "f", "g", "h"})}});
+}
+
+void TestGraphSignalManager::cleanup()
+{
+    delete m_hub;
+    m_hub = nullptr;
+    Dashboard::DashboardSettings::instance().resetAllGraphColors();
+}
+
+void TestGraphSignalManager::feed(GraphSignalManager &manager, const QList<double> &values)
+{
+    // A hub tick that comes less than 41 ms after the previous sample (a late timer on a busy
+    // machine) is skipped by the manager; the data is then simply delivered again.
+    QSignalSpy sampled(&manager, &GraphSignalManager::dataUpdated);
+    for (int attempt = 0; attempt < 50 && sampled.isEmpty(); ++attempt) {
+        m_hub->onNewData("A", values);
+        sampled.wait(200);
+    }
+    QCOMPARE(sampled.count(), 1);
+}
+
+void TestGraphSignalManager::paneAndSlotLimits()
+{
+    GraphSignalManager manager;
+    QCOMPARE(manager.maxSignals(), 18);
+    QCOMPARE(manager.maxPanes(), 3);
+    QCOMPARE(manager.maxSignalsPerPane(), 6);
+    QSignalSpy legend(&manager, &GraphSignalManager::legendChanged);
+    QSignalSpy count(&manager, &GraphSignalManager::activeSignalCountChanged);
+
+    for (const char *name : {"a", "b", "c", "d", "e", "f"})
+        QVERIFY(manager.addSignal("A", name, 1));
+    QVERIFY(!manager.addSignal("A", "g", 1));
+    QVERIFY(!manager.addSignal("A", "g", -1));
+    QVERIFY(!manager.addSignal("A", "g", 3));
+    QCOMPARE(manager.activeSignalCount(), 6);
+    QCOMPARE(legend.count(), 6);
+    QCOMPARE(count.count(), 6);
+    QCOMPARE(manager.paneSignalCount(1), 6);
+    QCOMPARE(manager.paneSignalCount(0), 0);
+    QCOMPARE(manager.paneSignalCount(7), 0);
+    QCOMPARE(manager.paneOfSignal("A.c"), 1);
+    QCOMPARE(manager.paneOfSignal("A.g"), -1);
+    QCOMPARE(manager.slotForPaneSeries(2, 5), 17);
+    QCOMPARE(manager.slotForPaneSeries(3, 0), -1);
+    QCOMPARE(manager.slotForPaneSeries(0, 6), -1);
+    QCOMPARE(manager.getSignalDisplayName(6), QStringLiteral("A.a"));
+    QCOMPARE(manager.getSignalDisplayName(0), QString());
+    QCOMPARE(manager.getSignalDisplayName(18), QString());
+    QCOMPARE(manager.getSignalColor(-1), QColor("#FFFFFF"));
+    QCOMPARE(manager.legendItemsForPane(1), QStringList({"A.a", "A.b", "A.c", "A.d", "A.e", "A.f"}));
+    QCOMPARE(manager.paneLegends().at(0).toStringList(), QStringList());
+    QCOMPARE(manager.slotNames().size(), 18);
+    QCOMPARE(manager.activeSlots().count(true), 6);
+
+    manager.removeSignal("A.nothing");
+    QCOMPARE(legend.count(), 6);
+    manager.removeSignal("A.c");
+    QCOMPARE(manager.paneSignalCount(1), 5);
+    QVERIFY(manager.addSignal("A", "g", 1));
+    QCOMPARE(manager.getSignalDisplayName(8), QStringLiteral("A.g")); // the freed slot is reused
+
+    manager.clearAllSignals();
+    QCOMPARE(manager.activeSignalCount(), 0);
+    QCOMPARE(manager.latestSampleTime(), 0.0);
+}
+
+void TestGraphSignalManager::addingAKnownSignalMovesIt()
+{
+    GraphSignalManager manager;
+    QVERIFY(manager.addSignal("A", "a"));
+    QCOMPARE(manager.paneOfSignal("A.a"), 0);
+    QVERIFY(!manager.addSignal("A", "a", 0));
+    QSignalSpy legend(&manager, &GraphSignalManager::legendChanged);
+    QSignalSpy count(&manager, &GraphSignalManager::activeSignalCountChanged);
+    QVERIFY(manager.moveSignalToPane("A.a", 0));
+    QCOMPARE(legend.count(), 0);
+    QVERIFY(!manager.moveSignalToPane("A.a", 5));
+    QVERIFY(!manager.moveSignalToPane("A.x", 1));
+
+    feed(manager, {4.0});
+    const QColor colour = manager.getSignalColorByName("A.a");
+    QVERIFY(manager.addSignal("A", "a", 2));
+    QCOMPARE(manager.paneOfSignal("A.a"), 2);
+    QCOMPARE(legend.count(), 1);
+    QCOMPARE(count.count(), 0);
+    QCOMPARE(manager.getSignalColorByName("A.a"), colour);
+    QCOMPARE(manager.getPointsForSlot(12, 1000.0, 0).size(), 1);
+    QCOMPARE(manager.getSignalColorByName("A.x"), QColor());
+}
+
+void TestGraphSignalManager::coloursComeFromThePalette()
+{
+    GraphSignalManager manager;
+    for (int slot = 0; slot < 18; ++slot)
+        QCOMPARE(manager.getSignalColor(slot), paletteColor(slot % 6));
+    QVERIFY(manager.addSignal("A", "a", 1));
+    QVERIFY(manager.addSignal("A", "b", 1));
+    QVERIFY(manager.addSignal("A", "c", 1));
+    QCOMPARE(manager.getSignalColorByName("A.a"), paletteColor(0));
+    QCOMPARE(manager.getSignalColorByName("A.b"), paletteColor(1));
+    QCOMPARE(manager.getSignalColorByName("A.c"), paletteColor(2));
+    manager.removeSignal("A.a");
+    QCOMPARE(manager.getSignalColor(6), paletteColor(0));
+    QVERIFY(manager.addSignal("A", "d", 2));
+    QCOMPARE(manager.getSignalColorByName("A.d"), paletteColor(0));
+    for (const char *name : {"e", "f", "g"})
+        QVERIFY(manager.addSignal("A", name, 2));
+    // All six colours in use: the next one is palette[active count mod 6].
+    QCOMPARE(manager.activeSignalCount(), 6);
+    QVERIFY(manager.addSignal("A", "h", 0));
+    QCOMPARE(manager.getSignalColorByName("A.h"), paletteColor(0));
+}
+
+void TestGraphSignalManager::paletteChangeRecoloursBySlot()
+{
+    GraphSignalManager manager;
+    QVERIFY(manager.addSignal("A", "a", 0));
+    QVERIFY(manager.addSignal("A", "b", 2));
+    QSignalSpy legend(&manager, &GraphSignalManager::legendChanged);
+    Dashboard::DashboardSettings::instance().setGraphColor(0, "#010203");
+    QCOMPARE(legend.count(), 1);
+    QCOMPARE(manager.getSignalColor(0), QColor("#010203"));
+    QCOMPARE(manager.getSignalColor(12), QColor("#010203"));
+    QCOMPARE(manager.getSignalColorByName("A.b"), QColor("#010203")); // by slot, no longer by pick
+    QCOMPARE(manager.slotColors().at(6).value<QColor>(), QColor("#010203"));
+}
+
+void TestGraphSignalManager::visibilityIsOneFlagPerSlot()
+{
+    GraphSignalManager manager;
+    QSignalSpy curves(&manager, &GraphSignalManager::curvesChanged);
+    QVERIFY(manager.addSignal("A", "a", 0));
+    manager.modifyCurveVisibility(0, false);
+    manager.modifyCurveVisibility(0, false);
+    manager.modifyCurveVisibility(18, false);
+    QCOMPARE(curves.count(), 1);
+    QCOMPARE(manager.visibleCurves().at(0), false);
+
+    // A move carries the flag, and the slot it leaves is visible again.
+    QVERIFY(manager.moveSignalToPane("A.a", 1));
+    QCOMPARE(curves.count(), 2);
+    QCOMPARE(manager.visibleCurves().at(6), false);
+    QCOMPARE(manager.visibleCurves().at(0), true);
+
+    // Freeing the slot makes it visible and says so; the next signal there is drawn.
+    manager.removeSignal("A.a");
+    QCOMPARE(curves.count(), 3);
+    QCOMPARE(manager.visibleCurves().count(false), 0);
+    QVERIFY(manager.addSignal("A", "b", 1));
+    QCOMPARE(manager.visibleCurves().at(6), true);
+
+    // The first "show" after a "hide" always takes effect.
+    manager.modifyCurveVisibility(6, false);
+    manager.modifyCurveVisibility(6, true);
+    QCOMPARE(curves.count(), 5);
+    QCOMPARE(manager.visibleCurves().at(6), true);
+
+    manager.modifyCurveVisibility(6, false);
+    manager.clearAllSignals();
+    QCOMPARE(curves.count(), 7);
+    QCOMPARE(manager.visibleCurves().count(true), 18);
+}
+
+void TestGraphSignalManager::autoScale_data()
+{
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<QPointF>("range");
+
+    QTest::addRow("no data") << QList<double>{} << QPointF(-15, 20);
+    QTest::addRow("constant 3") << QList<double>{3, 3, 3} << QPointF(2, 4);
+    QTest::addRow("0 to 10") << QList<double>{0, 5, 10} << QPointF(-1, 11);
+    QTest::addRow("NaN first") << QList<double>{NaN, 0, 10} << QPointF(-1, 11);
+    QTest::addRow("NaN last") << QList<double>{0, 10, NaN} << QPointF(-1, 11);
+    QTest::addRow("NaN between") << QList<double>{0, NaN, 10} << QPointF(-1, 11);
+    QTest::addRow("only NaN") << QList<double>{NaN, NaN} << QPointF(-15, 20);
+}
+
+void TestGraphSignalManager::autoScale()
+{
+    QFETCH(QList<double>, values);
+    QFETCH(QPointF, range);
+    GraphSignalManager manager;
+    QVERIFY(manager.addSignal("A", "a", 0));
+    for (double value : values)
+        feed(manager, {value});
+    QCOMPARE(manager.autoScaleRangeForPane(0, 1000.0), range);
+    QCOMPARE(manager.autoScaleRangeForPane(3, 1000.0), QPointF(-15, 20));
+}
+
+void TestGraphSignalManager::autoScaleIgnoresHiddenCurvesAndOtherPanes()
+{
+    GraphSignalManager manager;
+    QVERIFY(manager.addSignal("A", "a", 0));
+    QVERIFY(manager.addSignal("A", "b", 0));
+    QVERIFY(manager.addSignal("A", "c", 1));
+    feed(manager, {3.0, 100.0, -500.0});
+    QCOMPARE(manager.autoScaleRangeForPane(0, 1000.0), QPointF(-2, 105));
+    manager.modifyCurveVisibility(1, false);
+    QCOMPARE(manager.autoScaleRangeForPane(0, 1000.0), QPointF(2, 4));
+    QCOMPARE(manager.autoScaleRangeForPane(2, 1000.0), QPointF(-15, 20));
+}
+
+void TestGraphSignalManager::pointsOfASlot()
+{
+    GraphSignalManager manager;
+    QVERIFY(manager.addSignal("A", "a", 0));
+    for (double value : {1.0, 2.0, 3.0, 4.0, 5.0})
+        feed(manager, {value});
+
+    const QList<QPointF> raw = manager.getPointsForSlot(0, 1000.0, 0);
+    QCOMPARE(raw.size(), 5);
+    for (qsizetype i = 1; i < raw.size(); ++i)
+        QVERIFY(raw[i].x() >= raw[i - 1].x()); // monotonic time base
+    QCOMPARE(raw.last().y(), 5.0);
+    QCOMPARE(manager.latestSampleTime(), raw.last().x());
+    QVERIFY(raw.last().x() <= manager.now());
+
+    QVERIFY(manager.getPointsForSlot(0, 0.0, 100).isEmpty());
+    QVERIFY(manager.getPointsForSlot(0, -1.0, 0).isEmpty());
+    QVERIFY(manager.getPointsForSlot(1, 1000.0, 0).isEmpty());
+    QVERIFY(manager.getPointsForSlot(18, 1000.0, 0).isEmpty());
+    QCOMPARE(manager.getPointsForSlot(0, 1000.0, 3).size(), 5); // min/max: few points pass through
+    QCOMPARE(manager.getPointsForSlot(0, 1000.0, 2), QList<QPointF>({raw.first(), raw.last()}));
+
+    QSignalSpy algorithm(&manager, &GraphSignalManager::algorithmChanged);
+    manager.setUseLTTB(true);
+    manager.setUseLTTB(true);
+    QCOMPARE(algorithm.count(), 1);
+    QVERIFY(manager.getPointsForSlot(0, 1000.0, 2).isEmpty());
+    QCOMPARE(manager.getPointsForSlot(0, 1000.0, 3).size(), 3);
+
+    QSignalSpy updated(&manager, &GraphSignalManager::dataUpdated);
+    manager.restart();
+    QCOMPARE(updated.count(), 1);
+    QVERIFY(manager.getPointsForSlot(0, 1000.0, 0).isEmpty());
+    QCOMPARE(manager.activeSignalCount(), 1);
+}
+
+void TestGraphSignalManager::seriesGetWholePointLists()
+{
+    GraphSignalManager manager;
+    QVERIFY(manager.addSignal("A", "a", 0));
+    for (double value : {1.0, 2.0, 3.0})
+        feed(manager, {value});
+    LineSeries series;
+    QSignalSpy countChanged(&series, &XYSeries::countChanged);
+    QVERIFY(manager.updateSeries(&series, 0, 1000.0, 0));
+    QCOMPARE(series.count(), 3);
+    QCOMPARE(countChanged.count(), 1);
+    QCOMPARE(series.points().last().y(), 3.0);
+    QObject notASeries;
+    QVERIFY(!manager.updateSeries(&notASeries, 0, 1000.0, 0));
+}
+
+QTEST_MAIN(TestGraphSignalManager)
+#include "tst_graphsignalmanager.moc"

@@ -1,0 +1,211 @@
+#include "livefixtures.h"
+#include "models/realtimedatamodel.h"
+#include "models/signalreadingmodel.h"
+
+#include <QAbstractItemModelTester>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using LiveFixtures::signalList;
+using KeySet = QSet<QString>;
+
+class TestRealtimeDataModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void instanceFollowsTheObject();
+    void nothingIsPublishedBeforeData();
+    void firstTickPublishesEverySignal();
+    void changedKeys_data();
+    void changedKeys();
+    void readingModelsResetOnlyOnRealChange();
+    void signalListChangeReplacesRows();
+    void rowsAreSortedAndWithoutInterfacesTicksStillEmit();
+    void publicationPeriod();
+
+private:
+    // Waits for the next tick that publishes and returns its changed keys.
+    static KeySet nextPublication(RealtimeDataModel &hub);
+};
+
+KeySet TestRealtimeDataModel::nextPublication(RealtimeDataModel &hub)
+{
+    QSignalSpy spy(&hub, &RealtimeDataModel::signalsUpdated);
+    if (!spy.wait(2000))
+        return {QStringLiteral("<no publication>")};
+    return spy.first().first().value<KeySet>();
+}
+
+void TestRealtimeDataModel::instanceFollowsTheObject()
+{
+    QCOMPARE(RealtimeDataModel::instance(), nullptr);
+    {
+        RealtimeDataModel hub(nullptr, nullptr);
+        QCOMPARE(RealtimeDataModel::instance(), &hub);
+    }
+    QCOMPARE(RealtimeDataModel::instance(), nullptr);
+}
+
+void TestRealtimeDataModel::nothingIsPublishedBeforeData()
+{
+    RealtimeDataModel hub(nullptr, nullptr);
+    hub.updateInterfaces({{"A", signalList({"x", "y"})}});
+    QSignalSpy updated(&hub, &RealtimeDataModel::signalsUpdated);
+    QSignalSpy changed(&hub, &QAbstractItemModel::dataChanged);
+    QTest::qWait(3 * RealtimeDataModel::UpdateIntervalMs);
+    QCOMPARE(updated.count(), 0);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(hub.getSignalValue("A", "x"), 0.0);
+}
+
+void TestRealtimeDataModel::firstTickPublishesEverySignal()
+{
+    RealtimeDataModel hub(nullptr, nullptr);
+    QAbstractItemModelTester tester(&hub, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    hub.updateInterfaces({{"A", signalList({"x", "y"})}, {"B", signalList({"z"})}});
+    // Extra values beyond the list are ignored.
+    hub.onNewData("A", {1.5, 2.5, 99.0});
+    QCOMPARE(nextPublication(hub), KeySet({"A.x", "A.y", "B.z"}));
+    QCOMPARE(hub.getSignalValue("A", "y"), 2.5);
+    QCOMPARE(hub.getSignalValue("B", "z"), 0.0);
+    QCOMPARE(hub.getSignalValue("A", "missing"), 0.0);
+    QCOMPARE(hub.getSignal("A", "y").name(), QStringLiteral("y"));
+    QCOMPARE(hub.getSignal("A", "nope").name(), QString());
+    QCOMPARE(hub.getSignal("C", "x").dataType(), DataType::Bool);
+
+    // No new data: nothing more is published.
+    QSignalSpy updated(&hub, &RealtimeDataModel::signalsUpdated);
+    QTest::qWait(3 * RealtimeDataModel::UpdateIntervalMs);
+    QCOMPARE(updated.count(), 0);
+}
+
+void TestRealtimeDataModel::changedKeys_data()
+{
+    QTest::addColumn<QList<double>>("first");
+    QTest::addColumn<QList<double>>("second");
+    QTest::addColumn<KeySet>("changed");
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::addRow("same values") << QList<double>{1, 2, 3} << QList<double>{1, 2, 3} << KeySet{};
+    QTest::addRow("one value moved") << QList<double>{1, 2, 3} << QList<double>{1, 7, 3} << KeySet{"A.b"};
+    QTest::addRow("tiny change still counts") << QList<double>{1, 2, 3} << QList<double>{1 + 1e-15, 2, 3}
+                                              << KeySet{"A.a"};
+    QTest::addRow("NaN stays NaN") << QList<double>{nan, 2, 3} << QList<double>{nan, 2, 3} << KeySet{};
+    QTest::addRow("NaN to value") << QList<double>{nan, 2, 3} << QList<double>{0, 2, 3} << KeySet{"A.a"};
+    QTest::addRow("shorter list reads 0") << QList<double>{1, 2, 3} << QList<double>{1} << KeySet{"A.b", "A.c"};
+}
+
+void TestRealtimeDataModel::changedKeys()
+{
+    QFETCH(QList<double>, first);
+    QFETCH(QList<double>, second);
+    QFETCH(KeySet, changed);
+    RealtimeDataModel hub(nullptr, nullptr);
+    hub.updateInterfaces({{"A", signalList({"a", "b", "c"})}});
+    hub.onNewData("A", first);
+    QCOMPARE(nextPublication(hub).size(), 3);
+    hub.onNewData("A", second);
+    QCOMPARE(nextPublication(hub), changed);
+}
+
+void TestRealtimeDataModel::readingModelsResetOnlyOnRealChange()
+{
+    RealtimeDataModel hub(nullptr, nullptr);
+    hub.updateInterfaces({{"A", signalList({"a", "b"})}});
+    auto *readings = hub.data(hub.index(0), RealtimeDataModel::SignalReadingModelRole).value<SignalReadingModel *>();
+    QVERIFY(readings);
+    QAbstractItemModelTester tester(readings, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(readings->rowCount(), 0);
+
+    QSignalSpy resets(readings, &QAbstractItemModel::modelReset);
+    hub.onNewData("A", {1.0, 2.0});
+    nextPublication(hub);
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(readings->rowCount(), 2);
+    QCOMPARE(readings->data(readings->index(1), SignalReadingModel::SignalValueRole).toDouble(), 2.0);
+    QCOMPARE(readings->data(readings->index(1), SignalReadingModel::SignalNameRole).toString(), QStringLiteral("b"));
+    QCOMPARE(readings->data(readings->index(0), SignalReadingModel::SignalMaxValueRole).toDouble(), 100.0);
+    QVERIFY(!readings->data(readings->index(0), Qt::DisplayRole).isValid());
+
+    // Fuzzy-equal values leave the view alone; the key table still reports the change.
+    hub.onNewData("A", {1.0 + 1e-15, 2.0});
+    QCOMPARE(nextPublication(hub), KeySet({"A.a"}));
+    QCOMPARE(resets.count(), 1);
+
+    hub.onNewData("A", {1.0, 2.5});
+    nextPublication(hub);
+    QCOMPARE(resets.count(), 2);
+}
+
+void TestRealtimeDataModel::signalListChangeReplacesRows()
+{
+    RealtimeDataModel hub(nullptr, nullptr);
+    QAbstractItemModelTester tester(&hub, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    hub.updateInterfaces({{"A", signalList({"a"})}});
+    hub.onNewData("A", {4.0});
+    nextPublication(hub);
+    QPointer<QObject> oldReadings =
+        hub.data(hub.index(0), RealtimeDataModel::SignalReadingModelRole).value<QObject *>();
+
+    QSignalSpy reset(&hub, &QAbstractItemModel::modelReset);
+    QSignalSpy interfacesChanged(&hub, &RealtimeDataModel::interfacesChanged);
+    hub.updateInterfaces({{"A", signalList({"a"})}});
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(interfacesChanged.count(), 1);
+    QVERIFY(oldReadings.isNull());
+    auto *fresh = hub.data(hub.index(0), RealtimeDataModel::SignalReadingModelRole).value<SignalReadingModel *>();
+    QCOMPARE(fresh->rowCount(), 0);
+    // The published table was cleared: the same value is reported again after the next data.
+    QCOMPARE(hub.getSignalValue("A", "a"), 0.0);
+    hub.onNewData("A", {4.0});
+    QCOMPARE(nextPublication(hub), KeySet({"A.a"}));
+}
+
+void TestRealtimeDataModel::rowsAreSortedAndWithoutInterfacesTicksStillEmit()
+{
+    // Without rows the tick still emits dataChanged (graphs sample on it), with invalid indexes,
+    // which the item-model tester would reject: it is attached afterwards.
+    RealtimeDataModel hub(nullptr, nullptr);
+    QSignalSpy changed(&hub, &QAbstractItemModel::dataChanged);
+    hub.onNewData("Unlisted", {1.0});
+    QCOMPARE(nextPublication(hub), KeySet{});
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!changed.first().first().toModelIndex().isValid());
+
+    QAbstractItemModelTester tester(&hub, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    hub.updateInterfaces({{"b", signalList({"x"})}, {"a", signalList({"x"})}, {"B", signalList({"x"})}});
+    QCOMPARE(hub.rowCount(), 3);
+    QCOMPARE(hub.data(hub.index(0), RealtimeDataModel::InterfaceNameRole).toString(), QStringLiteral("B"));
+    QCOMPARE(hub.data(hub.index(1), RealtimeDataModel::InterfaceNameRole).toString(), QStringLiteral("a"));
+    QCOMPARE(hub.data(hub.index(2), RealtimeDataModel::InterfaceNameRole).toString(), QStringLiteral("b"));
+    QCOMPARE(hub.roleNames().value(RealtimeDataModel::SignalReadingModelRole), QByteArray("signalreadingmodel"));
+    QVERIFY(!hub.data(hub.index(0), Qt::DisplayRole).isValid());
+}
+
+void TestRealtimeDataModel::publicationPeriod()
+{
+    // However fast data arrives, publications come once per tick.
+    RealtimeDataModel hub(nullptr, nullptr);
+    hub.updateInterfaces({{"A", signalList({"a"})}});
+    QSignalSpy updated(&hub, &RealtimeDataModel::signalsUpdated);
+    QElapsedTimer clock;
+    clock.start();
+    double value = 0.0;
+    while (clock.elapsed() < 500) {
+        for (int i = 0; i < 100; ++i)
+            hub.onNewData("A", {value += 1.0});
+        QTest::qWait(1);
+    }
+    const qint64 elapsed = clock.elapsed();
+    // Generous bounds: a loaded machine may skip ticks, but can never add any.
+    QVERIFY2(updated.count() <= elapsed / RealtimeDataModel::UpdateIntervalMs + 1, QByteArray::number(updated.count()));
+    QVERIFY2(updated.count() >= 2, QByteArray::number(updated.count()));
+}
+
+QTEST_GUILESS_MAIN(TestRealtimeDataModel)
+#include "tst_realtimedatamodel.moc"

@@ -1,0 +1,294 @@
+#include "livefixtures.h"
+#include "models/realtimedatamodel.h"
+#include "models/singlesignalmanager.h"
+#include "models/singlesignalmanagerregistry.h"
+#include "models/throttledvalueproxy.h"
+
+#include <QJSEngine>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <limits>
+#include <memory>
+
+using LiveFixtures::signalConfig;
+using LiveFixtures::signalList;
+
+class TestSingleSignalManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void registryHandsOutOneManagerPerSignal();
+    void registryWithoutHub();
+    void ringBufferWraps_data();
+    void ringBufferWraps();
+    void growingKeepsSamplesInOrder();
+    void followsTheHub();
+    void metadataAndLiveness();
+    void proxyPublishesOncePerInterval();
+    void proxySourceChanges();
+    void proxyLetsGoOfADestroyedSource();
+};
+
+void TestSingleSignalManager::registryHandsOutOneManagerPerSignal()
+{
+    RealtimeDataModel hub(nullptr, nullptr);
+    SingleSignalManagerRegistry registry;
+    QCOMPARE(registry.manager("", "b"), nullptr);
+    QCOMPARE(registry.manager("a", ""), nullptr);
+
+    SingleSignalManager *manager = registry.manager("a", "b", 1);
+    QVERIFY(manager);
+    QCOMPARE(manager->capacity(), 1);
+    QCOMPARE(manager->displayName(), QStringLiteral("a.b"));
+    QCOMPARE(manager->parent(), &registry);
+    QCOMPARE(QJSEngine::objectOwnership(manager), QJSEngine::CppOwnership);
+    manager->append(5.0, 1.0);
+
+    QSignalSpy capacityChanged(manager, &SingleSignalManager::capacityChanged);
+    QCOMPARE(registry.manager("a", "b", 1700), manager);
+    QCOMPARE(manager->capacity(), 1700);
+    QCOMPARE(capacityChanged.count(), 1);
+    QCOMPARE(manager->recentValues(10), QVariantList({5.0}));
+    QCOMPARE(registry.manager("a", "b"), manager);
+    QCOMPARE(manager->capacity(), 1700);
+    QCOMPARE(capacityChanged.count(), 1);
+    QCOMPARE(registry.manager("a", "c", 0)->capacity(), SingleSignalManagerRegistry::DefaultCapacity);
+    QCOMPARE(registry.manager("A", "b")->capacity(), SingleSignalManagerRegistry::DefaultCapacity);
+}
+
+void TestSingleSignalManager::registryWithoutHub()
+{
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("RealtimeDataModel::instance\\(\\) is null"));
+    SingleSignalManagerRegistry registry;
+    SingleSignalManager *manager = registry.manager("a", "b");
+    QVERIFY(manager);
+    QVERIFY(!manager->isLive());
+    QCOMPARE(manager->unit(), QString());
+}
+
+void TestSingleSignalManager::ringBufferWraps_data()
+{
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<int>("maxN");
+    QTest::addColumn<QVariantList>("expected");
+
+    QTest::addRow("wrapped, all asked") << 3 << 4 << 10 << QVariantList{2.0, 3.0, 4.0};
+    QTest::addRow("wrapped, newest two") << 3 << 4 << 2 << QVariantList{3.0, 4.0};
+    QTest::addRow("wrapped twice") << 3 << 8 << 3 << QVariantList{6.0, 7.0, 8.0};
+    QTest::addRow("exactly full") << 3 << 3 << 3 << QVariantList{1.0, 2.0, 3.0};
+    QTest::addRow("not full") << 5 << 2 << 5 << QVariantList{1.0, 2.0};
+    QTest::addRow("zero asked") << 3 << 4 << 0 << QVariantList{};
+    QTest::addRow("nothing held") << 3 << 0 << 3 << QVariantList{};
+    QTest::addRow("capacity one") << 1 << 5 << 3 << QVariantList{5.0};
+}
+
+void TestSingleSignalManager::ringBufferWraps()
+{
+    QFETCH(int, capacity);
+    QFETCH(int, samples);
+    QFETCH(int, maxN);
+    QFETCH(QVariantList, expected);
+    SingleSignalManager manager("i", "s", nullptr);
+    manager.ensureCapacity(capacity);
+    for (int i = 1; i <= samples; ++i)
+        manager.append(i, 100.0 + i);
+    QCOMPARE(manager.sampleCount(), std::min(samples, capacity));
+    QCOMPARE(manager.recentValues(maxN), expected);
+
+    float values[16] = {};
+    double times[16] = {};
+    const int copied = manager.copyLatest(values, maxN, times);
+    QCOMPARE(copied, int(expected.size()));
+    for (int i = 0; i < copied; ++i) {
+        QCOMPARE(double(values[i]), expected.at(i).toDouble());
+        QCOMPARE(times[i], 100.0 + expected.at(i).toDouble());
+    }
+    QCOMPARE(manager.copyLatest(nullptr, 3, times), 0);
+}
+
+void TestSingleSignalManager::growingKeepsSamplesInOrder()
+{
+    SingleSignalManager manager("i", "s", nullptr);
+    manager.append(1.0, 1.0); // capacity 0: ignored
+    QCOMPARE(manager.sampleCount(), 0);
+    manager.ensureCapacity(0);
+    QCOMPARE(manager.capacity(), 1);
+    manager.ensureCapacity(3);
+    for (int i = 1; i <= 5; ++i)
+        manager.append(i, i);
+    manager.ensureCapacity(5);
+    QCOMPARE(manager.recentValues(10), QVariantList({3.0, 4.0, 5.0}));
+    manager.append(6, 6);
+    manager.append(7, 7);
+    manager.append(8, 8);
+    QCOMPARE(manager.recentValues(10), QVariantList({4.0, 5.0, 6.0, 7.0, 8.0}));
+    QSignalSpy capacityChanged(&manager, &SingleSignalManager::capacityChanged);
+    manager.ensureCapacity(2);
+    QCOMPARE(manager.capacity(), 5);
+    QCOMPARE(capacityChanged.count(), 0);
+}
+
+void TestSingleSignalManager::followsTheHub()
+{
+    RealtimeDataModel hub(nullptr, nullptr);
+    hub.updateInterfaces({{"A", signalList({"x", "y"})}});
+    SingleSignalManagerRegistry registry;
+    SingleSignalManager *manager = registry.manager("A", "x", 4);
+    QSignalSpy history(manager, &SingleSignalManager::historyChanged);
+    QSignalSpy current(manager, &SingleSignalManager::currentValueChanged);
+
+    hub.onNewData("A", {0.1, 1.0});
+    QVERIFY(history.wait(2000));
+    QCOMPARE(manager->currentValue(), 0.1);
+    QCOMPARE(manager->recentValues(1).first().toDouble(), double(0.1f));
+    QCOMPARE(current.count(), 1);
+
+    // The same value delivered again: the history grows, the value does not change.
+    emit hub.signalsUpdated({"A.x"});
+    QCOMPARE(history.count(), 2);
+    QCOMPARE(current.count(), 1);
+    QCOMPARE(manager->sampleCount(), 2);
+
+    // Another signal's change passes this manager by.
+    emit hub.signalsUpdated({"A.y"});
+    emit hub.signalsUpdated({});
+    QCOMPARE(history.count(), 2);
+
+    float values[4];
+    double times[4];
+    QCOMPARE(manager->copyLatest(values, 4, times), 2);
+    QVERIFY(times[1] >= times[0]);
+    QVERIFY(times[0] > 1.6e9); // seconds since the epoch
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    hub.onNewData("A", {nan, 1.0});
+    QVERIFY(current.wait(2000));
+    QVERIFY(std::isnan(manager->currentValue()));
+    emit hub.signalsUpdated({"A.x"});
+    QCOMPARE(current.count(), 3); // NaN never equals the held value
+}
+
+void TestSingleSignalManager::metadataAndLiveness()
+{
+    RealtimeDataModel hub(nullptr, nullptr);
+    SingleSignalManagerRegistry registry;
+    SingleSignalManager *manager = registry.manager("A", "x");
+    QVERIFY(!manager->isLive());
+    QSignalSpy live(manager, &SingleSignalManager::isLiveChanged);
+    QSignalSpy metadata(manager, &SingleSignalManager::metadataChanged);
+
+    hub.updateInterfaces({{"A", {signalConfig("x", -5.0, 5.0, "bar")}}});
+    QVERIFY(manager->isLive());
+    QCOMPARE(live.count(), 1);
+    QCOMPARE(metadata.count(), 1);
+    QCOMPARE(manager->unit(), QStringLiteral("bar"));
+    QCOMPARE(manager->minValue(), -5.0);
+    QCOMPARE(manager->dataType(), QStringLiteral("float64"));
+    QCOMPARE(manager->valueKind(), int(ValueKind::Floating));
+
+    // A change of the unit alone is not taken over.
+    hub.updateInterfaces({{"A", {signalConfig("x", -5.0, 5.0, "psi")}}});
+    QCOMPARE(metadata.count(), 1);
+    QCOMPARE(manager->unit(), QStringLiteral("bar"));
+
+    hub.updateInterfaces({{"A", {signalConfig("x", -5.0, 6.0, "psi")}}});
+    QCOMPARE(metadata.count(), 2);
+    QCOMPARE(manager->unit(), QStringLiteral("psi"));
+
+    hub.updateInterfaces({});
+    QVERIFY(!manager->isLive());
+    QCOMPARE(live.count(), 2);
+}
+
+void TestSingleSignalManager::proxyPublishesOncePerInterval()
+{
+    RealtimeDataModel hub(nullptr, nullptr);
+    hub.updateInterfaces({{"A", signalList({"x"})}});
+    SingleSignalManager source("A", "x", &hub);
+    source.ensureCapacity(4);
+
+    ThrottledValueProxy proxy;
+    QSignalSpy intervalChanged(&proxy, &ThrottledValueProxy::intervalChanged);
+    proxy.setInterval(ThrottledValueProxy::DefaultIntervalMs);
+    QCOMPARE(intervalChanged.count(), 0);
+    proxy.setInterval(250);
+    QCOMPARE(intervalChanged.count(), 1);
+
+    QSignalSpy published(&proxy, &ThrottledValueProxy::currentValueChanged);
+    proxy.setSource(&source);
+    QCOMPARE(published.count(), 0); // one interval later, not at once
+    QVERIFY(published.wait(2000));
+    QCOMPARE(proxy.currentValue(), 0.0);
+
+    // Early in a period: ten changes give one publication carrying the last value.
+    published.clear();
+    QSignalSpy sourceChanged(&source, &SingleSignalManager::currentValueChanged);
+    hub.onNewData("A", {7.0});
+    QVERIFY(sourceChanged.wait(2000));
+    for (int i = 0; i < 9; ++i)
+        emit source.currentValueChanged();
+    QCOMPARE(published.count(), 0);
+    QVERIFY(published.wait(2000));
+    QCOMPARE(proxy.currentValue(), 7.0);
+    // Periods without a change publish nothing.
+    QTest::qWait(600);
+    QCOMPARE(published.count(), 1);
+}
+
+void TestSingleSignalManager::proxySourceChanges()
+{
+    RealtimeDataModel hub(nullptr, nullptr);
+    hub.updateInterfaces({{"A", signalList({"x"})}});
+    SingleSignalManager first("A", "x", &hub);
+    first.ensureCapacity(2);
+    hub.onNewData("A", {3.0});
+    QSignalSpy firstChanged(&first, &SingleSignalManager::currentValueChanged);
+    QVERIFY(firstChanged.wait(2000));
+
+    ThrottledValueProxy proxy;
+    proxy.setInterval(100);
+    QSignalSpy sourceChanged(&proxy, &ThrottledValueProxy::sourceChanged);
+    QSignalSpy published(&proxy, &ThrottledValueProxy::currentValueChanged);
+    proxy.setSource(&first);
+    proxy.setSource(&first);
+    QCOMPARE(sourceChanged.count(), 1);
+    QVERIFY(published.wait(2000));
+    QCOMPARE(proxy.currentValue(), 3.0);
+
+    proxy.setSource(nullptr);
+    QCOMPARE(sourceChanged.count(), 2);
+    published.clear();
+    hub.onNewData("A", {4.0});
+    QTest::qWait(300);
+    QCOMPARE(published.count(), 0);
+    QCOMPARE(proxy.currentValue(), 3.0);
+
+    SingleSignalManager second("B", "y", nullptr);
+    proxy.setSource(&second);
+    QVERIFY(published.wait(2000));
+    QCOMPARE(proxy.currentValue(), 0.0);
+}
+
+void TestSingleSignalManager::proxyLetsGoOfADestroyedSource()
+{
+    ThrottledValueProxy proxy;
+    proxy.setInterval(50);
+    auto source = std::make_unique<SingleSignalManager>("i", "s", nullptr);
+    proxy.setSource(source.get());
+    QSignalSpy published(&proxy, &ThrottledValueProxy::currentValueChanged);
+    QVERIFY(published.wait(2000));
+    QSignalSpy sourceChanged(&proxy, &ThrottledValueProxy::sourceChanged);
+    source.reset();
+    QCOMPARE(proxy.source(), nullptr);
+    QCOMPARE(sourceChanged.count(), 1);
+    published.clear();
+    QTest::qWait(200);
+    QCOMPARE(published.count(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestSingleSignalManager)
+#include "tst_singlesignalmanager.moc"

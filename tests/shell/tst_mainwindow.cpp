@@ -1,0 +1,264 @@
+// The root window with the real core and the simulated plug-in, on an X display: splash screen,
+// main view, navigation, menus and shortcuts, the raw console with the frames of "Demo", and the
+// quit flow that disconnects a busy interface before the program quits.
+#include "app/backend.h"
+#include "app/sessiondetailsmanager.h"
+#include "core/metatypes.h"
+#include "models/eventlogmodel.h"
+#include "models/realtimedatamodel.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(TandemixPlugin)
+Q_IMPORT_QML_PLUGIN(imports_commonstoresPlugin)
+Q_IMPORT_QML_PLUGIN(imports_utilsPlugin)
+Q_IMPORT_QML_PLUGIN(imports_controlsPlugin)
+Q_IMPORT_QML_PLUGIN(mainuiPlugin)
+
+namespace {
+
+QString artefactPath(const QString &fileName)
+{
+    QDir dir(QStringLiteral(TANDEMIX_ARTEFACT_DIR));
+    dir.mkpath(QStringLiteral("."));
+    return dir.filePath(fileName);
+}
+
+// The texts of a menu's entries, "-" for a separator.
+QStringList menuEntries(QObject *menu)
+{
+    QStringList entries;
+    const int count = menu->property("count").toInt();
+    for (int i = 0; i < count; ++i) {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+        if (!item)
+            continue;
+        if (QByteArray(item->metaObject()->className()).contains("Separator"))
+            entries << QStringLiteral("-");
+        else
+            entries << item->property("text").toString();
+    }
+    return entries;
+}
+
+QPointF centreInScene(QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void splashGivesWayToMainView();
+    void navigationButtonsShowTheirPages();
+    void menusHoldTheirEntries();
+    void zenShortcuts();
+    void rawConsoleShowsFramesOfDemo();
+    void closingWhileConnectedAsksThenQuitsDisconnected();
+
+private:
+    QQuickItem *mainView() const;
+    QObject *singleton(const char *uri, const char *name) const;
+
+    std::unique_ptr<QQmlEngine> m_engine;
+    QPointer<QQuickWindow> m_window;
+};
+
+void TestMainWindow::initTestCase()
+{
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(QStringLiteral(":/tandemix/imports"));
+    RealtimeDataModel::create(m_engine.get(), m_engine.get());
+    EventLogModel::create(m_engine.get(), m_engine.get());
+
+    QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/tandemix/imports/Tandemix/Main.qml")));
+    QObject *root = component.create();
+    QVERIFY2(root, qPrintable(component.errorString()));
+    m_window = qobject_cast<QQuickWindow *>(root);
+    QVERIFY(m_window);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+QQuickItem *TestMainWindow::mainView() const
+{
+    auto *loader = m_window->findChild<QQuickItem *>(QStringLiteral("mainLoader"));
+    return loader ? qvariant_cast<QQuickItem *>(loader->property("item")) : nullptr;
+}
+
+QObject *TestMainWindow::singleton(const char *uri, const char *name) const
+{
+    // The instance the window itself uses, reached through a small QML object in the same engine.
+    QQmlComponent probe(m_engine.get());
+    probe.setData(QStringLiteral("import QtQml\nimport %1\nQtObject { property QtObject target: %2 }\n")
+                          .arg(QLatin1String(uri), QLatin1String(name))
+                          .toUtf8(),
+                  QUrl());
+    std::unique_ptr<QObject> holder(probe.create());
+    return holder ? holder->property("target").value<QObject *>() : nullptr;
+}
+
+void TestMainWindow::splashGivesWayToMainView()
+{
+    auto *loader = m_window->findChild<QQuickItem *>(QStringLiteral("mainLoader"));
+    QVERIFY(loader);
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(mainView() && mainView()->objectName() == QLatin1String("mainView"), 15000);
+    // The splash screen keeps its minimum time however fast the core initialised.
+    QVERIFY(clock.elapsed() > 1000);
+    QVERIFY(Backend::instance()->isInitialized());
+    QTest::qWait(400);
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("main-window.png"))));
+}
+
+void TestMainWindow::navigationButtonsShowTheirPages()
+{
+    QQuickItem *view = mainView();
+    QVERIFY(view);
+    const QList<QPair<QString, QString>> buttons = {
+        { QStringLiteral("navDashboard"), QStringLiteral("dashboardPage") },
+        { QStringLiteral("navAlerts"), QStringLiteral("alertsPage") },
+        { QStringLiteral("navLogging"), QStringLiteral("loggingPage") },
+        { QStringLiteral("navSettings"), QStringLiteral("settingsPage") },
+        { QStringLiteral("navSessions"), QStringLiteral("sessionsPage") },
+    };
+    for (const auto &[buttonName, pageName] : buttons) {
+        auto *button = view->findChild<QQuickItem *>(buttonName);
+        auto *page = view->findChild<QQuickItem *>(pageName);
+        QVERIFY2(button && page, qPrintable(buttonName));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centreInScene(button).toPoint());
+        QTRY_VERIFY2(page->isVisible() && qFuzzyCompare(page->opacity(), 1.0), qPrintable(pageName));
+        QTest::qWait(350);
+        int shown = 0;
+        for (auto *candidate : view->findChild<QQuickItem *>(QStringLiteral("pageContainer"))->childItems())
+            shown += candidate->isVisible() ? 1 : 0;
+        QCOMPARE(shown, 1);
+    }
+}
+
+void TestMainWindow::menusHoldTheirEntries()
+{
+    QObject *file = m_window->findChild<QObject *>(QStringLiteral("fileMenu"));
+    QObject *view = m_window->findChild<QObject *>(QStringLiteral("viewMenu"));
+    QObject *help = m_window->findChild<QObject *>(QStringLiteral("helpMenu"));
+    QVERIFY(file && view && help);
+    QCOMPARE(menuEntries(file), QStringList { QStringLiteral("Quit") });
+    QCOMPARE(menuEntries(view), (QStringList { QStringLiteral("Zen mode"), QStringLiteral("Zen mode (fullscreen)"),
+                                               QStringLiteral("-"), QStringLiteral("Raw console") }));
+    QCOMPARE(menuEntries(help),
+             (QStringList { QStringLiteral("Documentation"), QStringLiteral("Contact us"), QStringLiteral("-"),
+                            QStringLiteral("Copy system info"), QStringLiteral("-"), QStringLiteral("Welcome"),
+                            QStringLiteral("What's new"), QStringLiteral("Check for updates…"),
+                            QStringLiteral("About Tandemix") }));
+
+    QObject *quit = m_window->findChild<QObject *>(QStringLiteral("quitAction"));
+    QVERIFY(quit);
+    const QVariant shortcut = quit->property("shortcut");
+    QCOMPARE(QKeySequence(QKeySequence::StandardKey(shortcut.toInt())), QKeySequence(QKeySequence::Quit));
+}
+
+void TestMainWindow::zenShortcuts()
+{
+    QObject *windowContext = singleton("imports.utils", "WindowContext");
+    QVERIFY(windowContext);
+    auto *menuBar = m_window->findChild<QQuickItem *>(QStringLiteral("menuBar"));
+    QVERIFY(menuBar && menuBar->isVisible());
+
+    QTest::keyClick(m_window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_VERIFY(windowContext->property("zenMode").toBool());
+    QVERIFY(!menuBar->isVisible());
+    QCOMPARE(mainView()->property("currentPageId").toInt(), 2);
+
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QTRY_VERIFY(!windowContext->property("zenMode").toBool());
+    QVERIFY(menuBar->isVisible());
+
+    QTest::keyClick(m_window, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_VERIFY(windowContext->property("zenFullScreen").toBool());
+    QTest::keyClick(m_window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_VERIFY(!windowContext->property("zenMode").toBool());
+    QVERIFY(!windowContext->property("zenFullScreen").toBool());
+}
+
+void TestMainWindow::rawConsoleShowsFramesOfDemo()
+{
+    // The session seeded in the fresh data folder holds the simulated interface "Demo"; load it and connect through the store.
+    SessionDetailsManager *details = SessionDetailsManager::instance();
+    QVERIFY(details->loadSession(1));
+    // The simulated type needs a signal list; give "Demo" its built-in one, as the session page would.
+    Backend *backend = Backend::instance();
+    const QVariantList defaults = backend->getDefaultSignals(details->getInterfaceType(QStringLiteral("Demo")));
+    QVERIFY(!defaults.isEmpty());
+    backend->saveInterfaceSignals(1, QStringLiteral("Demo"), defaults);
+    QObject *store = singleton("imports.commonstores", "ComInterfacesStore");
+    QVERIFY(store);
+    QVERIFY(QMetaObject::invokeMethod(store, "connectInterface", Q_ARG(QVariant, QStringLiteral("Demo"))));
+    QTest::qWaitFor([store] { return store->property("connectedCount").toInt() == 1; }, 10000);
+    QCOMPARE(store->property("connectedCount").toInt(), 1);
+
+    QObject *rawConsole = m_window->findChild<QObject *>(QStringLiteral("rawConsoleAction"));
+    QVERIFY(rawConsole);
+    QMetaObject::invokeMethod(rawConsole, "trigger");
+    auto *consoleWindow = m_window->findChild<QQuickWindow *>(QStringLiteral("rawConsoleWindow"));
+    QVERIFY(consoleWindow);
+    QTRY_VERIFY(consoleWindow->isVisible());
+    auto *picker = consoleWindow->findChild<QQuickItem *>(QStringLiteral("interfacePicker"));
+    QTRY_COMPARE(picker->property("currentText").toString(), QStringLiteral("Demo"));
+    auto *lines = consoleWindow->findChild<QQuickItem *>(QStringLiteral("lineView"));
+    QTRY_VERIFY_WITH_TIMEOUT(lines->property("count").toInt() > 0, 10000);
+    QVERIFY(consoleWindow->title().endsWith(QStringLiteral(" — Demo")));
+    QVERIFY(consoleWindow->grabWindow().save(artefactPath(QStringLiteral("raw-console.png"))));
+}
+
+void TestMainWindow::closingWhileConnectedAsksThenQuitsDisconnected()
+{
+    QVERIFY(Backend::instance()->anyComInterfaceIsBusy());
+    QSignalSpy quitSpy(m_engine.get(), &QQmlEngine::quit);
+    auto *dialog = m_window->findChild<QObject *>(QStringLiteral("aboutToQuitDialog"));
+    QVERIFY(dialog);
+
+    // The close is refused while the interface is busy; the confirmation opens instead.
+    QMetaObject::invokeMethod(m_window, "close");
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(quitSpy.count(), 0);
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("quit-confirmation.png"))));
+
+    QMetaObject::invokeMethod(dialog, "accept");
+    QTRY_COMPARE_WITH_TIMEOUT(quitSpy.count(), 1, 5000);
+    QVERIFY(!Backend::instance()->anyComInterfaceIsBusy());
+    QVERIFY(!Backend::instance()->loggingEnabled());
+    QVERIFY(m_window->property("quitAccepted").toBool());
+    auto *consoleWindow = m_window->findChild<QQuickWindow *>(QStringLiteral("rawConsoleWindow"));
+    QTRY_VERIFY(!consoleWindow->isVisible());
+}
+
+int main(int argc, char *argv[])
+{
+    registerSharedMetaTypes();
+    qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Tandemix"));
+    QGuiApplication::setApplicationName(QStringLiteral("Tandemix"));
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"
