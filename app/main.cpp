@@ -1,4 +1,6 @@
+#include "app/externalurlhandler.h"
 #include "app/messagehandler.h"
+#include "app/onboardingmanager.h"
 #include "app/startup.h"
 #include "app/terminationsignals.h"
 #include "core/metatypes.h"
@@ -27,6 +29,7 @@ int main(int argc, char *argv[])
 
     auto app = std::make_unique<QGuiApplication>(argc, argv);
     quitOnTerminationSignals(*app);
+    installExternalUrlHandler(app.get());
     QQuickStyle::setStyle(QStringLiteral("Material"));
     MonotonicClock::instance().reset();
 
@@ -43,6 +46,7 @@ int main(int argc, char *argv[])
     RealtimeDataModel::create(engine.get(), engine.get());
     EventLogModel *eventLog = EventLogModel::create(engine.get(), engine.get());
     startStatusReporter(eventLog, app.get());
+    Onboarding::OnboardingManager::instance();
 
     engine->load(QUrl(QString::fromLatin1(Startup::RootUrl)));
 

@@ -1,0 +1,328 @@
+#include "models/dashboardmanager.h"
+
+#include "storage/sqlitedataaccess.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QPoint>
+#include <QQmlEngine>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString PaneCountKey = QStringLiteral("paneCount");
+const QString PanesKey = QStringLiteral("panes");
+
+QVariantMap bindingToMap(const WidgetSignalBindingDto &binding)
+{
+    return {
+        {QStringLiteral("interfaceName"), binding.interfaceName},
+        {QStringLiteral("signalName"), binding.signalName},
+        {QStringLiteral("sortOrder"), binding.sortOrder},
+        {QStringLiteral("paneIndex"), binding.paneIndex},
+    };
+}
+
+bool isBindingOf(const WidgetSignalBindingDto &binding, const QString &interfaceName, const QString &signalName)
+{
+    return binding.interfaceName == interfaceName && binding.signalName == signalName;
+}
+
+// Grid coordinate of a drop: away from the grid's start it is kept inside, never before it.
+int clampToGrid(int cell, int span, int cells)
+{
+    if (cell < 0)
+        return 0;
+    return std::max(0, std::min(cell, cells - span));
+}
+
+} // namespace
+
+DashboardManager::DashboardManager(QObject *parent)
+    : QObject(parent)
+    , m_dataAccess(SqliteDataAccess::instance())
+{
+}
+
+DashboardManager &DashboardManager::instance()
+{
+    static DashboardManager manager;
+    return manager;
+}
+
+DashboardManager *DashboardManager::create(QQmlEngine *engine, QJSEngine *)
+{
+    DashboardManager *manager = &instance();
+    if (engine)
+        QJSEngine::setObjectOwnership(manager, QJSEngine::CppOwnership);
+    return manager;
+}
+
+int DashboardManager::getOrCreateSingleDashboard(int sessionId)
+{
+    const int active = m_dataAccess->getActiveDashboardId(sessionId);
+    if (active > 0) {
+        const QList<DashboardDto> dashboards = m_dataAccess->getDashboardsForSession(sessionId);
+        const bool exists = std::any_of(dashboards.cbegin(), dashboards.cend(),
+                                        [active](const DashboardDto &dashboard) { return dashboard.id == active; });
+        if (exists)
+            return active;
+    }
+    const int id = m_dataAccess->createDashboard(sessionId, QStringLiteral("Dashboard 1"));
+    if (id <= 0)
+        return -1;
+    m_dataAccess->setActiveDashboard(sessionId, id);
+    return id;
+}
+
+QVariantList DashboardManager::loadDashboard(int id)
+{
+    QVariantList widgets;
+    for (const DashboardWidgetDto &widget : m_dataAccess->getWidgetsForDashboard(id)) {
+        widgets.append(QVariantMap{
+                {QStringLiteral("widgetId"), widget.id},
+                {QStringLiteral("dashboardId"), widget.dashboardId},
+                {QStringLiteral("widgetType"), widget.widgetType},
+                {QStringLiteral("col"), widget.col},
+                {QStringLiteral("row"), widget.row},
+                {QStringLiteral("colSpan"), widget.colSpan},
+                {QStringLiteral("rowSpan"), widget.rowSpan},
+                {QStringLiteral("label"), widget.label},
+                {QStringLiteral("sortOrder"), widget.sortOrder},
+                {QStringLiteral("config"), widget.config.isNull() ? QString(QLatin1String("")) : widget.config},
+                {QStringLiteral("bindings"), getBindings(widget.id)},
+        });
+    }
+    emit dashboardLoaded(id);
+    return widgets;
+}
+
+int DashboardManager::addWidget(int dashboardId, const QString &widgetType, int col, int row, int colSpan,
+                                int rowSpan, const QString &label)
+{
+    const int id = m_dataAccess->addWidget(dashboardId, widgetType, col, row, colSpan, rowSpan, label);
+    if (id <= 0)
+        return -1;
+    emit widgetAdded(id);
+    return id;
+}
+
+void DashboardManager::removeWidget(int widgetId)
+{
+    emit widgetRemoved(widgetId);
+    m_dataAccess->removeWidget(widgetId);
+}
+
+void DashboardManager::updateWidgetGeometry(int widgetId, int col, int row, int colSpan, int rowSpan)
+{
+    m_dataAccess->updateWidgetGeometry(widgetId, col, row, colSpan, rowSpan);
+}
+
+void DashboardManager::bindSignal(int widgetId, const QString &interfaceName, const QString &signalName,
+                                  bool isSingleSignal, int paneIndex)
+{
+    if (isSingleSignal) {
+        m_dataAccess->clearBindings(widgetId);
+        m_dataAccess->bindSignal(widgetId, interfaceName, signalName, 0, 0);
+        emit bindingsChanged(widgetId);
+        return;
+    }
+    if (!isPaneIndex(paneIndex))
+        return;
+
+    int inPane = 0;
+    for (const WidgetSignalBindingDto &binding : m_dataAccess->getBindings(widgetId)) {
+        if (binding.paneIndex == paneIndex)
+            ++inPane;
+        if (isBindingOf(binding, interfaceName, signalName)) {
+            // A signal is bound to a widget at most once; binding it again means moving it.
+            if (binding.paneIndex != paneIndex)
+                moveSignalToPane(widgetId, interfaceName, signalName, paneIndex);
+            return;
+        }
+    }
+    if (inPane >= MaxSignalsPerPane)
+        return;
+    m_dataAccess->bindSignal(widgetId, interfaceName, signalName, inPane, paneIndex);
+    emit bindingsChanged(widgetId);
+}
+
+void DashboardManager::bindSignal(int widgetId, const QString &interfaceName, const QString &signalName,
+                                  bool isSingleSignal)
+{
+    bindSignal(widgetId, interfaceName, signalName, isSingleSignal, 0);
+}
+
+void DashboardManager::moveSignalToPane(int widgetId, const QString &interfaceName, const QString &signalName,
+                                        int paneIndex)
+{
+    if (!isPaneIndex(paneIndex))
+        return;
+    int inTargetPane = 0;
+    bool boundElsewhere = false;
+    for (const WidgetSignalBindingDto &binding : m_dataAccess->getBindings(widgetId)) {
+        const bool named = isBindingOf(binding, interfaceName, signalName);
+        if (binding.paneIndex == paneIndex) {
+            if (named)
+                return;
+            ++inTargetPane;
+        } else if (named) {
+            boundElsewhere = true;
+        }
+    }
+    if (!boundElsewhere || inTargetPane >= MaxSignalsPerPane)
+        return;
+    m_dataAccess->setBindingPane(widgetId, interfaceName, signalName, paneIndex);
+    emit bindingsChanged(widgetId);
+}
+
+int DashboardManager::paneCount(int widgetId)
+{
+    const int count = widgetConfig(widgetId).value(PaneCountKey, 1).toInt();
+    return std::clamp(count, MinPaneCount, MaxPaneCount);
+}
+
+void DashboardManager::addPane(int widgetId)
+{
+    const int count = paneCount(widgetId);
+    if (count >= MaxPaneCount)
+        return;
+    QVariantMap config = widgetConfig(widgetId);
+    config.insert(PaneCountKey, count + 1);
+    storeWidgetConfig(widgetId, config);
+}
+
+void DashboardManager::removePane(int widgetId, int paneIndex)
+{
+    const int count = paneCount(widgetId);
+    if (count <= 1 || paneIndex < 0 || paneIndex >= count)
+        return;
+    m_dataAccess->clearBindingsForPane(widgetId, paneIndex);
+    m_dataAccess->shiftBindingPanesDown(widgetId, paneIndex);
+    emit bindingsChanged(widgetId);
+
+    QVariantMap config = widgetConfig(widgetId);
+    config.insert(PaneCountKey, count - 1);
+    QVariantList panes = config.value(PanesKey).toList();
+    if (paneIndex < panes.size()) {
+        panes.removeAt(paneIndex);
+        config.insert(PanesKey, panes);
+    }
+    storeWidgetConfig(widgetId, config);
+}
+
+QVariantMap DashboardManager::widgetConfig(int widgetId)
+{
+    const QString text = m_dataAccess->getWidgetConfig(widgetId);
+    if (text.isEmpty())
+        return {};
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        qWarning() << "DashboardManager::widgetConfig - unreadable config for widget" << widgetId
+                   << error.errorString();
+        return {};
+    }
+    return document.object().toVariantMap();
+}
+
+void DashboardManager::setWidgetConfig(int widgetId, const QVariantMap &config)
+{
+    QVariantMap merged = widgetConfig(widgetId);
+    for (auto it = config.constBegin(); it != config.constEnd(); ++it)
+        merged.insert(it.key(), it.value());
+    storeWidgetConfig(widgetId, merged);
+}
+
+void DashboardManager::unbindSignal(int widgetId, const QString &interfaceName, const QString &signalName)
+{
+    m_dataAccess->unbindSignal(widgetId, interfaceName, signalName);
+    emit bindingsChanged(widgetId);
+}
+
+void DashboardManager::clearBindings(int widgetId)
+{
+    m_dataAccess->clearBindings(widgetId);
+    emit bindingsChanged(widgetId);
+}
+
+QVariantList DashboardManager::getBindings(int widgetId)
+{
+    QVariantList bindings;
+    for (const WidgetSignalBindingDto &binding : m_dataAccess->getBindings(widgetId))
+        bindings.append(bindingToMap(binding));
+    return bindings;
+}
+
+int DashboardManager::createDashboard(int sessionId, const QString &name)
+{
+    const int id = m_dataAccess->createDashboard(sessionId, name);
+    if (id <= 0)
+        return -1;
+    emit dashboardListChanged();
+    return id;
+}
+
+void DashboardManager::deleteDashboard(int id)
+{
+    m_dataAccess->deleteDashboard(id);
+    emit dashboardListChanged();
+}
+
+void DashboardManager::renameDashboard(int id, const QString &name)
+{
+    m_dataAccess->renameDashboard(id, name);
+    emit dashboardListChanged();
+}
+
+QVariantList DashboardManager::loadDashboardsForSession(int sessionId)
+{
+    QVariantList dashboards;
+    for (const DashboardDto &dashboard : m_dataAccess->getDashboardsForSession(sessionId))
+        dashboards.append(QVariantMap{{QStringLiteral("id"), dashboard.id}, {QStringLiteral("name"), dashboard.name}});
+    return dashboards;
+}
+
+int DashboardManager::getActiveDashboardId(int sessionId)
+{
+    return m_dataAccess->getActiveDashboardId(sessionId);
+}
+
+void DashboardManager::setActiveDashboard(int sessionId, int dashboardId)
+{
+    m_dataAccess->setActiveDashboard(sessionId, dashboardId);
+}
+
+void DashboardManager::storeWidgetConfig(int widgetId, const QVariantMap &config)
+{
+    const QByteArray json = QJsonDocument(QJsonObject::fromVariantMap(config)).toJson(QJsonDocument::Compact);
+    m_dataAccess->setWidgetConfig(widgetId, QString::fromUtf8(json));
+    emit widgetConfigChanged(widgetId);
+}
+
+GridSnapHelper::GridSnapHelper(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QPoint GridSnapHelper::snapToGrid(double canvasX, double canvasY, double hotspotX, double hotspotY, int colSpan,
+                                  int rowSpan, double cellWidth, double cellHeight, int columns, int rows) const
+{
+    if (!(cellWidth > 0) || !(cellHeight > 0))
+        return {0, 0};
+    const double colValue = std::round((canvasX - hotspotX) / cellWidth);
+    const double rowValue = std::round((canvasY - hotspotY) / cellHeight);
+    // Saturate before converting: a drop far outside must not overflow the int.
+    const auto toCell = [](double value) {
+        if (std::isnan(value))
+            return 0;
+        return int(std::clamp(value, double(std::numeric_limits<int>::min() / 2),
+                              double(std::numeric_limits<int>::max() / 2)));
+    };
+    return {clampToGrid(toCell(colValue), colSpan, columns), clampToGrid(toCell(rowValue), rowSpan, rows)};
+}

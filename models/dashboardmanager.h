@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+class SqliteDataAccess;
+class QQmlEngine;
+class QJSEngine;
+
+// The dashboards of a session with their widgets, widget configurations and signal bindings. Keeps
+// no data of its own: every call reads or writes the session database at once.
+class DashboardManager : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    static constexpr int MinPaneCount = 1;
+    static constexpr int MaxPaneCount = 3;
+    static constexpr int MaxSignalsPerPane = 6;
+
+    explicit DashboardManager(QObject *parent = nullptr);
+
+    /// The process-wide instance that the QML singleton hands out; the engine never deletes it.
+    static DashboardManager &instance();
+    static DashboardManager *create(QQmlEngine *engine, QJSEngine *);
+
+    Q_INVOKABLE int getOrCreateSingleDashboard(int sessionId);
+    Q_INVOKABLE QVariantList loadDashboard(int id);
+    Q_INVOKABLE int addWidget(int dashboardId, const QString &widgetType, int col, int row, int colSpan, int rowSpan,
+                              const QString &label);
+    Q_INVOKABLE void removeWidget(int widgetId);
+    Q_INVOKABLE void updateWidgetGeometry(int widgetId, int col, int row, int colSpan, int rowSpan);
+    Q_INVOKABLE void bindSignal(int widgetId, const QString &interfaceName, const QString &signalName,
+                                bool isSingleSignal, int paneIndex);
+    Q_INVOKABLE void bindSignal(int widgetId, const QString &interfaceName, const QString &signalName,
+                                bool isSingleSignal);
+    Q_INVOKABLE void moveSignalToPane(int widgetId, const QString &interfaceName, const QString &signalName,
+                                      int paneIndex);
+    Q_INVOKABLE int paneCount(int widgetId);
+    Q_INVOKABLE void addPane(int widgetId);
+    Q_INVOKABLE void removePane(int widgetId, int paneIndex);
+    Q_INVOKABLE QVariantMap widgetConfig(int widgetId);
+    Q_INVOKABLE void setWidgetConfig(int widgetId, const QVariantMap &config);
+    Q_INVOKABLE void unbindSignal(int widgetId, const QString &interfaceName, const QString &signalName);
+    Q_INVOKABLE void clearBindings(int widgetId);
+    Q_INVOKABLE QVariantList getBindings(int widgetId);
+    Q_INVOKABLE int createDashboard(int sessionId, const QString &name);
+    Q_INVOKABLE void deleteDashboard(int id);
+    Q_INVOKABLE void renameDashboard(int id, const QString &name);
+    Q_INVOKABLE QVariantList loadDashboardsForSession(int sessionId);
+    Q_INVOKABLE int getActiveDashboardId(int sessionId);
+    Q_INVOKABLE void setActiveDashboard(int sessionId, int dashboardId);
+
+signals:
+    void bindingsChanged(int widgetId);
+    void widgetConfigChanged(int widgetId);
+    void dashboardLoaded(int dashboardId);
+    void widgetAdded(int widgetId);
+    void widgetRemoved(int widgetId);
+    void dashboardListChanged();
+
+private:
+    static bool isPaneIndex(int paneIndex) { return paneIndex >= 0 && paneIndex < MaxPaneCount; }
+    void storeWidgetConfig(int widgetId, const QVariantMap &config);
+
+    SqliteDataAccess *m_dataAccess;
+};
+
+// Turns a drop position on the dashboard canvas into the grid cell where a widget lands.
+class GridSnapHelper : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    explicit GridSnapHelper(QObject *parent = nullptr);
+
+    /// The cell (x = column, y = row) for a widget of the given span whose grab point (hotspot)
+    /// is at the canvas position; always inside the grid, column and row never negative.
+    Q_INVOKABLE QPoint snapToGrid(double canvasX, double canvasY, double hotspotX, double hotspotY, int colSpan,
+                                  int rowSpan, double cellWidth, double cellHeight, int columns, int rows) const;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/comsignalconfig.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+// The editable signal list of one communication interface while the user configures it. It knows
+// nothing of the database or the communication manager: the session views fill it and read it back.
+class SignalListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int signalCount READ signalCount NOTIFY signalCountChanged)
+
+public:
+    enum Roles {
+        SignalNameRole = Qt::UserRole + 1,
+        DescriptionRole,
+        UnitRole,
+        DataTypeRole,
+        MinValueRole,
+        MaxValueRole,
+        ValueKindRole,
+        ByteOffsetRole,
+        DbRole,
+        BitRole,
+        MessageIdRole,
+        StartBitRole,
+        LengthRole,
+        ByteOrderRole,
+        FactorRole,
+        OffsetRole,
+        TopicRole,
+        JsonPathRole,
+        CharacteristicUuidRole,
+        SimulationBehaviorRole,
+        UpdateRateMsRole,
+    };
+    Q_ENUM(Roles)
+
+    explicit SignalListModel(QObject *parent = nullptr);
+
+    int signalCount() const { return int(m_signalRows.size()); }
+
+    Q_INVOKABLE void clear();
+    Q_INVOKABLE void addSignal(const QString &name, const QString &description, const QString &unit, int valueKind,
+                               double minValue, double maxValue);
+    Q_INVOKABLE void removeSignalAt(int index);
+    Q_INVOKABLE void updateSignalAt(int index, const QString &name, const QString &description, const QString &unit,
+                                    int valueKind, double minValue, double maxValue);
+    Q_INVOKABLE QVariantMap getSignalAt(int index) const;
+    Q_INVOKABLE QVariantList getAllSignals() const;
+    Q_INVOKABLE bool hasSignalNamed(const QString &name) const;
+    Q_INVOKABLE void setSignalListFromVariant(const QVariantList &signalList);
+    Q_INVOKABLE void addSignalFromConfig(const QVariantMap &configMap);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void signalCountChanged();
+
+private:
+    void appendRow(const ComSignalConfig &config);
+
+    QList<ComSignalConfig> m_signalRows;
+};
