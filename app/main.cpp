@@ -1,3 +1,6 @@
+#include "app/appearancesettings.h"
+#include "app/coresettingspages.h"
+#include "app/dashboardsettings.h"
 #include "app/externalurlhandler.h"
 #include "app/messagehandler.h"
 #include "app/onboardingmanager.h"
@@ -42,11 +45,14 @@ int main(int argc, char *argv[])
     auto engine = std::make_unique<QQmlApplicationEngine>();
     Startup::exitOnRootCreationFailure(*engine, *app);
     engine->addImportPath(QStringLiteral(":/tandemix/imports"));
+    registerCoreSettingsPages();
 
     RealtimeDataModel::create(engine.get(), engine.get());
     EventLogModel *eventLog = EventLogModel::create(engine.get(), engine.get());
     startStatusReporter(eventLog, app.get());
     Onboarding::OnboardingManager::instance();
+    Appearance::AppearanceSettings::instance();
+    Dashboard::DashboardSettings::instance();
 
     engine->load(QUrl(QString::fromLatin1(Startup::RootUrl)));
 
