@@ -1,5 +1,6 @@
 // Vertex generation of the live graphs: 3 panes x 6 line series x 4,000 points with gaps, rebuilt on
 // every refresh (24 per second), measured beside a plain copy of the same number of vertices.
+#include "bench/common/cputimereporter.h"
 #include "qml/imports/graphs/graphgeometry.h"
 
 #include <benchmark/benchmark.h>
@@ -108,29 +109,13 @@ void BM_PointGeometryFullRefresh(benchmark::State &state)
 }
 BENCHMARK(BM_PointGeometryFullRefresh)->Unit(benchmark::kMicrosecond);
 
-// Keeps the processor time per iteration of every run, so the summary can compare runs of the same
-// process; processor time, unlike wall time, does not count the waits of a busy shared machine.
-class SummaryReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                secondsPerIteration[run.benchmark_name()] = run.cpu_accumulated_time / double(run.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> secondsPerIteration;
-};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter;
+    CpuTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const auto &times = reporter.secondsPerIteration;

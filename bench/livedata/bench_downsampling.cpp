@@ -1,5 +1,6 @@
 // Down-sampling of one long series: 10 million points to 2,000 buckets by min/max buckets and by
 // largest-triangle-three-buckets, beside a plain min/max scan of the same values in the same run.
+#include "bench/common/cputimereporter.h"
 #include "models/seriesdownsampling.h"
 
 #include <benchmark/benchmark.h>
@@ -92,28 +93,13 @@ void BM_Lttb(benchmark::State &state)
 }
 BENCHMARK(BM_Lttb)->Unit(benchmark::kMillisecond);
 
-// Keeps the processor time per iteration of every run for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                secondsPerIteration[run.benchmark_name()] = run.cpu_accumulated_time / double(run.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> secondsPerIteration;
-};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter;
+    CpuTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const auto &times = reporter.secondsPerIteration;
