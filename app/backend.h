@@ -179,6 +179,9 @@ public:
     /// Shows an existing folder in the desktop's file manager; anything else is refused.
     Q_INVOKABLE void openFolder(const QString &path);
 
+    /// Shows a failed keyring write of one interface's secret to the user.
+    void reportSecretStoreFailure(const QString &instanceName, const QString &message);
+
     /// The ids of the plug-in type's password fields, in schema order.
     QStringList passwordFieldIds(const QString &pluginType) const;
 

@@ -147,6 +147,12 @@ void Backend::withResolvedSecrets(const QVariantMap &configFieldIdValueMap, cons
                         });
 }
 
+void Backend::reportSecretStoreFailure(const QString &instanceName, const QString &message)
+{
+    qWarning().noquote() << "Backend::reportSecretStoreFailure -" << instanceName << message;
+    notify(instanceName, message, Enums::NotificationSeverity::Error);
+}
+
 QStringList Backend::passwordFieldIds(const QString &pluginType) const
 {
     return ComSecrets::passwordFieldIds(getConfigFieldsAsVariant(pluginType));

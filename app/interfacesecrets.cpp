@@ -1,5 +1,7 @@
 #include "app/interfacesecrets.h"
 
+#include "app/backend.h"
+
 #include "com/comsecrets.h"
 #include "com/secretstore.h"
 
@@ -15,6 +17,15 @@ void moveSecretsToKeyring(QJsonObject &configuration, int sessionId, const QStri
         if (value.isEmpty())
             configuration.remove(fieldId);
         else
-            ComSecrets::storeField(configuration, sessionId, instanceName, fieldId, value, SecretStore::instance());
+            ComSecrets::storeField(configuration, sessionId, instanceName, fieldId, value, SecretStore::instance(),
+                                   Backend::instance(), reportSecretStoreFailure(instanceName));
     }
+}
+
+ComSecrets::StoreCallback reportSecretStoreFailure(const QString &instanceName)
+{
+    return [instanceName](const QString &error) {
+        if (!error.isEmpty())
+            Backend::instance()->reportSecretStoreFailure(instanceName, error);
+    };
 }

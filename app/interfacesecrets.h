@@ -1,5 +1,7 @@
 #pragma once
 
+#include "com/comsecrets.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -9,3 +11,6 @@
 // is dropped without touching a secret saved earlier (an untouched field, not a request to forget).
 void moveSecretsToKeyring(QJsonObject &configuration, int sessionId, const QString &instanceName,
                           const QStringList &passwordFieldIds);
+
+// The outcome handler of a keyring write: a failure is shown to the user for that interface.
+ComSecrets::StoreCallback reportSecretStoreFailure(const QString &instanceName);

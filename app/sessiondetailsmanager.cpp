@@ -145,7 +145,7 @@ void SessionDetailsManager::updateInterfaceField(const QString &instanceName, co
 
     if (passwordFieldIds(iface.pluginType()).contains(fieldId)) {
         ComSecrets::storeField(configuration, m_currentSession->id(), instanceName, fieldId, value.toString(),
-                               SecretStore::instance());
+                               SecretStore::instance(), this, reportSecretStoreFailure(instanceName));
     } else if (!value.isValid() || value.isNull()) {
         configuration.remove(fieldId);
     } else {

@@ -526,10 +526,14 @@ void TestBackend::updatingASessionKeepsSecretsOutOfTheDatabase()
     }
     details.setInterfaces(interfaces);
     details.setName(QStringLiteral("Secrets renamed"));
+    QSignalSpy notifications(m_backend, &Backend::notificationRequested);
 
     const Result updated = m_mediator->sendCommand(QStringLiteral("session.update"),
                                                    params({{QStringLiteral("sessionDetails"), QVariant::fromValue(details)}}));
     QVERIFY2(updated.isSuccess(), qPrintable(updated.message()));
+    // Without a keyring the write fails, and the user is told so for that interface.
+    QTRY_VERIFY(!notifications.isEmpty());
+    QVERIFY(notifications.first().first().toString().startsWith(QStringLiteral("Broker: Could not store")));
 
     const SessionDetailsDto stored = m_backend->getSessionById(id);
     QCOMPARE(stored.name(), QStringLiteral("Secrets renamed"));
