@@ -22,7 +22,7 @@ packages=(
   gnome-keyring libsecret-tools dbus dbus-x11 xvfb xauth libgl1-mesa-dri mesa-utils
   fonts-roboto-unhinted fonts-jetbrains-mono fonts-material-design-icons-iconfont
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  libbenchmark-dev sqlite3 curl ca-certificates
+  libbenchmark-dev sqlite3 curl ca-certificates lld
 )
 
 missing=()
