@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import imports.utils 1.0 as TmUtils
+import apps.statusbar 1.0 as TmStatusBar
 import "./pages" as TmPages
 
 // The working surface once start-up succeeded: navigation rail, five pages switched with a
@@ -180,8 +181,7 @@ Item {
         }
     }
 
-    // The status bar's place along the foot; the bar itself arrives with its own module.
-    Rectangle {
+    TmStatusBar.Main {
         id: statusBar
 
         objectName: "statusBar"
@@ -190,6 +190,5 @@ Item {
         anchors.bottom: parent.bottom
         visible: !TmUtils.WindowContext.zenMode
         height: TmUtils.WindowContext.zenMode ? 0 : 42
-        color: TmUtils.Colors.surfaceContainer
     }
 }
