@@ -183,6 +183,30 @@ TestCase {
         tryCompare(dialog, "visible", false)
     }
 
+    function test_aboutDialog() {
+        const dialog = createTemporaryQmlObject("import imports.popups 1.0; AboutDialog { appVersion: '1.1.4'; "
+                                                + "qtVersion: '6.4.2'; noticesText: 'Qt <b>LGPL</b>'; settingsPath: '/home/u/.config/Tandemix/Tandemix.conf' }",
+                                                testCase)
+        dialog.parent = dialog.Overlay.overlay
+        const copies = spy(dialog, "copySystemInfoClicked")
+        compare(findChild(dialog.contentItem, "versionLabel").text, "Version 1.1.4")
+        compare(findChild(dialog.contentItem, "qtLabel").text,
+                "Built with Qt 6.4.2 under the GNU Lesser General Public License v3.")
+        compare(findChild(dialog.contentItem, "settingsPathLabel").text,
+                "Settings file path: /home/u/.config/Tandemix/Tandemix.conf")
+        const notices = findChild(dialog.contentItem, "noticesArea")
+        compare(notices.textFormat, TextEdit.PlainText)
+        verify(notices.readOnly)
+        dialog.open()
+        tryCompare(dialog, "opened", true)
+        mouseClick(findChild(dialog.footer, "copySystemInfoButton"))
+        mouseClick(findChild(dialog.footer, "copySystemInfoButton"))
+        compare(copies.count, 2)
+        verify(dialog.opened)
+        mouseClick(testCase, 5, 5)
+        tryCompare(dialog, "visible", false)
+    }
+
     function test_updateDialogSkip() {
         const dialog = createTemporaryQmlObject("import imports.popups 1.0; UpdateAvailableDialog {}", testCase)
         dialog.parent = dialog.Overlay.overlay
