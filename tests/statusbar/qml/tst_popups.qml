@@ -203,7 +203,7 @@ TestCase {
         mouseClick(findChild(dialog.footer, "copySystemInfoButton"))
         compare(copies.count, 2)
         verify(dialog.opened)
-        mouseClick(testCase, 5, 5)
+        keyClick(Qt.Key_Escape)
         tryCompare(dialog, "visible", false)
     }
 
