@@ -49,6 +49,16 @@ public:
         return answer == QLatin1String("OK") || failWith(line + QStringLiteral(": ") + answer);
     }
 
+    // The data-block reads served since the last call, as "<db>:<start>:<size>".
+    QStringList lastReads()
+    {
+        m_process.write("reads\n");
+        const QString answer = readLine();
+        if (!answer.startsWith(QLatin1String("READS")))
+            return {answer};
+        return answer.mid(5).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+
     void shutDown()
     {
         if (m_process.state() == QProcess::NotRunning)

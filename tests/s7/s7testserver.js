@@ -4,7 +4,9 @@
 //
 // Serves the given data blocks, byte i of DB n holding (i * 31 + n) & 0xFF, on a free unprivileged
 // port, and prints "READY <port>" once it listens. Commands on stdin, one per line, each answered
-// with "OK" or "ERROR <reason>": "stop", "start", "write <db> <offset> <hex bytes>". Ends with stdin.
+// with "OK" or "ERROR <reason>": "stop", "start", "write <db> <offset> <hex bytes>", and "reads",
+// answered with "READS" and the data-block reads served since the last "reads" as <db>:<start>:<size>.
+// Ends with stdin.
 'use strict';
 
 const net = require('net');
@@ -13,6 +15,13 @@ const snap7 = require('node-snap7');
 
 const server = new snap7.S7Server();
 const blocks = new Map();
+let reads = [];
+
+server.SetEventMask(server.evcDataRead);
+server.on('event', (event) => {
+    if (event.EvtCode === server.evcDataRead)
+        reads.push(`${event.EvtParam2}:${event.EvtParam3}:${event.EvtParam4}`);
+});
 
 function fail(reason) {
     process.stdout.write(`ERROR ${reason}\n`);
@@ -93,7 +102,11 @@ function serveCommands(port) {
             result = server.Stop() === false ? 'cannot stop' : null;
         else if (words[0] === 'start')
             result = start(port);
-        else if (words[0] === 'write' && words.length === 4)
+        else if (words[0] === 'reads') {
+            process.stdout.write(['READS'].concat(reads).join(' ') + '\n');
+            reads = [];
+            return;
+        } else if (words[0] === 'write' && words.length === 4)
             result = write(Number(words[1]), Number(words[2]), words[3]);
         else
             result = `unknown command ${line}`;
