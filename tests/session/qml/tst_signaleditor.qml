@@ -165,6 +165,8 @@ TestCase {
         const duplicated = spyOn(editor, "duplicateSignalRequested")
         const list = findChild(editor, "signalList")
         const row = list.itemAtIndex(1)
+        // Names come from devices and files: never read as mark-up.
+        compare(findChild(row, "signalName").textFormat, Text.PlainText)
         mouseClick(row, 10, 10, Qt.RightButton)
         const menu = findChild(editor, "signalContextMenu")
         tryVerify(() => menu.opened)
