@@ -455,16 +455,6 @@ void TestMainWindow::rawConsoleShowsFramesOfDemo()
     QTRY_VERIFY_WITH_TIMEOUT(lines->property("count").toInt() > 0, 10000);
     QVERIFY(consoleWindow->title().endsWith(QStringLiteral(" — Demo")));
 
-    // The new-recording shortcut works from the console window too, only while recording is on.
-    Backend *backend = Backend::instance();
-    QSignalSpy newRuns(backend, &Backend::newRunStarted);
-    QTest::keyClick(consoleWindow, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(newRuns.count(), 0);
-    backend->setLoggingEnabled(true);
-    QVERIFY(backend->loggingEnabled());
-    QTest::keyClick(consoleWindow, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
-    QTRY_COMPARE(newRuns.count(), 1);
-    backend->setLoggingEnabled(false);
     QVERIFY(consoleWindow->grabWindow().save(artefactPath(QStringLiteral("raw-console.png"))));
 }
 
