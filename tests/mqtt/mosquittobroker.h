@@ -28,6 +28,12 @@ public:
     }
 
     quint16 port() const { return m_port; }
+    // Credentials the publishing client logs in with.
+    void setPublisherLogin(const QByteArray &user, const QByteArray &password)
+    {
+        m_user = user;
+        m_password = password;
+    }
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QString log() const
     {
@@ -88,6 +94,8 @@ public:
     {
         mosquitto_lib_init();
         mosquitto *client = mosquitto_new(nullptr, true, nullptr);
+        if (client && !m_user.isEmpty())
+            mosquitto_username_pw_set(client, m_user.constData(), m_password.constData());
         if (!client || mosquitto_connect(client, "127.0.0.1", m_port, 30) != MOSQ_ERR_SUCCESS)
             return false;
         int published = 0;
@@ -111,4 +119,6 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;
+    QByteArray m_user;
+    QByteArray m_password;
 };

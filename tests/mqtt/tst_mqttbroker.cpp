@@ -1,6 +1,10 @@
 #include "mosquittobroker.h"
 #include "sim/threadcount.h"
 
+#include "com/fakesecretstore.h"
+
+#include "com/commanager.h"
+#include "com/comsecrets.h"
 #include "core/complugininterface.h"
 #include "core/metatypes.h"
 
@@ -312,6 +316,44 @@ private slots:
         QVERIFY(!m_items[1].mqtt->retained);
         m_plugin->stopDiscovery(Instance);
         QCOMPARE(m_plugin->state(Instance), Enums::ComState::DisConnected);
+    }
+
+    void runsUnderTheCommunicationManagerWithAKeyringPassword()
+    {
+        MosquittoBroker broker;
+        QProcess passwd;
+        passwd.start(QStringLiteral("mosquitto_passwd"), {"-c", "-b", broker.path("passwords"), "operator", "s3cret"});
+        QVERIFY(passwd.waitForFinished(30000) && passwd.exitCode() == 0);
+        QVERIFY(broker.start({QStringLiteral("password_file %1").arg(broker.path("passwords"))}));
+
+        // The password lives in the keyring; the stored configuration only says it is saved.
+        FakeSecretStore keyring;
+        QJsonObject stored{{"brokerUrl", "127.0.0.1"}, {"port", broker.port()}, {"username", "operator"}};
+        ComSecrets::storeField(stored, 1, "Line", "password", "s3cret", keyring);
+        QVERIFY(!stored.contains("password"));
+        QVariantMap resolved;
+        ComSecrets::resolve(stored.toVariantMap(), 1, "Line", {"password"}, keyring, this,
+                            [&resolved](const QVariantMap &config, const QString &) { resolved = config; });
+        QTRY_VERIFY(!resolved.isEmpty());
+
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkdir(QStringLiteral("plugins")));
+        QVERIFY(QFile::copy(QStringLiteral(TANDEMIX_PLUGIN_DIR "/commqtt.so"), root.filePath("plugins/commqtt.so")));
+        const int threadsBefore = processThreadCount();
+        auto manager = std::make_unique<Com::ComManager>(root.path());
+        QTRY_VERIFY(manager->comInterfaceNames().contains(QStringLiteral("MQTT")));
+        QSignalSpy batches(manager.get(), &Com::ComManager::batchReceived);
+        QSignalSpy frames(manager.get(), &Com::ComManager::rawDataReceived);
+        manager->setSignalList("Line", {mqttSignal("a", "plant/a")});
+        manager->connectInterface(resolved, "Line", QStringLiteral("MQTT"));
+        QTRY_COMPARE(manager->comState("Line"), Enums::ComState::Connected);
+        broker.setPublisherLogin("operator", "s3cret");
+        QVERIFY(broker.publish({{"plant/a", "6.5"}}));
+        QTRY_COMPARE(batches.size(), 1);
+        QCOMPARE(batches[0].at(1).value<DataBatch>().samples.first().values, QList<double>{6.5});
+        QCOMPARE(frames.size(), 1);
+        manager.reset();
+        QTRY_COMPARE(processThreadCount(), threadsBefore);
     }
 
 private:
