@@ -234,8 +234,8 @@ void craftedRecoveryScan(benchmark::State &state)
     const QByteArray &file = craftedRecovery();
     for (auto _ : state) {
         Log::TdmxReader reader;
-        if (!reader.openData(file) || reader.status() != Log::TdmxReader::Status::Damaged) {
-            state.SkipWithError("the crafted file does not read back as damaged");
+        if (!reader.openData(file) || !reader.records().isEmpty()) {
+            state.SkipWithError("the crafted file does not open, or a crafted record was taken");
             return;
         }
         benchmark::DoNotOptimize(reader.records().size());
