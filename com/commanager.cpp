@@ -274,9 +274,10 @@ void ComManager::disConnect(const QString &instanceName)
     // "DisConnecting" for it would leave that state standing.
     if (!plugin || !m_busy.value(instanceName, false))
         return;
-    plugin->disconnect(instanceName);
+    // Reported before the request: a plug-in may answer "DisConnected" within the call.
     m_states.insert(instanceName, Enums::ComState::DisConnecting);
     emit stateChanged(instanceName, Enums::ComState::DisConnecting);
+    plugin->disconnect(instanceName);
 }
 
 void ComManager::disconnectAll()
@@ -299,9 +300,9 @@ void ComManager::disconnectAll()
     const QSet<QString> pending = m_pendingDisconnect;
     for (const QString &instanceName : pending) {
         if (ComInterfaceBase *plugin = m_instances.value(instanceName)) {
-            plugin->disconnect(instanceName);
             m_states.insert(instanceName, Enums::ComState::DisConnecting);
             emit stateChanged(instanceName, Enums::ComState::DisConnecting);
+            plugin->disconnect(instanceName);
         }
     }
 }

@@ -120,12 +120,12 @@ TestCase {
             Image {
                 id: logoImage
                 source: TmUtils.Images.brandLogoSource
-                sourceSize.height: 164 // four pixels per unit of the drawing
+                sourceSize.height: 61 // about one and a half pixels per unit of the drawing, within the window
             }
         }
     }
 
-    // The word mark at four pixels per unit: nothing above the letters' tops or below the bottom
+    // The word mark at about 1.5 pixels per unit: nothing above the letters' tops or below the bottom
     // of their bars (no join spikes out), and a clear gap between every two neighbouring letters.
     function test_wordMarkLettersStandApart() {
         const host = createTemporaryObject(logoComponent, testCase)
