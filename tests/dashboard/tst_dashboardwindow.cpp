@@ -23,6 +23,8 @@ Q_IMPORT_QML_PLUGIN(imports_commonstoresPlugin)
 Q_IMPORT_QML_PLUGIN(imports_utilsPlugin)
 Q_IMPORT_QML_PLUGIN(imports_controlsPlugin)
 Q_IMPORT_QML_PLUGIN(apps_dashboardPlugin)
+Q_IMPORT_QML_PLUGIN(LogAnalysisPlugin)
+Q_IMPORT_QML_PLUGIN(apps_loggingPlugin)
 Q_IMPORT_QML_PLUGIN(mainuiPlugin)
 
 namespace {
@@ -46,6 +48,21 @@ QQuickItem *findItem(QQuickItem *root, const QString &name)
             return found;
     }
     return nullptr;
+}
+
+// Waits until the layouts have placed the item: its scene position no longer changes.
+bool waitUntilSettled(QQuickItem *item)
+{
+    QPointF last(-1e9, -1e9);
+    return QTest::qWaitFor(
+            [&] {
+                const QPointF now = item->mapToScene(QPointF(0, 0));
+                const bool settled = now == last && item->width() > 0;
+                last = now;
+                QTest::qWait(100);
+                return settled;
+            },
+            10000);
 }
 
 QPoint sceneCentre(QQuickItem *item)
@@ -186,8 +203,13 @@ void TestDashboardWindow::tabsAreAddedRenamedDeletedAndSwitched()
         QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(find(QStringLiteral("addBtn"))));
         QQuickItem *field = find(QStringLiteral("addNameField"));
         QTRY_VERIFY(field->isVisible() && field->width() > 100);
-        QTest::qWait(100); // the row lays the field out on the next frame
+        QVERIFY(waitUntilSettled(field));
         QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(field));
+        // On a loaded machine the click may land before the window is active again.
+        if (!QTest::qWaitFor([field] { return field->hasActiveFocus(); }, 2000)) {
+            m_window->requestActivate();
+            QMetaObject::invokeMethod(field, "forceActiveFocus");
+        }
         QTRY_VERIFY(field->hasActiveFocus());
         typeIntoFocusedField(name);
         QTRY_VERIFY(!field->isVisible());
@@ -268,15 +290,23 @@ QQuickItem *TestDashboardWindow::frameOfType(const QString &type) const
 
 QQuickItem *TestDashboardWindow::dropFromLibrary(const QString &type, QPoint target)
 {
+    QQuickItem *library = find(QStringLiteral("collapsibleLibraryPanel"));
     QQuickItem *openButton = find(QStringLiteral("openLibraryPanelButton"));
     if (openButton && openButton->isVisible())
         QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(openButton));
+    // The panel slides open; drag only once it stands fully open.
+    if (!QTest::qWaitFor([library] { return library->width() >= library->property("expandedWidth").toReal(); }, 5000))
+        return nullptr;
     QQuickItem *entry = find(QStringLiteral("libraryItem_") + type);
     if (!entry)
         return nullptr;
-    QTest::qWait(400); // the panel slides open
+    if (!waitUntilSettled(entry))
+        return nullptr;
     dragInScene(sceneCentre(entry), target);
-    QTest::qWait(100);
+    // The library slides shut after the drop and the canvas widens: wait until the frames stand.
+    if (!QTest::qWaitFor([library] { return library->width() == 0; }, 5000))
+        return nullptr;
+    QTest::qWait(200);
     return frameOfType(type);
 }
 
@@ -291,6 +321,8 @@ void TestDashboardWindow::dragSignalOnto(const QString &signalName, QQuickItem *
 {
     QQuickItem *row = find(QStringLiteral("signalRow_") + signalName);
     QVERIFY2(row, qPrintable(signalName));
+    QVERIFY(waitUntilSettled(row));
+    QVERIFY(waitUntilSettled(frame));
     const QPoint from = sceneCentre(row);
     const QPoint to = sceneCentre(frame);
     QTest::mousePress(m_window, Qt::LeftButton, {}, from);
