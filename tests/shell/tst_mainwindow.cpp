@@ -31,6 +31,7 @@ Q_IMPORT_QML_PLUGIN(apps_dashboardPlugin)
 Q_IMPORT_QML_PLUGIN(LogAnalysisPlugin)
 Q_IMPORT_QML_PLUGIN(apps_loggingPlugin)
 Q_IMPORT_QML_PLUGIN(mainuiPlugin)
+Q_IMPORT_QML_PLUGIN(apps_sessionPlugin)
 
 namespace {
 
