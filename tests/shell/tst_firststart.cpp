@@ -26,6 +26,7 @@ Q_IMPORT_QML_PLUGIN(imports_controlsPlugin)
 Q_IMPORT_QML_PLUGIN(apps_dashboardPlugin)
 Q_IMPORT_QML_PLUGIN(LogAnalysisPlugin)
 Q_IMPORT_QML_PLUGIN(apps_loggingPlugin)
+Q_IMPORT_QML_PLUGIN(apps_sessionPlugin)
 Q_IMPORT_QML_PLUGIN(mainuiPlugin)
 
 namespace {
