@@ -83,7 +83,8 @@ public:
 
     /// Opens or creates the database, seeds the first session and registers the mediator handlers.
     Q_INVOKABLE void tryInitialize();
-    /// Message of the last initialisation failure; empty when none happened.
+    /// What failed in the last initialisation, with the database path and the driver's reason;
+    /// empty when none happened.
     Q_INVOKABLE QString lastInitError() const { return m_lastInitError; }
 
     // Sessions
@@ -130,8 +131,9 @@ public:
     Q_INVOKABLE int getSignalDiscoveryMode(const QString &pluginType) const;
     /// The plug-in type's default signal list as signal configuration maps.
     Q_INVOKABLE QVariantList getDefaultSignals(const QString &pluginType) const;
-    /// Replaces the stored signal list of the interface; entries without a name are skipped.
-    Q_INVOKABLE void saveInterfaceSignals(int sessionId, const QString &instanceName, const QVariantList &signalList);
+    /// Replaces the stored signal list of the interface; entries without a name are skipped. A list
+    /// the database refuses is kept as it was and the user is told why.
+    Q_INVOKABLE Result saveInterfaceSignals(int sessionId, const QString &instanceName, const QVariantList &signalList);
     /// The stored signal list of the interface as signal configuration maps.
     Q_INVOKABLE QVariantList loadInterfaceSignals(int sessionId, const QString &instanceName);
     /// True while any interface instance is busy.
@@ -145,6 +147,8 @@ public:
     Q_INVOKABLE QString normalizeLogRoot(const QString &path) const;
     /// Chooses the log root; while recording it takes effect with the next run.
     Q_INVOKABLE void setLogRoot(const QString &path);
+    /// The recording folder stored with the session; empty when it has none or does not exist.
+    Q_INVOKABLE QString storedLogRoot(int sessionId);
     /// The log root in use; empty until one is set or recording falls back to the default.
     QString logRoot() const { return m_logConfig.filePath; }
     /// "logs/" in the application-data folder, created on demand; empty when it cannot be created.
@@ -235,7 +239,7 @@ private slots:
 
 private:
     void initialize();
-    void reportInitFailure(const QString &message);
+    void reportInitFailure(const QString &what);
     void seedFirstRunData();
     void registerMediatorHandlers();
     /// Reads the instance's secret fields from the keyring into a copy of the configuration and
@@ -256,7 +260,9 @@ private:
     bool isInstanceBusy(const QString &instanceName) const;
 
     void connectRecordingReports();
-    void beginRun(const QDateTime &start, const QString &details);
+    /// Stores a new run of the current session and makes it the current run; the reason when it
+    /// cannot be stored (then nothing changes).
+    QString beginRun(const QDateTime &start, const QString &details);
     void completeRun(const QString &details);
     static QString formatRunName(const QDateTime &time);
     static QString checkLogRootWritable(const QString &root);
@@ -264,6 +270,7 @@ private:
     void onLoggingEnabledChangedForDiskCheck();
     void onComArchivingChanged(bool archiving);
     void recoverInterruptedRuns();
+    void archiveRecordingsLeftUnconverted();
     void reportArchiveFailures();
     QString runLogRoot(const QString &runId);
     QString existingRunDirectory(const QString &runId);

@@ -51,10 +51,10 @@ Result Backend::updateSession(const SessionDetailsDto &sessionDetails)
     }
     toStore.setInterfaces(interfaces);
 
+    // The session's stored recording configuration does not reach the log thread: only the
+    // recording control configures it, so that one place says where the next run records.
     if (!m_dataAccess->updateSession(toStore))
         return Result(false, QStringLiteral("Failed to update session"));
-    if (!m_loggingEnabled)
-        m_comManager->setLogConfig(toStore.loggingConfig());
     return Result(true, QString());
 }
 
@@ -84,6 +84,15 @@ QString Backend::getSessionName(int sessionId)
     if (sessionId <= 0)
         return QString();
     return m_dataAccess->getSessionById(sessionId).name();
+}
+
+QString Backend::storedLogRoot(int sessionId)
+{
+    // Read straight from the database: answering "session.getById" would also bring the live
+    // instances into line with that session.
+    if (sessionId <= 0)
+        return QString();
+    return m_dataAccess->getSessionById(sessionId).loggingConfig().filePath;
 }
 
 Result Backend::createComInterface(int sessionId, const QString &instanceName, const QString &pluginType)

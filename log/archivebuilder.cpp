@@ -18,6 +18,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -66,6 +67,26 @@ bool syncPath(const QString &path, bool folder)
 bool containsNul(const QString &text)
 {
     return text.contains(QChar(u'\0'));
+}
+
+// last - first, saturated: row times may lie anywhere in the 64-bit range.
+qint64 spanOf(qint64 first, qint64 last)
+{
+    qint64 span = 0;
+    return __builtin_sub_overflow(last, first, &span) ? std::numeric_limits<qint64>::max() : span;
+}
+
+// The schema's column entries, each with the name of its Parquet column under "column": a signal
+// whose name differs from an earlier one only in case has a column renamed "<name>~2".
+QJsonArray archivedColumns(const QJsonArray &schemaColumns, const QStringList &parquetNames)
+{
+    QJsonArray columns;
+    for (qsizetype i = 0; i < schemaColumns.size(); ++i) {
+        QJsonObject column = schemaColumns.at(i).toObject();
+        column.insert(QStringLiteral("column"), parquetNames.value(i));
+        columns.append(column);
+    }
+    return columns;
 }
 
 } // namespace
@@ -192,7 +213,7 @@ ArchiveResult ArchiveBuilder::convertRecording(const QString &tdmxPath, const QS
 
     if (QueryOutcome outcome = runQuery(connection,
                                         QStringLiteral("SET memory_limit = %1; SET temp_directory = %2; SET threads = 1")
-                                            .arg(sqlQuote(QStringLiteral("1GB")), sqlQuote(spillPath)));
+                                            .arg(sqlLiteral(QStringLiteral("1GB")), sqlLiteral(spillPath)));
         !outcome.ok)
         return queryFailed(QStringLiteral("could not limit DuckDB's memory: "), outcome);
 
@@ -262,6 +283,10 @@ ArchiveResult ArchiveBuilder::convertRecording(const QString &tdmxPath, const QS
                 continue;
             for (quint32 row = 0; row < block.rows; ++row) {
                 const qint64 time = block.rowTime(row);
+                if (!isArchivableTime(time)) {
+                    ++result.skippedRows;
+                    continue;
+                }
                 if (result.rows == 0) {
                     result.firstTUs = time;
                     earliest = latest = time;
@@ -311,21 +336,22 @@ ArchiveResult ArchiveBuilder::convertRecording(const QString &tdmxPath, const QS
             return stopped(result);
 
         const QStringList metadata {
-            QStringLiteral("tm_format_version: %1").arg(sqlQuote(QStringLiteral("1"))),
-            QStringLiteral("tm_session_id: %1").arg(sqlQuote(runId)),
-            QStringLiteral("tm_interface: %1").arg(sqlQuote(interfaceName)),
-            QStringLiteral("tm_schema_epoch: %1").arg(sqlQuote(QStringLiteral("0"))),
-            QStringLiteral("tm_anchor_wall_us: %1").arg(sqlQuote(QString::number(reader.anchorWallUs()))),
-            QStringLiteral("tm_anchor_steady_ns: %1").arg(sqlQuote(QString::number(reader.anchorSteadyNs()))),
+            QStringLiteral("tm_format_version: %1").arg(sqlLiteral(QStringLiteral("1"))),
+            QStringLiteral("tm_session_id: %1").arg(sqlLiteral(runId)),
+            QStringLiteral("tm_interface: %1").arg(sqlLiteral(interfaceName)),
+            QStringLiteral("tm_schema_epoch: %1").arg(sqlLiteral(QStringLiteral("0"))),
+            QStringLiteral("tm_anchor_wall_us: %1").arg(sqlLiteral(QString::number(reader.anchorWallUs()))),
+            QStringLiteral("tm_anchor_steady_ns: %1").arg(sqlLiteral(QString::number(reader.anchorSteadyNs()))),
             QStringLiteral("tm_columns: %1")
-                .arg(sqlQuote(QString::fromUtf8(
-                    QJsonDocument(schema.value(QStringLiteral("columns")).toArray()).toJson(QJsonDocument::Compact)))),
+                .arg(sqlLiteral(QString::fromUtf8(
+                    QJsonDocument(archivedColumns(schema.value(QStringLiteral("columns")).toArray(), columnNames))
+                        .toJson(QJsonDocument::Compact)))),
         };
         const QString copy =
             QStringLiteral("COPY (SELECT make_timestamp(t_us) AS time, * EXCLUDE (t_us) FROM staging%4) TO %1 "
                            "(FORMAT PARQUET, COMPRESSION ZSTD, ROW_GROUP_SIZE %3, USE_TMP_FILE false, KV_METADATA { %2 })")
-                .arg(sqlQuote(partialPath), metadata.join(QStringLiteral(", ")),
-                     QString::number(rowGroupSize(result.rows, result.lastTUs - result.firstTUs)),
+                .arg(sqlLiteral(partialPath), metadata.join(QStringLiteral(", ")),
+                     QString::number(rowGroupSize(result.rows, spanOf(result.firstTUs, result.lastTUs))),
                      sorted ? QString() : QStringLiteral(" ORDER BY t_us"));
         if (QueryOutcome outcome = runQuery(connection, copy); !outcome.ok)
             return queryFailed(QStringLiteral("COPY TO PARQUET: "), outcome);
@@ -333,7 +359,7 @@ ArchiveResult ArchiveBuilder::convertRecording(const QString &tdmxPath, const QS
 
     QueryOutcome check = runQuery(
         connection, QStringLiteral("SELECT count(*), epoch_us(min(time)), epoch_us(max(time)) FROM read_parquet(%1)")
-                        .arg(sqlQuote(partialPath)));
+                        .arg(sqlLiteral(partialPath)));
     if (!check.ok)
         return queryFailed(QStringLiteral("verification query: "), check);
     const qint64 count = check.result.int64At(0, 0);
@@ -375,6 +401,7 @@ ArchiveResult ArchiveBuilder::convertRecording(const QString &tdmxPath, const QS
         {QStringLiteral("first_t_us"), result.firstTUs},
         {QStringLiteral("last_t_us"), result.lastTUs},
         {QStringLiteral("recovered"), result.recovered},
+        {QStringLiteral("skippedRows"), qint64(result.skippedRows)},
     };
     QSaveFile sidecar(doneSidecarPath(tdmxPath));
     const QByteArray json = QJsonDocument(done).toJson(QJsonDocument::Compact);
@@ -478,20 +505,6 @@ QString ArchiveBuilder::failedSidecarPath(const QString &tdmxPath)
     return tdmxPath + QStringLiteral(".failed");
 }
 
-QString ArchiveBuilder::sqlQuote(const QString &text)
-{
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
-
-QString ArchiveBuilder::sqlIdentifier(const QString &text)
-{
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 QString ArchiveBuilder::qualifiedColumnName(const QString &interfaceName, const QString &signalName)
 {
     return interfaceName + QStringLiteral("::") + signalName;
@@ -511,6 +524,11 @@ QStringList ArchiveBuilder::uniqueColumnNames(const QString &interfaceName, cons
         names << name;
     }
     return names;
+}
+
+bool ArchiveBuilder::isArchivableTime(qint64 timeUs)
+{
+    return timeUs >= earliestArchivableUs && timeUs <= latestArchivableUs;
 }
 
 bool ArchiveBuilder::isCanonicalUuid(const QString &text)

@@ -1,6 +1,9 @@
 // The root window with the real core and the simulated plug-in, on an X display: splash screen,
 // main view, navigation, menus and shortcuts, the raw console with the frames of "Demo", and the
-// quit flow that disconnects a busy interface before the program quits.
+// logging page with a recording of "Demo" and its converted archive, and the quit flow that
+// disconnects a busy interface before the program quits; the status bar's connect, record and stop,
+// the event-log badge and toasts; the onboarding cards at start-up.
+// Run with TANDEMIX_TEST_UPGRADE=1 the settings name an older version, so what's new shows first.
 #include "app/backend.h"
 #include "app/sessiondetailsmanager.h"
 #include "core/metatypes.h"
@@ -13,17 +16,27 @@
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
+
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(TandemixPlugin)
 Q_IMPORT_QML_PLUGIN(imports_commonstoresPlugin)
 Q_IMPORT_QML_PLUGIN(imports_utilsPlugin)
 Q_IMPORT_QML_PLUGIN(imports_controlsPlugin)
+Q_IMPORT_QML_PLUGIN(apps_dashboardPlugin)
+Q_IMPORT_QML_PLUGIN(LogAnalysisPlugin)
+Q_IMPORT_QML_PLUGIN(apps_loggingPlugin)
 Q_IMPORT_QML_PLUGIN(mainuiPlugin)
+Q_IMPORT_QML_PLUGIN(apps_sessionPlugin)
+Q_IMPORT_QML_PLUGIN(imports_popupsPlugin)
+Q_IMPORT_QML_PLUGIN(apps_statusbarPlugin)
 
 namespace {
 
@@ -52,10 +65,67 @@ QStringList menuEntries(QObject *menu)
     return entries;
 }
 
+// Items below root (visual children, as delegates and repeated items have no QObject parent)
+// whose object name matches.
+QList<QQuickItem *> itemsNamed(QQuickItem *root, const std::function<bool(const QString &)> &matches)
+{
+    QList<QQuickItem *> found;
+    for (QQuickItem *child : root->childItems()) {
+        if (matches(child->objectName()))
+            found << child;
+        found << itemsNamed(child, matches);
+    }
+    return found;
+}
+
 QPointF centreInScene(QQuickItem *item)
 {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
 }
+
+bool upgradeScenario()
+{
+    return qEnvironmentVariableIntValue("TANDEMIX_TEST_UPGRADE") == 1;
+}
+
+QQuickItem *itemAtIndex(QQuickItem *listView, int index)
+{
+    QQuickItem *item = nullptr;
+    QMetaObject::invokeMethod(listView, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+    return item;
+}
+
+// The update check as the window sees it: it finds 1.2.0 (beta) when the start-up check runs.
+class UpdateManagerStandIn : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString currentVersion MEMBER m_currentVersion CONSTANT)
+    Q_PROPERTY(QString availableVersion MEMBER m_availableVersion NOTIFY stateChanged)
+    Q_PROPERTY(bool availableIsPrerelease MEMBER m_prerelease NOTIFY stateChanged)
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void checkOnStartupIfEnabled()
+    {
+        m_availableVersion = QStringLiteral("1.2.0");
+        m_prerelease = true;
+        emit stateChanged();
+        emit updateAvailable(false);
+    }
+    Q_INVOKABLE void checkNow() { emit checkFinished(true, QStringLiteral("Tandemix 1.1.4 is the latest version.")); }
+    Q_INVOKABLE void openDownload() {}
+    Q_INVOKABLE void openDownloadPage() {}
+    Q_INVOKABLE void skipAvailableVersion() {}
+
+signals:
+    void stateChanged();
+    void updateAvailable(bool userInitiated);
+    void checkFinished(bool ok, const QString &message);
+
+private:
+    QString m_currentVersion = QStringLiteral("1.1.4");
+    QString m_availableVersion;
+    bool m_prerelease = false;
+};
 
 } // namespace
 
@@ -63,21 +133,38 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 
+public slots:
+    // When the main view takes the splash screen's place, counted from the window's creation.
+    void onMainLoaderItemChanged()
+    {
+        if (m_mainViewAfterMs < 0 && mainView() && mainView()->objectName() == QLatin1String("mainView"))
+            m_mainViewAfterMs = m_sinceCreation.elapsed();
+    }
+
 private slots:
     void initTestCase();
     void splashGivesWayToMainView();
+    void upgradeShowsWhatsNewThenTheHeldBackUpdate();
     void navigationButtonsShowTheirPages();
     void menusHoldTheirEntries();
     void zenShortcuts();
+    void statusBarConnectsRecordsAndStops();
+    void errorsRaiseTheBadgeAndToasts();
     void rawConsoleShowsFramesOfDemo();
+    void loggingPageShowsTheRecording();
     void closingWhileConnectedAsksThenQuitsDisconnected();
 
 private:
     QQuickItem *mainView() const;
     QObject *singleton(const char *uri, const char *name) const;
+    void click(QQuickItem *item);
+    QQuickItem *statusBar() const;
 
     std::unique_ptr<QQmlEngine> m_engine;
     QPointer<QQuickWindow> m_window;
+    UpdateManagerStandIn m_updates;
+    QElapsedTimer m_sinceCreation;
+    qint64 m_mainViewAfterMs = -1;
 };
 
 void TestMainWindow::initTestCase()
@@ -88,10 +175,18 @@ void TestMainWindow::initTestCase()
     EventLogModel::create(m_engine.get(), m_engine.get());
 
     QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/tandemix/imports/Tandemix/Main.qml")));
+    m_sinceCreation.start();
     QObject *root = component.create();
     QVERIFY2(root, qPrintable(component.errorString()));
     m_window = qobject_cast<QQuickWindow *>(root);
     QVERIFY(m_window);
+    if (upgradeScenario())
+        m_window->setProperty("serviceOverrides",
+                              QVariantMap { { QStringLiteral("UpdateManager"), QVariant::fromValue<QObject *>(&m_updates) } });
+    // The splash screen runs on timers started at the window's completion; the switch is seen here.
+    auto *loader = m_window->findChild<QQuickItem *>(QStringLiteral("mainLoader"));
+    QVERIFY(loader);
+    QVERIFY(QQmlProperty(loader, QStringLiteral("item")).connectNotifySignal(this, SLOT(onMainLoaderItemChanged())));
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
 
@@ -117,14 +212,62 @@ void TestMainWindow::splashGivesWayToMainView()
 {
     auto *loader = m_window->findChild<QQuickItem *>(QStringLiteral("mainLoader"));
     QVERIFY(loader);
-    QElapsedTimer clock;
-    clock.start();
-    QTRY_VERIFY_WITH_TIMEOUT(mainView() && mainView()->objectName() == QLatin1String("mainView"), 15000);
-    // The splash screen keeps its minimum time however fast the core initialised.
-    QVERIFY(clock.elapsed() > 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_mainViewAfterMs >= 0, 15000);
+    // The splash screen keeps its minimum time however fast the core initialised: thirteen steps of
+    // 140 ms to a full bar and 400 ms more.
+    QVERIFY2(m_mainViewAfterMs >= 13 * 140 + 400, qPrintable(QString::number(m_mainViewAfterMs)));
     QVERIFY(Backend::instance()->isInitialized());
-    QTest::qWait(400);
+    if (upgradeScenario())
+        return;
+
+    // A first run greets on the Sessions page; closing the card marks it seen.
+    auto *welcome = m_window->findChild<QObject *>(QStringLiteral("welcomeDialog"));
+    QVERIFY(welcome);
+    QTRY_VERIFY(welcome->property("opened").toBool());
+    QCOMPARE(mainView()->property("currentPageId").toInt(), 1);
+    QObject *onboarding = singleton("Tandemix", "OnboardingManager");
+    QVERIFY(onboarding && onboarding->property("welcomePending").toBool());
+    QTest::qWait(300);
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("welcome.png"))));
+    auto *getStarted = m_window->findChild<QQuickItem *>(QStringLiteral("getStartedButton"));
+    QVERIFY(getStarted && getStarted->hasActiveFocus());
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QTRY_VERIFY(!welcome->property("visible").toBool());
+    QVERIFY(!onboarding->property("welcomePending").toBool());
+    QCOMPARE(QSettings().value(QStringLiteral("Onboarding/lastRunVersion")).toString(), QStringLiteral("1.1.4"));
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("main-window.png"))));
+}
+
+void TestMainWindow::upgradeShowsWhatsNewThenTheHeldBackUpdate()
+{
+    if (!upgradeScenario())
+        QSKIP("runs in the upgrade start (TANDEMIX_TEST_UPGRADE=1)");
+    QTRY_VERIFY_WITH_TIMEOUT(mainView(), 15000);
+    auto *whatsNew = m_window->findChild<QObject *>(QStringLiteral("whatsNewDialog"));
+    auto *update = m_window->findChild<QObject *>(QStringLiteral("updateAvailableDialog"));
+    QVERIFY(whatsNew && update);
+    QTRY_VERIFY(whatsNew->property("opened").toBool());
+    QVERIFY(!m_window->findChild<QObject *>(QStringLiteral("welcomeDialog"))->property("visible").toBool());
+    QVERIFY(whatsNew->property("notes").toString().size() > 0);
+    // The start-up check found an update while the card was up: it waits.
+    QVERIFY(m_window->property("_updatePromptPending").toBool());
+    QVERIFY(!update->property("visible").toBool());
+    QTest::qWait(300);
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("whats-new.png"))));
+
+    auto *gotIt = m_window->findChild<QQuickItem *>(QStringLiteral("gotItButton"));
+    QVERIFY(gotIt && gotIt->hasActiveFocus());
+    click(gotIt);
+    QTRY_VERIFY(update->property("opened").toBool());
+    QVERIFY(!whatsNew->property("visible").toBool());
+    QCOMPARE(QSettings().value(QStringLiteral("Onboarding/lastRunVersion")).toString(), QStringLiteral("1.1.4"));
+    auto *sentence = m_window->findChild<QQuickItem *>(QStringLiteral("versionSentence"));
+    QCOMPARE(sentence->property("text").toString(), QStringLiteral("Tandemix 1.2.0 (beta) is available. You have 1.1.4."));
+    QCOMPARE(qvariant_cast<QObject *>(update->property("footer"))->property("count").toInt(), 3);
+    QTest::qWait(300);
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("update-available.png"))));
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QTRY_VERIFY(!update->property("visible").toBool());
 }
 
 void TestMainWindow::navigationButtonsShowTheirPages()
@@ -196,9 +339,21 @@ void TestMainWindow::zenShortcuts()
     QVERIFY(!windowContext->property("zenFullScreen").toBool());
 }
 
-void TestMainWindow::rawConsoleShowsFramesOfDemo()
+void TestMainWindow::click(QQuickItem *item)
 {
-    // The session seeded in the fresh data folder holds the simulated interface "Demo"; load it and connect through the store.
+    QVERIFY(item);
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centreInScene(item).toPoint());
+}
+
+QQuickItem *TestMainWindow::statusBar() const
+{
+    return mainView() ? mainView()->findChild<QQuickItem *>(QStringLiteral("statusBar")) : nullptr;
+}
+
+void TestMainWindow::statusBarConnectsRecordsAndStops()
+{
+    // The session seeded in the fresh data folder holds the simulated interface "Demo"; loading it
+    // makes the instance that the status bar shows.
     SessionDetailsManager *details = SessionDetailsManager::instance();
     QVERIFY(details->loadSession(1));
     // The simulated type needs a signal list; give "Demo" its built-in one, as the session page would.
@@ -206,10 +361,101 @@ void TestMainWindow::rawConsoleShowsFramesOfDemo()
     const QVariantList defaults = backend->getDefaultSignals(details->getInterfaceType(QStringLiteral("Demo")));
     QVERIFY(!defaults.isEmpty());
     backend->saveInterfaceSignals(1, QStringLiteral("Demo"), defaults);
+
+    QQuickItem *bar = statusBar();
+    QVERIFY(bar && bar->isVisible());
+    QCOMPARE(bar->height(), 42.0);
+    auto *list = bar->findChild<QQuickItem *>(QStringLiteral("interfaceList"));
+    QTRY_COMPARE(list->property("count").toInt(), 1);
+    QTRY_VERIFY(itemAtIndex(list, 0));
+    QQuickItem *demo = itemAtIndex(list, 0);
+    QCOMPARE(demo->property("name").toString(), QStringLiteral("Demo"));
+
+    // Connect from the interface's card.
+    auto *card = demo->findChild<QObject *>(QStringLiteral("interfacePopover"));
+    QTest::mousePress(m_window, Qt::LeftButton, {}, centreInScene(demo).toPoint());
+    QTest::mouseRelease(m_window, Qt::LeftButton, {}, centreInScene(demo).toPoint());
+    QTRY_VERIFY(card->property("opened").toBool());
+    auto *connectButton = demo->findChild<QQuickItem *>(QStringLiteral("connectionButton"));
+    QCOMPARE(connectButton->property("text").toString(), QStringLiteral("Connect"));
+    click(connectButton);
+    QTRY_VERIFY_WITH_TIMEOUT(demo->property("comState").toInt() == int(Enums::ComState::Connected), 10000);
+    QCOMPARE(demo->property("stateColor").toString(), QStringLiteral("green"));
+    QCOMPARE(demo->property("comStateStr").toString(), QStringLiteral("Connected"));
+
+    // Start recording from the indicator's card; the clock runs.
+    auto *indicator = bar->findChild<QQuickItem *>(QStringLiteral("loggingIndicator"));
+    auto *stats = indicator->findChild<QObject *>(QStringLiteral("statsPopup"));
+    click(indicator);
+    QTRY_VERIFY(stats->property("opened").toBool());
+    auto *startStop = indicator->findChild<QQuickItem *>(QStringLiteral("startStopButton"));
+    QCOMPARE(startStop->property("text").toString(), QStringLiteral("Start recording"));
+    click(startStop);
+    QTRY_VERIFY(backend->loggingEnabled());
+    auto *clock = indicator->findChild<QQuickItem *>(QStringLiteral("elapsedLabel"));
+    QTRY_VERIFY(clock->isVisible());
+    QVERIFY2(clock->property("text").toString().startsWith(QStringLiteral("<b>REC</b>&nbsp;&nbsp;00:00:0")),
+             qPrintable(clock->property("text").toString()));
+    QTRY_VERIFY_WITH_TIMEOUT(!backend->fileLogStats().isEmpty(), 10000);
+    click(indicator);
+    QTRY_VERIFY(stats->property("opened").toBool());
+    QTRY_COMPARE(stats->property("stateText").toString(), QStringLiteral("Healthy"));
+    QTest::qWait(300);
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("recording-card.png"))));
+
+    // Stopping asks first, with what the recording holds.
+    click(startStop);
+    auto *stopDialog = bar->findChild<QObject *>(QStringLiteral("stopRecordingDialog"));
+    QTRY_VERIFY(stopDialog->property("opened").toBool());
+    QVERIFY(!stats->property("visible").toBool() || !stats->property("opened").toBool());
+    const QString summary = stopDialog->property("summary").toString();
+    QVERIFY2(summary.startsWith(QStringLiteral("1 interface · ")) && summary.endsWith(QStringLiteral(" recorded")),
+             qPrintable(summary));
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("stop-recording.png"))));
+    click(stopDialog->findChild<QQuickItem *>(QStringLiteral("stopButton")));
+    QTRY_VERIFY(!backend->loggingEnabled());
+    QTRY_VERIFY(!stopDialog->property("visible").toBool());
+    QVERIFY(!clock->isVisible());
+}
+
+void TestMainWindow::errorsRaiseTheBadgeAndToasts()
+{
+    QQuickItem *bar = statusBar();
+    auto *badge = bar->findChild<QQuickItem *>(QStringLiteral("unreadBadge"));
+    auto *toasts = m_window->findChild<QQuickItem *>(QStringLiteral("toastManager"));
+    QVERIFY(badge && toasts);
+    // A plug-in error and a core notification each stand as a toast, the error's text as plain text.
+    emit Backend::instance()->errorOccurred(QStringLiteral("Com error from Demo - <b>port</b> gone"));
+    emit Backend::instance()->notificationRequested(QStringLiteral("Recording: saved"),
+                                                    Enums::NotificationSeverity::Success);
+    QTRY_VERIFY(toasts->property("count").toInt() >= 2);
+    auto *newest = itemAtIndex(toasts, 0);
+    QTRY_VERIFY(newest = itemAtIndex(toasts, 0));
+    QCOMPARE(newest->property("color").value<QColor>(), QColor(QStringLiteral("#2d7d2d")));
+    auto *errorToast = itemAtIndex(toasts, 1);
+    QVERIFY(errorToast);
+    QCOMPARE(errorToast->property("time").toInt(), 6000);
+    QCOMPARE(errorToast->findChild<QQuickItem *>(QStringLiteral("toastMessage"))->property("text").toString(),
+             QStringLiteral("Com error from Demo - <b>port</b> gone"));
+
+    auto *button = bar->findChild<QQuickItem *>(QStringLiteral("eventLogButton"));
+    click(button);
+    auto *popup = bar->findChild<QObject *>(QStringLiteral("eventLogPopup"));
+    QTRY_VERIFY(popup->property("opened").toBool());
+    click(button);
+    QTRY_VERIFY(!popup->property("visible").toBool());
+    QVERIFY(!badge->isVisible());
+
+    EventLogModel::instance()->log(QStringLiteral("Test"), QStringLiteral("Something failed"), 3);
+    QTRY_VERIFY(badge->isVisible());
+    QCOMPARE(badge->property("color").value<QColor>(), QColor(QStringLiteral("#f44336")));
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("status-bar-badge.png"))));
+}
+
+void TestMainWindow::rawConsoleShowsFramesOfDemo()
+{
     QObject *store = singleton("imports.commonstores", "ComInterfacesStore");
     QVERIFY(store);
-    QVERIFY(QMetaObject::invokeMethod(store, "connectInterface", Q_ARG(QVariant, QStringLiteral("Demo"))));
-    QTest::qWaitFor([store] { return store->property("connectedCount").toInt() == 1; }, 10000);
     QCOMPARE(store->property("connectedCount").toInt(), 1);
 
     QObject *rawConsole = m_window->findChild<QObject *>(QStringLiteral("rawConsoleAction"));
@@ -223,7 +469,90 @@ void TestMainWindow::rawConsoleShowsFramesOfDemo()
     auto *lines = consoleWindow->findChild<QQuickItem *>(QStringLiteral("lineView"));
     QTRY_VERIFY_WITH_TIMEOUT(lines->property("count").toInt() > 0, 10000);
     QVERIFY(consoleWindow->title().endsWith(QStringLiteral(" — Demo")));
+
     QVERIFY(consoleWindow->grabWindow().save(artefactPath(QStringLiteral("raw-console.png"))));
+}
+
+void TestMainWindow::loggingPageShowsTheRecording()
+{
+    // Record "Demo" (connected by the previous test) for a moment, stop, and wait for the conversion.
+    Backend *backend = Backend::instance();
+    backend->setLoggingEnabled(true);
+    QVERIFY(backend->loggingEnabled());
+    const QString runId = backend->currentRunId();
+    QVERIFY(!runId.isEmpty());
+    QTest::qWait(1500);
+    backend->setLoggingEnabled(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!backend->loggingSessionArchivePath(runId).isEmpty() && !backend->archiving(), 60000);
+
+    QQuickItem *view = mainView();
+    QVERIFY(view);
+    auto *button = view->findChild<QQuickItem *>(QStringLiteral("navLogging"));
+    auto *page = view->findChild<QQuickItem *>(QStringLiteral("loggingPage"));
+    QVERIFY(button && page);
+    // The raw console window of the previous test is still open; the rail takes the click as a signal.
+    QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+    QTRY_VERIFY(page->isVisible());
+
+    auto *main = page->findChild<QQuickItem *>(QStringLiteral("loggingMain"));
+    QVERIFY(main);
+    QObject *store = main->property("store").value<QObject *>();
+    QVERIFY(store);
+    QTRY_COMPARE(store->property("selectedRunId").toString(), runId);
+
+    const auto named = [page](const QString &name) {
+        return itemsNamed(page, [&name](const QString &objectName) { return objectName == name; });
+    };
+    const auto texts = [&named](const QString &name) {
+        QStringList list;
+        for (QQuickItem *item : named(name)) {
+            if (item->isVisible())
+                list << item->property("text").toString();
+        }
+        return list;
+    };
+    auto *files = page->findChild<QQuickItem *>(QStringLiteral("fileList"));
+    QVERIFY(files);
+    QTRY_VERIFY(files->findChild<QQuickItem *>(QStringLiteral("archiveHeader"))->isVisible());
+    for (const char *header : {"recordingHeader", "archiveHeader"}) {
+        auto *item = files->findChild<QQuickItem *>(QLatin1String(header));
+        QVERIFY(item && item->isVisible());
+        QCOMPARE(item->findChild<QQuickItem *>(QStringLiteral("countLabel"))->property("text").toString(),
+                 QStringLiteral("1 file"));
+    }
+    const QStringList status = texts(QStringLiteral("statusLabel"));
+    QCOMPARE(status.size(), 1);
+    QVERIFY2(status.first().endsWith(QStringLiteral(" rows  \u00B7  archived")), qPrintable(status.first()));
+    QCOMPARE(texts(QStringLiteral("typeLabel")), (QStringList {QStringLiteral("Started"), QStringLiteral("Completed")}));
+    QCOMPARE(texts(QStringLiteral("detailsLabel")),
+             (QStringList {QStringLiteral("Logging enabled by user"), QStringLiteral("Logging disabled by user")}));
+
+    // Clicking the recording opens its archive and lists its signals; a click on one plots it.
+    QQuickItem *runRow = nullptr;
+    QTRY_VERIFY([&] {
+        for (QQuickItem *row : named(QStringLiteral("runDelegate"))) {
+            if (row->isVisible() && row->property("runId").toString() == runId)
+                runRow = row;
+        }
+        return runRow != nullptr && runRow->height() > 0;
+    }());
+    QTest::qWait(300);
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centreInScene(runRow).toPoint());
+    QQuickItem *signalRow = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        const auto isDemoSignal = [](const QString &name) { return name.startsWith(QStringLiteral("row_Demo::")); };
+        for (QQuickItem *row : itemsNamed(page, isDemoSignal)) {
+            if (row->isVisible() && row->height() > 0)
+                signalRow = row;
+        }
+        return signalRow != nullptr;
+    }(), 20000);
+    QVERIFY(!signalRow->property("chipFilled").toBool());
+    QTest::qWait(200);
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centreInScene(signalRow).toPoint());
+    QTRY_VERIFY(signalRow->property("chipFilled").toBool());
+    QTest::qWait(300);
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("logging-page.png"))));
 }
 
 void TestMainWindow::closingWhileConnectedAsksThenQuitsDisconnected()
@@ -257,6 +586,12 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QGuiApplication::setOrganizationName(QStringLiteral("Tandemix"));
     QGuiApplication::setApplicationName(QStringLiteral("Tandemix"));
+    QGuiApplication::setApplicationVersion(QStringLiteral("1.1.4"));
+    if (upgradeScenario()) {
+        QSettings settings;
+        settings.setValue(QStringLiteral("Onboarding/lastRunVersion"), QStringLiteral("1.0.0"));
+        settings.setValue(QStringLiteral("session/activeSessionId"), 1);
+    }
     TestMainWindow test;
     return QTest::qExec(&test, argc, argv);
 }
