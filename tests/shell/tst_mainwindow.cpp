@@ -25,6 +25,7 @@ Q_IMPORT_QML_PLUGIN(TandemixPlugin)
 Q_IMPORT_QML_PLUGIN(imports_commonstoresPlugin)
 Q_IMPORT_QML_PLUGIN(imports_utilsPlugin)
 Q_IMPORT_QML_PLUGIN(imports_controlsPlugin)
+Q_IMPORT_QML_PLUGIN(apps_dashboardPlugin)
 Q_IMPORT_QML_PLUGIN(mainuiPlugin)
 Q_IMPORT_QML_PLUGIN(apps_settingsPlugin)
 

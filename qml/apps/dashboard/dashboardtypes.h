@@ -3,6 +3,7 @@
 // The live-data types that the dashboard views create or obtain in module apps.dashboard.
 
 #include "models/cominterfacessignalsmodel.h"
+#include "models/dashboardmanager.h"
 #include "models/graphsignalmanager.h"
 #include "models/singlesignalgraphrenderer.h"
 #include "models/singlesignalmanager.h"
@@ -54,4 +55,13 @@ struct ComInterfacesSignalsModelQml
     Q_GADGET
     QML_FOREIGN(ComInterfacesSignalsModel)
     QML_NAMED_ELEMENT(ComInterfacesSignalsModel)
+};
+
+// Created by the engine; the canvas snaps drops and moves to cells through it.
+struct GridSnapHelperQml
+{
+    Q_GADGET
+    QML_FOREIGN(GridSnapHelper)
+    QML_SINGLETON
+    QML_NAMED_ELEMENT(GridSnapHelper)
 };

@@ -1,0 +1,216 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls.Material
+import imports.utils 1.0 as TmUtils
+import imports.controls 1.0 as TmControls
+
+// One tab per dashboard of the session, with fields to add a dashboard and rename the active one.
+// It changes no data: every action leaves as a request.
+RowLayout {
+    id: root
+
+    required property var dashboardsModel
+    required property int activeDashboardId
+    property bool addMode: false
+    property bool renameMode: false
+
+    signal switchRequested(int id)
+    signal createRequested(string name)
+    signal deleteRequested(int id)
+    signal renameRequested(int id, string name)
+
+    spacing: 2
+
+    function _activeDashboardName() {
+        if (!dashboardsModel)
+            return ""
+        for (let i = 0; i < dashboardsModel.count; ++i) {
+            const entry = dashboardsModel.get(i)
+            if (entry.id === activeDashboardId)
+                return entry.name
+        }
+        return ""
+    }
+
+    function _syncCurrentIndex() {
+        if (!dashboardsModel)
+            return
+        for (let i = 0; i < dashboardsModel.count; ++i) {
+            if (dashboardsModel.get(i).id === activeDashboardId) {
+                tabBar.setCurrentIndex(i)
+                return
+            }
+        }
+    }
+
+    onActiveDashboardIdChanged: _syncCurrentIndex()
+    Component.onCompleted: _syncCurrentIndex()
+
+    Connections {
+        target: root.dashboardsModel
+        ignoreUnknownSignals: true
+
+        function onCountChanged() {
+            root._syncCurrentIndex()
+        }
+    }
+
+    TmControls.TmIconButton {
+        id: addBtn
+
+        objectName: "addBtn"
+        visible: !root.addMode && !root.renameMode
+        iconSource: TmUtils.Icons.plus
+        iconHoverColor: TmUtils.Colors.accent
+        variant: TmControls.TmIconButton.Variant.Flat
+        size: TmControls.TmIconButton.Size.Small
+        opacity: 0.7
+        Layout.alignment: Qt.AlignLeft
+        onClicked: root.addMode = true
+    }
+
+    TmControls.TmTextField {
+        id: addNameField
+
+        objectName: "addNameField"
+        visible: root.addMode
+        Layout.preferredWidth: 160
+        placeholderText: qsTr("Dashboard name")
+        Keys.onReturnPressed: {
+            if (addAcceptBtn.enabled)
+                addAcceptBtn.clicked()
+        }
+        Keys.onEscapePressed: addCancelBtn.clicked()
+    }
+
+    TmControls.TmIconButton {
+        id: addAcceptBtn
+
+        objectName: "addAcceptBtn"
+        visible: root.addMode
+        enabled: addNameField.text.trim().length > 0
+        iconSource: TmUtils.Icons.check
+        iconHoverColor: TmUtils.Colors.accent
+        variant: TmControls.TmIconButton.Variant.Flat
+        size: TmControls.TmIconButton.Size.Small
+        opacity: 0.7
+        onClicked: {
+            root.createRequested(addNameField.text.trim())
+            addNameField.text = ""
+            root.addMode = false
+        }
+    }
+
+    TmControls.TmIconButton {
+        id: addCancelBtn
+
+        objectName: "addCancelBtn"
+        visible: root.addMode
+        iconSource: TmUtils.Icons.close
+        iconHoverColor: TmUtils.Colors.error
+        variant: TmControls.TmIconButton.Variant.Flat
+        size: TmControls.TmIconButton.Size.Small
+        opacity: 0.7
+        onClicked: {
+            addNameField.text = ""
+            root.addMode = false
+        }
+    }
+
+    // The tabs take their width from the bar; the holder keeps the bar's own content width out of
+    // the row's layout, so the two never size each other.
+    Item {
+        visible: !root.renameMode
+        Layout.leftMargin: 16
+        Layout.fillWidth: true
+        Layout.preferredHeight: tabBar.implicitHeight
+
+        TmControls.TmTabBarMaterial {
+            id: tabBar
+
+            objectName: "tabBar"
+            width: parent.width
+            height: parent.height
+
+            Repeater {
+                model: root.dashboardsModel
+
+                TmControls.TmRemovableTabButton {
+                    required property int id
+                    required property string name
+                    required property int index
+
+                    objectName: "dashboardTab_" + index
+                    text: name
+                    width: Math.max(100, tabBar.width / Math.max(1, root.dashboardsModel ? root.dashboardsModel.count : 0))
+                    showRemoveButton: root.dashboardsModel.count > 1 && tabBar.currentIndex === index
+                    onRemoveRequested: root.deleteRequested(id)
+                    onClicked: root.switchRequested(id)
+                }
+            }
+        }
+    }
+
+    TmControls.TmIconButton {
+        id: renameBtn
+
+        objectName: "renameBtn"
+        visible: !root.addMode && !root.renameMode && root.dashboardsModel !== null
+                 && root.dashboardsModel.count > 0
+        iconSource: TmUtils.Icons.edit
+        iconHoverColor: TmUtils.Colors.accent
+        variant: TmControls.TmIconButton.Variant.Flat
+        size: TmControls.TmIconButton.Size.Small
+        opacity: 0.7
+        onClicked: {
+            renameField.text = root._activeDashboardName()
+            root.renameMode = true
+            renameField.forceActiveFocus()
+        }
+    }
+
+    TmControls.TmTextField {
+        id: renameField
+
+        objectName: "renameField"
+        visible: root.renameMode
+        Layout.leftMargin: 16
+        Layout.preferredWidth: 160
+        placeholderText: qsTr("Dashboard name")
+        Keys.onReturnPressed: {
+            if (renameAcceptBtn.enabled)
+                renameAcceptBtn.clicked()
+        }
+        Keys.onEscapePressed: renameCancelBtn.clicked()
+    }
+
+    TmControls.TmIconButton {
+        id: renameAcceptBtn
+
+        objectName: "renameAcceptBtn"
+        visible: root.renameMode
+        enabled: renameField.text.trim().length > 0
+        iconSource: TmUtils.Icons.check
+        iconHoverColor: TmUtils.Colors.accent
+        variant: TmControls.TmIconButton.Variant.Flat
+        size: TmControls.TmIconButton.Size.Small
+        opacity: 0.7
+        onClicked: {
+            root.renameRequested(root.activeDashboardId, renameField.text.trim())
+            root.renameMode = false
+        }
+    }
+
+    TmControls.TmIconButton {
+        id: renameCancelBtn
+
+        objectName: "renameCancelBtn"
+        visible: root.renameMode
+        iconSource: TmUtils.Icons.close
+        iconHoverColor: TmUtils.Colors.error
+        variant: TmControls.TmIconButton.Variant.Flat
+        size: TmControls.TmIconButton.Size.Small
+        opacity: 0.7
+        onClicked: root.renameMode = false
+    }
+}

@@ -1,0 +1,461 @@
+import QtQuick
+import imports.utils 1.0 as TmUtils
+import imports.controls 1.0 as TmControls
+import Tandemix
+import apps.dashboard
+
+// The frame of one widget on the canvas: loads the content of its type, hands it the stored
+// bindings and configuration, binds live signals dropped on it and relays the content's
+// requests to the dashboard store. In edit mode it shows a title bar to move it, a delete
+// button and a corner handle to resize it; it never moves or resizes itself.
+Item {
+    id: root
+
+    property int widgetId: -1
+    property string widgetType: ""
+    property string label: ""
+    property int colSpan: 1
+    property int rowSpan: 1
+    property bool selected: false
+    property bool editMode: false
+    property real cellWidth: 100
+    property real cellHeight: 100
+    property bool isDragging: false
+
+    property var _currentBindings: []
+    readonly property var _singleSignalTypes: ["gauge", "metric", "textDisplay", "singleGraph", "boolean", "vertTape"]
+    readonly property var _boolOnlySignalTypes: ["boolean", "boolGrid"]
+
+    signal clicked()
+    signal deleteRequested(int widgetId)
+    signal resizeRequested(int widgetId, int newColSpan, int newRowSpan)
+    signal repoDragStarted(int widgetId, int colSpan, int rowSpan, real windowX, real windowY)
+    signal repoDragMoved(real windowX, real windowY)
+    signal repoDragReleased(real windowX, real windowY)
+    // A move press that ended without a release (grab taken away, or edit mode left while pressed).
+    signal repoDragCancelled()
+    signal dataSignalDropped(int widgetId, string interfaceName, var signal)
+    signal signalDragEntered()
+    signal signalDragExited()
+
+    opacity: isDragging ? 0.3 : 1
+    Behavior on opacity {
+        NumberAnimation { duration: 80 }
+    }
+
+    property Connections _dashboardManagerConnections: Connections {
+        target: DashboardManager
+
+        function onBindingsChanged(wid) {
+            if (wid === root.widgetId)
+                root._refreshBindings()
+        }
+
+        function onWidgetConfigChanged(wid) {
+            if (wid === root.widgetId)
+                root._refreshConfig()
+        }
+    }
+
+    property Connections _backendConnections: Connections {
+        target: Backend
+
+        function onSignalListChanged() {
+            root._refreshBindings()
+        }
+    }
+
+    property Connections _contentConnections: Connections {
+        target: contentLoader.item
+        ignoreUnknownSignals: true
+
+        function onSignalRemoveRequested(signalKey) {
+            if (root.widgetId <= 0)
+                return
+            const pair = root._bindingForKey(signalKey)
+            if (pair)
+                DashboardManager.unbindSignal(root.widgetId, pair.interfaceName, pair.signalName)
+        }
+
+        function onSignalDroppedOnPane(paneIndex, interfaceName, dataSignal) {
+            if (root.widgetId <= 0)
+                return
+            root.dataSignalDropped(root.widgetId, interfaceName, dataSignal)
+            DashboardManager.bindSignal(root.widgetId, interfaceName, dataSignal.name, false, paneIndex)
+        }
+
+        function onPaneAddRequested() {
+            if (root.widgetId > 0)
+                DashboardManager.addPane(root.widgetId)
+        }
+
+        function onPaneRemoveRequested(paneIndex) {
+            if (root.widgetId > 0)
+                DashboardManager.removePane(root.widgetId, paneIndex)
+        }
+
+        function onConfigChangeRequested(patch) {
+            if (root.widgetId > 0)
+                DashboardManager.setWidgetConfig(root.widgetId, patch)
+        }
+    }
+
+    // Contents whose types are not part of this build yet show the fallback.
+    function resolveComponent(type) {
+        return defaultComp
+    }
+
+    function _refreshBindings() {
+        if (widgetId <= 0)
+            return
+        _currentBindings = DashboardManager.getBindings(widgetId)
+        const item = contentLoader.item
+        if (!item)
+            return
+        if (_singleSignalTypes.indexOf(widgetType) >= 0) {
+            const first = _currentBindings.length > 0 ? _currentBindings[0] : null
+            if (item.interfaceName !== undefined)
+                item.interfaceName = first ? first.interfaceName : ""
+            if (item.signalName !== undefined)
+                item.signalName = first ? first.signalName : ""
+            return
+        }
+        if (item.bindings !== undefined)
+            item.bindings = _currentBindings
+        _refreshConfig()
+    }
+
+    function _refreshConfig() {
+        if (widgetId <= 0 || !contentLoader.item)
+            return
+        if (contentLoader.item.config !== undefined)
+            contentLoader.item.config = DashboardManager.widgetConfig(widgetId)
+    }
+
+    function _isAlreadyBound(ifaceName, sigName) {
+        for (const binding of _currentBindings) {
+            if (binding.interfaceName === ifaceName && binding.signalName === sigName)
+                return true
+        }
+        return false
+    }
+
+    // The binding a signal key names. Interface names may hold dots themselves, so the key is
+    // matched against the bindings first; only a key that matches none is split at its first dot.
+    function _bindingForKey(signalKey) {
+        const key = String(signalKey)
+        for (const binding of _currentBindings) {
+            if (binding.interfaceName + "." + binding.signalName === key)
+                return { interfaceName: binding.interfaceName, signalName: binding.signalName }
+        }
+        const dot = key.indexOf(".")
+        if (dot < 0)
+            return null
+        return { interfaceName: key.substring(0, dot), signalName: key.substring(dot + 1) }
+    }
+
+    function _acceptsSignalDrag(dragEvent) {
+        const source = dragEvent.source
+        const dsignal = source ? source.signal : null
+        if (!dsignal)
+            return false
+        if (_boolOnlySignalTypes.indexOf(widgetType) >= 0 && dsignal.valueKind !== TmUtils.ValueFormat.kindBoolean)
+            return false
+        if (_isAlreadyBound(source.interfaceName, dsignal.name))
+            return false
+        return true
+    }
+
+    Component {
+        id: defaultComp
+
+        DefaultWidget {
+            anchors.fill: parent
+            widgetType: root.widgetType
+        }
+    }
+
+    DropArea {
+        id: signalDropArea
+
+        objectName: "signalDropArea"
+        anchors.fill: parent
+        keys: ["tandemix/signal"]
+
+        onEntered: drag => {
+            if (root.widgetId <= 0 || !root._acceptsSignalDrag(drag)) {
+                drag.accepted = false
+                return
+            }
+            root.signalDragEntered()
+        }
+        onExited: root.signalDragExited()
+        onDropped: drop => {
+            const source = drop.source
+            console.debug("DashboardWidget - on dropped - interface ", source ? source.interfaceName : "",
+                          ", signal name ", source && source.signal ? source.signal.name : "")
+            if (root.widgetId <= 0 || !root._acceptsSignalDrag(drop)) {
+                console.debug("DashboardWidget - on dropped - not accepted")
+                drop.accepted = false
+                return
+            }
+            drop.accept(Qt.CopyAction)
+            const interfaceName = source.interfaceName
+            const signalName = source.signal.name
+            const isSingle = root._singleSignalTypes.indexOf(root.widgetType) >= 0
+            const item = contentLoader.item
+            const paneIndex = !isSingle && item && item.activePaneIndex !== undefined ? item.activePaneIndex : 0
+            console.debug("DashboardWidget - on dropped - widg id ", root.widgetId, ", is single: ", isSingle,
+                          ", paneIndex: ", paneIndex)
+            root.dataSignalDropped(root.widgetId, interfaceName, source.signal)
+            DashboardManager.bindSignal(root.widgetId, interfaceName, signalName, isSingle, paneIndex)
+        }
+    }
+
+    Rectangle {
+        objectName: "dropHighlight"
+        anchors.fill: parent
+        z: 5
+        visible: signalDropArea.containsDrag
+        color: "transparent"
+        border.width: 2
+        border.color: TmUtils.Colors.accent
+        radius: 6
+    }
+
+    Rectangle {
+        objectName: "card"
+        anchors.fill: parent
+        color: TmUtils.Colors.cardBackground
+        opacity: 0.7
+        radius: 6
+        border.width: root.editMode || root.selected ? 2 : 1
+        border.color: root.editMode || root.selected ? TmUtils.Colors.accent : TmUtils.Colors.cardBorder
+    }
+
+    Item {
+        id: editButton
+
+        objectName: "editButton"
+        z: 6
+        width: 20
+        height: 20
+        anchors.top: parent.top
+        anchors.topMargin: 4
+        anchors.right: parent.right
+        anchors.rightMargin: 4
+        visible: !root.editMode && contentLoader.item !== null && typeof contentLoader.item.openSettings === "function"
+
+        Rectangle {
+            anchors.fill: parent
+            radius: width / 2
+            color: editArea.containsMouse ? TmUtils.Colors.accent : "transparent"
+            Behavior on color {
+                ColorAnimation { duration: 120 }
+            }
+        }
+
+        TmControls.ColoredImage {
+            anchors.centerIn: parent
+            width: 12
+            height: 12
+            source: TmUtils.Icons.settings
+            color: TmUtils.Colors.darkGray
+            fillMode: Image.PreserveAspectFit
+        }
+
+        MouseArea {
+            id: editArea
+
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: contentLoader.item.openSettings()
+        }
+    }
+
+    Rectangle {
+        id: titleBar
+
+        objectName: "titleBar"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: 28
+        visible: root.editMode
+        color: TmUtils.Colors.surfaceVariant
+        radius: 6
+
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 6
+            color: titleBar.color
+        }
+
+        Text {
+            objectName: "titleText"
+            anchors.left: parent.left
+            anchors.leftMargin: 10
+            anchors.right: deleteButton.visible ? deleteButton.left : parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.label.length > 0 ? root.label : root.widgetType
+            textFormat: Text.PlainText
+            font.pixelSize: 11
+            font.weight: Font.Medium
+            color: TmUtils.Colors.textSecondary
+            elide: Text.ElideRight
+        }
+
+        MouseArea {
+            id: reposDragArea
+
+            objectName: "reposDragArea"
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.bottom: parent.bottom
+            anchors.right: deleteButton.left
+            anchors.margins: 4
+            z: 10
+            enabled: root.editMode
+            visible: root.editMode
+            cursorShape: Qt.PointingHandCursor
+            preventStealing: true
+
+            onPressed: mouse => {
+                const p = mapToItem(null, mouse.x, mouse.y)
+                root.repoDragStarted(root.widgetId, root.colSpan, root.rowSpan, p.x, p.y)
+            }
+            onPositionChanged: mouse => {
+                const p = mapToItem(null, mouse.x, mouse.y)
+                root.repoDragMoved(p.x, p.y)
+            }
+            onReleased: mouse => {
+                const p = mapToItem(null, mouse.x, mouse.y)
+                root.repoDragReleased(p.x, p.y)
+            }
+            onCanceled: root.repoDragCancelled()
+        }
+
+        Item {
+            id: deleteButton
+
+            objectName: "deleteButton"
+            width: 20
+            height: 20
+            anchors.right: parent.right
+            anchors.rightMargin: 4
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.editMode
+
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: deleteArea.containsMouse ? TmUtils.Colors.error : "transparent"
+                Behavior on color {
+                    ColorAnimation { duration: 120 }
+                }
+            }
+
+            TmControls.ColoredImage {
+                anchors.centerIn: parent
+                width: 12
+                height: 12
+                source: TmUtils.Icons.close
+                color: deleteArea.containsMouse ? TmUtils.Colors.textPrimary : TmUtils.Colors.error
+                fillMode: Image.PreserveAspectFit
+            }
+
+            MouseArea {
+                id: deleteArea
+
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.deleteRequested(root.widgetId)
+            }
+        }
+    }
+
+    Loader {
+        id: contentLoader
+
+        objectName: "contentLoader"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.top: root.editMode ? titleBar.bottom : parent.top
+        anchors.margins: 4
+        sourceComponent: root.resolveComponent(root.widgetType)
+        onLoaded: {
+            if (item)
+                root._refreshBindings()
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        z: -1
+        onClicked: root.clicked()
+    }
+
+    Rectangle {
+        id: cornerResizeHandle
+
+        objectName: "cornerResizeHandle"
+        width: 16
+        height: 16
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        visible: root.editMode
+        color: TmUtils.Colors.accent
+        opacity: 0.75
+        radius: 3
+
+        TmControls.ColoredImage {
+            anchors.centerIn: parent
+            width: 10
+            height: 10
+            source: TmUtils.Icons.resizeRightBottom
+            color: TmUtils.Colors.textPrimary
+            fillMode: Image.PreserveAspectFit
+        }
+
+        MouseArea {
+            id: cornerDragArea
+
+            objectName: "cornerDragArea"
+            property real _pressWindowX: 0
+            property real _pressWindowY: 0
+            property int _pressColSpan: 0
+            property int _pressRowSpan: 0
+
+            anchors.fill: parent
+            cursorShape: Qt.SizeFDiagCursor
+            preventStealing: true
+
+            // Nearest whole number, halves toward positive infinity.
+            function _round(d) {
+                return Math.floor(d + 0.5)
+            }
+
+            onPressed: mouse => {
+                const p = mapToItem(null, mouse.x, mouse.y)
+                _pressWindowX = p.x
+                _pressWindowY = p.y
+                _pressColSpan = root.colSpan
+                _pressRowSpan = root.rowSpan
+            }
+            onPositionChanged: mouse => {
+                if (!pressed)
+                    return
+                const p = mapToItem(null, mouse.x, mouse.y)
+                const newColSpan = Math.max(1, _pressColSpan + _round((p.x - _pressWindowX) / root.cellWidth))
+                const newRowSpan = Math.max(1, _pressRowSpan + _round((p.y - _pressWindowY) / root.cellHeight))
+                root.resizeRequested(root.widgetId, newColSpan, newRowSpan)
+            }
+        }
+    }
+}

@@ -1,0 +1,362 @@
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import imports.utils 1.0 as TmUtils
+import imports.controls 1.0 as TmControls
+import Tandemix
+import apps.dashboard
+
+// The grid on which the current dashboard's widgets stand as frames. It shows the layout state
+// and announces every change the user makes as a signal; the layout store carries it out.
+Item {
+    id: root
+
+    required property DashboardLayoutState layoutState
+    readonly property int columns: layoutState.columns
+    readonly property int rows: layoutState.rows
+    readonly property int gutter: layoutState.gutter
+    readonly property real pad: 24
+    readonly property real minCellWidth: 28
+    readonly property real maxCellWidth: 150
+    readonly property real cellWidth: Math.max(minCellWidth, Math.min(maxCellWidth, (width - 2 * pad) / columns))
+    readonly property real cellHeight: Math.max(1, (height - 2 * pad) / rows)
+    readonly property real canvasWidth: columns * cellWidth
+    readonly property real canvasHeight: rows * cellHeight
+
+    signal widgetSelected(int widgetId)
+    signal widgetDropped(string type, int col, int row, int colSpan, int rowSpan)
+    signal widgetDeleteRequested(int widgetId)
+    signal widgetResizeRequested(int widgetId, int newColSpan, int newRowSpan)
+    signal widgetMoveRequested(int widgetId, int col, int row)
+    signal dataSignalDropped(int widgetId, string interfaceName, var signal)
+    signal signalDragEntered()
+    signal signalDragExited()
+    signal dragEntered()
+    signal dragExited()
+
+    ColumnLayout {
+        objectName: "noDashboardMessage"
+        anchors.centerIn: parent
+        width: root.width * 0.8
+        spacing: 16
+        visible: root.layoutState.currentDashboardId === -1
+
+        TmControls.ColoredImage {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 64
+            Layout.preferredHeight: 64
+            source: TmUtils.Icons.dashboard
+            color: TmUtils.Colors.textSecondary
+            fillMode: Image.PreserveAspectFit
+        }
+
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: qsTr("No active session")
+            color: TmUtils.Colors.textPrimary
+            font.pixelSize: 18
+            font.bold: true
+            font.family: TmUtils.Fonts.primary
+        }
+
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.fillWidth: true
+            text: qsTr("Go to Sessions to create and connect a session")
+            color: TmUtils.Colors.textSecondary
+            font.pixelSize: 14
+            font.family: TmUtils.Fonts.primary
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+        }
+    }
+
+    Flickable {
+        id: canvasFlick
+
+        objectName: "canvasFlick"
+        anchors.fill: parent
+        visible: root.layoutState.currentDashboardId !== -1
+        clip: true
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        contentWidth: Math.max(width, root.canvasWidth + 2 * root.pad)
+        contentHeight: height
+
+        ScrollBar.horizontal: ScrollBar {
+            objectName: "canvasScrollBar"
+            policy: ScrollBar.AsNeeded
+        }
+
+        Item {
+            id: canvasItem
+
+            objectName: "canvasItem"
+            x: Math.max(root.pad, (canvasFlick.contentWidth - root.canvasWidth) / 2)
+            y: root.pad
+            width: root.canvasWidth
+            height: root.canvasHeight
+
+            // Drop of a widget type from the library.
+            property point snapPos: Qt.point(0, 0)
+            property bool previewVisible: false
+            property int previewColSpan: 1
+            property int previewRowSpan: 1
+            // Move of a frame by its title bar.
+            property int reposDraggingId: -1
+            property int reposDragColSpan: 1
+            property int reposDragRowSpan: 1
+            property point reposDragHotspot: Qt.point(0, 0)
+            property point reposSnapPos: Qt.point(0, 0)
+            property bool reposGhostVisible: false
+
+            function snap(x, y, hotspotX, hotspotY, colSpan, rowSpan) {
+                return GridSnapHelper.snapToGrid(x, y, hotspotX, hotspotY, colSpan, rowSpan,
+                                                 root.cellWidth, root.cellHeight, root.columns, root.rows)
+            }
+
+            function startMove(widgetId, col, row, colSpan, rowSpan, windowX, windowY) {
+                const p = mapFromItem(null, windowX, windowY)
+                reposDragHotspot = Qt.point(p.x - col * root.cellWidth, p.y - row * root.cellHeight)
+                reposDraggingId = widgetId
+                reposDragColSpan = colSpan
+                reposDragRowSpan = rowSpan
+                reposSnapPos = snap(p.x, p.y, reposDragHotspot.x, reposDragHotspot.y, colSpan, rowSpan)
+                reposGhostVisible = true
+            }
+
+            function continueMove(windowX, windowY) {
+                if (reposDraggingId === -1)
+                    return
+                const p = mapFromItem(null, windowX, windowY)
+                reposSnapPos = snap(p.x, p.y, reposDragHotspot.x, reposDragHotspot.y, reposDragColSpan, reposDragRowSpan)
+            }
+
+            function finishMove() {
+                if (reposDraggingId === -1)
+                    return
+                const id = reposDraggingId
+                const target = reposSnapPos
+                endMove()
+                root.widgetMoveRequested(id, target.x, target.y)
+            }
+
+            function endMove() {
+                reposGhostVisible = false
+                reposDraggingId = -1
+            }
+
+            Rectangle {
+                objectName: "canvasBackground"
+                anchors.fill: parent
+                color: root.layoutState.backgroundMode === "color" && root.layoutState.backgroundColor !== ""
+                       ? root.layoutState.backgroundColor : TmUtils.Colors.background
+            }
+
+            Image {
+                id: backgroundImage
+
+                objectName: "backgroundImage"
+                anchors.fill: parent
+                visible: root.layoutState.backgroundMode === "image"
+                source: visible ? root.layoutState.backgroundImage : ""
+                fillMode: Image.PreserveAspectCrop
+                asynchronous: true
+                sourceSize.width: width
+                sourceSize.height: height
+                opacity: status === Image.Ready ? 0.6 : 0
+                Behavior on opacity {
+                    NumberAnimation { duration: 300 }
+                }
+            }
+
+            Repeater {
+                objectName: "verticalGridLines"
+                model: root.layoutState.editMode ? root.columns + 1 : 0
+
+                Rectangle {
+                    required property int index
+                    x: index * root.cellWidth
+                    y: 0
+                    width: 1
+                    height: root.canvasHeight
+                    color: TmUtils.Colors.divider
+                }
+            }
+
+            Repeater {
+                objectName: "horizontalGridLines"
+                model: root.layoutState.editMode ? root.rows + 1 : 0
+
+                Rectangle {
+                    required property int index
+                    x: 0
+                    y: index * root.cellHeight
+                    width: root.canvasWidth
+                    height: 1
+                    color: TmUtils.Colors.divider
+                }
+            }
+
+            ColumnLayout {
+                objectName: "emptyDashboardMessage"
+                anchors.centerIn: parent
+                width: parent.width * 0.6
+                spacing: 16
+                visible: root.layoutState.layoutModel !== null && root.layoutState.layoutModel.count === 0
+
+                TmControls.ColoredImage {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredWidth: 96
+                    Layout.preferredHeight: 96
+                    source: TmUtils.Icons.dashboardAdd
+                    color: TmUtils.Colors.textSecondary
+                    fillMode: Image.PreserveAspectFit
+                }
+
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: qsTr("Add your first widget")
+                    color: TmUtils.Colors.textPrimary
+                    font.pixelSize: 24
+                    font.bold: true
+                    font.family: TmUtils.Fonts.primary
+                }
+
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.fillWidth: true
+                    text: qsTr("Open the widget library on the right and drag a widget onto the canvas")
+                    color: TmUtils.Colors.textSecondary
+                    font.pixelSize: 18
+                    font.family: TmUtils.Fonts.primary
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                }
+            }
+
+            Repeater {
+                id: frames
+
+                objectName: "frames"
+                model: root.layoutState.layoutModel
+
+                DashboardWidget {
+                    id: frame
+
+                    // The row's cell; a frame's own properties carry its id, type, label and spans.
+                    readonly property int col: model.col
+                    readonly property int row: model.row
+
+                    objectName: "widgetFrame_" + model.widgetId
+                    widgetId: model.widgetId
+                    widgetType: model.widgetType
+                    label: model.label
+                    colSpan: model.colSpan
+                    rowSpan: model.rowSpan
+                    x: col * root.cellWidth
+                    y: row * root.cellHeight
+                    width: colSpan * root.cellWidth - root.gutter
+                    height: rowSpan * root.cellHeight - root.gutter
+                    editMode: root.layoutState.editMode
+                    cellWidth: root.cellWidth
+                    cellHeight: root.cellHeight
+                    isDragging: canvasItem.reposDraggingId === widgetId
+
+                    onClicked: root.widgetSelected(widgetId)
+                    onDeleteRequested: id => root.widgetDeleteRequested(id)
+                    // Each step stays inside the grid, so the handle never goes under the clipped edge.
+                    onResizeRequested: (id, newColSpan, newRowSpan) => {
+                        const colSpan = Math.max(1, Math.min(newColSpan, root.columns - col))
+                        const rowSpan = Math.max(1, Math.min(newRowSpan, root.rows - row))
+                        root.widgetResizeRequested(id, colSpan, rowSpan)
+                    }
+                    onDataSignalDropped: (id, interfaceName, dsignal) => root.dataSignalDropped(id, interfaceName, dsignal)
+                    onSignalDragEntered: root.signalDragEntered()
+                    onSignalDragExited: root.signalDragExited()
+                    onRepoDragStarted: (id, colSpan, rowSpan, windowX, windowY) =>
+                                       canvasItem.startMove(id, col, row, colSpan, rowSpan, windowX, windowY)
+                    onRepoDragMoved: (windowX, windowY) => canvasItem.continueMove(windowX, windowY)
+                    onRepoDragReleased: canvasItem.finishMove()
+                    onRepoDragCancelled: canvasItem.endMove()
+                }
+            }
+
+            DropPreviewOverlay {
+                id: dropPreview
+
+                objectName: "dropPreview"
+                z: 10
+                visible: canvasItem.previewVisible
+                col: canvasItem.snapPos.x
+                row: canvasItem.snapPos.y
+                colSpan: canvasItem.previewColSpan
+                rowSpan: canvasItem.previewRowSpan
+                cellWidth: root.cellWidth
+                cellHeight: root.cellHeight
+                gutter: root.gutter
+            }
+
+            DropPreviewOverlay {
+                id: reposGhost
+
+                objectName: "reposGhost"
+                z: 11
+                visible: canvasItem.reposGhostVisible
+                col: canvasItem.reposSnapPos.x
+                row: canvasItem.reposSnapPos.y
+                colSpan: canvasItem.reposDragColSpan
+                rowSpan: canvasItem.reposDragRowSpan
+                cellWidth: root.cellWidth
+                cellHeight: root.cellHeight
+                gutter: root.gutter
+            }
+
+            DropArea {
+                id: dropArea
+
+                objectName: "dropArea"
+                anchors.fill: parent
+                z: 20
+                keys: ["tandemix/widget"]
+
+                onEntered: drag => {
+                    console.debug("On entered, keys ", drag.keys)
+                    canvasItem.previewColSpan = drag.source.colSpan
+                    canvasItem.previewRowSpan = drag.source.rowSpan
+                    canvasItem.previewVisible = true
+                    root.dragEntered()
+                }
+                onPositionChanged: drag => {
+                    const cs = drag.source.colSpan
+                    const rs = drag.source.rowSpan
+                    canvasItem.snapPos = canvasItem.snap(drag.x, drag.y, cs * root.cellWidth / 2,
+                                                         rs * root.cellHeight / 2, cs, rs)
+                    canvasItem.previewColSpan = cs
+                    canvasItem.previewRowSpan = rs
+                }
+                onDropped: drop => {
+                    drop.accept()
+                    const source = drop.source
+                    canvasItem.previewVisible = false
+                    root.widgetDropped(source.widgetType, canvasItem.snapPos.x, canvasItem.snapPos.y,
+                                       source.colSpan, source.rowSpan)
+                }
+                onExited: {
+                    canvasItem.previewVisible = false
+                    root.dragExited()
+                }
+            }
+        }
+    }
+
+    // A move still under way when edit mode ends can no longer be released by its frame.
+    Connections {
+        target: root.layoutState
+
+        function onEditModeChanged() {
+            if (!root.layoutState.editMode)
+                canvasItem.endMove()
+        }
+    }
+}

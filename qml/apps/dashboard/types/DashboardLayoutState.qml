@@ -1,0 +1,18 @@
+import QtQuick
+
+// What the dashboard view, canvas and toolbar show: bound by the page root from the stores.
+// Only the two side-panel flags are written by the view itself.
+QtObject {
+    property var layoutModel: null
+    property var dashboardsModel: null
+    property int currentDashboardId: -1
+    property bool editMode: false
+    property bool signalPanelExpanded: false
+    property bool libraryPanelExpanded: false
+    property int columns: 24
+    property int rows: 24
+    property int gutter: 8
+    property string backgroundMode: "color"
+    property string backgroundColor: ""
+    property url backgroundImage
+}

@@ -1,0 +1,93 @@
+// What the dashboard's Qt Quick tests need of the core beyond QML: a database opened the way the
+// program opens it, sessions, live values pushed as a plug-in batch would, and the settings file.
+#include "app/backend.h"
+#include "core/comsignalconfig.h"
+#include "core/datasignal.h"
+#include "models/realtimedatamodel.h"
+#include "storage/sqlitedataaccess.h"
+
+#include <QCoreApplication>
+#include <QQmlEngine>
+#include <QSettings>
+
+namespace {
+
+class DashboardFixture : public QObject
+{
+    Q_OBJECT
+
+public:
+    DashboardFixture() { ensureHub(); }
+
+    // Opens (and on the first call seeds) the database, as the window does at start-up.
+    Q_INVOKABLE bool initializeBackend()
+    {
+        Backend::instance()->tryInitialize();
+        return Backend::instance()->isInitialized();
+    }
+
+    Q_INVOKABLE int createSession(const QString &name) { return SqliteDataAccess::instance()->createSession(name); }
+
+    // The process-wide live-value hub, created when nothing has created it yet. The per-signal
+    // registry takes the hub once, when it is created, so tests create the hub first.
+    Q_INVOKABLE bool ensureHub()
+    {
+        if (!RealtimeDataModel::instance())
+            RealtimeDataModel::create(nullptr, nullptr);
+        return RealtimeDataModel::instance() != nullptr;
+    }
+
+    // Describes one interface's signals to the hub, as a plug-in's signal list would: each entry a map
+    // with "name" and optional "dataType" (a DataType value), "unit", "min" and "max".
+    Q_INVOKABLE void setSignals(const QString &interfaceName, const QVariantList &signalSpecs)
+    {
+        ensureHub();
+        QList<ComSignalConfig> configs;
+        for (const QVariant &entry : signalSpecs) {
+            const QVariantMap spec = entry.toMap();
+            ComSignalConfig config;
+            config.dataSignal = DataSignalBuilder()
+                                        .setName(spec.value(QStringLiteral("name")).toString())
+                                        .setDataType(DataType(spec.value(QStringLiteral("dataType"), int(DataType::Float64)).toInt()))
+                                        .setDescription(QString())
+                                        .setUnit(spec.value(QStringLiteral("unit")).toString())
+                                        .setMinValue(spec.value(QStringLiteral("min"), 0.0).toDouble())
+                                        .setMaxValue(spec.value(QStringLiteral("max"), 0.0).toDouble())
+                                        .build();
+            configs.append(config);
+        }
+        RealtimeDataModel::instance()->updateInterfaces({{interfaceName, configs}});
+    }
+
+    // One batch of latest values, in signal-list order, published on the hub's next tick.
+    Q_INVOKABLE void push(const QString &interfaceName, const QVariantList &values)
+    {
+        ensureHub();
+        SignalValuesList batch;
+        for (const QVariant &value : values)
+            batch.append(value.toDouble());
+        RealtimeDataModel::instance()->onNewData(interfaceName, batch);
+    }
+
+    // A value as another reader of the settings file sees it.
+    Q_INVOKABLE QVariant storedSetting(const QString &key) const
+    {
+        QSettings settings;
+        settings.sync();
+        return settings.value(key);
+    }
+};
+
+void registerFixture()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Tandemix"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tandemix"));
+    qmlRegisterSingletonType<DashboardFixture>("DashboardTest", 1, 0, "DashboardFixture",
+                                               [](QQmlEngine *, QJSEngine *) { return new DashboardFixture; });
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(registerFixture)
+
+#include "dashboardfixture.moc"

@@ -1,0 +1,217 @@
+import QtQuick
+import QtTest
+import Tandemix
+import apps.dashboard
+import DashboardTest
+
+TestCase {
+    id: testCase
+    name: "DashboardCanvas"
+    width: 1100
+    height: 800
+    visible: true
+    when: windowShown
+
+    // The state lives with the canvas, as on the page, so neither outlives the other.
+    Component {
+        id: hostComponent
+        Item {
+            property alias state: hostState
+            property alias canvas: hostCanvas
+
+            DashboardLayoutState {
+                id: hostState
+                columns: 24
+                gutter: 4
+                currentDashboardId: 1
+                layoutModel: ListModel {}
+            }
+
+            DashboardCanvasPanel {
+                id: hostCanvas
+                layoutState: hostState
+            }
+        }
+    }
+
+    // Stands in for the view's widget drag proxy.
+    Component {
+        id: widgetDragSourceComponent
+        Item {
+            property string widgetType: "gauge"
+            property int colSpan: 4
+            property int rowSpan: 3
+            width: 2
+            height: 2
+            Drag.keys: ["tandemix/widget"]
+        }
+    }
+
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
+    function initTestCase() {
+        verify(DashboardFixture.initializeBackend())
+    }
+
+    function makeCanvas(width, height, rows) {
+        const host = createTemporaryObject(hostComponent, testCase)
+        host.canvas.width = width
+        host.canvas.height = height
+        for (const row of rows || [])
+            host.state.layoutModel.append(row)
+        return { state: host.state, canvas: host.canvas, item: findChild(host.canvas, "canvasItem"),
+                 flick: findChild(host.canvas, "canvasFlick") }
+    }
+
+    function spy(target, signalName) {
+        return createTemporaryObject(spyComponent, testCase, { target: target, signalName: signalName })
+    }
+
+    function test_gridFollowsThePanelSize_data() {
+        return [
+            { tag: "1000 x 700", w: 1000, h: 700, cellWidth: 952 / 24, cellHeight: 652 / 24, x: 24, contentWidth: 1000 },
+            { tag: "600 wide", w: 600, h: 700, cellWidth: 28, cellHeight: 652 / 24, x: 24, contentWidth: 720 },
+            { tag: "4000 wide", w: 4000, h: 700, cellWidth: 150, cellHeight: 652 / 24, x: 200, contentWidth: 4000 },
+            { tag: "too low", w: 1000, h: 60, cellWidth: 952 / 24, cellHeight: 1, x: 24, contentWidth: 1000 }
+        ]
+    }
+
+    function test_gridFollowsThePanelSize(data) {
+        const t = makeCanvas(data.w, data.h)
+        fuzzyCompare(t.canvas.cellWidth, data.cellWidth, 1e-9)
+        fuzzyCompare(t.canvas.cellHeight, data.cellHeight, 1e-9)
+        fuzzyCompare(t.item.x, data.x, 1e-9)
+        compare(t.item.y, 24)
+        fuzzyCompare(t.flick.contentWidth, data.contentWidth, 1e-9)
+        compare(t.flick.contentHeight, data.h)
+        if (data.w === 600) {
+            t.flick.contentX = 500
+            t.flick.returnToBounds()
+            compare(t.flick.contentWidth - t.flick.width, 120)
+        }
+    }
+
+    function test_messagesAndGridLines() {
+        const t = makeCanvas(1000, 700)
+        const noDashboard = findChild(t.canvas, "noDashboardMessage")
+        const empty = findChild(t.canvas, "emptyDashboardMessage")
+        const lines = findChild(t.canvas, "verticalGridLines")
+        verify(!noDashboard.visible)
+        verify(empty.visible)
+        compare(lines.count, 0)
+        t.state.editMode = true
+        compare(lines.count, 25)
+        compare(findChild(t.canvas, "horizontalGridLines").count, 25)
+
+        t.state.layoutModel.append({ widgetId: 1, col: 0, row: 0, colSpan: 2, rowSpan: 2, widgetType: "x", label: "" })
+        verify(!empty.visible)
+        t.state.currentDashboardId = -1
+        verify(noDashboard.visible)
+        verify(!t.flick.visible)
+    }
+
+    function test_backgroundColour() {
+        const t = makeCanvas(1000, 700)
+        const background = findChild(t.canvas, "canvasBackground")
+        const theme = background.color
+        t.state.backgroundColor = "#ff0000"
+        compare(background.color, Qt.color("#ff0000"))
+        t.state.backgroundMode = "image"
+        compare(background.color, theme)
+        verify(findChild(t.canvas, "backgroundImage").visible)
+    }
+
+    function test_frameStandsOnItsCells() {
+        const t = makeCanvas(1008, 768, [{ widgetId: 5, col: 2, row: 1, colSpan: 4, rowSpan: 3, widgetType: "panel", label: "" }])
+        compare(t.canvas.cellWidth, 40)
+        compare(t.canvas.cellHeight, 30)
+        const frame = findChild(t.canvas, "widgetFrame_5")
+        compare([frame.x, frame.y, frame.width, frame.height], [80, 30, 156, 86])
+        compare([frame.widgetId, frame.colSpan, frame.rowSpan, frame.widgetType], [5, 4, 3, "panel"])
+        t.state.layoutModel.setProperty(0, "col", 23)
+        t.state.layoutModel.setProperty(0, "colSpan", 6)
+        compare(frame.x, 920)
+        compare(frame.width, 236)
+    }
+
+    function test_widgetDropSnapsToTheCentreCell() {
+        const t = makeCanvas(1008, 768)
+        const dropped = spy(t.canvas, "widgetDropped")
+        const entered = spy(t.canvas, "dragEntered")
+        const source = createTemporaryObject(widgetDragSourceComponent, t.item, { x: 204, y: 100 })
+        source.Drag.active = true
+        compare(entered.count, 1)
+        source.x = 205
+        const preview = findChild(t.canvas, "dropPreview")
+        verify(preview.visible)
+        tryCompare(preview, "x", 120)
+        compare([preview.x, preview.y, preview.width, preview.height], [120, 60, 156, 86])
+        source.Drag.drop()
+        compare(dropped.count, 1)
+        compare(Array.from(dropped.signalArguments[0]), ["gauge", 3, 2, 4, 3])
+        verify(!preview.visible)
+    }
+
+    function test_moveByTheTitleBar() {
+        const t = makeCanvas(1008, 768, [{ widgetId: 9, col: 2, row: 1, colSpan: 4, rowSpan: 3, widgetType: "panel", label: "" }])
+        t.state.editMode = true
+        const moved = spy(t.canvas, "widgetMoveRequested")
+        const frame = findChild(t.canvas, "widgetFrame_9")
+        const ghost = findChild(t.canvas, "reposGhost")
+        mousePress(t.item, 95, 40)
+        compare(t.item.reposDraggingId, 9)
+        verify(ghost.visible)
+        compare([ghost.x, ghost.y], [80, 30])
+        tryCompare(frame, "opacity", 0.3)
+        mouseMove(t.item, 150, 70)
+        mouseMove(t.item, 217, 101)
+        compare([ghost.x, ghost.y], [200, 90])
+        mouseRelease(t.item, 300, 300)
+        compare(moved.count, 1)
+        compare(Array.from(moved.signalArguments[0]), [9, 5, 3])
+        compare(t.item.reposDraggingId, -1)
+        verify(!ghost.visible)
+        tryCompare(frame, "opacity", 1)
+    }
+
+    // A move whose press never gets its release ends without a request.
+    function test_cancelledMoveRequestsNothing() {
+        const t = makeCanvas(1008, 768, [{ widgetId: 3, col: 2, row: 1, colSpan: 4, rowSpan: 3, widgetType: "panel", label: "" }])
+        t.state.editMode = true
+        const moved = spy(t.canvas, "widgetMoveRequested")
+        mousePress(t.item, 95, 40)
+        mouseMove(t.item, 217, 101)
+        compare(t.item.reposDraggingId, 3)
+        t.state.editMode = false
+        compare(t.item.reposDraggingId, -1)
+        verify(!findChild(t.canvas, "reposGhost").visible)
+        tryCompare(findChild(t.canvas, "widgetFrame_3"), "opacity", 1)
+        mouseRelease(t.item, 217, 101)
+        compare(moved.count, 0)
+    }
+
+    // Each resize step stays inside the grid; frames stored beyond it are still drawn.
+    function test_resizeStopsAtTheGridEdge_data() {
+        return [
+            { tag: "inside", col: 2, row: 1, dx: 80, dy: 60, spans: [4, 5] },
+            { tag: "past the right edge", col: 20, row: 1, dx: 400, dy: 0, spans: [4, 3] },
+            { tag: "past the bottom edge", col: 2, row: 20, dx: 0, dy: 600, spans: [2, 4] },
+            { tag: "shrunk below one", col: 2, row: 1, dx: -400, dy: -400, spans: [1, 1] }
+        ]
+    }
+
+    function test_resizeStopsAtTheGridEdge(data) {
+        const t = makeCanvas(1008, 768, [{ widgetId: 4, col: data.col, row: data.row, colSpan: 2, rowSpan: 3, widgetType: "panel", label: "" }])
+        t.state.editMode = true
+        const resized = spy(t.canvas, "widgetResizeRequested")
+        const handle = findChild(findChild(t.canvas, "widgetFrame_4"), "cornerDragArea")
+        mousePress(handle, 8, 8)
+        mouseMove(handle, 8 + data.dx, 8 + data.dy)
+        mouseRelease(handle, 8 + data.dx, 8 + data.dy)
+        compare(resized.count, 1)
+        compare(Array.from(resized.signalArguments[0]), [4].concat(data.spans))
+    }
+}

@@ -1,0 +1,238 @@
+import QtQuick
+import QtTest
+import apps.dashboard
+
+TestCase {
+    id: testCase
+    name: "DashboardToolbar"
+    width: 1000
+    height: 300
+    visible: true
+    when: windowShown
+
+    Component {
+        id: modelComponent
+        ListModel {}
+    }
+
+    Component {
+        id: tabBarComponent
+        DashboardTabBar {
+            width: 600
+        }
+    }
+
+    Component {
+        id: toolbarHostComponent
+        Item {
+            property alias state: hostState
+            property alias toolbar: hostToolbar
+
+            DashboardLayoutState {
+                id: hostState
+                currentDashboardId: 10
+                dashboardsModel: ListModel {
+                    Component.onCompleted: {
+                        append({ id: 10, name: "D1" })
+                        append({ id: 11, name: "D2" })
+                    }
+                }
+            }
+
+            DashboardToolbar {
+                id: hostToolbar
+                width: 1000
+                layoutState: hostState
+                activeSessionName: "Default"
+            }
+        }
+    }
+
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
+    function spy(target, signalName) {
+        return createTemporaryObject(spyComponent, testCase, { target: target, signalName: signalName })
+    }
+
+    function dashboards(count) {
+        const model = createTemporaryObject(modelComponent, testCase)
+        for (let i = 0; i < count; ++i)
+            model.append({ id: 10 + i, name: "D" + (i + 1) })
+        return model
+    }
+
+    function makeTabBar(count, activeId) {
+        return createTemporaryObject(tabBarComponent, testCase, { dashboardsModel: dashboards(count), activeDashboardId: activeId })
+    }
+
+    function tab(bar, index) {
+        return findChild(bar, "dashboardTab_" + index)
+    }
+
+    function test_crossOnlyOnTheCurrentTabOfSeveral_data() {
+        return [
+            { tag: "one", count: 1, active: 10, crosses: [false] },
+            { tag: "three, second active", count: 3, active: 11, crosses: [false, true, false] }
+        ]
+    }
+
+    function test_crossOnlyOnTheCurrentTabOfSeveral(data) {
+        const bar = makeTabBar(data.count, data.active)
+        const crosses = []
+        for (let i = 0; i < data.count; ++i)
+            crosses.push(tab(bar, i).showRemoveButton)
+        compare(crosses, data.crosses)
+        verify(findChild(bar, "renameBtn").visible)
+
+        const deleted = spy(bar, "deleteRequested")
+        tab(bar, data.count - 1).removeRequested()
+        compare(Array.from(deleted.signalArguments[0]), [10 + data.count - 1])
+    }
+
+    function test_noDashboards() {
+        const bar = makeTabBar(0, -1)
+        verify(!findChild(bar, "renameBtn").visible)
+        verify(findChild(bar, "addBtn").visible)
+    }
+
+    function test_tabWidths_data() {
+        return [
+            { tag: "four in 600 px", count: 4, width: 150 },
+            { tag: "ten", count: 10, width: 100 }
+        ]
+    }
+
+    function test_tabWidths(data) {
+        const bar = makeTabBar(data.count, 10)
+        const tabBar = findChild(bar, "tabBar")
+        bar.width += 600 - tabBar.width
+        tryCompare(tabBar, "width", 600)
+        compare(tab(bar, 0).width, data.width)
+        compare(tab(bar, data.count - 1).width, data.width)
+    }
+
+    function test_switchingFollowsTheHost() {
+        const bar = makeTabBar(3, 10)
+        const switched = spy(bar, "switchRequested")
+        tryVerify(() => tab(bar, 2).x > tab(bar, 1).x)
+        mouseClick(tab(bar, 2))
+        compare(Array.from(switched.signalArguments[0]), [12])
+        bar.activeDashboardId = 11
+        compare(findChild(bar, "tabBar").currentIndex, 1)
+        verify(tab(bar, 1).showRemoveButton)
+    }
+
+    function test_addAcceptsReturnOnly_data() {
+        return [
+            { tag: "Return", key: Qt.Key_Return, text: "  Pumps  ", emitted: ["Pumps"] },
+            { tag: "keypad Enter", key: Qt.Key_Enter, text: "Pumps", emitted: null },
+            { tag: "blank", key: Qt.Key_Return, text: "   ", emitted: null }
+        ]
+    }
+
+    function test_addAcceptsReturnOnly(data) {
+        const bar = makeTabBar(1, 10)
+        const created = spy(bar, "createRequested")
+        mouseClick(findChild(bar, "addBtn"))
+        verify(bar.addMode)
+        const field = findChild(bar, "addNameField")
+        field.forceActiveFocus()
+        field.text = data.text
+        keyClick(data.key)
+        if (data.emitted) {
+            compare(Array.from(created.signalArguments[0]), data.emitted)
+            verify(!bar.addMode)
+            compare(field.text, "")
+        } else {
+            compare(created.count, 0)
+            verify(bar.addMode)
+            keyClick(Qt.Key_Escape)
+            verify(!bar.addMode)
+            compare(field.text, "")
+        }
+    }
+
+    function test_renameStartsFromTheActiveName() {
+        const bar = makeTabBar(2, 11)
+        const renamed = spy(bar, "renameRequested")
+        mouseClick(findChild(bar, "renameBtn"))
+        verify(bar.renameMode)
+        const field = findChild(bar, "renameField")
+        compare(field.text, "D2")
+        verify(!findChild(bar, "tabBar").parent.visible)
+        keyClick(Qt.Key_Return)
+        compare(Array.from(renamed.signalArguments[0]), [11, "D2"])
+        verify(!bar.renameMode)
+
+        mouseClick(findChild(bar, "renameBtn"))
+        field.text = "Other"
+        keyClick(Qt.Key_Escape)
+        compare(renamed.count, 1)
+        mouseClick(findChild(bar, "renameBtn"))
+        compare(field.text, "D2")
+    }
+
+    function makeToolbar() {
+        const host = createTemporaryObject(toolbarHostComponent, testCase)
+        return { state: host.state, toolbar: host.toolbar }
+    }
+
+    function test_buttonsAndTheirTooltips_data() {
+        return [
+            { tag: "signals panel", button: "openSignalPanelButton", tip: "Open signals panel", signal: "requestSignalPanelOpen" },
+            { tag: "widget panel", button: "closeLibraryPanelButton", tip: "Close widget panel", signal: "requestLibraryPanelClose", libraryOpen: true },
+            { tag: "raw console", button: "viewRawConsoleButton", tip: "View raw data console", signal: "viewRawConsoleRequested" },
+            { tag: "background", button: "backgroundButton", tip: "Dashboard background", signal: "" },
+            { tag: "edit mode", button: "editModeButton", tip: "Edit dashboard canvas", signal: "editModeToggled" }
+        ]
+    }
+
+    function test_buttonsAndTheirTooltips(data) {
+        const t = makeToolbar()
+        t.state.libraryPanelExpanded = !!data.libraryOpen
+        const button = findChild(t.toolbar, data.button)
+        verify(button.visible)
+        compare(button.tooltipText, data.tip)
+        if (data.signal.length > 0) {
+            const s = spy(t.toolbar, data.signal)
+            mouseClick(button)
+            compare(s.count, 1)
+        }
+    }
+
+    function test_panelButtonsFollowTheState() {
+        const t = makeToolbar()
+        verify(findChild(t.toolbar, "openSignalPanelButton").visible)
+        verify(!findChild(t.toolbar, "closeSignalPanelButton").visible)
+        t.state.signalPanelExpanded = true
+        verify(!findChild(t.toolbar, "openSignalPanelButton").visible)
+        verify(findChild(t.toolbar, "closeSignalPanelButton").visible)
+        compare(findChild(t.toolbar, "sessionNameLabel").text, "Default")
+    }
+
+    function test_resetDisabledOnlyInTheDefaultState_data() {
+        return [
+            { tag: "default", mode: "color", color: "", enabled: false },
+            { tag: "colour chosen", mode: "color", color: "#ff0000", enabled: true },
+            { tag: "image", mode: "image", color: "", enabled: true }
+        ]
+    }
+
+    function test_resetDisabledOnlyInTheDefaultState(data) {
+        const t = makeToolbar()
+        t.state.backgroundMode = data.mode
+        t.state.backgroundColor = data.color
+        compare(findChild(t.toolbar, "backgroundResetItem").enabled, data.enabled)
+    }
+
+    function test_imageDialogStartsInThePicturesFolder() {
+        const t = makeToolbar()
+        const dialog = findChild(t.toolbar, "imageDialog")
+        verify(dialog.currentFolder.toString().length > 0)
+        t.state.backgroundImage = "file:///home/u/pictures/plant.png"
+        compare(dialog.currentFolder.toString(), "file:///home/u/pictures")
+    }
+}
