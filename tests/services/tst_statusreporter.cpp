@@ -313,23 +313,26 @@ void TestStatusReporter::shutdownPostsEvenToGetTargetsAndWaitsAtMostThreeSeconds
     m_store->releaseNextRead();
     QTRY_COMPARE(m_server->requests.size(), 1);
 
-    m_server->silent = true;
+    // An endpoint that answers ends the wait at once.
     QElapsedTimer waited;
     waited.start();
     reporter->shutdown();
-    QVERIFY(waited.elapsed() >= 2900);
-    QVERIFY(waited.elapsed() < 10000);
+    QVERIFY(waited.elapsed() < 2500);
     QCOMPARE(m_server->requests.size(), 2);
     QCOMPARE(m_server->requests.last().method, QByteArray("POST"));
     QCOMPARE(m_server->requests.last().body, QByteArray("shutting down|exited cleanly"));
     QVERIFY(!reporter->isTicking());
 
-    // An endpoint that answers ends the wait at once.
-    m_server->silent = false;
+    // One that never answers is given 3 s.
+    RecordingHttpServer silent;
+    silent.silent = true;
+    QVERIFY(silent.start());
+    reporter->setTargetUrl(QStringLiteral("a"), silent.url(QStringLiteral("/bye")));
     waited.restart();
     reporter->shutdown();
-    QVERIFY(waited.elapsed() < 2500);
-    QCOMPARE(m_server->requests.size(), 3);
+    QVERIFY(waited.elapsed() >= 2900);
+    QVERIFY(waited.elapsed() < 10000);
+    QCOMPARE(silent.requests.size(), 1);
 }
 
 void TestStatusReporter::headerValuesLiveInTheKeyringOnly()

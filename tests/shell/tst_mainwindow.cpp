@@ -28,6 +28,7 @@ Q_IMPORT_QML_PLUGIN(imports_controlsPlugin)
 Q_IMPORT_QML_PLUGIN(apps_dashboardPlugin)
 Q_IMPORT_QML_PLUGIN(mainuiPlugin)
 Q_IMPORT_QML_PLUGIN(apps_settingsPlugin)
+Q_IMPORT_QML_PLUGIN(apps_alertsPlugin)
 
 namespace {
 
