@@ -192,7 +192,7 @@ ArchiveResult ArchiveBuilder::convertRecording(const QString &tdmxPath, const QS
 
     if (QueryOutcome outcome = runQuery(connection,
                                         QStringLiteral("SET memory_limit = %1; SET temp_directory = %2; SET threads = 1")
-                                            .arg(sqlQuote(QStringLiteral("1GB")), sqlQuote(spillPath)));
+                                            .arg(sqlLiteral(QStringLiteral("1GB")), sqlLiteral(spillPath)));
         !outcome.ok)
         return queryFailed(QStringLiteral("could not limit DuckDB's memory: "), outcome);
 
@@ -311,20 +311,20 @@ ArchiveResult ArchiveBuilder::convertRecording(const QString &tdmxPath, const QS
             return stopped(result);
 
         const QStringList metadata {
-            QStringLiteral("tm_format_version: %1").arg(sqlQuote(QStringLiteral("1"))),
-            QStringLiteral("tm_session_id: %1").arg(sqlQuote(runId)),
-            QStringLiteral("tm_interface: %1").arg(sqlQuote(interfaceName)),
-            QStringLiteral("tm_schema_epoch: %1").arg(sqlQuote(QStringLiteral("0"))),
-            QStringLiteral("tm_anchor_wall_us: %1").arg(sqlQuote(QString::number(reader.anchorWallUs()))),
-            QStringLiteral("tm_anchor_steady_ns: %1").arg(sqlQuote(QString::number(reader.anchorSteadyNs()))),
+            QStringLiteral("tm_format_version: %1").arg(sqlLiteral(QStringLiteral("1"))),
+            QStringLiteral("tm_session_id: %1").arg(sqlLiteral(runId)),
+            QStringLiteral("tm_interface: %1").arg(sqlLiteral(interfaceName)),
+            QStringLiteral("tm_schema_epoch: %1").arg(sqlLiteral(QStringLiteral("0"))),
+            QStringLiteral("tm_anchor_wall_us: %1").arg(sqlLiteral(QString::number(reader.anchorWallUs()))),
+            QStringLiteral("tm_anchor_steady_ns: %1").arg(sqlLiteral(QString::number(reader.anchorSteadyNs()))),
             QStringLiteral("tm_columns: %1")
-                .arg(sqlQuote(QString::fromUtf8(
+                .arg(sqlLiteral(QString::fromUtf8(
                     QJsonDocument(schema.value(QStringLiteral("columns")).toArray()).toJson(QJsonDocument::Compact)))),
         };
         const QString copy =
             QStringLiteral("COPY (SELECT make_timestamp(t_us) AS time, * EXCLUDE (t_us) FROM staging%4) TO %1 "
                            "(FORMAT PARQUET, COMPRESSION ZSTD, ROW_GROUP_SIZE %3, USE_TMP_FILE false, KV_METADATA { %2 })")
-                .arg(sqlQuote(partialPath), metadata.join(QStringLiteral(", ")),
+                .arg(sqlLiteral(partialPath), metadata.join(QStringLiteral(", ")),
                      QString::number(rowGroupSize(result.rows, result.lastTUs - result.firstTUs)),
                      sorted ? QString() : QStringLiteral(" ORDER BY t_us"));
         if (QueryOutcome outcome = runQuery(connection, copy); !outcome.ok)
@@ -333,7 +333,7 @@ ArchiveResult ArchiveBuilder::convertRecording(const QString &tdmxPath, const QS
 
     QueryOutcome check = runQuery(
         connection, QStringLiteral("SELECT count(*), epoch_us(min(time)), epoch_us(max(time)) FROM read_parquet(%1)")
-                        .arg(sqlQuote(partialPath)));
+                        .arg(sqlLiteral(partialPath)));
     if (!check.ok)
         return queryFailed(QStringLiteral("verification query: "), check);
     const qint64 count = check.result.int64At(0, 0);
@@ -476,20 +476,6 @@ QString ArchiveBuilder::doneSidecarPath(const QString &tdmxPath)
 QString ArchiveBuilder::failedSidecarPath(const QString &tdmxPath)
 {
     return tdmxPath + QStringLiteral(".failed");
-}
-
-QString ArchiveBuilder::sqlQuote(const QString &text)
-{
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
-
-QString ArchiveBuilder::sqlIdentifier(const QString &text)
-{
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 QString ArchiveBuilder::qualifiedColumnName(const QString &interfaceName, const QString &signalName)

@@ -60,10 +60,6 @@ public:
     static QString doneSidecarPath(const QString &tdmxPath);
     /// tdmxPath + ".failed".
     static QString failedSidecarPath(const QString &tdmxPath);
-    /// A SQL string literal of text.
-    static QString sqlQuote(const QString &text);
-    /// A SQL identifier of text (double quotes, inner ones doubled).
-    static QString sqlIdentifier(const QString &text);
     /// interfaceName + "::" + signalName.
     static QString qualifiedColumnName(const QString &interfaceName, const QString &signalName);
     /// The Parquet column names of a recording: the qualified names, made unique without regard to

@@ -5,8 +5,14 @@
 #include <QString>
 
 #include <utility>
+#include <vector>
 
 namespace Log {
+
+/// text as an SQL string literal: every ' doubled, the whole in single quotes.
+QString sqlLiteral(const QString &text);
+/// name as a quoted SQL identifier: every " doubled, the whole in double quotes.
+QString sqlIdentifier(const QString &name);
 
 // Small owners of DuckDB C handles: each one destroys its handle when it goes, on every path.
 
@@ -65,6 +71,53 @@ private:
     duckdb_connection m_handle = nullptr;
 };
 
+/// One chunk of a query result from duckdb_fetch_chunk, destroyed with the object. Values are read
+/// by the real type of their vector, so a HUGEINT sum or a DECIMAL column reads as well as a DOUBLE.
+class DuckDbChunk
+{
+public:
+    DuckDbChunk() = default;
+    explicit DuckDbChunk(duckdb_data_chunk handle);
+    ~DuckDbChunk() { reset(); }
+    DuckDbChunk(DuckDbChunk &&other) noexcept;
+    DuckDbChunk &operator=(DuckDbChunk &&other) noexcept;
+    DuckDbChunk(const DuckDbChunk &) = delete;
+    DuckDbChunk &operator=(const DuckDbChunk &) = delete;
+
+    bool isNull() const { return m_handle == nullptr; }
+    idx_t size() const { return m_size; }
+    idx_t columnCount() const { return idx_t(m_columns.size()); }
+    duckdb_type typeOf(idx_t column) const { return m_columns[column].type; }
+
+    bool isValid(idx_t column, idx_t row) const
+    {
+        const Column &c = m_columns[column];
+        return !c.validity || duckdb_validity_row_is_valid(c.validity, row);
+    }
+    /// The value as a double: numbers of every width, decimals scaled, timestamps in their own unit.
+    /// NaN for a NULL value or a type that is no number.
+    double doubleAt(idx_t column, idx_t row) const;
+    /// The value as a 64-bit integer (doubles truncated, wider integers clamped); 0 for NULL.
+    qint64 int64At(idx_t column, idx_t row) const;
+    /// A VARCHAR or BLOB value decoded as UTF-8; empty for NULL or another type.
+    QString textAt(idx_t column, idx_t row) const;
+    void reset();
+
+private:
+    struct Column
+    {
+        duckdb_type type = DUCKDB_TYPE_INVALID;
+        duckdb_type decimalStorage = DUCKDB_TYPE_INVALID;
+        double decimalDivisor = 1.0;
+        const void *data = nullptr;
+        uint64_t *validity = nullptr;
+    };
+
+    duckdb_data_chunk m_handle = nullptr;
+    idx_t m_size = 0;
+    std::vector<Column> m_columns;
+};
+
 /// The materialised result of one query; destroyed with the object, failed or not.
 class DuckDbResult
 {
@@ -92,6 +145,10 @@ public:
     bool run(duckdb_connection connection, const QString &sql);
     /// DuckDB's error text, or "query failed" when it gives none.
     QString errorText();
+    /// DuckDB's error class; DUCKDB_ERROR_INTERRUPT for a statement stopped by duckdb_interrupt.
+    duckdb_error_type errorType();
+    /// The next chunk of the result; a null chunk once every row has been read.
+    DuckDbChunk fetchChunk();
     qint64 int64At(idx_t column, idx_t row) { return duckdb_value_int64(&m_result, column, row); }
     QString textAt(idx_t column, idx_t row);
     idx_t rowCount() { return m_valid ? duckdb_row_count(&m_result) : 0; }

@@ -362,12 +362,26 @@ QList<QPointF> GraphSignalManager::getPointsForSlot(int slotIndex, double timeRa
     return points;
 }
 
-bool GraphSignalManager::updateSeries(QObject *series, int slotIndex, double timeRangeSeconds, int targetWidth) const
+bool GraphSignalManager::updateSeries(QObject *series, int slotIndex, double timeRangeSeconds, int targetWidth,
+                                      int leastPoints) const
 {
     auto *xySeries = qobject_cast<XYSeries *>(series);
     if (!xySeries)
         return false;
-    xySeries->replace(getPointsForSlot(slotIndex, timeRangeSeconds, targetWidth));
+    QList<QPointF> points = getPointsForSlot(slotIndex, timeRangeSeconds, targetWidth);
+    if (points.size() < leastPoints)
+        points.clear();
+    xySeries->replace(points);
+    return true;
+}
+
+bool GraphSignalManager::loadHistory(int slotIndex, const QList<double> &times, const QList<double> &values)
+{
+    if (!isValidSlot(slotIndex) || !m_slots[slotIndex].active || times.size() != values.size())
+        return false;
+    m_slots[slotIndex].times = times;
+    m_slots[slotIndex].values = values;
+    emit dataUpdated();
     return true;
 }
 

@@ -95,8 +95,10 @@ public:
     // (all points of the window for targetWidth <= 0).
     Q_INVOKABLE QList<QPointF> getPointsForSlot(int slotIndex, double timeRangeSeconds, int targetWidth) const;
     // Replaces the points of a graph series (an XYSeries of imports.graphs) with
-    // getPointsForSlot in one call; false when series is no such series.
-    Q_INVOKABLE bool updateSeries(QObject *series, int slotIndex, double timeRangeSeconds, int targetWidth) const;
+    // getPointsForSlot in one call, or empties it when fewer than leastPoints points are in the
+    // window; false when series is no such series.
+    Q_INVOKABLE bool updateSeries(QObject *series, int slotIndex, double timeRangeSeconds, int targetWidth,
+                                  int leastPoints = 0) const;
     // Display name of an active slot; empty otherwise.
     Q_INVOKABLE QString getSignalDisplayName(int slotIndex) const;
     // The slot's colour; white outside 0..17.
@@ -113,6 +115,10 @@ public:
 
     // Seconds on the monotonic clock since the time origin.
     double now() const;
+
+    // Replaces an active slot's history (times in seconds on this manager's time base, ascending);
+    // false for a free slot or lists of different lengths. For tests and benchmarks.
+    bool loadHistory(int slotIndex, const QList<double> &times, const QList<double> &values);
 
 signals:
     void legendChanged();

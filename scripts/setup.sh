@@ -21,7 +21,7 @@ packages=(
   qtkeychain-qt6-dev libsodium-dev libmosquitto-dev mosquitto socat
   gnome-keyring libsecret-tools dbus dbus-x11 xvfb xauth libgl1-mesa-dri mesa-utils
   fonts-roboto-unhinted fonts-jetbrains-mono fonts-material-design-icons-iconfont
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-tools
   libbenchmark-dev sqlite3 curl ca-certificates
 )
 
@@ -76,11 +76,14 @@ if [ ! -f "$fonts/fa-regular-400.otf" ] || [ ! -f "$fonts/Lineicons.ttf" ]; then
   rm -rf "$ftmp"
 fi
 
-# S7 test server for the PLC plug-in tests.
+# S7 test server for the PLC plug-in tests (tests/s7/s7testserver.js); the tests fail without it.
 s7="$root/third_party/s7server"
-if [ ! -d "$s7/node_modules/node-snap7" ]; then
+if ! grep -qs '"version": "1.0.9"' "$s7/node_modules/node-snap7/package.json"; then
   echo "setup: installing the S7 test server"
   mkdir -p "$s7"
-  (cd "$s7" && npm install --silent --no-audit --no-fund node-snap7 >/dev/null) || echo "setup: node-snap7 unavailable; S7 tests will be skipped"
+  if ! (cd "$s7" && npm install --silent --no-audit --no-fund --save-exact node-snap7@1.0.9 >/dev/null); then
+    echo "setup: could not install node-snap7@1.0.9, which the S7 tests need" >&2
+    exit 1
+  fi
 fi
 echo "setup: done"

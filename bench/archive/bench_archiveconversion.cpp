@@ -109,7 +109,7 @@ void BM_DuckDbFillAndCopy(benchmark::State &state)
         }
         const duckdb_connection c = connection.handle();
         if (!run(c, QStringLiteral("SET memory_limit = '1GB'; SET temp_directory = %1; SET threads = 1")
-                        .arg(Log::ArchiveBuilder::sqlQuote(base + QStringLiteral(".spill"))), state)
+                        .arg(Log::sqlLiteral(base + QStringLiteral(".spill"))), state)
             || !run(c, QStringLiteral("CREATE TABLE staging (%1)").arg(definitions.join(QStringLiteral(", "))), state)
             || !run(c, QStringLiteral("INSERT INTO staging SELECT %1 FROM range(%2) t(i)")
                            .arg(values.join(QStringLiteral(", ")))
@@ -120,7 +120,7 @@ void BM_DuckDbFillAndCopy(benchmark::State &state)
         if (!run(c, QStringLiteral("COPY (SELECT make_timestamp(t_us) AS time, * EXCLUDE (t_us) FROM staging) TO %1 "
                                    "(FORMAT PARQUET, COMPRESSION ZSTD, ROW_GROUP_SIZE %2, USE_TMP_FILE false, "
                                    "KV_METADATA { tm_format_version: '1' })")
-                        .arg(Log::ArchiveBuilder::sqlQuote(base))
+                        .arg(Log::sqlLiteral(base))
                         .arg(groupSize),
                  state))
             return;

@@ -121,7 +121,7 @@ void TestArchiveEndToEnd::simulatedRunEndsInVerifiedParquet()
     QVERIFY(database.open(QString()));
     Log::DuckDbConnection connection;
     QVERIFY(connection.connect(database));
-    const QString file = ArchiveBuilder::sqlQuote(parquet);
+    const QString file = Log::sqlLiteral(parquet);
     QCOMPARE(query(connection.handle(),
                    QString("SELECT count(*), epoch_us(min(time)), epoch_us(max(time)) FROM read_parquet(%1)").arg(file)),
              (QList<QStringList> {{QString::number(samples), QString::number(first), QString::number(last)}}));

@@ -3,6 +3,7 @@
 #include "app/backend.h"
 #include "core/comsignalconfig.h"
 #include "core/datasignal.h"
+#include "models/graphsignalmanager.h"
 #include "models/realtimedatamodel.h"
 #include "storage/sqlitedataaccess.h"
 
@@ -67,6 +68,13 @@ public:
         for (const QVariant &value : values)
             batch.append(value.toDouble());
         RealtimeDataModel::instance()->onNewData(interfaceName, batch);
+    }
+
+    // Gives an occupied slot of a multi-graph's manager a history of its own.
+    Q_INVOKABLE bool loadHistory(QObject *manager, int slot, const QList<double> &times, const QList<double> &values)
+    {
+        auto *graphManager = qobject_cast<GraphSignalManager *>(manager);
+        return graphManager && graphManager->loadHistory(slot, times, values);
     }
 
     // A value as another reader of the settings file sees it.

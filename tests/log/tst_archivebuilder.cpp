@@ -21,7 +21,7 @@ class ParquetProbe
 {
 public:
     explicit ParquetProbe(const QString &path)
-        : m_path(ArchiveBuilder::sqlQuote(path))
+        : m_path(Log::sqlLiteral(path))
     {
         m_database.open(QString());
         m_connection.connect(m_database);

@@ -1,6 +1,7 @@
 // The root window with the real core and the simulated plug-in, on an X display: splash screen,
 // main view, navigation, menus and shortcuts, the raw console with the frames of "Demo", and the
-// quit flow that disconnects a busy interface before the program quits.
+// logging page with a recording of "Demo" and its converted archive, and the quit flow that
+// disconnects a busy interface before the program quits.
 #include "app/backend.h"
 #include "app/sessiondetailsmanager.h"
 #include "core/metatypes.h"
@@ -21,11 +22,15 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
+#include <functional>
+
 Q_IMPORT_QML_PLUGIN(TandemixPlugin)
 Q_IMPORT_QML_PLUGIN(imports_commonstoresPlugin)
 Q_IMPORT_QML_PLUGIN(imports_utilsPlugin)
 Q_IMPORT_QML_PLUGIN(imports_controlsPlugin)
 Q_IMPORT_QML_PLUGIN(apps_dashboardPlugin)
+Q_IMPORT_QML_PLUGIN(LogAnalysisPlugin)
+Q_IMPORT_QML_PLUGIN(apps_loggingPlugin)
 Q_IMPORT_QML_PLUGIN(mainuiPlugin)
 Q_IMPORT_QML_PLUGIN(apps_settingsPlugin)
 Q_IMPORT_QML_PLUGIN(apps_alertsPlugin)
@@ -57,6 +62,19 @@ QStringList menuEntries(QObject *menu)
     return entries;
 }
 
+// Items below root (visual children, as delegates and repeated items have no QObject parent)
+// whose object name matches.
+QList<QQuickItem *> itemsNamed(QQuickItem *root, const std::function<bool(const QString &)> &matches)
+{
+    QList<QQuickItem *> found;
+    for (QQuickItem *child : root->childItems()) {
+        if (matches(child->objectName()))
+            found << child;
+        found << itemsNamed(child, matches);
+    }
+    return found;
+}
+
 QPointF centreInScene(QQuickItem *item)
 {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -76,6 +94,7 @@ private slots:
     void menusHoldTheirEntries();
     void zenShortcuts();
     void rawConsoleShowsFramesOfDemo();
+    void loggingPageShowsTheRecording();
     void closingWhileConnectedAsksThenQuitsDisconnected();
 
 private:
@@ -255,6 +274,88 @@ void TestMainWindow::rawConsoleShowsFramesOfDemo()
     QTRY_VERIFY_WITH_TIMEOUT(lines->property("count").toInt() > 0, 10000);
     QVERIFY(consoleWindow->title().endsWith(QStringLiteral(" — Demo")));
     QVERIFY(consoleWindow->grabWindow().save(artefactPath(QStringLiteral("raw-console.png"))));
+}
+
+void TestMainWindow::loggingPageShowsTheRecording()
+{
+    // Record "Demo" (connected by the previous test) for a moment, stop, and wait for the conversion.
+    Backend *backend = Backend::instance();
+    backend->setLoggingEnabled(true);
+    QVERIFY(backend->loggingEnabled());
+    const QString runId = backend->currentRunId();
+    QVERIFY(!runId.isEmpty());
+    QTest::qWait(1500);
+    backend->setLoggingEnabled(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!backend->loggingSessionArchivePath(runId).isEmpty() && !backend->archiving(), 60000);
+
+    QQuickItem *view = mainView();
+    QVERIFY(view);
+    auto *button = view->findChild<QQuickItem *>(QStringLiteral("navLogging"));
+    auto *page = view->findChild<QQuickItem *>(QStringLiteral("loggingPage"));
+    QVERIFY(button && page);
+    // The raw console window of the previous test is still open; the rail takes the click as a signal.
+    QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+    QTRY_VERIFY(page->isVisible());
+
+    auto *main = page->findChild<QQuickItem *>(QStringLiteral("loggingMain"));
+    QVERIFY(main);
+    QObject *store = main->property("store").value<QObject *>();
+    QVERIFY(store);
+    QTRY_COMPARE(store->property("selectedRunId").toString(), runId);
+
+    const auto named = [page](const QString &name) {
+        return itemsNamed(page, [&name](const QString &objectName) { return objectName == name; });
+    };
+    const auto texts = [&named](const QString &name) {
+        QStringList list;
+        for (QQuickItem *item : named(name)) {
+            if (item->isVisible())
+                list << item->property("text").toString();
+        }
+        return list;
+    };
+    auto *files = page->findChild<QQuickItem *>(QStringLiteral("fileList"));
+    QVERIFY(files);
+    QTRY_VERIFY(files->findChild<QQuickItem *>(QStringLiteral("archiveHeader"))->isVisible());
+    for (const char *header : {"recordingHeader", "archiveHeader"}) {
+        auto *item = files->findChild<QQuickItem *>(QLatin1String(header));
+        QVERIFY(item && item->isVisible());
+        QCOMPARE(item->findChild<QQuickItem *>(QStringLiteral("countLabel"))->property("text").toString(),
+                 QStringLiteral("1 file"));
+    }
+    const QStringList status = texts(QStringLiteral("statusLabel"));
+    QCOMPARE(status.size(), 1);
+    QVERIFY2(status.first().endsWith(QStringLiteral(" rows  \u00B7  archived")), qPrintable(status.first()));
+    QCOMPARE(texts(QStringLiteral("typeLabel")), (QStringList {QStringLiteral("Started"), QStringLiteral("Completed")}));
+    QCOMPARE(texts(QStringLiteral("detailsLabel")),
+             (QStringList {QStringLiteral("Logging enabled by user"), QStringLiteral("Logging disabled by user")}));
+
+    // Clicking the recording opens its archive and lists its signals; a click on one plots it.
+    QQuickItem *runRow = nullptr;
+    QTRY_VERIFY([&] {
+        for (QQuickItem *row : named(QStringLiteral("runDelegate"))) {
+            if (row->isVisible() && row->property("runId").toString() == runId)
+                runRow = row;
+        }
+        return runRow != nullptr && runRow->height() > 0;
+    }());
+    QTest::qWait(300);
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centreInScene(runRow).toPoint());
+    QQuickItem *signalRow = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        const auto isDemoSignal = [](const QString &name) { return name.startsWith(QStringLiteral("row_Demo::")); };
+        for (QQuickItem *row : itemsNamed(page, isDemoSignal)) {
+            if (row->isVisible() && row->height() > 0)
+                signalRow = row;
+        }
+        return signalRow != nullptr;
+    }(), 20000);
+    QVERIFY(!signalRow->property("chipFilled").toBool());
+    QTest::qWait(200);
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centreInScene(signalRow).toPoint());
+    QTRY_VERIFY(signalRow->property("chipFilled").toBool());
+    QTest::qWait(300);
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("logging-page.png"))));
 }
 
 void TestMainWindow::closingWhileConnectedAsksThenQuitsDisconnected()

@@ -9,6 +9,7 @@
 #include "models/singlesignalmanager.h"
 #include "models/singlesignalmanagerregistry.h"
 #include "models/throttledvalueproxy.h"
+#include "models/wifinetworkmodel.h"
 
 #include <QQmlEngine>
 
@@ -64,4 +65,12 @@ struct GridSnapHelperQml
     QML_FOREIGN(GridSnapHelper)
     QML_SINGLETON
     QML_NAMED_ELEMENT(GridSnapHelper)
+};
+
+// Sample rows for the table content.
+struct WifiModelQml
+{
+    Q_GADGET
+    QML_FOREIGN(WifiNetworkModel)
+    QML_NAMED_ELEMENT(WifiModel)
 };

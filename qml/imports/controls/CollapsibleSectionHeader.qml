@@ -55,6 +55,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
             text: root.title.toUpperCase()
+            textFormat: Text.PlainText
             font.pixelSize: TmUtils.Sizing.fontSizeSmall
             font.bold: true
             color: TmUtils.Colors.accent

@@ -50,9 +50,11 @@ Rectangle {
         }
 
         Text {
+            objectName: "labelText"
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
             text: root.label
+            textFormat: Text.PlainText
             font.pixelSize: TmUtils.Sizing.fontSizeSmall
             color: root.emphasized ? TmUtils.Colors.textPrimary : TmUtils.Colors.textSecondary
             elide: Text.ElideRight
@@ -63,7 +65,9 @@ Rectangle {
             visible: root.unit.length > 0
             Layout.maximumWidth: 44
             Layout.alignment: Qt.AlignVCenter
+            objectName: "unitText"
             text: root.unit
+            textFormat: Text.PlainText
             font.pixelSize: TmUtils.Sizing.fontSizeXSmall
             color: TmUtils.Colors.textTertiary
             elide: Text.ElideRight

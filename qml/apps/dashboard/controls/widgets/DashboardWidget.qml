@@ -100,9 +100,18 @@ Item {
         }
     }
 
-    // Contents whose types are not part of this build yet show the fallback.
     function resolveComponent(type) {
-        return defaultComp
+        switch (type) {
+        case "gauge": return gaugeComp
+        case "metric": return metricComp
+        case "singleGraph": return singleGraphComp
+        case "textDisplay": return textDisplayComp
+        case "boolean": return booleanComp
+        case "boolGrid": return boolGridComp
+        case "multiGraph": return multiGraphComp
+        case "vertTape": return vertTapeComp
+        default: return defaultComp
+        }
     }
 
     function _refreshBindings() {
@@ -164,6 +173,54 @@ Item {
         if (_isAlreadyBound(source.interfaceName, dsignal.name))
             return false
         return true
+    }
+
+    Component {
+        id: gaugeComp
+
+        GaugeWidget { anchors.fill: parent }
+    }
+
+    Component {
+        id: metricComp
+
+        MetricCardWidget { anchors.fill: parent }
+    }
+
+    Component {
+        id: singleGraphComp
+
+        SingleGraphWidget { anchors.fill: parent }
+    }
+
+    Component {
+        id: textDisplayComp
+
+        TextDisplayWidget { anchors.fill: parent }
+    }
+
+    Component {
+        id: booleanComp
+
+        BooleanIndicatorWidget { anchors.fill: parent }
+    }
+
+    Component {
+        id: boolGridComp
+
+        BoolGridWidget { anchors.fill: parent }
+    }
+
+    Component {
+        id: multiGraphComp
+
+        MultiGraphWidget { anchors.fill: parent }
+    }
+
+    Component {
+        id: vertTapeComp
+
+        VerticalTapeWidget { anchors.fill: parent }
     }
 
     Component {

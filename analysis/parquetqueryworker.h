@@ -1,0 +1,170 @@
+#pragma once
+
+#include "eventquery.h"
+#include "log/duckdbhandles.h"
+#include "parquetsessionmetadata.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+
+#include <atomic>
+#include <optional>
+
+// The outcome of one statement run by ParquetQueryWorker::runQuery.
+struct QueryResult
+{
+    Log::DuckDbResult result;
+    bool ok = false;
+    /// Stopped by duckdb_interrupt.
+    bool interrupted = false;
+    /// Its request was cancelled, or its source is going: the request ends without an answer.
+    bool cancelled = false;
+    /// DuckDB's error text, or "query failed"; empty while nothing failed.
+    QString error;
+};
+
+// Minimum and maximum of the time column in one row group.
+struct RowGroupSpan
+{
+    qint64 t0Us = 0;
+    qint64 t1Us = 0;
+};
+
+// The files of one interface ("tm_interface"; empty for files without one).
+struct InterfaceGroup
+{
+    QString name;
+    QStringList files;
+    qint64 gapThresholdUs = 0;
+    QList<RowGroupSpan> spans;
+};
+
+// One time bucket of one signal from the bucket query.
+struct BucketRow
+{
+    qint64 bucket = 0;
+    double minValue = 0.0;
+    double maxValue = 0.0;
+    qint64 minTimeUs = 0;
+    qint64 maxTimeUs = 0;
+    qint64 count = 0;
+};
+
+// Runs every DuckDB statement of one ParquetLogSource on that source's query thread: the opening of
+// a file set from its footers, the window, overview and event queries. The GUI thread reaches it
+// directly only through cancelRequest() and requestStop(), both under cancelMutex.
+class ParquetQueryWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ParquetQueryWorker(std::atomic_bool *stopFlag);
+    ~ParquetQueryWorker() override;
+
+    /// Marks the request cancelled and interrupts its statement when it is running (any thread).
+    void cancelRequest(quint64 requestId);
+    /// Sets the stop flag and interrupts whatever statement runs; no statement starts after it (any thread).
+    void requestStop();
+
+    // Pieces of SQL text.
+    static QString nullIfNaN(const QString &expression);
+    QString timestampLiteral(qint64 us) const;
+    QString bucketExpression(qint64 bucketOriginUs, double bucketWidthUs) const;
+    static QString overviewCacheKey(const QString &name, qint64 t0Us, qint64 t1Us, qint64 unitUs, int maxPoints);
+    /// A path as read_parquet and the parquet_* functions read it: "[", "*" and "?" are glob
+    /// characters there, so each is put in brackets. A path holding a backslash and one of them
+    /// cannot be written that way (see unreadablePathReason).
+    static QString globEscaped(const QString &path);
+    /// Why the path cannot be handed to DuckDB, or nothing.
+    static std::optional<QString> unreadablePathReason(const QString &path);
+    static QString sqlFileList(const QStringList &files);
+    static QString parquetSource(const QStringList &files, bool withRowIds);
+
+    static qint64 medianOf(QList<qint64> values);
+    static qint64 gapThresholdFromInterval(qint64 intervalUs);
+    qint64 globalGapThreshold() const;
+    qint64 gapThresholdFor(const QString &column) const;
+    int groupIndexOf(const QString &column) const;
+    qint64 rowGroupCountInRange(const QString &column, qint64 t0Us, qint64 t1Us) const;
+    QString conditionSql(const LogAnalysis::EventQuery &query) const;
+
+public slots:
+    void doOpen(const QStringList &files);
+    void doWindow(quint64 requestId, const QStringList &names, qint64 t0Us, qint64 t1Us, int maxPoints,
+                  qint64 originUs, qint64 unitUs);
+    void doOverview(quint64 requestId, const QStringList &names, qint64 t0Us, qint64 t1Us, int maxPoints,
+                    qint64 originUs, qint64 unitUs);
+    void doEvents(quint64 requestId, const QVariantMap &query, qint64 t0Us, qint64 t1Us);
+
+signals:
+    void eventsSucceeded(quint64 requestId, const QVariantList &events, const QVariantMap &summary);
+    void eventsFailedInWorker(quint64 requestId, const QString &reason);
+    void openSucceeded(const ParquetSessionMetadata &metadata);
+    void openFailed(const QString &reason);
+    void windowSucceeded(quint64 requestId, const QVariantMap &series, const QVariantMap &stats);
+    void windowFailed(quint64 requestId, const QString &reason);
+
+private:
+    struct RowGroupInfo
+    {
+        qint64 t0Us = 0;
+        qint64 t1Us = 0;
+        qint64 numRows = 0;
+        QString fileName;
+    };
+    struct FileColumn
+    {
+        QString file;
+        QString name;
+    };
+
+    bool ensureConnection(QString &error);
+    void closeConnection();
+    bool runQuery(const QString &sql, quint64 requestId, QueryResult &result, bool retryOnInterrupt);
+    bool isCancelled(quint64 requestId);
+    void forgetCancelledUpTo(quint64 requestId);
+    bool isStopping() const { return m_stopFlag && m_stopFlag->load(); }
+
+    std::optional<QString> openFileSet(const QStringList &files);
+    void readKeyValueMetadata();
+    std::optional<QString> readPerFileColumns(QList<FileColumn> &columns);
+    void buildInterfaceGroups(const QList<RowGroupInfo> &rowGroups, const QList<FileColumn> &columns);
+
+    /// Ends a request whose statement failed: silently when it was cancelled or interrupted.
+    bool failedSilently(quint64 requestId, const QueryResult &result);
+    bool checkNames(quint64 requestId, const QStringList &names);
+    bool queryBuckets(quint64 requestId, const QStringList &names, qint64 t0Us, qint64 t1Us, int buckets,
+                      QList<QList<BucketRow>> &rows, qint64 &totalRows, QString &error);
+    bool queryStatisticsEnvelopes(quint64 requestId, const QStringList &names, qint64 t0Us, qint64 t1Us,
+                                  qint64 originUs, double unit, QList<OverviewEntry> &entries, QStringList &fallback,
+                                  QString &error);
+    static void appendWindowBucket(QList<QPointF> &points, const BucketRow &row, qint64 t0Us, qint64 originUs,
+                                   double width, double unit, qint64 gapThresholdUs, qint64 &previousBucket,
+                                   qint64 &lastTimeUs);
+    static void appendOverviewBucket(OverviewEntry &entry, const BucketRow &row, int buckets, qint64 t0Us,
+                                     qint64 originUs, qint64 gapThresholdUs, double width, double unit,
+                                     qint64 &previousBucket, qint64 &lastTimeUs);
+
+    std::atomic_bool *m_stopFlag = nullptr;
+    Log::DuckDbDatabase m_database;
+    Log::DuckDbConnection m_connection;
+    QStringList m_files;
+    QHash<QString, QString> m_interfaceByFile;
+    QList<InterfaceGroup> m_interfaceGroups;
+    QHash<QString, int> m_columnGroup;
+    QList<RowGroupSpan> m_rowGroupSpans;
+    QString m_timeColumn;
+    bool m_timeColumnHasTimeZone = false;
+    QStringList m_signalColumns;
+    QSet<QString> m_signalColumnSet;
+    ParquetSessionMetadata m_metadata;
+    bool m_isOpen = false;
+    QHash<QString, OverviewEntry> m_overviewCache;
+
+    QMutex m_cancelMutex;
+    QSet<quint64> m_cancelledIds;
+    quint64 m_runningRequestId = 0;
+    bool m_statementRunning = false;
+};

@@ -1,0 +1,251 @@
+// Recorded-data queries on a 10-million-row recording (20 DOUBLE signals at 1 kHz, 3 decimals, NaN
+// stretches and two gaps, written with the archive converter's options) beside DuckDB's own scans
+// of the same file.
+
+#include "../log/benchratios.h"
+#include "analysis/parquetlogsource.h"
+#include "log/duckdbhandles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int signalCount = 20;
+constexpr qint64 rowCount = 10'000'000;
+constexpr qint64 firstTimeUs = 1'700'000'000'000'000;
+
+QString benchFolder()
+{
+    static QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/parquet-bench-XXXXXX"));
+    return dir.path();
+}
+
+QStringList signalNames()
+{
+    QStringList names;
+    for (int s = 0; s < signalCount; ++s)
+        names << QStringLiteral("Bench::s%1").arg(s);
+    return names;
+}
+
+class Database
+{
+public:
+    Database()
+    {
+        m_database.open(QString());
+        m_connection.connect(m_database);
+    }
+    bool run(const QString &sql)
+    {
+        Log::DuckDbResult result;
+        if (!result.run(m_connection.handle(), sql)) {
+            std::fprintf(stderr, "statement failed: %s\n", qPrintable(result.errorText()));
+            return false;
+        }
+        return true;
+    }
+
+private:
+    Log::DuckDbDatabase m_database;
+    Log::DuckDbConnection m_connection;
+};
+
+Database &database()
+{
+    static Database db;
+    return db;
+}
+
+// The fixture, written once per run: time steps of 1 ms with two 5 s holes, NaN stretches in every
+// signal.
+QString fixture()
+{
+    const QString path = QDir(benchFolder()).filePath(QStringLiteral("archive/Bench-0.parquet"));
+    if (QFileInfo::exists(path))
+        return path;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QStringList columns;
+    for (int s = 0; s < signalCount; ++s) {
+        columns << QStringLiteral("CASE WHEN (i + %1 * 7919) %% 400000 < 2000 THEN 'NaN'::DOUBLE "
+                                  "ELSE round(sin(i / (%2 * 1000.0)) * 100 + (i %% 97) / 10.0, 3) END AS \"Bench::s%1\"")
+                       .arg(s)
+                       .arg(50 + s)
+                       .replace(QStringLiteral("%%"), QStringLiteral("%"));
+    }
+    const QString time = QStringLiteral("make_timestamp(%1 + i * 1000 + CASE WHEN i >= 6000000 THEN 10000000 WHEN "
+                                        "i >= 3000000 THEN 5000000 ELSE 0 END)")
+                             .arg(firstTimeUs);
+    const QString sql =
+        QStringLiteral("COPY (SELECT %1 AS time, %2 FROM range(%3) r(i)) TO %4 (FORMAT PARQUET, COMPRESSION ZSTD, "
+                       "ROW_GROUP_SIZE 122880, KV_METADATA { tm_interface: 'Bench', tm_columns: '[]' })")
+            .arg(time, columns.join(QStringLiteral(", ")), QString::number(rowCount), Log::sqlLiteral(path));
+    database().run(sql);
+    return path;
+}
+
+struct OpenSource
+{
+    ParquetLogSource source;
+    OpenSource()
+    {
+        QSignalSpy opened(&source, &LogDataSourceInterface::opened);
+        source.open({QFileInfo(fixture()).absolutePath()});
+        opened.wait(120000);
+    }
+};
+
+OpenSource &openSource()
+{
+    static OpenSource open;
+    return open;
+}
+
+// Waits for the answer to id on the GUI thread.
+void waitForAnswer(ParquetLogSource &source, quint64 id)
+{
+    bool done = false;
+    auto ready = QObject::connect(&source, &LogDataSourceInterface::windowReady, [&](quint64 answered) { done |= answered == id; });
+    auto failed = QObject::connect(&source, &LogDataSourceInterface::windowFailed, [&](quint64 answered, const QString &reason) {
+        std::fprintf(stderr, "request failed: %s\n", qPrintable(reason));
+        done |= answered == id;
+    });
+    auto events = QObject::connect(&source, &LogDataSourceInterface::eventsReady, [&](quint64 answered) { done |= answered == id; });
+    QTest::qWaitFor([&] { return done; }, 600000);
+    QObject::disconnect(ready);
+    QObject::disconnect(failed);
+    QObject::disconnect(events);
+}
+
+QString scanSql(const QStringList &columns)
+{
+    QStringList items {QStringLiteral("min(time)"), QStringLiteral("max(time)"), QStringLiteral("avg(epoch_us(time))")};
+    for (const QString &column : columns)
+        items << QStringLiteral("min(%1)").arg(Log::sqlIdentifier(column)) << QStringLiteral("max(%1)").arg(Log::sqlIdentifier(column))
+              << QStringLiteral("avg(%1)").arg(Log::sqlIdentifier(column));
+    return QStringLiteral("SELECT %1 FROM read_parquet(%2)").arg(items.join(QStringLiteral(", ")), Log::sqlLiteral(fixture()));
+}
+
+void BM_DuckDbScanAll(benchmark::State &state)
+{
+    const QString sql = scanSql(signalNames());
+    for (auto _ : state)
+        database().run(sql);
+}
+
+void BM_DuckDbScanOne(benchmark::State &state)
+{
+    const QString sql = scanSql({signalNames().first()});
+    for (auto _ : state)
+        database().run(sql);
+}
+
+void BM_Open(benchmark::State &state)
+{
+    fixture();
+    for (auto _ : state) {
+        ParquetLogSource source;
+        QSignalSpy opened(&source, &LogDataSourceInterface::opened);
+        source.open({QFileInfo(fixture()).absolutePath()});
+        opened.wait(120000);
+    }
+}
+
+void BM_Window20(benchmark::State &state)
+{
+    ParquetLogSource &source = openSource().source;
+    for (auto _ : state)
+        waitForAnswer(source, source.requestWindow(signalNames(), source.rangeStartUs(), source.rangeEndUs(), 2000,
+                                                   source.rangeStartUs(), 1000000));
+}
+
+void timeline(benchmark::State &state, int percent)
+{
+    ParquetLogSource &source = openSource().source;
+    const qint64 span = source.rangeEndUs() - source.rangeStartUs();
+    const qint64 length = span / 100 * percent;
+    const qint64 start = source.rangeStartUs() + (span - length) / 2;
+    for (auto _ : state)
+        waitForAnswer(source, source.requestWindow({signalNames().first()}, start, start + length, 1500, start, 1000000));
+}
+
+void BM_TimelineWhole(benchmark::State &state)
+{
+    timeline(state, 100);
+}
+
+void BM_TimelineOnePercent(benchmark::State &state)
+{
+    timeline(state, 1);
+}
+
+QVariantMap searchQuery()
+{
+    return {{QStringLiteral("conditions"),
+             QVariantList {QVariantMap {{QStringLiteral("signal"), signalNames().first()}, {QStringLiteral("op"), QStringLiteral(">")},
+                                        {QStringLiteral("value"), 50}}}}};
+}
+
+void BM_EventSearch(benchmark::State &state)
+{
+    ParquetLogSource &source = openSource().source;
+    for (auto _ : state)
+        waitForAnswer(source, source.requestEvents(searchQuery(), source.rangeStartUs(), source.rangeEndUs()));
+}
+
+// From the cancel of a running whole-range search to the answer of the next, empty request.
+void BM_CancelSearch(benchmark::State &state)
+{
+    ParquetLogSource &source = openSource().source;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const quint64 search = source.requestEvents(searchQuery(), source.rangeStartUs(), source.rangeEndUs());
+        QTest::qWait(150);
+        state.ResumeTiming();
+        source.cancel(search);
+        waitForAnswer(source, source.requestWindow({}, 0, 0, 1, 0, 1));
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_DuckDbScanAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DuckDbScanOne)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Window20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TimelineWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TimelineOnePercent)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_EventSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_CancelSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    RatioReporter reporter;
+    runBenchmarks(argc, argv, reporter);
+    const double scanAll = reporter.seconds("BM_DuckDbScanAll");
+    const double scanOne = reporter.seconds("BM_DuckDbScanOne");
+    if (scanAll > 0) {
+        printRatio("requestWindow, 20 signals, 2000 buckets / DuckDB scan (stretch 1.3)",
+                   reporter.seconds("BM_Window20") / scanAll, 2.0, false);
+        printRatio("open to opened / DuckDB scan", reporter.seconds("BM_Open") / scanAll, 0.05, false);
+    }
+    if (scanOne > 0)
+        printRatio("first timeline answer, 1 signal, 1500 points / scan of time and it",
+                   reporter.seconds("BM_TimelineWhole") / scanOne, 2.5, false);
+    if (reporter.seconds("BM_TimelineWhole") > 0)
+        printRatio("the same at 1 % of the range / whole range",
+                   reporter.seconds("BM_TimelineOnePercent") / reporter.seconds("BM_TimelineWhole"), 0.1, false);
+    if (reporter.seconds("BM_EventSearch") > 0)
+        printRatio("cancel of a whole-range search to a free thread / the search",
+                   reporter.seconds("BM_CancelSearch") / reporter.seconds("BM_EventSearch"), 0.05, false);
+    return 0;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "simaticconfigdata.h"
+
+#include "core/complugininterface.h"
+
+#include <QMap>
+
+class QThread;
+class SimaticConnectionManager;
+
+// The plug-in object of plug-in type "Simatic S7". Lives on the GUI thread, keeps one configuration
+// record per instance and hands every request to its connection manager, which runs on a thread of
+// its own from construction to destruction and is reached only by invoking its slots by name. Only
+// signals with an S7 address (data-block number and byte offset) are read.
+class SimaticCom : public ComPluginInterface
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID ComPluginInterface_iid)
+    Q_INTERFACES(ComPluginInterface)
+
+public:
+    explicit SimaticCom(QObject *parent = nullptr);
+    // Disconnects every instance and stops the manager thread.
+    ~SimaticCom() override;
+
+    QString pluginType() const override;
+    bool createInstance(const QString &instanceName) override;
+    bool removeInstance(const QString &instanceName) override;
+    QList<ConfigFieldDescriptor> getConfigFields() const override;
+    QList<DataSignal> allSignals() const override;
+    bool isAvailable() const override;
+    Enums::SignalDiscoveryMode getSignalDiscoveryMode() const override;
+    // Three poll periods, at least 1000 ms; 1000 ms for an unknown instance.
+    int noDataTimeoutMs(const QString &instanceName) const override;
+
+    // The stored configuration of an instance, for tests; the new-instance values when unknown.
+    SimaticConfigData instanceConfig(const QString &instanceName) const { return m_instances.value(instanceName); }
+
+public slots:
+    void setSignalListFilePath(const QString &path, const QString &instanceName) override;
+    void setSignalList(const QString &instanceName, const QList<ComSignalConfig> &comSignals) override;
+    void connect(const QString &instanceName, const QVariantMap &configValues) override;
+    void disconnect(const QString &instanceName) override;
+
+private slots:
+    void onDataReceived(const QString &instanceName, const DataBatch &batch);
+    void onRawDataReceived(const QString &instanceName, const RawFrame &frame);
+    void onComStateChanged(const QString &instanceName, Enums::ComState state);
+    void onErrorOccurred(const QString &instanceName, const QString &message);
+
+private:
+    void initConnectionManager();
+    void cleanupConnectionManager();
+
+    QMap<QString, SimaticConfigData> m_instances;
+    SimaticConnectionManager *m_connectionManager = nullptr;
+    QThread *m_managerThread = nullptr;
+};

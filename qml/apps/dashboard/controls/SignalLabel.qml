@@ -1,0 +1,149 @@
+import QtQuick
+import imports.utils 1.0 as TmUtils
+
+// The caption of a widget's signal: its name in the stronger text and the interface's in the
+// weaker one, inline, stacked, or turned to read upwards.
+Item {
+    id: root
+
+    property string interfaceName: ""
+    property string signalName: ""
+    property bool isBound: true
+    property bool isVertical: false
+    property bool stacked: false
+    property int pixelSize: TmUtils.Sizing.fontSizeSmall
+    property int secondaryPixelSize: stacked || isVertical ? Math.max(8, pixelSize - 2) : pixelSize
+    property int horizontalAlignment: Text.AlignLeft
+
+    readonly property string _signalText: signalName.length > 0 ? signalName : "No signal"
+    readonly property color _primaryColor: isBound ? TmUtils.Colors.textPrimary : TmUtils.Colors.textTertiary
+    readonly property color _secondaryColor: isBound ? TmUtils.Colors.textSecondary : TmUtils.Colors.textTertiary
+    readonly property bool _hasInterface: interfaceName.length > 0
+
+    implicitWidth: isVertical
+                   ? verticalPrimaryText.implicitHeight + (_hasInterface ? verticalSecondaryText.implicitHeight : 0)
+                   : stacked ? Math.max(stackedPrimaryText.implicitWidth, _hasInterface ? stackedSecondaryText.implicitWidth : 0)
+                             : primaryText.implicitWidth + (_hasInterface ? 6 + secondaryText.implicitWidth : 0)
+    implicitHeight: isVertical
+                    ? Math.max(verticalPrimaryText.implicitWidth, _hasInterface ? verticalSecondaryText.implicitWidth : 0)
+                    : stacked ? stackedPrimaryText.implicitHeight + (_hasInterface ? stackedSecondaryText.implicitHeight : 0)
+                              : Math.max(primaryText.implicitHeight, secondaryText.implicitHeight)
+
+    Row {
+        id: inlineRow
+
+        objectName: "inlineRow"
+        anchors.fill: parent
+        spacing: 6
+        visible: !root.stacked && !root.isVertical
+
+        Text {
+            id: primaryText
+
+            objectName: "primaryText"
+            text: root._signalText
+            textFormat: Text.PlainText
+            font.family: TmUtils.Fonts.regular
+            font.pixelSize: root.pixelSize
+            font.weight: Font.Medium
+            color: root._primaryColor
+        }
+
+        Text {
+            id: secondaryText
+
+            objectName: "secondaryText"
+            visible: root._hasInterface
+            width: Math.max(0, inlineRow.width - primaryText.width - inlineRow.spacing)
+            text: root.interfaceName
+            textFormat: Text.PlainText
+            font.family: TmUtils.Fonts.regular
+            font.pixelSize: root.secondaryPixelSize
+            color: root._secondaryColor
+            elide: Text.ElideRight
+        }
+    }
+
+    Column {
+        id: stackedColumn
+
+        objectName: "stackedColumn"
+        anchors.fill: parent
+        spacing: 0
+        visible: root.stacked && !root.isVertical
+
+        Text {
+            id: stackedPrimaryText
+
+            objectName: "stackedPrimaryText"
+            width: stackedColumn.width
+            text: root._signalText
+            textFormat: Text.PlainText
+            font.family: TmUtils.Fonts.regular
+            font.pixelSize: root.pixelSize
+            font.weight: Font.Medium
+            color: root._primaryColor
+            horizontalAlignment: root.horizontalAlignment
+            elide: Text.ElideRight
+        }
+
+        Text {
+            id: stackedSecondaryText
+
+            objectName: "stackedSecondaryText"
+            visible: root._hasInterface
+            width: stackedColumn.width
+            text: root.interfaceName
+            textFormat: Text.PlainText
+            font.family: TmUtils.Fonts.regular
+            font.pixelSize: root.secondaryPixelSize
+            color: root._secondaryColor
+            horizontalAlignment: root.horizontalAlignment
+            elide: Text.ElideRight
+        }
+    }
+
+    Item {
+        objectName: "verticalHolder"
+        anchors.centerIn: parent
+        width: root.height
+        height: root.width
+        rotation: 270
+        visible: root.isVertical
+
+        Column {
+            anchors.fill: parent
+            spacing: 0
+
+            Text {
+                id: verticalPrimaryText
+
+                objectName: "verticalPrimaryText"
+                width: parent.width
+                text: root._signalText
+                textFormat: Text.PlainText
+                font.family: TmUtils.Fonts.regular
+                font.pixelSize: root.pixelSize
+                font.weight: Font.Medium
+                color: root._primaryColor
+                horizontalAlignment: root.horizontalAlignment
+                elide: Text.ElideRight
+            }
+
+            Text {
+                id: verticalSecondaryText
+
+                objectName: "verticalSecondaryText"
+                visible: root._hasInterface
+                width: parent.width
+                text: root.interfaceName
+                textFormat: Text.PlainText
+                font.family: TmUtils.Fonts.regular
+                font.pixelSize: root.secondaryPixelSize
+                color: root._secondaryColor
+                horizontalAlignment: root.horizontalAlignment
+                elide: Text.ElideRight
+            }
+        }
+    }
+}

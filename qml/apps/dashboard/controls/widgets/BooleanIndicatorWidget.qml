@@ -1,0 +1,75 @@
+import QtQuick
+import QtQuick.Controls.Material
+import imports.utils 1.0 as TmUtils
+import apps.dashboard
+
+// One boolean signal as a lamp that fills the widget: on for any value but 0.
+Item {
+    id: root
+
+    property string interfaceName: ""
+    property string signalName: ""
+    readonly property var manager: interfaceName.length > 0 && signalName.length > 0
+                                   ? SingleSignalManagerRegistry.manager(interfaceName, signalName, 1) : null
+    readonly property bool isBound: manager !== null
+    readonly property bool boolValue: isBound && throttle.currentValue !== 0
+    readonly property string _toolTipText: signalName + " - " + interfaceName + ": " + (boolValue ? "true" : "false")
+
+    ThrottledValueProxy {
+        id: throttle
+
+        objectName: "throttle"
+        source: root.manager
+        interval: 150
+    }
+
+    Rectangle {
+        id: indicator
+
+        objectName: "indicator"
+        anchors.fill: parent
+        radius: TmUtils.Sizing.radiusSmall
+        color: !root.isBound ? TmUtils.Colors.surfaceVariant
+             : root.boolValue ? TmUtils.Colors.success : TmUtils.Colors.disabled
+        border.width: 1
+        border.color: root.isBound ? Qt.darker(color, 1.3) : TmUtils.Colors.cardBorder
+
+        Behavior on color {
+            ColorAnimation { duration: 180; easing.type: Easing.OutQuad }
+        }
+
+        onColorChanged: pulseAnimation.restart()
+
+        SequentialAnimation {
+            id: pulseAnimation
+
+            NumberAnimation { target: indicator; property: "scale"; to: 1.1; duration: 90; easing.type: Easing.OutQuad }
+            NumberAnimation { target: indicator; property: "scale"; to: 1; duration: 120; easing.type: Easing.InQuad }
+        }
+
+        SignalLabel {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 4
+            height: implicitHeight
+            interfaceName: root.interfaceName
+            signalName: root.signalName
+            isBound: root.isBound
+            stacked: true
+            horizontalAlignment: Text.AlignHCenter
+            pixelSize: Math.max(9, Math.min(11, root.width * 0.11))
+        }
+
+        MouseArea {
+            id: hoverArea
+
+            anchors.fill: parent
+            hoverEnabled: true
+        }
+
+        ToolTip.visible: hoverArea.containsMouse && root.isBound
+        ToolTip.delay: 400
+        ToolTip.text: root._toolTipText
+    }
+}

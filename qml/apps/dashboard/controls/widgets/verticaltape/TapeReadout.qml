@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Shapes
+import imports.utils 1.0 as TmUtils
+
+// The callout on the tape's centre line: a bevelled box with an arrow pointing at the scale.
+Item {
+    id: root
+
+    property string readoutText: "--"
+    readonly property real _arrowWidth: 10
+    readonly property real _bodyRadius: 3
+    readonly property color _fill: TmUtils.Colors.surfaceContainer
+    readonly property color _stroke: TmUtils.Colors.accent
+
+    implicitWidth: Math.max(74, readout.implicitWidth + _arrowWidth + 12)
+    implicitHeight: 40
+
+    Shape {
+        id: calloutShape
+
+        anchors.fill: parent
+        antialiasing: true
+
+        ShapePath {
+            fillColor: root._fill
+            strokeColor: root._stroke
+            strokeWidth: 2
+            joinStyle: ShapePath.MiterJoin
+            startX: 0
+            startY: root.height / 2
+
+            PathLine { x: root._arrowWidth; y: root._bodyRadius }
+            PathLine { x: root._arrowWidth + root._bodyRadius; y: 0 }
+            PathLine { x: root.width - root._bodyRadius; y: 0 }
+            PathLine { x: root.width; y: root._bodyRadius }
+            PathLine { x: root.width; y: root.height - root._bodyRadius }
+            PathLine { x: root.width - root._bodyRadius; y: root.height }
+            PathLine { x: root._arrowWidth + root._bodyRadius; y: root.height }
+            PathLine { x: root._arrowWidth; y: root.height - root._bodyRadius }
+            PathLine { x: 0; y: root.height / 2 }
+        }
+    }
+
+    Text {
+        id: readout
+
+        objectName: "readout"
+        anchors.fill: parent
+        anchors.leftMargin: root._arrowWidth
+        text: root.readoutText
+        textFormat: Text.PlainText
+        color: TmUtils.Colors.textPrimary
+        font.pixelSize: 13
+        font.bold: true
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+}

@@ -1,0 +1,217 @@
+import QtQuick
+import imports.utils 1.0 as TmUtils
+import apps.dashboard
+
+// One signal on a vertical scale that scrolls past a fixed centre line, like an altimeter tape,
+// with the exact value in a callout and the caption turned along the left edge.
+Item {
+    id: root
+
+    property string interfaceName: ""
+    property string signalName: ""
+    readonly property var manager: interfaceName.length > 0 && signalName.length > 0
+                                   ? SingleSignalManagerRegistry.manager(interfaceName, signalName, 1) : null
+    readonly property bool isBound: manager !== null
+    readonly property bool hasRange: isBound && manager.maxValue > manager.minValue
+    readonly property string unit: isBound ? manager.unit : ""
+    readonly property int _labelsPerRange: 8
+    readonly property int _labelsInView: 5
+    readonly property real majorStep: hasRange ? _niceStepAtLeast((manager.maxValue - manager.minValue) / _labelsPerRange) : 1
+    readonly property real minorStep: majorStep / widget._subsPerUnit
+    readonly property int labelDecimals: _decimalsFor(majorStep)
+    readonly property int readoutDecimals: _decimalsFor(minorStep)
+    // Ticks glide only once the tape stands; animating while it is being built is of no use.
+    property bool _ready: false
+
+    Component.onCompleted: _ready = true
+
+    function _niceStepAtLeast(raw) {
+        const m = Math.pow(10, Math.floor(Math.log10(raw)))
+        const n = raw / m
+        const f = n <= 1.000001 ? 1 : n <= 2.000001 ? 2 : n <= 5.000001 ? 5 : 10
+        return f * m
+    }
+
+    function _decimalsFor(step) {
+        return Math.max(0, -Math.floor(Math.log10(step) + 0.000000001))
+    }
+
+    function formatValue(v, decimals) {
+        const text = Number(v).toFixed(decimals)
+        return unit.length > 0 ? text + " " + unit : text
+    }
+
+    ThrottledValueProxy {
+        id: throttle
+
+        objectName: "throttle"
+        source: root.manager
+        interval: 250
+    }
+
+    SignalLabel {
+        id: titleText
+
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.topMargin: TmUtils.Sizing.marginMedium
+        anchors.bottomMargin: TmUtils.Sizing.marginMedium
+        width: implicitWidth
+        interfaceName: root.interfaceName
+        signalName: root.signalName
+        isBound: root.isBound
+        isVertical: true
+        horizontalAlignment: Text.AlignHCenter
+        pixelSize: Math.max(10, Math.min(16, 0.08 * root.width))
+    }
+
+    Rectangle {
+        id: widget
+
+        objectName: "tapeBody"
+        readonly property int _subsPerUnit: 5
+        readonly property real _unitSpacing: root.hasRange ? Math.max(40, height / root._labelsInView) : 40
+        readonly property real _subSpacing: _unitSpacing / _subsPerUnit
+        readonly property int _bufferSubs: _subsPerUnit * 2
+        readonly property int _visibleSubs: Math.ceil(height / _subSpacing) + _bufferSubs * 2
+        // Minor indexes are whole numbers held as reals: a value of 1e9 in steps of 0.2 is far
+        // beyond a 32-bit integer. A value that is not finite leaves the scale where it stood.
+        property real _centreSub: 0
+        readonly property real _firstSub: Math.floor(_centreSub) - Math.floor(_visibleSubs / 2)
+        readonly property int _tickCount: _visibleSubs + 1
+        readonly property string _widestLabel: {
+            const a = majorLabel(Math.floor(_firstSub / 5))
+            const b = majorLabel(Math.floor((_firstSub + _tickCount) / 5))
+            return (a.length > b.length ? a : b).replace(/[0-9]/g, "0")
+        }
+
+        function majorLabel(unitIndex) {
+            return (unitIndex * root.majorStep).toFixed(root.labelDecimals)
+        }
+
+        function _followValue() {
+            const centre = throttle.currentValue / root.minorStep
+            if (isFinite(centre))
+                _centreSub = centre
+        }
+
+        anchors.left: titleText.right
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        implicitWidth: 80
+        color: TmUtils.Colors.transparent
+        radius: 5
+        border.width: 2
+        border.color: TmUtils.Colors.accent
+        clip: true
+
+        Connections {
+            target: throttle
+
+            function onCurrentValueChanged() {
+                widget._followValue()
+            }
+        }
+
+        Connections {
+            target: root
+
+            function onMinorStepChanged() {
+                widget._followValue()
+            }
+        }
+
+        TextMetrics {
+            id: labelMetrics
+
+            font.pixelSize: 12
+            text: widget._widestLabel
+        }
+
+        Item {
+            id: tickField
+
+            objectName: "tickField"
+            anchors.fill: parent
+
+            Repeater {
+                objectName: "ticks"
+                model: widget._tickCount
+
+                TapeTick {
+                    required property int index
+                    readonly property real subIndex: widget._firstSub + index
+                    readonly property int sub: ((subIndex % 5) + 5) % 5
+                    readonly property bool isMajor: sub === 0
+                    readonly property real unitIndex: Math.floor(subIndex / 5)
+                    readonly property real _distance: Math.abs(y + height / 2 - widget.height / 2)
+
+                    width: tickField.width
+                    height: widget._subSpacing
+                    leftMargin: widget.border.width + 4
+                    labelWidth: Math.ceil(labelMetrics.advanceWidth)
+                    y: widget.height / 2 - (subIndex - widget._centreSub) * widget._subSpacing - height / 2
+                    tier: isMajor ? 0 : 2
+                    label: isMajor ? widget.majorLabel(unitIndex) : ""
+                    opacity: 1 - Math.min(_distance / (0.45 * widget.height), 0.8)
+
+                    Behavior on y {
+                        enabled: root._ready
+                        SmoothedAnimation { velocity: 600 }
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.margins: 2
+            height: 0.25 * widget.height
+            z: 2
+            gradient: Gradient {
+                GradientStop { position: 0; color: TmUtils.Colors.background }
+                GradientStop { position: 1; color: "transparent" }
+            }
+        }
+
+        Rectangle {
+            anchors.bottom: parent.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.margins: 2
+            height: 0.25 * widget.height
+            z: 2
+            gradient: Gradient {
+                GradientStop { position: 0; color: "transparent" }
+                GradientStop { position: 1; color: TmUtils.Colors.background }
+            }
+        }
+
+        Rectangle {
+            anchors.left: parent.left
+            anchors.leftMargin: 18
+            anchors.right: parent.right
+            anchors.rightMargin: 4
+            anchors.verticalCenter: parent.verticalCenter
+            height: 1
+            z: 3
+            color: TmUtils.Colors.accent
+            opacity: 0.25
+        }
+
+        TapeReadout {
+            objectName: "tapeReadout"
+            width: implicitWidth
+            height: implicitHeight
+            anchors.right: parent.right
+            anchors.rightMargin: 2
+            anchors.verticalCenter: parent.verticalCenter
+            z: 5
+            readoutText: root.formatValue(throttle.currentValue, root.readoutDecimals)
+        }
+    }
+}

@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import imports.utils 1.0 as TmUtils
+
+// The history of one recording: when it was started, completed or interrupted, and why.
+ColumnLayout {
+    id: root
+
+    property var events: []
+
+    spacing: 6
+
+    Label {
+        objectName: "emptyText"
+        text: "No events for this recording."
+        font.pixelSize: TmUtils.Sizing.fontSizeSmall
+        color: TmUtils.Colors.textTertiary
+        visible: !root.events || root.events.length === 0
+    }
+
+    Repeater {
+        model: root.events
+
+        RowLayout {
+            id: eventRow
+
+            required property var modelData
+
+            objectName: "eventRow"
+            Layout.fillWidth: true
+            spacing: TmUtils.Sizing.spacingMedium
+
+            Label {
+                objectName: "timeLabel"
+                text: Qt.formatDateTime(new Date(eventRow.modelData.eventTime * 1000), "yyyy-MM-dd hh:mm:ss")
+                font.pixelSize: TmUtils.Sizing.fontSizeSmall
+                color: TmUtils.Colors.textTertiary
+            }
+
+            Label {
+                objectName: "typeLabel"
+                text: eventRow.modelData.eventType
+                textFormat: Text.PlainText
+                font.pixelSize: TmUtils.Sizing.fontSizeSmall
+                font.bold: true
+                color: TmUtils.Colors.textPrimary
+            }
+
+            Label {
+                objectName: "detailsLabel"
+                Layout.fillWidth: true
+                text: eventRow.modelData.details ? eventRow.modelData.details : ""
+                textFormat: Text.PlainText
+                font.pixelSize: TmUtils.Sizing.fontSizeSmall
+                color: TmUtils.Colors.textSecondary
+                elide: Text.ElideRight
+                visible: text !== ""
+            }
+        }
+    }
+}

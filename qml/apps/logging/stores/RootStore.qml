@@ -1,0 +1,176 @@
+import QtQuick
+import Tandemix
+import LogAnalysis
+import apps.logging
+import imports.commonstores 1.0 as TmStores
+
+// Everything the logging page knows: the recordings and external folders, the selection and its
+// details, the signals of the open data and the plotted-signal panes. Reads Backend; never opens
+// recorded data itself.
+QtObject {
+    id: root
+
+    property LoggingArchiveModel archiveModel: LoggingArchiveModel {}
+    property var externalLogFoldersModel: []
+    property var _archive: []
+    property string selectedRunId: ""
+    property var selectedRun: ({})
+    property var selectedRunArtifacts: ({})
+    property var selectedRunEvents: []
+    property string selectedRunExternalUrl: ""
+    property string selectedRunArchivePath: ""
+    readonly property var comStatusModel: TmStores.ComInterfacesStore.interfacesModel
+    readonly property var signalNames: LogAnalysisManager.activeLogDataSource
+                                       ? LogAnalysisManager.activeLogDataSource.signalNames : []
+    readonly property var signalUnits: LogAnalysisManager.activeLogDataSource
+                                       ? LogAnalysisManager.activeLogDataSource.signalUnits : ({})
+    readonly property var interfaces: LogAnalysisManager.activeLogDataSource
+                                      ? LogAnalysisManager.activeLogDataSource.interfaces : []
+    property SignalSelectionStore signalSelection: SignalSelectionStore {
+        signalNames: root.signalNames
+    }
+    property EventQueryStore eventQuery: EventQueryStore {
+        source: LogAnalysisManager.activeLogDataSource
+        signalNames: root.signalNames
+    }
+    property bool _didDefaultSelect: false
+
+    property Connections _analysisConnections: Connections {
+        target: LogAnalysisManager
+
+        function onOpened() {
+            root.signalSelection.clear()
+        }
+        function onOpenFailed(reason) {
+            console.warn("RootStore: could not open log session: " + reason)
+            root.signalSelection.clear()
+        }
+        function onActiveLogDataSourceChanged() {
+            if (!LogAnalysisManager.activeLogDataSource)
+                root.signalSelection.clear()
+        }
+    }
+
+    property Connections _loggingConnections: Connections {
+        target: Backend
+
+        function onLoggingEnabledChanged() {
+            root._reload()
+        }
+        function onNewRunStarted() {
+            root._reload()
+        }
+        function onArchivingChanged() {
+            if (!Backend.archiving)
+                root._reload()
+        }
+        function onInitCompleted() {
+            root.loadArchiveFromBackend()
+        }
+    }
+
+    Component.onCompleted: {
+        if (Backend.initialized)
+            loadArchiveFromBackend()
+    }
+
+    function selectRun(runId) {
+        selectedRunId = runId
+        _loadRunDetail(runId)
+    }
+
+    function selectExternalPath(path) {
+        selectedRunExternalUrl = path
+        selectedRunArchivePath = ""
+        selectedRunId = "external"
+    }
+
+    function refreshArchive() {
+        _archive = Backend.loggingArchive()
+        archiveModel.setArchive(_archive)
+    }
+
+    function refreshExternalLogFolders() {
+        externalLogFoldersModel = Backend.getExternalLogFolders()
+    }
+
+    function loadArchiveFromBackend() {
+        refreshArchive()
+        refreshExternalLogFolders()
+    }
+
+    function openFolder(path) {
+        Backend.openFolder(path)
+    }
+
+    function retryArchiving() {
+        if (selectedRunId !== "" && selectedRunId !== "external")
+            Backend.retryArchiving(selectedRunId)
+    }
+
+    function registerExternalLogSession(path) {
+        if (Backend.registerExternalLogSession(path))
+            refreshExternalLogFolders()
+    }
+
+    function unregisterExternalLogSession(path) {
+        if (!Backend.unregisterExternalLogSession(path))
+            return
+        if (selectedRunId === "external" && selectedRunExternalUrl === path) {
+            selectRun("")
+            LogAnalysisManager.close()
+        }
+        refreshExternalLogFolders()
+    }
+
+    function applyDefaultSelection() {
+        if (_didDefaultSelect)
+            return
+        const id = _pickDefaultRunId()
+        if (id === "")
+            return
+        _didDefaultSelect = true
+        selectRun(id)
+    }
+
+    function _pickDefaultRunId() {
+        if (!_archive || _archive.length === 0)
+            return ""
+        const active = UiStateManager.activeSessionId
+        if (active > 0) {
+            for (let i = 0; i < _archive.length; ++i) {
+                const group = _archive[i]
+                if (group.sessionId === active && group.runs && group.runs.length > 0)
+                    return group.runs[0].runId
+            }
+        }
+        for (let i = 0; i < _archive.length; ++i) {
+            const group = _archive[i]
+            if (group.runs && group.runs.length > 0)
+                return group.runs[0].runId
+        }
+        return ""
+    }
+
+    function _loadRunDetail(runId) {
+        if (!runId) {
+            selectedRun = {}
+            selectedRunArtifacts = {}
+            selectedRunEvents = []
+            selectedRunExternalUrl = ""
+            selectedRunArchivePath = ""
+            return
+        }
+        selectedRun = Backend.loggingSession(runId)
+        selectedRunArtifacts = Backend.loggingSessionArtifacts(runId)
+        selectedRunEvents = Backend.loggingSessionEvents(runId)
+        selectedRunExternalUrl = ""
+        selectedRunArchivePath = Backend.loggingSessionArchivePath(runId)
+    }
+
+    function _reload() {
+        refreshArchive()
+        if (selectedRunId !== "" && selectedRunId !== "external")
+            _loadRunDetail(selectedRunId)
+    }
+}

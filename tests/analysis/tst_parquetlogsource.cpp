@@ -1,0 +1,583 @@
+#include "analysis/parquetlogsource.h"
+#include "log/archivebuilder.h"
+#include "log/recordingfixture.h"
+#include "parquetfixture.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+// Every answer of a source, in the order it arrived.
+struct Answer
+{
+    QString kind; // "window", "windowFailed", "events", "eventsFailed"
+    quint64 id = 0;
+    QVariantMap series;
+    QVariantMap stats;
+    QVariantList events;
+    QString reason;
+};
+
+class AnswerLog
+{
+public:
+    explicit AnswerLog(LogDataSourceInterface &source)
+    {
+        QObject::connect(&source, &LogDataSourceInterface::windowReady, &source,
+                         [this](quint64 id, const QVariantMap &series, const QVariantMap &stats) {
+                             answers << Answer {QStringLiteral("window"), id, series, stats, {}, {}};
+                         });
+        QObject::connect(&source, &LogDataSourceInterface::windowFailed, &source, [this](quint64 id, const QString &reason) {
+            answers << Answer {QStringLiteral("windowFailed"), id, {}, {}, {}, reason};
+        });
+        QObject::connect(&source, &LogDataSourceInterface::eventsReady, &source,
+                         [this](quint64 id, const QVariantList &events, const QVariantMap &summary) {
+                             answers << Answer {QStringLiteral("events"), id, {}, summary, events, {}};
+                         });
+        QObject::connect(&source, &LogDataSourceInterface::eventsFailed, &source, [this](quint64 id, const QString &reason) {
+            answers << Answer {QStringLiteral("eventsFailed"), id, {}, {}, {}, reason};
+        });
+    }
+
+    bool waitFor(quint64 id)
+    {
+        return QTest::qWaitFor([&] { return find(id) != nullptr; }, 120000);
+    }
+    Answer answer(quint64 id) const
+    {
+        const Answer *found = find(id);
+        return found ? *found : Answer {};
+    }
+    QList<quint64> ids() const
+    {
+        QList<quint64> list;
+        for (const Answer &answer : answers)
+            list << answer.id;
+        return list;
+    }
+
+    QList<Answer> answers;
+
+private:
+    const Answer *find(quint64 id) const
+    {
+        for (const Answer &answer : answers)
+            if (answer.id == id)
+                return &answer;
+        return nullptr;
+    }
+};
+
+QList<QPointF> pointsOf(const QVariant &value)
+{
+    return value.value<QList<QPointF>>();
+}
+
+// Rows at t = first, first + step, ... (microseconds) with values from an SQL expression of i.
+QString rowsSql(qint64 first, qint64 step, qint64 count, const QString &columns)
+{
+    return QStringLiteral("SELECT make_timestamp(%1 + i * %2) AS time, %3 FROM range(%4) r(i)")
+        .arg(QString::number(first), QString::number(step), columns, QString::number(count));
+}
+
+bool openAndWait(ParquetLogSource &source, const QStringList &paths, QString *failure = nullptr)
+{
+    QSignalSpy opened(&source, &LogDataSourceInterface::opened);
+    QSignalSpy failed(&source, &LogDataSourceInterface::openFailed);
+    if (const std::optional<QString> refused = source.open(paths)) {
+        if (failure)
+            *failure = *refused;
+        return false;
+    }
+    if (!QTest::qWaitFor([&] { return opened.count() + failed.count() > 0; }, 60000))
+        return false;
+    if (failed.count() > 0 && failure)
+        *failure = failed.first().first().toString();
+    return opened.count() == 1;
+}
+
+} // namespace
+
+class TestParquetLogSource : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+    }
+
+    void discoverFiles_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("reason");
+        const QString root = m_dir.filePath(QStringLiteral("discover"));
+        QTest::newRow("folder: parquet files by name") << QStringList {root} << QStringList {root + "/A.parquet", root + "/b.parquet"} << QString();
+        QTest::newRow("missing file") << QStringList {root + "/A.parquet", root + "/missing.parquet"} << QStringList {}
+                                      << QStringLiteral("no such file or directory: %1").arg(root + "/missing.parquet");
+        QTest::newRow("file then folder") << QStringList {root + "/A.parquet", root} << QStringList {}
+                                          << QStringLiteral("pass either one directory or a list of files, not both");
+        QTest::newRow("folder then file") << QStringList {root, root + "/A.parquet"} << QStringList {}
+                                          << QStringLiteral("pass either one directory or a list of files, not both");
+        QTest::newRow("nothing") << QStringList {} << QStringList {} << QStringLiteral("no Parquet files found");
+        QTest::newRow("folder without parquet") << QStringList {root + "/empty"} << QStringList {} << QStringLiteral("no Parquet files found");
+        QTest::newRow("any file is taken") << QStringList {root + "/notes.txt"} << QStringList {root + "/notes.txt"} << QString();
+        QTest::newRow("backslash with a glob character")
+            << QStringList {root + "/odd/we\\ird[1].parquet"} << QStringList {}
+            << QStringLiteral("cannot read a path that holds a backslash together with [, * or ?: %1").arg(root + "/odd/we\\ird[1].parquet");
+    }
+
+    void discoverFiles()
+    {
+        QFETCH(QStringList, paths);
+        QFETCH(QStringList, files);
+        QFETCH(QString, reason);
+        const QString root = m_dir.filePath(QStringLiteral("discover"));
+        QDir().mkpath(root + "/empty");
+        QDir().mkpath(root + "/odd");
+        QDir().mkpath(root + "/sub.parquet"); // a folder is never a file of the set
+        for (const QString &name : {"b.parquet", "A.parquet", "notes.txt", ".hidden.parquet", "odd/we\\ird[1].parquet"}) {
+            QFile file(root + '/' + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+
+        ParquetLogSource source;
+        QSignalSpy requested(&source, &ParquetLogSource::openRequested);
+        const std::optional<QString> refusal = source.open(paths);
+        if (reason.isEmpty()) {
+            QVERIFY(!refusal);
+            QCOMPARE(source.files(), files);
+            QCOMPARE(requested.count(), 1);
+        } else {
+            QCOMPARE(refusal.value_or(QString()), reason);
+            QCOMPARE(requested.count(), 0);
+            QVERIFY(source.files().isEmpty());
+        }
+    }
+
+    void requestsBeforeOpen()
+    {
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QCOMPARE(source.requestWindow({"x"}, 0, 10, 0, 0, -5), quint64(1));
+        QCOMPARE(source.requestOverview({"x"}, 0, 10, 10, 0, 1), quint64(2));
+        QCOMPARE(source.requestEvents({}, 0, 10), quint64(3));
+        QVERIFY(log.waitFor(3));
+        QCOMPARE(log.ids(), (QList<quint64> {1, 2, 3}));
+        QCOMPARE(log.answer(1).kind, QStringLiteral("windowFailed"));
+        QCOMPARE(log.answer(1).reason, QStringLiteral("source is not open"));
+        QCOMPARE(log.answer(3).reason, QStringLiteral("source is not open"));
+    }
+
+    void gapsFromRowGroups_data()
+    {
+        QTest::addColumn<qint64>("secondStart");
+        QTest::addColumn<QVariantList>("gaps");
+        QTest::addColumn<QVariantList>("segments");
+        const auto range = [](qint64 a, qint64 b) { return QVariantMap {{"startUs", a}, {"endUs", b}}; };
+        QTest::newRow("distance 60 is a gap") << qint64(160) << QVariantList {range(100, 160)}
+                                              << QVariantList {range(0, 100), range(160, 260)};
+        QTest::newRow("distance 50 is none") << qint64(150) << QVariantList {} << QVariantList {range(0, 250)};
+    }
+
+    void gapsFromRowGroups()
+    {
+        QFETCH(qint64, secondStart);
+        QFETCH(QVariantList, gaps);
+        QFETCH(QVariantList, segments);
+        const QString folder = m_dir.filePath(QStringLiteral("gaps%1").arg(secondStart));
+        ParquetWriter writer;
+        // 11 rows 10 us apart in each file: interval 10, gap threshold 50.
+        QVERIFY(writer.write(folder + "/a.parquet", rowsSql(0, 10, 11, "i::DOUBLE AS v")));
+        QVERIFY(writer.write(folder + "/b.parquet", rowsSql(secondStart, 10, 11, "i::DOUBLE AS v")));
+
+        ParquetLogSource source;
+        QSignalSpy metadata(&source, &LogDataSourceInterface::metadataChanged);
+        QSignalSpy rangeEnd(&source, &LogDataSourceInterface::rangeEndChanged);
+        QVERIFY(openAndWait(source, {folder}));
+        QCOMPARE(metadata.count(), 1);
+        QCOMPARE(rangeEnd.count(), 1);
+        QCOMPARE(source.rangeStartUs(), 0);
+        QCOMPARE(source.rangeEndUs(), secondStart + 100);
+        QCOMPARE(source.gaps(), gaps);
+        QCOMPARE(source.segments(), segments);
+        QCOMPARE(source.globalStats().value("samples").toLongLong(), 22);
+        QCOMPARE(source.globalStats().value("count").toLongLong(), 22);
+        QCOMPARE(source.globalStats().value("min").toDouble(), 0.0);
+        QCOMPARE(source.globalStats().value("max").toDouble(), 10.0);
+    }
+
+    void columnKinds()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("kinds/k.parquet"));
+        ParquetWriter writer;
+        QVERIFY(writer.write(file, "SELECT make_timestamp(i * 1000) AS a, make_timestamp(i * 1000)::TIMESTAMPTZ AS "
+                                   "\"Timestamp\", (i * 1.5)::DECIMAL(18,3) AS dec, 'x' || i AS label, i::DOUBLE AS d "
+                                   "FROM range(10) r(i)"));
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {file}));
+        QCOMPARE(source.signalNames(), (QStringList {"dec", "d"}));
+        QCOMPARE(source.rangeEndUs(), 9000);
+        // The time zone column is read as such: the window sees every row.
+        const quint64 id = source.requestWindow({"dec"}, 0, 9000, 1, 0, 1);
+        QVERIFY(log.waitFor(id));
+        const QVariantMap perSignal = log.answer(id).stats.value("perSignal").toMap().value("dec").toMap();
+        QCOMPARE(perSignal.value("count").toLongLong(), 10);
+        QCOMPARE(perSignal.value("max").toDouble(), 13.5);
+    }
+
+    void openFailures_data()
+    {
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no timestamp") << "SELECT i::DOUBLE AS v FROM range(5) r(i)"
+                                      << "no TIMESTAMP column found in the Parquet files";
+        QTest::newRow("no numeric column") << "SELECT make_timestamp(i) AS time, 'a' AS s FROM range(5) r(i)"
+                                           << "no numeric signal columns found in the Parquet files";
+        QTest::newRow("time without statistics") << "SELECT NULL::TIMESTAMP AS time, i::DOUBLE AS v FROM range(5) r(i)"
+                                                 << "the Parquet files carry no row-group statistics for column 'time'; "
+                                                    "they cannot be indexed without a scan";
+    }
+
+    void openFailures()
+    {
+        QFETCH(QString, select);
+        QFETCH(QString, reason);
+        const QString file = m_dir.filePath(QStringLiteral("fail/%1.parquet").arg(QTest::currentDataTag()));
+        ParquetWriter writer;
+        QVERIFY(writer.write(file, select));
+        ParquetLogSource source;
+        QString failure;
+        QVERIFY(!openAndWait(source, {file}, &failure));
+        QCOMPARE(failure, reason);
+        // Requests then meet a closed source.
+        AnswerLog log(source);
+        const quint64 id = source.requestWindow({"v"}, 0, 10, 10, 0, 1);
+        QVERIFY(log.waitFor(id));
+        QCOMPARE(log.answer(id).reason, QStringLiteral("source is not open"));
+    }
+
+    void failedOpenKeepsMetadata()
+    {
+        const QString good = m_dir.filePath(QStringLiteral("keep/good.parquet"));
+        const QString text = m_dir.filePath(QStringLiteral("keep/notes.txt"));
+        ParquetWriter writer;
+        QVERIFY(writer.write(good, rowsSql(0, 10, 5, "i::DOUBLE AS v")));
+        QFile notes(text);
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("not parquet");
+        notes.close();
+
+        ParquetLogSource source;
+        QVERIFY(openAndWait(source, {good}));
+        QString failure;
+        QVERIFY(!openAndWait(source, {text}, &failure));
+        QVERIFY(!failure.isEmpty()); // DuckDB's own text
+        QCOMPARE(source.signalNames(), QStringList {"v"});
+        QCOMPARE(source.rangeEndUs(), 40);
+    }
+
+    void unitsAndInterfacesFromArchives()
+    {
+        // Two recordings converted by the archive converter, one of them into a folder of its own.
+        const QString root = m_dir.filePath(QStringLiteral("archives"));
+        RecordingFixture press;
+        press.interfaceName = QStringLiteral("Press");
+        press.columns = {QStringLiteral("Force"), QStringLiteral("Stroke")};
+        press.rows = 50;
+        RecordingFixture line = press;
+        line.interfaceName = QStringLiteral("Line2");
+        line.columns = {QStringLiteral("pressure")};
+        const QString sessionFolder = root + "/sessions/" + press.runId;
+        QDir().mkpath(sessionFolder);
+        QVERIFY(press.write(sessionFolder + "/Press-000.tdmx"));
+        QVERIFY(line.write(sessionFolder + "/Line2-000.tdmx"));
+        Log::ArchiveBuilder builder;
+        QVERIFY(builder.convertRecording(sessionFolder + "/Press-000.tdmx", root).ok);
+        QVERIFY(builder.convertRecording(sessionFolder + "/Line2-000.tdmx", root).ok);
+
+        ParquetLogSource source;
+        QVERIFY(openAndWait(source, {Log::ArchiveBuilder::archiveDirForRun(root, press.runId)}));
+        QCOMPARE(source.signalNames().size(), 3);
+        QCOMPARE(source.signalUnits(),
+                 (QVariantMap {{"Press::Force", "V"}, {"Press::Stroke", "V"}, {"Line2::pressure", "V"}}));
+        QCOMPARE(source.interfaces(),
+                 (QVariantList {QVariantMap {{"name", "Line2"}, {"signals", QStringList {"Line2::pressure"}}},
+                                QVariantMap {{"name", "Press"}, {"signals", QStringList {"Press::Force", "Press::Stroke"}}}}));
+        QCOMPARE(source.rangeStartUs(), press.firstTimeUs);
+        QCOMPARE(source.rangeEndUs(), press.firstTimeUs + 49 * press.stepUs);
+    }
+
+    void windowBuckets()
+    {
+        // v: 0..9 at t = 0..90 step 10, with a NaN at t = 20 and a value exactly at t1 = 90.
+        const QString file = m_dir.filePath(QStringLiteral("window/w.parquet"));
+        ParquetWriter writer;
+        QVERIFY(writer.write(file, rowsSql(0, 10, 10, "CASE WHEN i = 2 THEN 'NaN'::DOUBLE ELSE i::DOUBLE END AS v")));
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {file}));
+
+        // Three buckets of width 30: [0,30) holds 0, 1, NaN; the row at t1 forms bucket 3.
+        const quint64 id = source.requestWindow({"v"}, 0, 90, 3, 0, 10);
+        QVERIFY(log.waitFor(id));
+        const Answer answer = log.answer(id);
+        QCOMPARE(answer.kind, QStringLiteral("window"));
+        const QList<QPointF> points = pointsOf(answer.series.value("v"));
+        QCOMPARE(points, (QList<QPointF> {{0, 0}, {1, 1}, {3, 3}, {5, 5}, {6, 6}, {8, 8}, {9, 9}}));
+        const QVariantMap stats = answer.stats.value("perSignal").toMap().value("v").toMap();
+        QCOMPARE(stats.value("count").toLongLong(), 9); // the NaN is no value
+        QCOMPARE(stats.value("max").toDouble(), 9.0);
+        QCOMPARE(answer.stats.value("samples").toLongLong(), 10);
+
+        const quint64 unknown = source.requestWindow({"v", "nope"}, 0, 90, 3, 0, 10);
+        QVERIFY(log.waitFor(unknown));
+        QCOMPARE(log.answer(unknown).reason, QStringLiteral("unknown signal: nope"));
+    }
+
+    void windowBreaksAtGaps()
+    {
+        // Two stretches 10 us apart inside, 1000 us between them (threshold 50): the empty buckets
+        // between them get one NaN point; adjacent buckets never do.
+        const QString folder = m_dir.filePath(QStringLiteral("windowgap"));
+        ParquetWriter writer;
+        QVERIFY(writer.write(folder + "/a.parquet", rowsSql(0, 10, 11, "1.0::DOUBLE AS v")));
+        QVERIFY(writer.write(folder + "/b.parquet", rowsSql(1100, 10, 11, "2.0::DOUBLE AS v")));
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {folder}));
+        const quint64 id = source.requestWindow({"v"}, 0, 1200, 12, 0, 1);
+        QVERIFY(log.waitFor(id));
+        // Buckets 0 and 1 (adjacent, no break), nine empty ones, then 11 and the row at t1 in 12.
+        const QList<QPointF> points = pointsOf(log.answer(id).series.value("v"));
+        QCOMPARE(points.size(), 5);
+        QVERIFY(std::isnan(points.at(2).y()));
+        QCOMPARE(points.at(2).x(), 1050.0);
+        QCOMPARE(points.at(1), QPointF(100, 1));
+        QCOMPARE(points.at(4), QPointF(1200, 2));
+    }
+
+    void overviewRoutingAndCache()
+    {
+        // Eight row groups of 2048 rows; "clean" has statistics in every row group, "holey" has a
+        // NaN in one, which leaves that row group without statistics for it.
+        const QString file = m_dir.filePath(QStringLiteral("overview/o.parquet"));
+        ParquetWriter writer;
+        QVERIFY(writer.write(file,
+                             rowsSql(0, 1000, 8 * 2048,
+                                     "(i % 2048)::DOUBLE AS clean, CASE WHEN i = 5000 THEN 'NaN'::DOUBLE ELSE i::DOUBLE END AS holey"),
+                             QString(), 2048));
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {file}));
+        const qint64 end = source.rangeEndUs();
+
+        // Row groups x 2 >= 4 buckets: both go to the statistics; holey falls back to a scan.
+        const quint64 id = source.requestOverview({"clean", "holey"}, 0, end, 4, 0, 1000);
+        QVERIFY(log.waitFor(id));
+        const QVariantMap series = log.answer(id).series;
+        const QList<QPointF> clean = pointsOf(series.value("clean").toMap().value("lower"));
+        QVERIFY(clean.size() >= 2); // one point per row group
+        for (const QPointF &point : clean)
+            QVERIFY(!std::isnan(point.y()));
+        const QList<QPointF> holeyLower = pointsOf(series.value("holey").toMap().value("lower"));
+        const QList<QPointF> holeyUpper = pointsOf(series.value("holey").toMap().value("upper"));
+        // One point per bucket and no false break; the row at t1 adds one at the last bucket's centre.
+        QCOMPARE(holeyLower.size(), 5);
+        QCOMPARE(holeyLower.at(4).x(), holeyLower.at(3).x());
+        for (const QPointF &point : holeyUpper)
+            QVERIFY(!std::isnan(point.y()));
+        QCOMPARE(holeyUpper.last().y(), double(8 * 2048 - 1));
+
+        // The same shape under another origin is answered from the cache, points unchanged.
+        const quint64 again = source.requestOverview({"clean"}, 0, end, 4, 123456, 1000);
+        QVERIFY(log.waitFor(again));
+        QCOMPARE(pointsOf(log.answer(again).series.value("clean").toMap().value("lower")), clean);
+
+        // Few row groups for many buckets: the bucket query, centre of each bucket.
+        const quint64 fine = source.requestOverview({"clean"}, 0, end, 100, 0, 1000);
+        QVERIFY(log.waitFor(fine));
+        QCOMPARE(pointsOf(log.answer(fine).series.value("clean").toMap().value("upper")).size(), 101);
+    }
+
+    void eventSearch()
+    {
+        // load > 50 for 2 s (t 10..12 s) and for 0.5 s (t 20..20.5 s), 10 Hz.
+        const QString file = m_dir.filePath(QStringLiteral("events/iface.parquet"));
+        ParquetWriter writer;
+        QVERIFY(writer.write(file,
+                             rowsSql(0, 100000, 300,
+                                     "CASE WHEN i BETWEEN 100 AND 120 OR i BETWEEN 200 AND 205 THEN 60.0 + i % 3 ELSE 10.0 END "
+                                     "AS \"iface::load\""),
+                             ParquetWriter::archiveMetadata("iface", R"([{"name":"load","unit":"%"}])")));
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {file}));
+        const QVariantMap query {{"conditions", QVariantList {QVariantMap {{"signal", "iface::load"}, {"op", ">"}, {"rhs", "value"}, {"value", 50}}}},
+                                 {"minDurationUs", 1000000}};
+        const quint64 id = source.requestEvents(query, source.rangeStartUs(), source.rangeEndUs());
+        QVERIFY(log.waitFor(id));
+        const Answer answer = log.answer(id);
+        QCOMPARE(answer.kind, QStringLiteral("events"));
+        QCOMPARE(answer.events.size(), 1);
+        const QVariantMap event = answer.events.first().toMap();
+        QCOMPARE(event.value("startUs").toLongLong(), 10000000);
+        QCOMPARE(event.value("endUs").toLongLong(), 12000000);
+        QCOMPARE(event.value("durationUs").toLongLong(), 2000000);
+        QCOMPARE(event.value("sampleCount").toLongLong(), 21);
+        QCOMPARE(event.value("minValue").toDouble(), 60.0);
+        QCOMPARE(event.value("maxValue").toDouble(), 62.0);
+        QCOMPARE(answer.stats, (QVariantMap {{"count", 1}, {"totalDurationUs", 2000000}, {"truncated", false}}));
+
+        const quint64 bad = source.requestEvents({{"conditions", QVariantList {QVariantMap {{"signal", "iface::load"}, {"op", "≥"}}}}}, 0, 1);
+        QVERIFY(log.waitFor(bad));
+        QCOMPARE(log.answer(bad).reason, QStringLiteral("unknown operator: ≥"));
+    }
+
+    void eventSearchAcrossInterfaces()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("crossing"));
+        ParquetWriter writer;
+        QVERIFY(writer.write(folder + "/a.parquet", rowsSql(0, 10, 20, "i::DOUBLE AS \"A::x\", i::DOUBLE AS shared"),
+                             ParquetWriter::archiveMetadata("A")));
+        QVERIFY(writer.write(folder + "/b.parquet", rowsSql(0, 10, 20, "i::DOUBLE AS \"B::y\", i::DOUBLE AS shared"),
+                             ParquetWriter::archiveMetadata("B")));
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {folder}));
+        const auto condition = [](const QString &signal) {
+            return QVariantMap {{"signal", signal}, {"op", ">"}, {"value", 5}};
+        };
+        const quint64 across = source.requestEvents({{"conditions", QVariantList {condition("B::y"), condition("A::x")}}}, 0, 200);
+        const quint64 shared = source.requestEvents({{"conditions", QVariantList {condition("shared")}}}, 0, 200);
+        const quint64 single = source.requestEvents({{"conditions", QVariantList {condition("A::x")}}}, 0, 200);
+        QVERIFY(log.waitFor(single));
+        QCOMPARE(log.answer(across).reason,
+                 QStringLiteral("These conditions use signals from different interfaces (A, B). Searching across "
+                                "interfaces is not supported yet - use signals from one interface."));
+        QCOMPARE(log.answer(shared).reason,
+                 QStringLiteral("shared appears in the files of more than one interface, so it cannot be searched"));
+        QCOMPARE(log.answer(single).events.size(), 1);
+        QCOMPARE(log.answer(single).events.first().toMap().value("sampleCount").toLongLong(), 14);
+    }
+
+    void eventsTruncatedAt500()
+    {
+        // 501 single-row runs: every other row matches.
+        const QString file = m_dir.filePath(QStringLiteral("many/m.parquet"));
+        ParquetWriter writer;
+        QVERIFY(writer.write(file, rowsSql(0, 10, 1002, "(i % 2)::DOUBLE AS v")));
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {file}));
+        const quint64 id = source.requestEvents({{"conditions", QVariantList {QVariantMap {{"signal", "v"}, {"op", "isTrue"}}}}},
+                                                0, source.rangeEndUs());
+        QVERIFY(log.waitFor(id));
+        QCOMPARE(log.answer(id).events.size(), 500);
+        QCOMPARE(log.answer(id).stats.value("truncated").toBool(), true);
+        QCOMPARE(log.answer(id).stats.value("count").toLongLong(), 500);
+    }
+
+    void globCharactersInPaths_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("neighbour");
+        QTest::newRow("brackets") << "run[1]" << "run1";
+        QTest::newRow("star") << "a*b" << "axb";
+        QTest::newRow("question mark") << "a?b" << "axb";
+    }
+
+    void globCharactersInPaths()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, neighbour);
+        const QString base = m_dir.filePath(QStringLiteral("glob-%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+        ParquetWriter writer;
+        QVERIFY(writer.write(base + '/' + folder + "/A.parquet", rowsSql(0, 10, 3, "1.0::DOUBLE AS v")));
+        QVERIFY(writer.write(base + '/' + neighbour + "/A.parquet", rowsSql(0, 10, 7, "2.0::DOUBLE AS v")));
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {base + '/' + folder}));
+        QCOMPARE(source.globalStats().value("samples").toLongLong(), 3);
+        const quint64 id = source.requestWindow({"v"}, 0, 100, 1, 0, 1);
+        QVERIFY(log.waitFor(id));
+        QCOMPARE(log.answer(id).stats.value("samples").toLongLong(), 3);
+        QCOMPARE(log.answer(id).stats.value("max").toDouble(), 1.0);
+    }
+
+    void letterCaseClash()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("letters"));
+        ParquetWriter writer;
+        QVERIFY(writer.write(folder + "/a.parquet", rowsSql(0, 10, 3, "1.0::DOUBLE AS \"Press::x\"")));
+        QVERIFY(writer.write(folder + "/b.parquet", rowsSql(0, 10, 3, "2.0::DOUBLE AS \"press::x\"")));
+        ParquetLogSource source;
+        QString failure;
+        QVERIFY(!openAndWait(source, {folder}, &failure));
+        QCOMPARE(failure, QStringLiteral("the columns \"Press::x\" and \"press::x\" differ only in letter case, so they cannot be told apart"));
+    }
+
+    void cancelQueuedRequest()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("cancel/c.parquet"));
+        ParquetWriter writer;
+        QVERIFY(writer.write(file, rowsSql(0, 10, 100, "i::DOUBLE AS v")));
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {file}));
+        // The worker is held busy by an open while the three requests queue behind it.
+        QVERIFY(!source.open({file}));
+        const quint64 first = source.requestWindow({"v"}, 0, 1000, 10, 0, 1);
+        const quint64 second = source.requestOverview({"v"}, 0, 1000, 10, 0, 1);
+        const quint64 third = source.requestWindow({"v"}, 0, 500, 10, 0, 1);
+        source.cancel(second);
+        QVERIFY(log.waitFor(third));
+        QTest::qWait(50);
+        QCOMPARE(log.ids(), (QList<quint64> {first, third}));
+    }
+
+    void cancelRunningSearchAndDestroyMidStatement()
+    {
+        // 5 million rows make an event search that runs long enough to be cut short.
+        const QString file = m_dir.filePath(QStringLiteral("long/l.parquet"));
+        ParquetWriter writer;
+        QVERIFY(writer.write(file, rowsSql(0, 1000, 5000000, "(i % 7)::DOUBLE AS v")));
+        const QVariantMap query {{"conditions", QVariantList {QVariantMap {{"signal", "v"}, {"op", ">"}, {"value", 3}}}}};
+
+        {
+            ParquetLogSource source;
+            AnswerLog log(source);
+            QVERIFY(openAndWait(source, {file}));
+            const quint64 search = source.requestEvents(query, 0, source.rangeEndUs());
+            QTest::qWait(100); // usually mid-statement; queued or running, it must end silently
+            source.cancel(search);
+            const quint64 next = source.requestWindow({"v"}, 0, 1000000, 10, 0, 1);
+            QVERIFY(log.waitFor(next));
+            QCOMPARE(log.answer(next).kind, QStringLiteral("window"));
+            QCOMPARE(log.ids(), QList<quint64> {next});
+        }
+        {
+            auto *source = new ParquetLogSource;
+            AnswerLog log(*source);
+            QVERIFY(openAndWait(*source, {file}));
+            source->requestEvents(query, 0, source->rangeEndUs());
+            QTest::qWait(100);
+            delete source; // interrupts the statement and waits for the thread
+            QCoreApplication::processEvents();
+            QVERIFY(log.answers.isEmpty());
+        }
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestParquetLogSource)
+#include "tst_parquetlogsource.moc"

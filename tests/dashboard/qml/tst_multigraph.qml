@@ -1,0 +1,327 @@
+import QtQuick
+import QtTest
+import Tandemix
+import apps.dashboard
+import DashboardTest
+
+// The graph pane and the multi-graph widget inside the real frame, on the real store and hub.
+TestCase {
+    id: testCase
+    name: "MultiGraph"
+    width: 900
+    height: 700
+    visible: true
+    when: windowShown
+
+    property int dashboardId: -1
+    readonly property var signalNames: ["A", "B", "C", "D", "E", "F", "G", "Huge", "Tiny"]
+
+    Component {
+        id: managerComponent
+        GraphSignalManager {}
+    }
+
+    Component {
+        id: paneComponent
+        GraphPane {
+            width: 500
+            height: 300
+            xRange: ({ min: 0, max: 30 })
+        }
+    }
+
+    // Stands in for the view's signal drag proxy.
+    Component {
+        id: signalSourceComponent
+        Item {
+            property var signal: null
+            property string interfaceName: "Rig"
+            Drag.keys: ["tandemix/signal"]
+        }
+    }
+
+    Component {
+        id: frameComponent
+        DashboardWidget {
+            width: 700
+            height: 500
+            widgetType: "multiGraph"
+            cellWidth: 40
+            cellHeight: 30
+        }
+    }
+
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
+    function initTestCase() {
+        verify(DashboardFixture.initializeBackend())
+        DashboardFixture.setSignals("Rig", signalNames.map(name => ({ name: name })))
+        const sessionId = DashboardFixture.createSession("Graphs")
+        dashboardId = DashboardManager.createDashboard(sessionId, "Graphs")
+        verify(dashboardId > 0)
+    }
+
+    function spy(target, signalName) {
+        return createTemporaryObject(spyComponent, testCase, { target: target, signalName: signalName })
+    }
+
+    function publish(values) {
+        DashboardFixture.push("Rig", signalNames.map(name => values[name] !== undefined ? values[name] : 0))
+    }
+
+    function makePane(properties) {
+        const manager = createTemporaryObject(managerComponent, testCase)
+        const pane = createTemporaryObject(paneComponent, testCase, Object.assign({ manager: manager, paneIndex: 0 }, properties || {}))
+        return { manager: manager, pane: pane }
+    }
+
+    function dragOnto(item, signalName) {
+        const source = createTemporaryObject(signalSourceComponent, testCase,
+                                             { x: item.x + 100, y: item.y + 100, signal: signalName ? { name: signalName, valueKind: 1 } : null })
+        source.Drag.active = true
+        return source
+    }
+
+    function test_paneRefusesFullDuplicateAndEmptyDrags() {
+        const t = makePane()
+        for (const name of ["A", "B", "C", "D", "E", "F"])
+            verify(t.manager.addSignal("Rig", name, 0))
+        verify(t.pane.full)
+        const dropped = spy(t.pane, "signalDropped")
+        const highlight = findChild(t.pane, "dropHighlight")
+        for (const name of ["G", "A", ""]) {
+            const source = dragOnto(t.pane, name)
+            verify(!highlight.visible)
+            source.Drag.drop()
+            compare(dropped.count, 0)
+        }
+
+        // The same signal is taken by a pane that does not show it yet.
+        const other = createTemporaryObject(paneComponent, testCase, { manager: t.manager, paneIndex: 1, y: 320 })
+        const otherDropped = spy(other, "signalDropped")
+        const activated = spy(other, "activateRequested")
+        const source = dragOnto(other, "A")
+        verify(findChild(other, "dropHighlight").visible)
+        source.Drag.drop()
+        compare(activated.count, 1)
+        compare(otherDropped.count, 1)
+        compare(Array.from(otherDropped.signalArguments[0])[0], "Rig")
+    }
+
+    function test_oneSampleDrawsOnlyAsPoints() {
+        const t = makePane()
+        verify(t.manager.addSignal("Rig", "A", 0))
+        wait(60) // the manager samples at most every 41 ms from its creation on
+        publish({ A: 3 })
+        tryVerify(() => t.manager.latestSampleTime() > 0)
+        t.pane.updateSeries(30, 400)
+        compare(findChild(t.pane, "lineSeries_0").count, 0)
+        t.pane.showAsLines = false
+        t.pane.updateSeries(30, 400)
+        const points = findChild(t.pane, "scatterSeries_0")
+        compare(points.count, 1)
+        compare(points.markerSize, 6)
+    }
+
+    function test_valueAxis_data() {
+        return [
+            { tag: "auto without data", autoY: true, lo: -15, hi: 20, tick: 5 },
+            { tag: "manual 10..10", autoY: false, min: 10, max: 10, lo: 10, hi: 11, tick: 1 },
+            { tag: "manual 0..1000", autoY: false, min: 0, max: 1000, lo: 0, hi: 1000, tick: 125 }
+        ]
+    }
+
+    function test_valueAxis(data) {
+        const t = makePane({ autoY: data.autoY, manualYMin: data.min || 0, manualYMax: data.max || 0 })
+        t.pane.updateSeries(30, 400)
+        const axis = findChild(t.pane, "axisY")
+        compare([axis.min, axis.max, axis.tickInterval], [data.lo, data.hi, data.tick])
+    }
+
+    // Values near the ends of the double range overflow the automatic range; the axis falls back.
+    function test_valueAxisNeverTakesNonFiniteBounds() {
+        const t = makePane()
+        verify(t.manager.addSignal("Rig", "Huge", 0))
+        verify(t.manager.addSignal("Rig", "Tiny", 0))
+        wait(60)
+        publish({ Huge: 1e308, Tiny: -1e308 })
+        tryVerify(() => t.manager.latestSampleTime() > 0)
+        t.pane.updateSeries(30, 400)
+        const axis = findChild(t.pane, "axisY")
+        compare([axis.min, axis.max, axis.tickInterval], [-15, 20, 5])
+        verify(isFinite(t.pane.widestYLabelPx))
+    }
+
+    function test_timeTicks_data() {
+        return [
+            { tag: "0..30", max: 30, tick: 1.5 },
+            { tag: "0..300", max: 300, tick: 15 }
+        ]
+    }
+
+    function test_timeTicks(data) {
+        const t = makePane({ xRange: { min: 0, max: data.max } })
+        compare(findChild(t.pane, "axisX").tickInterval, data.tick)
+        compare(findChild(t.pane, "axisX").subTickCount, 4)
+    }
+
+    function test_rightTapActivatesThenAsksForTheMenu() {
+        const t = makePane()
+        const order = []
+        t.pane.activateRequested.connect(() => order.push("activate"))
+        t.pane.contextMenuRequested.connect((x, y) => order.push([x, y]))
+        mouseClick(t.pane, 200, 150, Qt.RightButton)
+        compare(order.length, 2)
+        compare(order[0], "activate")
+        const scene = t.pane.mapToItem(null, 200, 150)
+        compare(order[1], [scene.x, scene.y])
+        mouseClick(t.pane, 200, 150, Qt.LeftButton)
+        compare(order.length, 3)
+    }
+
+    function test_gridOffHidesOnlyTheGrid() {
+        const t = makePane()
+        const theme = findChild(t.pane, "graph").theme
+        verify(theme.grid.mainColor.a > 0)
+        t.pane.gridVisible = false
+        compare(theme.grid.mainColor.a, 0)
+        compare(theme.grid.subColor.a, 0)
+        verify(theme.axisY.mainColor.a > 0)
+        verify(theme.axisY.labelTextColor.a > 0)
+    }
+
+    function makeWidget(config, bindings) {
+        const id = DashboardManager.addWidget(dashboardId, "multiGraph", 0, 0, 10, 6, "multiGraph")
+        verify(id > 0)
+        if (config)
+            DashboardManager.setWidgetConfig(id, config)
+        for (const b of bindings || [])
+            DashboardManager.bindSignal(id, "Rig", b.name, false, b.pane || 0)
+        const frame = createTemporaryObject(frameComponent, testCase, { widgetId: id })
+        const widget = findChild(frame, "contentLoader").item
+        verify(widget)
+        return { id: id, frame: frame, widget: widget }
+    }
+
+    function test_paneCount_data() {
+        return [
+            { tag: "5", config: { paneCount: 5 }, panes: 3 },
+            { tag: "0", config: { paneCount: 0 }, panes: 1 },
+            { tag: "-1", config: { paneCount: -1 }, panes: 1 },
+            { tag: "missing", config: {}, panes: 1 }
+        ]
+    }
+
+    function test_paneCount(data) {
+        const t = makeWidget(data.config)
+        compare(t.widget.paneCount, data.panes)
+        compare(findChild(t.widget, "paneRepeater").count, data.panes)
+    }
+
+    function test_addPaneNeedsRoom() {
+        const t = makeWidget({ paneCount: 2 })
+        const stack = findChild(t.widget, "paneStack")
+        t.frame.height += 250 - stack.height
+        compare(stack.height, 250)
+        verify(!t.widget.canAddPane)
+        t.frame.height += 20
+        compare(stack.height, 270)
+        verify(t.widget.canAddPane)
+        verify(t.widget.canRemovePane)
+    }
+
+    function test_statusLine() {
+        const t = makeWidget({ paneCount: 2 }, [{ name: "A" }, { name: "B" }, { name: "C", pane: 1 }, { name: "D", pane: 1 }])
+        const status = findChild(t.widget, "statusText")
+        tryCompare(status, "text", "Running  |  4 signals in 2 graphs")
+        const single = makeWidget({}, [{ name: "A" }])
+        mouseClick(findChild(single.widget, "pauseButton"))
+        compare(findChild(single.widget, "statusText").text, "Paused  |  1 signals")
+    }
+
+    function test_timeSliderStoresWholeSeconds() {
+        const t = makeWidget({})
+        const slider = findChild(t.widget, "timeRangeSlider")
+        compare(findChild(t.widget, "timeValueText").text, "60s")
+        slider.value = 7.6
+        slider.moved()
+        compare(findChild(t.widget, "timeValueText").text, "8s")
+        const stored = spy(DashboardManager, "widgetConfigChanged")
+        tryVerify(() => DashboardManager.widgetConfig(t.id).timeRangeS === 8, 2000)
+        compare(stored.count, 1)
+    }
+
+    function test_twoGridClicksStoreNothing() {
+        const t = makeWidget({ gridVisible: true, showAsLines: true, timeRangeS: 60 })
+        const stored = spy(DashboardManager, "widgetConfigChanged")
+        const grid = findChild(t.widget, "gridButton")
+        mouseClick(grid)
+        mouseClick(grid)
+        wait(800)
+        compare(stored.count, 0)
+        mouseClick(grid)
+        tryCompare(stored, "count", 1, 2000)
+        compare(DashboardManager.widgetConfig(t.id).gridVisible, false)
+    }
+
+    function test_paneSettingsCutToThePaneCount() {
+        const panes = [{ autoY: true, yMin: -15, yMax: 20 }, { autoY: true, yMin: -15, yMax: 20 },
+                       { autoY: false, yMin: 1, yMax: 2 }]
+        const t = makeWidget({ paneCount: 2, panes: panes })
+        t.widget._setPaneSetting(1, "autoY", false)
+        const stored = DashboardManager.widgetConfig(t.id).panes
+        compare(stored.length, 2)
+        compare(stored[1].autoY, false)
+    }
+
+    function test_removingTheLastOfThreeKeepsTheMiddleActive() {
+        const t = makeWidget({ paneCount: 3 })
+        const third = findChild(t.widget, "pane_2")
+        tryVerify(() => third.height > 50 && third.y >= 2 * third.height - 1)
+        mouseClick(third, third.width / 2, third.height / 2, Qt.RightButton)
+        compare(t.widget.activePaneIndex, 2)
+        const menu = findChild(t.widget, "contextMenu")
+        tryCompare(menu, "opened", true)
+        findChild(menu, "removePaneItem").triggered()
+        tryCompare(t.widget, "paneCount", 2)
+        compare(t.widget.activePaneIndex, 1)
+        menu.close()
+    }
+
+    function test_bindingBeyondThePanesDrawsInTheLast() {
+        const t = makeWidget({}, [{ name: "E", pane: 2 }])
+        compare(t.widget.paneCount, 1)
+        const manager = findChild(t.widget, "signalManager")
+        compare(manager.paneLegends[0], ["Rig.E"])
+        DashboardManager.setWidgetConfig(t.id, { paneCount: 3 })
+        compare(manager.paneLegends[2], ["Rig.E"])
+    }
+
+    function test_panesShareOneGutter() {
+        const t = makeWidget({ paneCount: 2, panes: [{ autoY: false, yMin: -10000, yMax: 20 }, { autoY: true, yMin: -15, yMax: 20 }] },
+                             [{ name: "A" }, { name: "B", pane: 1 }])
+        const first = findChild(t.widget, "pane_0")
+        const second = findChild(t.widget, "pane_1")
+        publish({ A: 1, B: 2 })
+        tryVerify(() => first.widestYLabelPx > second.widestYLabelPx)
+        tryVerify(() => t.widget._intrinsicGutter >= 0)
+        compare(first.extraLeftMargin, second.extraLeftMargin)
+        tryCompare(second.plotArea, "x", first.plotArea.x)
+        // The widest label ("-10000.0") stays inside the pane, left of its plot.
+        verify(first.plotArea.x >= first.widestYLabelPx)
+    }
+
+    function test_windowScrollsWithTheNewestSample() {
+        const t = makeWidget({ timeRangeS: 60 }, [{ name: "A" }])
+        const manager = findChild(t.widget, "signalManager")
+        DashboardFixture.loadHistory(manager, 0, [10, 12.4], [1, 2])
+        t.widget.updateGraphData()
+        compare([t.widget.xRange.min, t.widget.xRange.max], [0, 60])
+        DashboardFixture.loadHistory(manager, 0, [40, 100], [1, 2])
+        t.widget.updateGraphData()
+        compare([t.widget.xRange.min, t.widget.xRange.max], [40, 100])
+    }
+}

@@ -1,0 +1,170 @@
+import QtQuick
+import QtTest
+import apps.dashboard
+import DashboardTest
+
+// The vertical tape on the real registry and hub: its steps, spacing, ticks and readout.
+TestCase {
+    id: testCase
+    name: "VerticalTape"
+    width: 400
+    height: 700
+    visible: true
+    when: windowShown
+
+    readonly property var signalNames: ["T100", "T1", "Sym", "T1000", "Flat", "Big"]
+
+    Component { id: tapeComponent; VerticalTapeWidget { width: 160; height: 300 } }
+    Component { id: readoutComponent; TapeReadout {} }
+    Component { id: tickComponent; TapeTick { width: 72; height: 8 } }
+
+    function initTestCase() {
+        verify(DashboardFixture.ensureHub())
+        DashboardFixture.setSignals("Tape", [
+            { name: "T100", min: 0, max: 100, unit: "m" },
+            { name: "T1", min: 0, max: 1 },
+            { name: "Sym", min: -10, max: 10 },
+            { name: "T1000", min: 0, max: 1000 },
+            { name: "Flat", unit: "V" },
+            { name: "Big" }
+        ])
+    }
+
+    function publish(signalName, value) {
+        DashboardFixture.push("Tape", signalNames.map(name => name === signalName ? value : 0))
+    }
+
+    function tape(signalName, properties) {
+        return createTemporaryObject(tapeComponent, testCase,
+                                     Object.assign({ interfaceName: "Tape", signalName: signalName }, properties || {}))
+    }
+
+    function test_steps_data() {
+        return [
+            { tag: "0..100", signal: "T100", major: 20, minor: 4, labels: 0, readout: 0 },
+            { tag: "0..1", signal: "T1", major: 0.2, minor: 0.04, labels: 1, readout: 2 },
+            { tag: "-10..10", signal: "Sym", major: 5, minor: 1, labels: 0, readout: 0 },
+            { tag: "0..1000", signal: "T1000", major: 200, minor: 40, labels: 0, readout: 0 },
+            { tag: "no range", signal: "Flat", major: 1, minor: 0.2, labels: 0, readout: 1 }
+        ]
+    }
+
+    function test_steps(data) {
+        const t = tape(data.signal)
+        fuzzyCompare(t.majorStep, data.major, 1e-12)
+        fuzzyCompare(t.minorStep, data.minor, 1e-12)
+        compare(t.labelDecimals, data.labels)
+        compare(t.readoutDecimals, data.readout)
+    }
+
+    function test_readoutFollowsTheValue() {
+        const t = tape("T1")
+        publish("T1", 0.5)
+        tryCompare(findChild(t, "tapeReadout"), "readoutText", "0.50")
+        const labelled = []
+        const ticks = findChild(t, "ticks")
+        for (let i = 0; i < ticks.count; ++i) {
+            if (ticks.itemAt(i).label.length > 0)
+                labelled.push(ticks.itemAt(i).label)
+        }
+        verify(labelled.indexOf("0.4") >= 0 && labelled.indexOf("0.6") >= 0)
+
+        const withUnit = tape("T100")
+        publish("T100", 42)
+        tryCompare(findChild(withUnit, "tapeReadout"), "readoutText", "42 m")
+    }
+
+    function test_spacingFollowsTheHeight_data() {
+        return [
+            { tag: "100 px", height: 100, spacing: 40 },
+            { tag: "500 px", height: 500, spacing: 100 }
+        ]
+    }
+
+    function test_spacingFollowsTheHeight(data) {
+        const t = tape("T100", { height: data.height })
+        const ticks = findChild(t, "ticks")
+        compare(ticks.itemAt(0).height * 5, data.spacing)
+    }
+
+    function test_negativeMinorIndexIsMajor() {
+        const t = tape("T100")
+        publish("T100", -20)
+        const ticks = findChild(t, "ticks")
+        tryVerify(() => {
+            for (let i = 0; i < ticks.count; ++i) {
+                if (ticks.itemAt(i).subIndex === -5)
+                    return true
+            }
+            return false
+        })
+        for (let i = 0; i < ticks.count; ++i) {
+            const tick = ticks.itemAt(i)
+            if (tick.subIndex === -5) {
+                verify(tick.isMajor)
+                compare(tick.label, "-20")
+                compare(tick.tier, 0)
+            } else if (tick.subIndex >= -4 && tick.subIndex <= -1) {
+                verify(!tick.isMajor)
+                compare(tick.label, "")
+            }
+        }
+    }
+
+    // Far beyond a 32-bit minor index the scale is still laid out; a value that is not finite
+    // leaves it where it stood.
+    function test_hugeAndNonFiniteValues() {
+        const t = tape("Big")
+        const ticks = findChild(t, "ticks")
+        publish("Big", 1e9)
+        tryCompare(findChild(t, "tapeReadout"), "readoutText", "1000000000.0")
+        const body = findChild(t, "tapeBody")
+        compare(body._centreSub, 5e9)
+        verify(ticks.count > 0)
+        const labels = []
+        for (let i = 0; i < ticks.count; ++i) {
+            verify(isFinite(ticks.itemAt(i).y))
+            if (ticks.itemAt(i).label.length > 0)
+                labels.push(ticks.itemAt(i).label)
+        }
+        verify(labels.indexOf("1000000000") >= 0)
+
+        for (const value of [NaN, Infinity, -Infinity]) {
+            publish("Big", value)
+            tryVerify(() => findChild(t, "tapeReadout").readoutText !== "1000000000.0")
+            compare(body._centreSub, 5e9)
+            for (let i = 0; i < ticks.count; ++i)
+                verify(isFinite(ticks.itemAt(i).y))
+            publish("Big", 1e9)
+            tryCompare(findChild(t, "tapeReadout"), "readoutText", "1000000000.0")
+        }
+    }
+
+    function test_readoutSize() {
+        const readout = createTemporaryObject(readoutComponent, testCase)
+        compare(readout.readoutText, "--")
+        compare([readout.implicitWidth, readout.implicitHeight], [74, 40])
+        readout.readoutText = "-123456.789 kPa"
+        const text = findChild(readout, "readout")
+        verify(text.implicitWidth > 52)
+        compare(readout.implicitWidth, text.implicitWidth + 22)
+    }
+
+    function test_tickBars_data() {
+        return [
+            { tag: "major", tier: 0, barX: 24, height: 2 },
+            { tag: "middle", tier: 1, barX: 34, height: 1 },
+            { tag: "minor", tier: 2, barX: 42, height: 1 }
+        ]
+    }
+
+    function test_tickBars(data) {
+        const tick = createTemporaryObject(tickComponent, testCase, { tier: data.tier, label: "" })
+        const bar = findChild(tick, "tickBar")
+        compare(bar.x, data.barX)
+        compare(bar.height, data.height)
+        verify(!findChild(tick, "tickLabel").visible)
+        tick.width = 10
+        compare(bar.width, 0)
+    }
+}

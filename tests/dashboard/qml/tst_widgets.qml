@@ -1,0 +1,244 @@
+import QtQuick
+import QtTest
+import imports.utils 1.0 as TmUtils
+import apps.dashboard
+import DashboardTest
+
+// The value widgets on the real per-signal registry and live-value hub, fed as a plug-in batch is.
+TestCase {
+    id: testCase
+    name: "DashboardValueWidgets"
+    width: 800
+    height: 600
+    visible: true
+    when: windowShown
+
+    // Signal-list order of the test interface; push() takes values in this order.
+    readonly property var signalNames: ["Pct", "Plain", "Count", "Run", "Volt", "Bal"]
+
+    Component { id: gaugeComponent; GaugeWidget { width: 240; height: 240 } }
+    Component { id: metricComponent; MetricCardWidget { width: 240; height: 120 } }
+    Component { id: textComponent; TextDisplayWidget { width: 300; height: 200 } }
+    Component { id: lampComponent; BooleanIndicatorWidget { width: 120; height: 120 } }
+    Component { id: gridComponent; BoolGridWidget { width: 300; height: 200 } }
+    Component { id: graphComponent; SingleGraphWidget { width: 300; height: 200 } }
+    Component { id: labelComponent; SignalLabel {} }
+
+    function initTestCase() {
+        verify(DashboardFixture.ensureHub())
+        DashboardFixture.setSignals("Rig", [
+            { name: "Pct", min: 0, max: 100 },
+            { name: "Plain" },
+            { name: "Count", dataType: 5 },
+            { name: "Run", dataType: 0 },
+            { name: "Volt", unit: "V" },
+            { name: "Bal", min: -50, max: 50, unit: "bar" }
+        ])
+    }
+
+    // Publishes one value for one signal, keeping the others at 0.
+    function publish(signalName, value) {
+        const values = signalNames.map(name => name === signalName ? value : 0)
+        DashboardFixture.push("Rig", values)
+    }
+
+    function bound(component, signalName, value) {
+        const widget = createTemporaryObject(component, testCase, { interfaceName: "Rig", signalName: signalName })
+        publish(signalName, value)
+        return widget
+    }
+
+    function test_gauge_data() {
+        return [
+            { tag: "range 0..100 at 50", signal: "Pct", value: 50, text: "50.0", min: "0", max: "100", labels: true },
+            { tag: "no range at 57", signal: "Plain", value: 57, text: "57%", labels: false },
+            { tag: "no range at NaN", signal: "Plain", value: NaN, text: "\u2014", labels: false }
+        ]
+    }
+
+    function test_gauge(data) {
+        const gauge = bound(gaugeComponent, data.signal, data.value)
+        tryCompare(findChild(gauge, "valueText"), "text", data.text)
+        compare(findChild(gauge, "minLabel").visible, data.labels)
+        if (data.labels) {
+            compare(findChild(gauge, "minLabel").text, data.min)
+            compare(findChild(gauge, "maxLabel").text, data.max)
+        }
+    }
+
+    function test_gaugeUnboundAndTiny() {
+        const gauge = createTemporaryObject(gaugeComponent, testCase)
+        compare(findChild(gauge, "valueText").text, "--")
+        verify(!findChild(gauge, "unitText").visible)
+        // Narrower than its stroke: the dial paints without arcs and without errors.
+        failOnWarning(/Incorrect argument radius/)
+        gauge.width = 10
+        gauge.height = 10
+        const canvas = findChild(gauge, "gaugeCanvas")
+        verify(canvas.radius < 0)
+        gauge.interfaceName = "Rig"
+        gauge.signalName = "Pct"
+        publish("Pct", 30)
+        canvas.requestPaint()
+        wait(100)
+    }
+
+    function segmentColours(card) {
+        const repeater = findChild(card, "segments")
+        const colours = []
+        for (let i = 0; i < repeater.count; ++i)
+            colours.push(repeater.itemAt(i).color.toString())
+        return colours
+    }
+
+    function test_metric_data() {
+        return [
+            { tag: "percentage", signal: "Pct", value: 42.6, text: "43%", lit: 11, colour: "success" },
+            { tag: "warning at 0.8", signal: "Pct", value: 80, text: "80%", lit: 21, colour: "warning" },
+            { tag: "error at 0.95", signal: "Pct", value: 95, text: "95%", lit: 25, colour: "error" },
+            { tag: "of max", signal: "Bal", value: 40, absolute: "40.0", min: "-50", max: "50", lit: 23, colour: "warning" }
+        ]
+    }
+
+    function test_metric(data) {
+        const card = bound(metricComponent, data.signal, data.value)
+        compare(card.scaledSegmentCount, 26)
+        if (data.text) {
+            tryCompare(findChild(card, "primaryAsPercentage"), "text", data.text)
+        } else {
+            tryCompare(findChild(card, "primaryAsAbsolute"), "text", data.absolute)
+            compare(findChild(card, "minLabel").text, data.min)
+            compare(findChild(card, "maxLabel").text, data.max)
+            verify(findChild(card, "primaryUnit").visible)
+        }
+        compare(card.filledSegments, data.lit)
+        compare(card.barColor, Qt.color(TmUtils.Colors[data.colour]))
+        tryVerify(() => segmentColours(card)[data.lit - 1] === Qt.color(TmUtils.Colors[data.colour]).toString())
+    }
+
+    function test_textDisplay_data() {
+        return [
+            { tag: "floating", signal: "Plain", value: 3.14159, text: "3.1" },
+            { tag: "integer half up", signal: "Count", value: 2.5, text: "3" },
+            { tag: "integer negative half", signal: "Count", value: -2.5, text: "-2" },
+            { tag: "not a number", signal: "Plain", value: NaN, text: "\u2014" }
+        ]
+    }
+
+    function test_textDisplay(data) {
+        const display = bound(textComponent, data.signal, data.value)
+        tryCompare(findChild(display, "valueText"), "text", data.text)
+    }
+
+    function test_textDisplayUnboundAndThrottled() {
+        const display = createTemporaryObject(textComponent, testCase)
+        compare(findChild(display, "valueText").text, "--")
+        compare(findChild(display, "primaryText").text, "No signal")
+        display.interfaceName = "Rig"
+        display.signalName = "Plain"
+        publish("Plain", 7)
+        // The text changes at most every 400 ms.
+        compare(findChild(display, "throttle").interval, 400)
+        tryCompare(findChild(display, "valueText"), "text", "7.0")
+    }
+
+    function test_lamp_data() {
+        return [
+            { tag: "1", value: 1, on: true },
+            { tag: "0.5", value: 0.5, on: true },
+            { tag: "-1", value: -1, on: true },
+            { tag: "NaN", value: NaN, on: true },
+            { tag: "0", value: 0, on: false },
+            { tag: "-0", value: -0, on: false }
+        ]
+    }
+
+    function test_lamp(data) {
+        const lamp = bound(lampComponent, "Run", data.value === 0 ? 1 : 0)
+        wait(200)
+        publish("Run", data.value)
+        tryCompare(lamp, "boolValue", data.on)
+        tryCompare(findChild(lamp, "indicator"), "color", Qt.color(data.on ? TmUtils.Colors.success : TmUtils.Colors.disabled))
+        compare(lamp._toolTipText, "Run - Rig: " + (data.on ? "true" : "false"))
+    }
+
+    function test_boolListRows() {
+        const grid = createTemporaryObject(gridComponent, testCase)
+        verify(findChild(grid, "emptyText").visible)
+        compare(findChild(grid, "emptyText").text, "Drop boolean signals here")
+        grid.bindings = [{ interfaceName: "Rig", signalName: "Run" }, { interfaceName: "Rig", signalName: "Count" }]
+        verify(!findChild(grid, "emptyText").visible)
+        const list = findChild(grid, "boolList")
+        tryCompare(list, "count", 2)
+        const first = list.itemAtIndex(0)
+        const second = list.itemAtIndex(1)
+        compare(first.height, 26)
+        compare(second.y - first.y, 28)
+        publish("Run", 1)
+        tryCompare(first, "boolValue", true)
+        verify(!second.boolValue)
+    }
+
+    function test_singleGraph() {
+        const unbound = createTemporaryObject(graphComponent, testCase)
+        compare(findChild(unbound, "topLabel").text, "300")
+        compare(findChild(unbound, "bottomLabel").text, "-200")
+        compare(findChild(unbound, "valueText").text, "--")
+
+        const graph = bound(graphComponent, "Volt", 12.345)
+        tryCompare(findChild(graph, "valueText"), "text", "12.3 V")
+        const ranged = bound(graphComponent, "Pct", 1)
+        compare(findChild(ranged, "topLabel").text, "100")
+        compare(findChild(ranged, "bottomLabel").text, "0")
+    }
+
+    function test_textDisplayThenGraphShareOneHistory() {
+        const display = createTemporaryObject(textComponent, testCase, { interfaceName: "Rig", signalName: "Bal" })
+        verify(display.manager.capacity < 1700)
+        const graph = createTemporaryObject(graphComponent, testCase, { interfaceName: "Rig", signalName: "Bal" })
+        compare(graph.manager, display.manager)
+        compare(display.manager.capacity, 1700)
+    }
+
+    function test_signalLabelSizes_data() {
+        return [
+            { tag: "stacked 9", props: { stacked: true, pixelSize: 9 }, secondary: 8 },
+            { tag: "stacked 16", props: { stacked: true, pixelSize: 16 }, secondary: 14 },
+            { tag: "inline 9", props: { pixelSize: 9 }, secondary: 9 },
+            { tag: "vertical and stacked", props: { stacked: true, isVertical: true, pixelSize: 12 }, secondary: 10 }
+        ]
+    }
+
+    function test_signalLabelSizes(data) {
+        const label = createTemporaryObject(labelComponent, testCase, data.props)
+        compare(label.secondaryPixelSize, data.secondary)
+    }
+
+    function test_signalLabelLayouts() {
+        const label = createTemporaryObject(labelComponent, testCase, { signalName: "", interfaceName: "" })
+        const primary = findChild(label, "primaryText")
+        compare(primary.text, "No signal")
+        compare(label.implicitWidth, primary.implicitWidth)
+        label.signalName = "Temp"
+        label.interfaceName = "Rig"
+        compare(label.implicitWidth, primary.implicitWidth + 6 + findChild(label, "secondaryText").implicitWidth)
+        label.isBound = false
+        compare(primary.color, Qt.color(TmUtils.Colors.textTertiary))
+
+        label.stacked = true
+        verify(findChild(label, "stackedColumn").visible)
+        compare(label.implicitHeight, findChild(label, "stackedPrimaryText").implicitHeight
+                + findChild(label, "stackedSecondaryText").implicitHeight)
+        label.isVertical = true
+        verify(findChild(label, "verticalHolder").visible)
+        compare(label.implicitWidth, findChild(label, "verticalPrimaryText").implicitHeight
+                + findChild(label, "verticalSecondaryText").implicitHeight)
+
+        // Inline and narrower than the signal name: the name keeps its width, the interface gets none.
+        label.isVertical = false
+        label.stacked = false
+        label.width = 10
+        compare(primary.width, primary.implicitWidth)
+        compare(findChild(label, "secondaryText").width, 0)
+    }
+}

@@ -1,0 +1,158 @@
+import QtQuick
+import QtTest
+import Tandemix
+import LogAnalysis
+import LoggingFixture
+import apps.logging
+
+// The logging page's store and root over the real Backend on a temporary database and log root.
+TestCase {
+    id: testCase
+    name: "RootStore"
+    width: 800
+    height: 600
+    visible: true
+    when: windowShown
+
+    Component {
+        id: storeComponent
+        RootStore {}
+    }
+    Component {
+        id: mainComponent
+        Main { width: 800; height: 600; visible: false }
+    }
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
+    property int sessionA: -1
+    property int sessionB: -1
+    property int emptySession: -1
+
+    function initTestCase() {
+        verify(LoggingFixture.initialize())
+        sessionA = LoggingFixture.createSession("Line A")
+        sessionB = LoggingFixture.createSession("Line B")
+        emptySession = LoggingFixture.createSession("Idle")
+        verify(sessionA > 0 && sessionB > 0 && emptySession > 0)
+    }
+
+    function init() {
+        LoggingFixture.deleteAllRuns()
+        UiStateManager.activeSessionId = -1
+        LogAnalysisManager.close()
+    }
+
+    function test_defaultSelection_data() {
+        return [
+            { tag: "no active session: newest", active: -1, expected: "newestB" },
+            { tag: "active session: its newest", active: "A", expected: "newestA" },
+            { tag: "active session without runs: newest", active: "empty", expected: "newestB" },
+        ]
+    }
+
+    function test_defaultSelection(data) {
+        const runs = {
+            olderA: LoggingFixture.createRun(sessionA, "older A", 1700000000, 2),
+            newestA: LoggingFixture.createRun(sessionA, "newest A", 1700001000, 2),
+            newestB: LoggingFixture.createRun(sessionB, "newest B", 1700002000, 2),
+        }
+        UiStateManager.activeSessionId = data.active === "A" ? sessionA : data.active === "empty" ? emptySession : -1
+        const main = createTemporaryObject(mainComponent, testCase)
+        compare(main.store.selectedRunId, "")
+        main.visible = true
+        compare(main.store.selectedRunId, runs[data.expected])
+        compare(main.store.selectedRun.name, data.expected === "newestA" ? "newest A" : "newest B")
+        verify(main.store._didDefaultSelect)
+        // Hiding and showing keeps a later choice.
+        main.store.selectRun(runs.olderA)
+        main.visible = false
+        main.visible = true
+        compare(main.store.selectedRunId, runs.olderA)
+    }
+
+    function test_emptyArchiveSelectsLater() {
+        const main = createTemporaryObject(mainComponent, testCase)
+        main.visible = true
+        compare(main.store.selectedRunId, "")
+        verify(!main.store._didDefaultSelect)
+        main.visible = false
+        const run = LoggingFixture.createRun(sessionA, "late", 1700000000, 2)
+        LoggingFixture.emitLoggingEnabledChanged()
+        main.visible = true
+        compare(main.store.selectedRunId, run)
+    }
+
+    function test_reloads() {
+        const store = createTemporaryObject(storeComponent, testCase)
+        compare(store.archiveModel.rowCount(), 0)
+        const run = LoggingFixture.createRun(sessionA, "first", 1700000000, 0)
+        LoggingFixture.emitLoggingEnabledChanged()
+        compare(store.archiveModel.rowCount(), 1)
+        store.selectRun(run)
+        LoggingFixture.addEvent(run, "Started", "Logging enabled by user")
+        compare(store.selectedRunEvents.length, 0)
+        LoggingFixture.emitNewRunStarted()
+        compare(store.selectedRunEvents.length, 1)
+        LoggingFixture.createRun(sessionB, "second", 1700000100, 0)
+        LoggingFixture.emitArchivingChanged() // Backend is not archiving: a reload
+        compare(store.archiveModel.rowCount(), 2)
+        compare(store.selectedRunId, run)
+
+        // An external selection survives reloads.
+        store.selectExternalPath("/tmp/elsewhere")
+        LoggingFixture.emitLoggingEnabledChanged()
+        compare(store.selectedRunId, "external")
+        compare(store.selectedRunExternalUrl, "/tmp/elsewhere")
+        compare(store.selectedRun.name, "first")
+        compare(store.selectedRunArchivePath, "")
+    }
+
+    function test_unregisterTheSelectedFolder() {
+        const store = createTemporaryObject(storeComponent, testCase)
+        const folder = LoggingFixture.logRoot + "/external"
+        store.registerExternalLogSession(folder)
+        store.registerExternalLogSession(folder + "2")
+        verify(store.externalLogFoldersModel.indexOf(folder) >= 0)
+        store.selectExternalPath(folder)
+        LogAnalysisManager.openMock()
+        verify(LogAnalysisManager.activeLogDataSource)
+        store.unregisterExternalLogSession(folder + "2")
+        compare(store.selectedRunId, "external")
+        verify(LogAnalysisManager.activeLogDataSource)
+        store.unregisterExternalLogSession(folder)
+        compare(store.selectedRunId, "")
+        compare(store.selectedRunExternalUrl, "")
+        compare(LogAnalysisManager.activeLogDataSource, null)
+        verify(store.externalLogFoldersModel.indexOf(folder) < 0)
+    }
+
+    function test_openingClearsThePanes() {
+        const store = createTemporaryObject(storeComponent, testCase)
+        const run = LoggingFixture.createRun(sessionA, "with data", 1700000000, 2)
+        verify(LoggingFixture.writeArchive(run, "Press", ["Force", "Stroke"]))
+        store.selectRun(run)
+        verify(store.selectedRunArchivePath !== "")
+        store.signalSelection.addSignal(0, "x")
+        const opened = createTemporaryObject(spyComponent, testCase, { target: LogAnalysisManager, signalName: "opened" })
+        verify(LogAnalysisManager.openParquetDirectory(store.selectedRunArchivePath))
+        opened.wait(20000)
+        compare(store.signalSelection.panes, [[]])
+        compare(store.signalNames, ["Press::Force", "Press::Stroke"])
+        compare(store.signalUnits["Press::Force"], "V")
+        compare(store.eventQuery.signalNames, store.signalNames)
+        compare(store.eventQuery.source, LogAnalysisManager.activeLogDataSource)
+
+        store.signalSelection.addSignal(0, "Press::Force")
+        ignoreWarning(new RegExp("RootStore: could not open log session: no such file or directory: /no/such"))
+        LogAnalysisManager.openParquetDirectory("/no/such")
+        compare(store.signalSelection.panes, [[]])
+
+        store.signalSelection.addSignal(0, "Press::Force")
+        LogAnalysisManager.close()
+        compare(store.signalSelection.panes, [[]])
+        compare(store.signalNames, [])
+    }
+}
