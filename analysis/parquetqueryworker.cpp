@@ -46,7 +46,9 @@ bool ParquetQueryWorker::ensureConnection(QString &error)
         m_connection = std::move(connection);
     }
     QueryResult result;
-    if (!runQuery(QStringLiteral("SET TimeZone = 'UTC'"), 0, result, true)) {
+    // Footers are read once per file and kept (DuckDB checks the file's modification time), so a
+    // narrow window costs little more than its row groups.
+    if (!runQuery(QStringLiteral("SET TimeZone = 'UTC'; SET parquet_metadata_cache = true"), 0, result, true)) {
         error = result.error.isEmpty() ? QStringLiteral("query failed") : result.error;
         closeConnection();
         return false;

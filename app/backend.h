@@ -130,8 +130,9 @@ public:
     Q_INVOKABLE int getSignalDiscoveryMode(const QString &pluginType) const;
     /// The plug-in type's default signal list as signal configuration maps.
     Q_INVOKABLE QVariantList getDefaultSignals(const QString &pluginType) const;
-    /// Replaces the stored signal list of the interface; entries without a name are skipped.
-    Q_INVOKABLE void saveInterfaceSignals(int sessionId, const QString &instanceName, const QVariantList &signalList);
+    /// Replaces the stored signal list of the interface; entries without a name are skipped. A list
+    /// the database refuses is kept as it was and the user is told why.
+    Q_INVOKABLE Result saveInterfaceSignals(int sessionId, const QString &instanceName, const QVariantList &signalList);
     /// The stored signal list of the interface as signal configuration maps.
     Q_INVOKABLE QVariantList loadInterfaceSignals(int sessionId, const QString &instanceName);
     /// True while any interface instance is busy.
@@ -145,6 +146,8 @@ public:
     Q_INVOKABLE QString normalizeLogRoot(const QString &path) const;
     /// Chooses the log root; while recording it takes effect with the next run.
     Q_INVOKABLE void setLogRoot(const QString &path);
+    /// The recording folder stored with the session; empty when it has none or does not exist.
+    Q_INVOKABLE QString storedLogRoot(int sessionId);
     /// The log root in use; empty until one is set or recording falls back to the default.
     QString logRoot() const { return m_logConfig.filePath; }
     /// "logs/" in the application-data folder, created on demand; empty when it cannot be created.

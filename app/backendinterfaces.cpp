@@ -93,7 +93,7 @@ QVariantList Backend::getDefaultSignals(const QString &pluginType) const
     return list;
 }
 
-void Backend::saveInterfaceSignals(int sessionId, const QString &instanceName, const QVariantList &signalList)
+Result Backend::saveInterfaceSignals(int sessionId, const QString &instanceName, const QVariantList &signalList)
 {
     QList<ComSignalConfig> toStore;
     for (const QVariant &entry : signalList) {
@@ -104,7 +104,10 @@ void Backend::saveInterfaceSignals(int sessionId, const QString &instanceName, c
         }
         toStore.append(config);
     }
-    m_dataAccess->saveSignalList(sessionId, instanceName, toStore);
+    const Result saved = m_dataAccess->saveSignalList(sessionId, instanceName, toStore);
+    if (!saved.isSuccess())
+        notify(instanceName, saved.message(), Enums::NotificationSeverity::Error);
+    return saved;
 }
 
 QVariantList Backend::loadInterfaceSignals(int sessionId, const QString &instanceName)

@@ -86,6 +86,15 @@ QString Backend::getSessionName(int sessionId)
     return m_dataAccess->getSessionById(sessionId).name();
 }
 
+QString Backend::storedLogRoot(int sessionId)
+{
+    // Read straight from the database: answering "session.getById" would also bring the live
+    // instances into line with that session.
+    if (sessionId <= 0)
+        return QString();
+    return m_dataAccess->getSessionById(sessionId).loggingConfig().filePath;
+}
+
 Result Backend::createComInterface(int sessionId, const QString &instanceName, const QString &pluginType)
 {
     return m_dataAccess->createComInterface(sessionId, instanceName, pluginType);

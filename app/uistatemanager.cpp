@@ -1,5 +1,6 @@
 #include "app/uistatemanager.h"
 
+#include <QDebug>
 #include <QSettings>
 
 #include <algorithm>
@@ -31,7 +32,10 @@ UiStateManager::UiStateManager(QObject *parent)
         settings.setValue(ViewedSessionKey, viewedId);
         settings.remove(OlderViewedSessionKey);
     }
-    const int pageSize = settings.value(PageSizeKey, 10).toInt();
+    // A stored size below 1 would page through nothing but empty pages.
+    int pageSize = settings.value(PageSizeKey, DefaultPageSize).toInt();
+    if (pageSize < 1)
+        pageSize = DefaultPageSize;
     settings.endGroup();
     // QSettings only writes back on sync; the setters below open their own objects.
     settings.sync();
@@ -90,6 +94,10 @@ void UiStateManager::setViewedSessionId(int id)
 
 void UiStateManager::setSessionListPageSize(int size)
 {
+    if (size < 1) {
+        qWarning() << "UiStateManager::setSessionListPageSize - refusing page size" << size;
+        return;
+    }
     if (size == m_sessionListPageSize)
         return;
     m_sessionListPageSize = size;

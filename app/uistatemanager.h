@@ -23,6 +23,7 @@ class UiStateManager : public QObject
                        dashboardEditModeChanged)
 
 public:
+    static constexpr int DefaultPageSize = 10;
     static constexpr int MinimumWindowWidth = 400;
     static constexpr int MinimumWindowHeight = 300;
     static constexpr int MaximumWindowEdge = 1000;
@@ -62,7 +63,7 @@ private:
     bool m_hasUnsavedSessionChanges = false;
     int m_activeSessionId = -1;
     int m_viewedSessionId = -1;
-    int m_sessionListPageSize = 10;
+    int m_sessionListPageSize = DefaultPageSize;
     QRect m_appWindowGeometry;
     bool m_dashboardEditMode = false;
 };

@@ -16,6 +16,7 @@ packages=(
   qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qtquick-dialogs
   qml6-module-qtquick-shapes qml6-module-qtqml-workerscript qml6-module-qtqml
   qml6-module-qtqml-models qml6-module-qt-labs-settings qml6-module-qt-labs-platform
+  qml6-module-qt-labs-folderlistmodel
   qml6-module-qt5compat-graphicaleffects
   qml6-module-qtmultimedia qml6-module-qttest qml6-module-qtcore
   qtkeychain-qt6-dev libsodium-dev libmosquitto-dev mosquitto socat

@@ -22,7 +22,7 @@ double ourReadsPerSecond(quint16 port, int db, int size)
     client.setRemotePort(port);
     if (client.connectTo("127.0.0.1", 0, 2) != 0)
         return 0;
-    std::vector<quint8> buffer(std::size_t(size));
+    std::vector<quint8> buffer(static_cast<std::size_t>(size), 0);
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + std::chrono::duration<double>(SecondsPerRun);
     qint64 reads = 0;

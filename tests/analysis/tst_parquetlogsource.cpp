@@ -556,7 +556,7 @@ private slots:
             AnswerLog log(source);
             QVERIFY(openAndWait(source, {file}));
             const quint64 search = source.requestEvents(query, 0, source.rangeEndUs());
-            QTest::qWait(100); // usually mid-statement; queued or running, it must end silently
+            QTest::qWait(20); // queued or running, it must end silently
             source.cancel(search);
             const quint64 next = source.requestWindow({"v"}, 0, 1000000, 10, 0, 1);
             QVERIFY(log.waitFor(next));
@@ -568,7 +568,7 @@ private slots:
             AnswerLog log(*source);
             QVERIFY(openAndWait(*source, {file}));
             source->requestEvents(query, 0, source->rangeEndUs());
-            QTest::qWait(100);
+            QTest::qWait(20);
             delete source; // interrupts the statement and waits for the thread
             QCoreApplication::processEvents();
             QVERIFY(log.answers.isEmpty());

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -565,7 +566,17 @@ void TestBackend::savesAndLoadsSignalLists()
     QCOMPARE(loaded.at(0).toMap().value(QStringLiteral("db")).toInt(), 4);
     QCOMPARE(loaded.at(0).toMap().value(QStringLiteral("valueKind")).toInt(), 1);
 
-    m_backend->saveInterfaceSignals(id, QStringLiteral("S"), {});
+    // Two signals of one name cannot be stored: the stored list stays and the user learns why.
+    QSignalSpy toasts(m_backend, &Backend::notificationRequested);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Error inserting signal"));
+    const Result twice = m_backend->saveInterfaceSignals(id, QStringLiteral("S"), {named, named});
+    QVERIFY(!twice.isSuccess());
+    QVERIFY(twice.message().contains(QStringLiteral("\"A\"")));
+    QCOMPARE(m_backend->loadInterfaceSignals(id, QStringLiteral("S")).size(), 1);
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.at(0).at(0).toString(), QStringLiteral("S: ") + twice.message());
+
+    QVERIFY(m_backend->saveInterfaceSignals(id, QStringLiteral("S"), {}).isSuccess());
     QVERIFY(m_backend->loadInterfaceSignals(id, QStringLiteral("S")).isEmpty());
 }
 

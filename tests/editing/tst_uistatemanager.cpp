@@ -1,6 +1,7 @@
 #include "app/uistatemanager.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -58,6 +59,29 @@ private slots:
         QCOMPARE(state.activeSessionId(), 4);
         QCOMPARE(state.sessionListPageSize(), 25);
         QCOMPARE(QSettings().value(QStringLiteral("session/currentSessionId")).toInt(), 7);
+    }
+
+    void pageSizeBelowOneIsRefused_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::newRow("zero") << 0;
+        QTest::newRow("negative") << -3;
+    }
+
+    void pageSizeBelowOneIsRefused()
+    {
+        QFETCH(int, stored);
+        QSettings().setValue(QStringLiteral("session/listPageSize"), stored);
+        UiStateManager state;
+        QCOMPARE(state.sessionListPageSize(), 10);
+
+        state.setSessionListPageSize(20);
+        QSignalSpy pageSizeChanged(&state, &UiStateManager::sessionListPageSizeChanged);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refusing page size"));
+        state.setSessionListPageSize(stored);
+        QCOMPARE(state.sessionListPageSize(), 20);
+        QCOMPARE(pageSizeChanged.size(), 0);
+        QCOMPARE(QSettings().value(QStringLiteral("session/listPageSize")).toInt(), 20);
     }
 
     void windowRectangleIsClamped_data()

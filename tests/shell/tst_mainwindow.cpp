@@ -32,6 +32,7 @@ Q_IMPORT_QML_PLUGIN(apps_dashboardPlugin)
 Q_IMPORT_QML_PLUGIN(LogAnalysisPlugin)
 Q_IMPORT_QML_PLUGIN(apps_loggingPlugin)
 Q_IMPORT_QML_PLUGIN(mainuiPlugin)
+Q_IMPORT_QML_PLUGIN(apps_sessionPlugin)
 Q_IMPORT_QML_PLUGIN(apps_settingsPlugin)
 Q_IMPORT_QML_PLUGIN(apps_alertsPlugin)
 

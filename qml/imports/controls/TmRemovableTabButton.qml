@@ -21,6 +21,7 @@ TabButton {
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             text: root.text
+            textFormat: Text.PlainText
             font.family: TmUtils.Fonts.regular
             font.bold: root.checked
             color: root.Material.foreground

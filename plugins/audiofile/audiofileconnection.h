@@ -1,0 +1,40 @@
+#pragma once
+
+#include "audiofileconfigdata.h"
+
+#include "core/databatch.h"
+#include "core/enums.h"
+#include "core/rawframe.h"
+
+#include <QObject>
+#include <QThread>
+
+class AudioFileWorker;
+
+// One audio-file instance on the GUI thread: owns the thread "AudioFile-<name>" with its worker,
+// starts and stops the worker with queued calls and adds the instance name to what it reports.
+// Deleting it stops the worker and waits for the thread.
+class AudioFileConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    AudioFileConnection(const QString &instanceName, QObject *parent = nullptr);
+    ~AudioFileConnection() override;
+
+    void start(const AudioFileConfigData &config);
+    void stop();
+
+signals:
+    void ready(const QString &instanceName);
+    void dataReceived(const QString &instanceName, const DataBatch &batch);
+    void rawDataReceived(const QString &instanceName, const RawFrame &frame);
+    void comStateChanged(const QString &instanceName, Enums::ComState state);
+    void errorOccurred(const QString &instanceName, const QString &message);
+    void diagnosticOccurred(const QString &instanceName, const QString &message, Enums::NotificationSeverity severity);
+
+private:
+    QString m_instanceName;
+    QThread m_thread;
+    AudioFileWorker *m_worker = nullptr;
+};

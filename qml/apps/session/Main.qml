@@ -1,0 +1,361 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tandemix
+import imports.utils 1.0 as TmUtils
+import imports.commonstores 1.0 as TmStores
+import apps.session
+
+// The root of the sessions page: creates the page's stores and state records, lays out the
+// session list and the details view, routes every request to the store that handles it and
+// asks the session-level confirmations.
+Item {
+    id: root
+
+    property SessionListStore sessionListStore: SessionListStore {}
+    property SessionDetailsStore sessionDetailsStore: SessionDetailsStore {}
+    property LoggingStore loggingStore: LoggingStore {}
+    property int _pendingActiveSessionId: -1
+    property int _pendingDeleteSessionId: -1
+    property int _interfaceSelectionRevision: 0
+    readonly property ComInterfaceConfigStore _configStore: sessionDetailsStore.comInterfaceConfigStore
+
+    property SessionNavState navState: SessionNavState {
+        sessionsModel: root.sessionListStore.sessionsModel
+        activeSessionId: root.sessionListStore.activeSessionId
+        selectedSessionId: root.sessionListStore.selectedSessionId
+        currentPage: root.sessionListStore.currentPage
+        pageSize: root.sessionListStore.pageSize
+        totalCount: root.sessionListStore.totalCount
+        loading: root.sessionListStore.loading
+    }
+
+    property SessionViewState sessionViewState: SessionViewState {
+        sessionId: root.sessionDetailsStore.viewedSessionId
+        viewedSessionId: root.sessionDetailsStore.viewedSessionId
+        sessionName: root.sessionDetailsStore.sessionName
+        sessionIsLoading: root.sessionDetailsStore.isLoading
+        sessionsModel: root.sessionListStore.sessionsModel
+        activeSessionId: root.sessionListStore.activeSessionId
+        currentPage: root.sessionListStore.currentPage
+        pageSize: root.sessionListStore.pageSize
+        totalCount: root.sessionListStore.totalCount
+        sessionListLoading: root.sessionListStore.loading
+        comInterfaceNames: root.sessionDetailsStore.comInterfaceNames
+        comInterfacesModel: root.sessionDetailsStore.comInterfacesModel
+        selectedTabIndex: root.sessionDetailsStore.selectedInterfaceIndex
+        selectionRevision: root._interfaceSelectionRevision
+        currentPluginType: root._configStore.currentPluginType
+        currentInstanceName: root._configStore.currentInstanceName
+        configFields: root._configStore.configFields
+        configValues: root._configStore.configValues
+        canConnect: root._configStore.canConnect
+        canDisconnect: root._configStore.canDisconnect
+        configIsLoading: root._configStore.isLoading
+        configHasData: root._configStore.hasData
+        signalListModel: root._configStore.signalListModel
+        hasDataSignals: root._configStore.hasDataSignals
+        signalDiscoveryMode: root._configStore.signalDiscoveryMode
+        discoveryActive: root._configStore.discoveryActive
+        discoveryListModel: root._configStore.discoveryListModel
+        loggingEnabled: root.loggingStore.loggingEnabled
+        recordingState: root.loggingStore.recordingState
+        loggingStatus: root.loggingStore.loggingStatus
+        fileLogPath: root.loggingStore.fileLogPath
+    }
+
+    function _activeSessionName() {
+        const activeId = UiStateManager.activeSessionId
+        const model = sessionListStore.sessionsModel
+        for (let i = 0; i < model.count; ++i) {
+            if (model.get(i).sessionId === activeId)
+                return model.get(i).name
+        }
+        return "Session " + activeId
+    }
+
+    function requestSetActiveSession(sessionId) {
+        if (sessionId === UiStateManager.activeSessionId)
+            return
+        if (Backend.anyComInterfaceIsBusy) {
+            _pendingActiveSessionId = sessionId
+            confirmSwitchDialog.activeSessionName = _activeSessionName()
+            confirmSwitchDialog.open()
+            return
+        }
+        sessionListStore.setActiveSession(sessionId)
+    }
+
+    function _requestSessionDelete(sessionId) {
+        if (sessionId === UiStateManager.activeSessionId) {
+            if (Backend.anyComInterfaceIsBusy) {
+                busyActiveSessionDialog.open()
+                return
+            }
+            _pendingDeleteSessionId = sessionId
+            confirmDeleteActiveSessionDialog.open()
+            return
+        }
+        _performSessionDelete(sessionId)
+    }
+
+    function _performSessionDelete(sessionId) {
+        sessionListStore.deleteSession(sessionId)
+        const model = sessionListStore.sessionsModel
+        if (model.count === 0)
+            return
+        let target = -1
+        for (let i = 0; i < model.count; ++i) {
+            if (model.get(i).sessionId === UiStateManager.activeSessionId) {
+                target = model.get(i).sessionId
+                break
+            }
+        }
+        if (target < 0)
+            target = model.get(0).sessionId
+        sessionListStore.selectSession(target)
+        sessionDetailsStore.loadSession(target)
+    }
+
+    function _createSession() {
+        sessionListStore.createSession(Qt.formatDateTime(new Date(), "MMM dd, yyyy h:mm"))
+    }
+
+    function _selectInterfaceTab(index) {
+        // Refilling the interface rows moves the tab bar through indexes nobody chose.
+        if (sessionDetailsStore.refillingInterfaces)
+            return
+        const model = sessionDetailsStore.comInterfacesModel
+        if (index < 0 || !model || index >= model.count)
+            return
+        const item = model.get(index)
+        if (!item)
+            return
+        sessionDetailsStore.selectedInterfaceIndex = index
+        if (item.instanceName === _configStore.currentInstanceName)
+            return
+        _configStore.loadPluginInstance(sessionDetailsStore.viewedSessionId, item.pluginType, item.instanceName)
+    }
+
+    function _removeInterface(instanceName) {
+        // A connected interface removed from its session would keep running out of reach.
+        if (sessionDetailsStore.viewedSessionId === UiStateManager.activeSessionId) {
+            const state = Mediator.sendQuery("com.getComStateForInterface", { "instanceName": instanceName })
+            if (typeof state === "number" && state !== Enums.ComState.DisConnected
+                    && state !== Enums.ComState.ConnectError && state !== Enums.ComState.ConnectionLost) {
+                noticeDialog.show(qsTr("Cannot Remove Interface"),
+                                  qsTr("Disconnect \"%1\" before removing it.").arg(instanceName))
+                return
+            }
+        }
+        sessionDetailsStore.removeComInterface(instanceName)
+    }
+
+    Connections {
+        target: Backend
+        function onAllInterfacesDisconnected() {
+            if (root._pendingActiveSessionId > 0) {
+                root.sessionListStore.setActiveSession(root._pendingActiveSessionId)
+                root._pendingActiveSessionId = -1
+            }
+        }
+    }
+
+    Connections {
+        target: root.sessionListStore
+        function onActiveSessionIdChanged() {
+            if (root.sessionListStore.activeSessionId > 0)
+                root.sessionDetailsStore.loadSession(root.sessionListStore.activeSessionId)
+        }
+        function onSessionCreated(sessionId) {
+            root.sessionDetailsStore.loadSession(sessionId)
+        }
+        function onSessionsLoaded() {
+            const id = UiStateManager.viewedSessionId > 0 ? UiStateManager.viewedSessionId
+                                                           : UiStateManager.activeSessionId
+            if (id > 0)
+                root.sessionDetailsStore.loadSession(id)
+        }
+    }
+
+    Connections {
+        target: root.sessionDetailsStore
+        function onInterfaceSelectionSettled() {
+            root._interfaceSelectionRevision += 1
+        }
+    }
+
+    Connections {
+        target: root._configStore
+        function onUserNotice(title, message) {
+            noticeDialog.show(title, message)
+        }
+    }
+
+    Connections {
+        target: SessionDetailsManager
+        function onCurrentSessionChanged() {
+            root.loggingStore.loadFromSession()
+        }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        SessionNavPanel {
+            id: navPanel
+
+            objectName: "sessionNavPanel"
+            Layout.fillHeight: true
+            Layout.preferredWidth: TmUtils.Constants.leftPanelWidth
+            Layout.minimumWidth: 180
+            navState: root.navState
+
+            onCreateSessionClicked: root._createSession()
+            onSessionSelected: (sessionId) => {
+                root.sessionListStore.selectSession(sessionId)
+                root.sessionDetailsStore.loadSession(sessionId)
+            }
+            onSessionDeleteClicked: (sessionId) => root._requestSessionDelete(sessionId)
+            onSetActiveSessionRequested: (sessionId) => root.requestSetActiveSession(sessionId)
+            onNextPageRequested: root.sessionListStore.nextPage()
+            onPreviousPageRequested: root.sessionListStore.previousPage()
+            onSessionListPageSizeChanged: (newSize) => root.sessionListStore.setPageSize(newSize)
+        }
+
+        SessionDetailsView {
+            id: sessionDetailsView
+
+            objectName: "sessionDetailsView"
+            Layout.fillHeight: true
+            Layout.fillWidth: true
+            viewState: root.sessionViewState
+
+            onSessionNameUpdated: (newName) => root.sessionDetailsStore.updateSessionName(newName)
+            onSaveRequested: {
+                if (root.sessionDetailsStore.saveSession())
+                    root.sessionListStore.fetchSessions()
+            }
+            onCancelRequested: console.debug("Main: Cancel requested")
+            onAddInterfaceRequested: (pluginType, instanceName) =>
+                                     root.sessionDetailsStore.createComInterface(instanceName, pluginType)
+            onRemoveInterfaceRequested: (instanceName) => root._removeInterface(instanceName)
+            onTabChanged: (index) => root._selectInterfaceTab(index)
+            onFieldUpdated: (fieldId, value) => root._configStore.updateField(fieldId, value)
+            onConnectRequested: root._configStore.connectInterface()
+            onDisconnectRequested: root._configStore.disconnectInterface()
+            onLoadSignalList: (path) => root._configStore.loadSignalListFilePath(path)
+            onAppendSignalList: (path) => root._configStore.appendSignalListFilePath(path)
+            onAddSignalRequested: (name, description, unit, valueKind, minValue, maxValue) =>
+                                  root._configStore.addSignal(name, description, unit, valueKind, minValue, maxValue)
+            onUpdateSignalRequested: (index, name, description, unit, valueKind, minValue, maxValue) =>
+                                     root._configStore.updateSignal(index, name, description, unit, valueKind,
+                                                                    minValue, maxValue)
+            onRemoveSignalRequested: (index) => root._configStore.removeSignal(index)
+            onDuplicateSignalRequested: (index) => root._configStore.duplicateSignal(index)
+            onRemoveAllSignalsRequested: root._configStore.removeAllSignals()
+            onStartDiscoveryRequested: root._configStore.startDiscovery()
+            onStopDiscoveryRequested: root._configStore.stopDiscovery()
+            onCommitDiscoveredSignalsRequested: (selectedItems) => root._configStore.commitDiscoveredSignals(selectedItems)
+            onViewRawConsoleRequested: (instanceName) => TmStores.ConsoleContextStore.openTargeted(instanceName)
+            onSetActiveSessionRequested: (sessionId) => root.requestSetActiveSession(sessionId)
+            onLoggingEnabledToggled: (enabled) => root.loggingStore.setLoggingEnabled(enabled)
+            onLogRootSelected: (path) => root.loggingStore.setLogRoot(path)
+        }
+    }
+
+    Dialog {
+        id: confirmSwitchDialog
+
+        objectName: "confirmSwitchDialog"
+        property string activeSessionName: ""
+
+        title: qsTr("Switch Active Session")
+        modal: true
+        focus: true
+        anchors.centerIn: Overlay.overlay
+        closePolicy: Popup.NoAutoClose
+        standardButtons: Dialog.Ok | Dialog.Cancel
+        onAccepted: Backend.disconnectAll()
+        onRejected: root._pendingActiveSessionId = -1
+
+        Label {
+            // A fixed width to wrap in: a width taken from the dialog would feed back into it.
+            width: 420
+            wrapMode: Text.WordWrap
+            textFormat: Text.PlainText
+            text: qsTr("Session \"%1\" has active connections. Disconnect all and switch active session?")
+                      .arg(confirmSwitchDialog.activeSessionName)
+        }
+    }
+
+    Dialog {
+        id: busyActiveSessionDialog
+
+        objectName: "busyActiveSessionDialog"
+        title: qsTr("Cannot Delete Session")
+        modal: true
+        focus: true
+        anchors.centerIn: Overlay.overlay
+        standardButtons: Dialog.Ok
+
+        Label {
+            // A fixed width to wrap in: a width taken from the dialog would feed back into it.
+            width: 420
+            wrapMode: Text.WordWrap
+            text: qsTr("The active session has live connections. Disconnect all interfaces before deleting it.")
+        }
+    }
+
+    Dialog {
+        id: confirmDeleteActiveSessionDialog
+
+        objectName: "confirmDeleteActiveSessionDialog"
+        title: qsTr("Delete Active Session")
+        modal: true
+        focus: true
+        anchors.centerIn: Overlay.overlay
+        closePolicy: Popup.NoAutoClose
+        standardButtons: Dialog.Ok | Dialog.Cancel
+        onAccepted: {
+            root._performSessionDelete(root._pendingDeleteSessionId)
+            root._pendingDeleteSessionId = -1
+        }
+        onRejected: root._pendingDeleteSessionId = -1
+
+        Label {
+            // A fixed width to wrap in: a width taken from the dialog would feed back into it.
+            width: 420
+            wrapMode: Text.WordWrap
+            text: qsTr("This is the active session. Are you sure you want to delete it?")
+        }
+    }
+
+    // Refusals of the page: an interface that is still connected, or busy in another session.
+    Dialog {
+        id: noticeDialog
+
+        objectName: "noticeDialog"
+        property string message: ""
+
+        function show(title, message) {
+            noticeDialog.title = title
+            noticeDialog.message = message
+            open()
+        }
+
+        modal: true
+        focus: true
+        anchors.centerIn: Overlay.overlay
+        standardButtons: Dialog.Ok
+
+        Label {
+            // A fixed width to wrap in: a width taken from the dialog would feed back into it.
+            width: 420
+            wrapMode: Text.WordWrap
+            textFormat: Text.PlainText
+            text: noticeDialog.message
+        }
+    }
+}

@@ -1,0 +1,414 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import imports.utils 1.0 as TmUtils
+import imports.controls 1.0 as TmControls
+
+// The configuration fields of one interface, one row per field with the editor of its type. The
+// editors show the given values and report what the user commits; rows with a condition appear
+// while the controlling field has the asked-for value.
+Item {
+    id: root
+
+    required property var configFields
+    required property var configValues
+
+    signal fieldUpdated(string fieldId, var value)
+
+    function _defaultValueOf(fieldId) {
+        for (let i = 0; configFields && i < configFields.length; ++i) {
+            if (configFields[i].id === fieldId)
+                return configFields[i].defaultValue
+        }
+        return undefined
+    }
+
+    function _isShown(descriptor) {
+        const condition = descriptor && descriptor.options ? descriptor.options.visibleWhen : undefined
+        if (!condition)
+            return true
+        let value = configValues ? configValues[condition.field] : undefined
+        if (value === undefined)
+            value = _defaultValueOf(condition.field)
+        const valueText = value === undefined ? "" : String(value)
+        return valueText === String(condition.equals)
+    }
+
+    function _editorFor(type) {
+        switch (type) {
+        case "text": return textFieldComponent
+        case "password": return passwordFieldComponent
+        case "file": return fileFieldComponent
+        case "number": return numberFieldComponent
+        case "combo": return comboBoxComponent
+        case "slider": return sliderComponent
+        case "spinner": return numberFieldComponent
+        case "info": return infoFieldComponent
+        }
+        return null
+    }
+
+    function _option(options, key, fallback) {
+        const value = options ? options[key] : undefined
+        return value === undefined || value === null ? fallback : value
+    }
+
+    clip: true
+    implicitHeight: fieldsListView.contentHeight
+
+    ListView {
+        id: fieldsListView
+
+        objectName: "fieldsListView"
+        anchors.fill: parent
+        clip: true
+        interactive: contentHeight > height
+        model: root.configFields
+        spacing: 0
+        ScrollBar.vertical: ScrollBar { active: true }
+
+        delegate: Loader {
+            id: fieldLoader
+
+            required property var modelData
+            property var fieldData: modelData
+
+            width: ListView.view ? ListView.view.width : 0
+            active: root._isShown(modelData)
+            sourceComponent: root._editorFor(modelData.type)
+            onLoaded: {
+                item.fieldId = String(fieldData.id)
+                item.label = fieldData.label
+                item.defaultValue = fieldData.defaultValue
+                item.options = fieldData.options
+                item.initialValue = Qt.binding(() => {
+                    const stored = root.configValues ? root.configValues[fieldLoader.fieldData.id] : undefined
+                    return stored !== undefined ? stored : fieldLoader.fieldData.defaultValue
+                })
+            }
+        }
+    }
+
+    component FieldLabel: Label {
+        color: TmUtils.Colors.textPrimary
+        textFormat: Text.PlainText
+        Layout.preferredWidth: 120
+        Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
+        horizontalAlignment: Text.AlignLeft
+    }
+
+    component Spacer: Rectangle {
+        Layout.fillWidth: true
+        Layout.preferredHeight: 6
+        color: "transparent"
+    }
+
+    Component {
+        id: numberFieldComponent
+
+        ColumnLayout {
+            id: numberRow
+
+            property string fieldId
+            property string label
+            property var options
+            property var defaultValue
+            property var initialValue
+
+            // Whole numbers only: fractional bounds and steps are rounded, missing bounds span
+            // the int range.
+            function _bound(key, fallback) {
+                const value = Number(root._option(options, key, fallback))
+                return isFinite(value) ? Math.round(value) : fallback
+            }
+
+            width: parent ? parent.width : 0
+            spacing: 5
+            onInitialValueChanged: numberField.value = Number(initialValue) || 0
+
+            RowLayout {
+                spacing: 20
+                FieldLabel { text: numberRow.label }
+                TmControls.TmSpinBox {
+                    id: numberField
+
+                    objectName: "numberField_" + numberRow.fieldId
+                    from: numberRow._bound("min", -2147483648)
+                    to: numberRow._bound("max", 2147483647)
+                    stepSize: Math.max(1, numberRow._bound("step", 1))
+                    editable: true
+                    onValueModified: root.fieldUpdated(numberRow.fieldId, value)
+                }
+            }
+            Spacer {}
+        }
+    }
+
+    Component {
+        id: passwordFieldComponent
+
+        ColumnLayout {
+            id: passwordRow
+
+            property string fieldId
+            property string label
+            property var options
+            property var defaultValue
+            property var initialValue
+            readonly property bool saved: root.configValues ? root.configValues[fieldId + "Saved"] === true : false
+
+            width: parent ? parent.width : 0
+            spacing: 5
+            onInitialValueChanged: {
+                passwordField.text = initialValue === undefined ? "" : initialValue
+                passwordField.edited = false
+            }
+
+            RowLayout {
+                spacing: 20
+                FieldLabel { text: passwordRow.label }
+                TmControls.TmTextField {
+                    id: passwordField
+
+                    property bool edited: false
+
+                    objectName: "passwordField_" + passwordRow.fieldId
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                    echoMode: TextInput.Password
+                    inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+                    placeholderText: passwordRow.saved ? qsTr("Saved in keychain — type to replace")
+                                                       : root._option(passwordRow.options, "placeholder", "")
+                    onTextEdited: edited = true
+                    onEditingFinished: {
+                        if (!edited)
+                            return
+                        edited = false
+                        root.fieldUpdated(passwordRow.fieldId, text)
+                    }
+                }
+            }
+            Spacer {}
+        }
+    }
+
+    Component {
+        id: textFieldComponent
+
+        ColumnLayout {
+            id: textRow
+
+            property string fieldId
+            property string label
+            property var options
+            property var defaultValue
+            property var initialValue
+
+            width: parent ? parent.width : 0
+            spacing: 5
+            onInitialValueChanged: textField.text = initialValue === undefined ? "" : initialValue
+
+            RowLayout {
+                spacing: 20
+                FieldLabel { text: textRow.label }
+                TmControls.TmTextField {
+                    id: textField
+
+                    objectName: "textField_" + textRow.fieldId
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                    placeholderText: root._option(textRow.options, "placeholder", "")
+                    onEditingFinished: root.fieldUpdated(textRow.fieldId, text)
+                }
+            }
+            Spacer {}
+        }
+    }
+
+    Component {
+        id: fileFieldComponent
+
+        ColumnLayout {
+            id: fileField
+
+            property string fieldId
+            property string label
+            property var options
+            property var defaultValue
+            property var initialValue
+
+            width: parent ? parent.width : 0
+            spacing: 5
+            onInitialValueChanged: pathField.text = initialValue === undefined ? "" : initialValue
+
+            RowLayout {
+                spacing: 20
+                FieldLabel { text: fileField.label }
+                TmControls.TmTextField {
+                    id: pathField
+
+                    objectName: "pathField_" + fileField.fieldId
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                    placeholderText: root._option(fileField.options, "placeholder", "")
+                    onEditingFinished: root.fieldUpdated(fileField.fieldId, text)
+                }
+                TmControls.TmButton {
+                    text: qsTr("Browse…")
+                    onClicked: fileDialog.open()
+                }
+            }
+            Spacer {}
+
+            FileDialog {
+                id: fileDialog
+
+                objectName: "fileDialog_" + fileField.fieldId
+                title: fileField.label
+                nameFilters: {
+                    const filters = root._option(fileField.options, "nameFilters", [])
+                    return filters.length > 0 ? filters : ["All files (*)"]
+                }
+                onAccepted: {
+                    pathField.text = TmUtils.FileUrl.toLocalPath(selectedFile)
+                    root.fieldUpdated(fileField.fieldId, pathField.text)
+                }
+            }
+        }
+    }
+
+    Component {
+        id: comboBoxComponent
+
+        ColumnLayout {
+            id: comboRow
+
+            property string fieldId
+            property string label
+            property var options
+            property var defaultValue
+            property var initialValue
+
+            width: parent ? parent.width : 0
+            spacing: 5
+            onInitialValueChanged: {
+                const index = comboBox.find(initialValue === undefined ? "" : String(initialValue))
+                if (index >= 0)
+                    comboBox.currentIndex = index
+            }
+
+            RowLayout {
+                spacing: 20
+                FieldLabel { text: comboRow.label }
+                TmControls.TmComboBox {
+                    id: comboBox
+
+                    objectName: "comboBox_" + comboRow.fieldId
+                    Layout.fillWidth: true
+                    model: root._option(comboRow.options, "model", [])
+                    onCurrentTextChanged: {
+                        if (activeFocus)
+                            root.fieldUpdated(comboRow.fieldId, currentText)
+                    }
+                }
+            }
+            Spacer {}
+        }
+    }
+
+    Component {
+        id: sliderComponent
+
+        ColumnLayout {
+            id: sliderRow
+
+            property string fieldId
+            property string label
+            property var options
+            property var defaultValue
+            property var initialValue
+
+            function _number(key, fallback) {
+                const value = Number(root._option(options, key, fallback))
+                return isFinite(value) ? value : fallback
+            }
+
+            width: parent ? parent.width : 0
+            spacing: 5
+            onInitialValueChanged: slider.value = Number(initialValue) || 0
+
+            RowLayout {
+                spacing: 20
+                FieldLabel { text: sliderRow.label }
+                Label {
+                    objectName: "sliderValue_" + sliderRow.fieldId
+                    text: slider.value.toFixed(1)
+                    font.pixelSize: 16
+                    color: TmUtils.Colors.textPrimary
+                    horizontalAlignment: Text.AlignLeft
+                    Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                }
+                Label {
+                    text: slider.from.toFixed(1)
+                    font.pixelSize: 11
+                    color: TmUtils.Colors.textTertiary
+                    horizontalAlignment: Text.AlignLeft
+                    Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                }
+                TmControls.TmSlider {
+                    id: slider
+
+                    objectName: "slider_" + sliderRow.fieldId
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                    snapMode: Slider.SnapAlways
+                    from: sliderRow._number("min", 0)
+                    to: sliderRow._number("max", 100)
+                    stepSize: sliderRow._number("step", 1)
+                    onPressedChanged: {
+                        if (!pressed)
+                            root.fieldUpdated(sliderRow.fieldId, value)
+                    }
+                }
+                Label {
+                    text: slider.to.toFixed(1)
+                    font.pixelSize: 11
+                    color: TmUtils.Colors.textTertiary
+                    horizontalAlignment: Text.AlignLeft
+                    Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                }
+            }
+            Spacer {}
+        }
+    }
+
+    Component {
+        id: infoFieldComponent
+
+        ColumnLayout {
+            id: infoRow
+
+            property string fieldId
+            property string label
+            property var options
+            property var defaultValue
+            property var initialValue
+
+            width: parent ? parent.width : 0
+            spacing: 0
+
+            Label {
+                objectName: "info_" + infoRow.fieldId
+                text: infoRow.initialValue === undefined ? "" : infoRow.initialValue
+                textFormat: Text.PlainText
+                color: TmUtils.Colors.textSecondary
+                font.pixelSize: 12
+                font.italic: true
+                wrapMode: Text.WordWrap
+                Layout.fillWidth: true
+            }
+            Spacer {}
+        }
+    }
+}

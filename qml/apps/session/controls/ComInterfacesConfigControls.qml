@@ -1,0 +1,135 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import imports.utils 1.0 as TmUtils
+import imports.controls 1.0 as TmControls
+
+// The row above an interface's configuration: the add form (type and name) and one tab per
+// interface of the session, the current one with its remove cross.
+RowLayout {
+    id: root
+
+    property alias tabBar: comInterfacesTabs
+    required property var comInterfaceNames
+    required property var comInterfacesModel
+    property bool addMode: false
+    // A type must be chosen and the name must hold more than blanks.
+    readonly property bool canAccept: comInterfaceComboBox.currentIndex >= 0
+                                      && addComInterfaceTextField.text.trim() !== ""
+
+    signal addInterfaceRequested(string pluginType, string instanceName)
+    signal removeInterfaceRequested(string instanceName)
+
+    function _accept() {
+        if (!canAccept)
+            return
+        addInterfaceRequested(comInterfaceComboBox.currentText, addComInterfaceTextField.text)
+        comInterfaceComboBox.currentIndex = -1
+        addMode = false
+    }
+
+    function _cancel() {
+        comInterfaceComboBox.currentIndex = -1
+        addMode = false
+    }
+
+    spacing: 2
+
+    TmControls.TmIconButton {
+        id: addBtn
+
+        objectName: "addInterfaceButton"
+        visible: !root.addMode
+        Layout.alignment: Qt.AlignLeft
+        opacity: 0.7
+        iconSource: TmUtils.Icons.plus
+        iconHoverColor: TmUtils.Colors.accent
+        variant: TmControls.TmIconButton.Variant.Flat
+        size: TmControls.TmIconButton.Size.Small
+        onClicked: root.addMode = true
+    }
+
+    TmControls.TmComboBox {
+        id: comInterfaceComboBox
+
+        objectName: "interfaceTypeBox"
+        visible: root.addMode
+        Layout.preferredWidth: 180
+        model: root.comInterfaceNames
+        currentIndex: -1
+        displayText: currentIndex === -1 ? "Select COM type..." : currentText
+    }
+
+    TmControls.TmTextField {
+        id: addComInterfaceTextField
+
+        objectName: "interfaceNameField"
+        visible: root.addMode
+        Layout.preferredWidth: 160
+        text: comInterfaceComboBox.currentText
+        placeholderText: qsTr("Name")
+    }
+
+    TmControls.TmIconButton {
+        id: accentBtn
+
+        objectName: "acceptInterfaceButton"
+        visible: root.addMode
+        enabled: root.canAccept
+        opacity: enabled ? 0.7 : 0.3
+        iconSource: TmUtils.Icons.check
+        iconHoverColor: TmUtils.Colors.accent
+        variant: TmControls.TmIconButton.Variant.Flat
+        size: TmControls.TmIconButton.Size.Small
+        onClicked: root._accept()
+    }
+
+    TmControls.TmIconButton {
+        id: cancelBtn
+
+        objectName: "cancelInterfaceButton"
+        visible: root.addMode
+        opacity: 0.7
+        iconSource: TmUtils.Icons.close
+        iconHoverColor: TmUtils.Colors.error
+        variant: TmControls.TmIconButton.Variant.Flat
+        size: TmControls.TmIconButton.Size.Small
+        onClicked: root._cancel()
+    }
+
+    TmControls.TmH6 {
+        objectName: "addInterfaceHeading"
+        visible: !root.addMode && (!root.comInterfacesModel || root.comInterfacesModel.count === 0)
+        text: qsTr("Add Com Interface")
+    }
+
+    TmControls.TmTabBarMaterial {
+        id: comInterfacesTabs
+
+        objectName: "interfaceTabs"
+        Layout.leftMargin: 24
+        Layout.fillWidth: true
+        // The tabs take their width from the bar, so the bar must not take its width from them.
+        Layout.preferredWidth: 1
+        implicitWidth: 1
+
+        Repeater {
+            model: root.comInterfacesModel
+
+            TmControls.TmRemovableTabButton {
+                required property string instanceName
+                required property string pluginType
+                required property int index
+
+                objectName: "interfaceTab_" + instanceName
+                text: instanceName
+                width: Math.max(100, comInterfacesTabs.width / 5)
+                showRemoveButton: comInterfacesTabs.currentItem === this
+                onRemoveRequested: {
+                    console.debug("Attempting to remove com intstance, name:", instanceName)
+                    root.removeInterfaceRequested(instanceName)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,174 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQml.Models
+import imports.utils 1.0 as TmUtils
+import imports.controls 1.0 as TmControls
+
+// The header of the session details: the session's name with its inline rename, and the view
+// tabs "COM" and "LOGGING".
+Item {
+    id: root
+
+    required property string sessionName
+    required property bool sessionHasComInterfaces
+    property bool editMode: false
+    property string originalName: sessionName
+
+    signal saveClicked()
+    signal cancelClicked()
+    signal sessionNameEdited(string newName)
+    signal currentTabIndexChanged(int index)
+
+    // Closes an open rename without reporting anything (the viewed session changed under it).
+    function closeRename() {
+        if (!editMode)
+            return
+        sessionNameTextField.focus = false
+        editMode = false
+        originalName = Qt.binding(() => root.sessionName)
+    }
+
+    // Shows "COM" again when the view fell back to the interfaces page on its own.
+    function showComTab() {
+        viewTabs.currentIndex = 0
+    }
+
+    function _startRename() {
+        originalName = sessionName
+        editMode = true
+        sessionNameTextField.text = Qt.binding(() => root.sessionName)
+        sessionNameTextField.forceActiveFocus()
+    }
+
+    function _confirm() {
+        if (sessionNameTextField.text.trim().length < 3)
+            return
+        editMode = false
+        originalName = Qt.binding(() => root.sessionName)
+        saveClicked()
+    }
+
+    function _cancel() {
+        const name = originalName
+        sessionNameTextField.text = name
+        sessionNameTextField.text = Qt.binding(() => root.sessionName)
+        sessionNameEdited(name)
+        editMode = false
+        originalName = Qt.binding(() => root.sessionName)
+        cancelClicked()
+    }
+
+    implicitHeight: mainLayout.implicitHeight
+
+    RowLayout {
+        id: mainLayout
+
+        anchors.fill: parent
+
+        Label {
+            id: sessionNameLabel
+
+            objectName: "sessionNameLabel"
+            visible: !root.editMode
+            text: root.sessionName
+            textFormat: Text.PlainText
+            font.family: TmUtils.Fonts.regular
+            font.pixelSize: TmUtils.Sizing.fontSizeMedium
+            font.bold: true
+            color: TmUtils.Colors.textPrimary
+        }
+
+        TmControls.TmIconButton {
+            id: editButton
+
+            objectName: "editButton"
+            visible: !root.editMode
+            iconSource: TmUtils.Icons.edit
+            iconColor: TmUtils.Colors.textTertiary
+            iconHoverColor: TmUtils.Colors.accent
+            variant: TmControls.TmIconButton.Variant.Flat
+            size: TmControls.TmIconButton.Size.Small
+            onClicked: root._startRename()
+        }
+
+        TmControls.TmTextField {
+            id: sessionNameTextField
+
+            objectName: "sessionNameTextField"
+            visible: root.editMode
+            Layout.preferredWidth: 200
+            placeholderText: qsTr("Session name")
+            text: root.sessionName
+            onTextChanged: {
+                if (activeFocus)
+                    root.sessionNameEdited(text)
+            }
+            Keys.onReturnPressed: {
+                if (saveButton.enabled)
+                    root._confirm()
+            }
+            Keys.onEscapePressed: root._cancel()
+        }
+
+        TmControls.TmIconButton {
+            id: saveButton
+
+            objectName: "saveButton"
+            visible: root.editMode
+            enabled: sessionNameTextField.text.trim().length >= 3
+            iconSource: TmUtils.Icons.check
+            tooltipText: qsTr("Rename")
+            iconColor: TmUtils.Colors.textTertiary
+            iconHoverColor: TmUtils.Colors.accent
+            variant: TmControls.TmIconButton.Variant.Flat
+            size: TmControls.TmIconButton.Size.Small
+            onClicked: root._confirm()
+        }
+
+        TmControls.TmIconButton {
+            id: cancelButton
+
+            objectName: "cancelButton"
+            visible: root.editMode
+            iconSource: TmUtils.Icons.close
+            iconColor: TmUtils.Colors.textTertiary
+            iconHoverColor: TmUtils.Colors.accent
+            variant: TmControls.TmIconButton.Variant.Flat
+            size: TmControls.TmIconButton.Size.Small
+            onClicked: root._cancel()
+        }
+
+        Item {
+            Layout.preferredWidth: TmUtils.Sizing.spacingMedium
+        }
+
+        TmControls.TmTabBar {
+            id: viewTabs
+
+            objectName: "viewTabs"
+            visible: root.sessionHasComInterfaces
+            Layout.leftMargin: 40
+            Layout.fillWidth: true
+            Layout.preferredHeight: 48
+            onCurrentIndexChanged: root.currentTabIndexChanged(currentIndex)
+
+            model: ObjectModel {
+                TmControls.TmTabButton {
+                    objectName: "comTab"
+                    index: 0
+                    text: qsTr("COM")
+                }
+                TmControls.TmTabButton {
+                    objectName: "loggingTab"
+                    index: 1
+                    text: qsTr("LOGGING")
+                }
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+        }
+    }
+}

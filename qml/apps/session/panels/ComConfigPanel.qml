@@ -1,0 +1,282 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import imports.utils 1.0 as TmUtils
+import imports.controls 1.0 as TmControls
+import imports.commonstores 1.0 as TmStores
+import apps.session
+
+// One interface of the viewed session: its fields, its signal list or the discovery results,
+// what stands between the user and connecting, and the file, discovery, connection and console
+// actions. It reads its state record and reports every request as a signal.
+Item {
+    id: root
+
+    required property SessionViewState viewState
+    readonly property bool isViewingActiveSession: viewState.viewedSessionId > 0
+                                                   && viewState.viewedSessionId === viewState.activeSessionId
+    property string pendingImportPath: ""
+
+    signal fieldUpdated(string fieldId, var value)
+    signal connectRequested()
+    signal disconnectRequested()
+    signal loadSignalList(string path)
+    signal appendSignalList(string path)
+    signal setActiveSessionRequested(int sessionId)
+    signal addSignalRequested(string name, string description, string unit, int valueKind, real minValue, real maxValue)
+    signal updateSignalRequested(int index, string name, string description, string unit, int valueKind, real minValue, real maxValue)
+    signal removeSignalRequested(int index)
+    signal duplicateSignalRequested(int index)
+    signal removeAllSignalsRequested()
+    signal startDiscoveryRequested()
+    signal stopDiscoveryRequested()
+    signal commitDiscoveredSignalsRequested(var selectedItems)
+    signal viewRawConsoleRequested(string instanceName)
+
+    function _acceptFile(fileUrl) {
+        const path = TmUtils.FileUrl.toLocalPath(fileUrl)
+        fieldUpdated("configFilePath", path)
+        if (viewState.hasDataSignals) {
+            pendingImportPath = path
+            console.debug("ComConfigPanel - fileDialog - root.pendingImportPath changed to ", path)
+        } else {
+            loadSignalList(path)
+        }
+    }
+
+    implicitHeight: mainColumn.implicitHeight
+
+    Connections {
+        target: activationAlert.actionButton
+        function onClicked() {
+            root.setActiveSessionRequested(root.viewState.viewedSessionId)
+        }
+    }
+
+    Connections {
+        target: signalHintAlert.actionButton
+        function onClicked() {
+            fileDialog.open()
+        }
+    }
+
+    // A file chosen for one interface is never loaded into another.
+    Connections {
+        target: root.viewState
+        function onCurrentInstanceNameChanged() {
+            root.pendingImportPath = ""
+        }
+        function onViewedSessionIdChanged() {
+            root.pendingImportPath = ""
+        }
+    }
+
+    ColumnLayout {
+        id: mainColumn
+
+        anchors.fill: parent
+        spacing: 0
+
+        Row {
+            Layout.fillWidth: true
+            Layout.bottomMargin: 20
+            spacing: 6
+
+            Label {
+                objectName: "instanceLabel"
+                text: root.viewState.currentInstanceName
+                textFormat: Text.PlainText
+                color: TmUtils.Colors.textSecondary
+                font.bold: true
+                font.pixelSize: 16
+            }
+
+            Label {
+                objectName: "pluginTypeLabel"
+                text: "(" + root.viewState.currentPluginType + ")"
+                textFormat: Text.PlainText
+                color: TmUtils.Colors.textDisabled
+                font.pixelSize: 14
+            }
+        }
+
+        GridLayout {
+            id: contentLayout
+
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            columns: TmUtils.ScreenUtils.isDesktopView ? 2 : 1
+
+            ComConfigListView {
+                id: configFieldsListView
+
+                objectName: "configFieldsListView"
+                Layout.fillWidth: true
+                Layout.fillHeight: TmUtils.ScreenUtils.isDesktopView
+                Layout.minimumHeight: 60
+                Layout.leftMargin: 60
+                Layout.rightMargin: 60
+                configFields: root.viewState.configFields
+                configValues: root.viewState.configValues
+                onFieldUpdated: (fieldId, value) => root.fieldUpdated(fieldId, value)
+            }
+
+            ComSignalsListView {
+                id: signalListViewItem
+
+                objectName: "signalListView"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: 60
+                Layout.leftMargin: 60
+                Layout.rightMargin: 60
+                visible: !root.viewState.discoveryActive
+                signalListModel: root.viewState.signalListModel
+                currentPluginType: root.viewState.currentPluginType
+                hasDataSignals: root.viewState.hasDataSignals
+                pendingImportPath: root.pendingImportPath
+
+                onLoadSignalList: (path) => {
+                    root.pendingImportPath = ""
+                    root.loadSignalList(path)
+                }
+                onAppendSignalList: (path) => {
+                    root.pendingImportPath = ""
+                    root.appendSignalList(path)
+                }
+                onImportCancelled: root.pendingImportPath = ""
+                onAddSignalRequested: (name, description, unit, valueKind, minValue, maxValue) =>
+                                      root.addSignalRequested(name, description, unit, valueKind, minValue, maxValue)
+                onUpdateSignalRequested: (index, name, description, unit, valueKind, minValue, maxValue) =>
+                                         root.updateSignalRequested(index, name, description, unit, valueKind,
+                                                                    minValue, maxValue)
+                onRemoveSignalRequested: (index) => root.removeSignalRequested(index)
+                onDuplicateSignalRequested: (index) => root.duplicateSignalRequested(index)
+                onRemoveAllSignalsRequested: root.removeAllSignalsRequested()
+            }
+
+            ComDiscoveryListView {
+                id: discoveryListViewItem
+
+                objectName: "discoveryListView"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: 60
+                Layout.leftMargin: 60
+                Layout.rightMargin: 60
+                visible: root.viewState.discoveryActive
+                discoveryListModel: root.viewState.discoveryListModel
+                currentPluginType: root.viewState.currentPluginType
+                onStopDiscoveryRequested: root.stopDiscoveryRequested()
+                onCommitSelectedRequested: (selectedItems) => root.commitDiscoveredSignalsRequested(selectedItems)
+            }
+        }
+
+        TmControls.Alert {
+            id: activationAlert
+
+            objectName: "activationAlert"
+            Layout.fillWidth: true
+            Layout.leftMargin: 40
+            Layout.rightMargin: 40
+            Layout.topMargin: 8
+            variant: TmControls.Alert.Variant.Outlined
+            visible: !root.isViewingActiveSession
+            text: qsTr("Set this session as <b>active</b> to connect")
+            severity: TmControls.Alert.Severity.Info
+            actionButton.text: qsTr("Set as Active")
+        }
+
+        TmControls.Alert {
+            id: signalHintAlert
+
+            objectName: "signalHintAlert"
+            Layout.fillWidth: true
+            Layout.leftMargin: 40
+            Layout.rightMargin: 40
+            Layout.topMargin: 8
+            variant: TmControls.Alert.Variant.Outlined
+            visible: root.isViewingActiveSession && !root.viewState.hasDataSignals
+            text: {
+                switch (root.viewState.signalDiscoveryMode) {
+                case 1: return qsTr("Discover at least one signal to connect")
+                case 2: return qsTr("Press Connect and the signal list is read from the device. Loading a file is optional — it adds units and ranges.")
+                default: return qsTr("Load or add at least one signal to connect")
+                }
+            }
+            severity: root.viewState.signalDiscoveryMode === 2 ? TmControls.Alert.Severity.Info
+                                                               : TmControls.Alert.Severity.Warning
+            actionButton.text: root.viewState.signalDiscoveryMode === 1 ? "" : qsTr("Load signals")
+        }
+
+        Flow {
+            id: flowItem
+
+            Layout.fillWidth: true
+            padding: 10
+            spacing: 10
+
+            TmControls.TmButton {
+                id: loadConfigButton
+
+                objectName: "loadConfigButton"
+                text: "Load signals"
+                visible: root.viewState.signalDiscoveryMode !== 1
+                enabled: !signalListViewItem.detailVisible
+                customBackground: TmUtils.Colors.accent
+                customForeground: TmUtils.Colors.accentText
+                useCustomColors: !root.viewState.hasDataSignals && !signalListViewItem.detailVisible
+                onClicked: fileDialog.open()
+            }
+
+            TmControls.TmButton {
+                id: browseSignalsButton
+
+                objectName: "browseSignalsButton"
+                text: root.viewState.currentPluginType === "Bluetooth LE" ? "Browse Characteristics" : "Discover Signals"
+                visible: root.viewState.signalDiscoveryMode === 1
+                enabled: !root.viewState.discoveryActive
+                onClicked: root.startDiscoveryRequested()
+            }
+
+            TmControls.TmButton {
+                id: connectButton
+
+                objectName: "connectButton"
+                text: "Connect"
+                enabled: root.viewState.canConnect && !root.viewState.discoveryActive
+                customBackground: TmUtils.Colors.accent
+                customForeground: TmUtils.Colors.accentText
+                useCustomColors: enabled
+                onClicked: root.connectRequested()
+                Component.onCompleted: TmStores.TourAnchors.register("session.connect", connectButton)
+                Component.onDestruction: TmStores.TourAnchors.unregister("session.connect", connectButton)
+            }
+
+            TmControls.TmButton {
+                id: disconnectButton
+
+                objectName: "disconnectButton"
+                text: "Disconnect"
+                enabled: root.viewState.canDisconnect
+                onClicked: root.disconnectRequested()
+            }
+
+            TmControls.TmButton {
+                objectName: "viewRawConsoleButton"
+                text: "View Raw Console"
+                onClicked: root.viewRawConsoleRequested(root.viewState.currentInstanceName)
+            }
+        }
+    }
+
+    FileDialog {
+        id: fileDialog
+
+        objectName: "signalFileDialog"
+        title: "Select schema file"
+        nameFilters: ["All files (*)", "XML files (*.xml)", "JSON files (*.json)"]
+        onAccepted: root._acceptFile(selectedFile)
+    }
+}

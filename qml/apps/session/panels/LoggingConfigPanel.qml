@@ -1,0 +1,126 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Tandemix
+import imports.utils 1.0 as TmUtils
+import imports.controls 1.0 as TmControls
+
+// The recording page of the session details: the record switch, the recording status and the
+// log folder.
+ColumnLayout {
+    id: root
+
+    required property bool loggingEnabled
+    required property int recordingState
+    required property string loggingStatus
+    required property string fileLogPath
+
+    signal logRootSelected(string path)
+    signal loggingToggled(bool enabled)
+
+    // The typed folder is handed over once the user is done with it (Return, leaving the field,
+    // a chosen folder), not per keystroke: the host trims and stores what it gets.
+    function _commitLogRoot() {
+        if (logRootField.text !== fileLogPath)
+            logRootSelected(logRootField.text)
+    }
+
+    spacing: 16
+    onFileLogPathChanged: logRootField.text = fileLogPath
+
+    Label {
+        text: "Data Logging Configuration"
+        font.family: TmUtils.Fonts.regular
+        font.pixelSize: 18
+        font.bold: true
+        color: TmUtils.Colors.textPrimary
+    }
+
+    Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: 1
+        color: TmUtils.Colors.border
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 12
+
+        TmControls.TmButton {
+            id: recordButton
+
+            objectName: "recordButton"
+            text: root.loggingEnabled ? qsTr("■  Stop recording") : qsTr("●  Start recording")
+            customBackground: root.loggingEnabled ? TmUtils.Colors.error : TmUtils.Colors.success
+            customForeground: root.loggingEnabled ? TmUtils.Colors.errorText : TmUtils.Colors.successText
+            onClicked: root.loggingToggled(!root.loggingEnabled)
+        }
+
+        Item {
+            Layout.fillWidth: true
+        }
+
+        Label {
+            objectName: "loggingStatusLabel"
+            text: root.loggingStatus
+            font.family: TmUtils.Fonts.regular
+            font.pixelSize: 12
+            color: {
+                switch (root.recordingState) {
+                case Enums.RecordingState.Recording: return TmUtils.Colors.success
+                case Enums.RecordingState.AwaitingData:
+                case Enums.RecordingState.Degraded: return TmUtils.Colors.warning
+                case Enums.RecordingState.NothingWritten: return TmUtils.Colors.error
+                default: return TmUtils.Colors.textSecondary
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: 1
+        color: TmUtils.Colors.border
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 8
+
+        Label {
+            text: "Log Folder:"
+            font.family: TmUtils.Fonts.regular
+            font.pixelSize: 14
+            color: TmUtils.Colors.textPrimary
+            Layout.minimumWidth: 100
+        }
+
+        TmControls.TmTextField {
+            id: logRootField
+
+            objectName: "logRootField"
+            Layout.fillWidth: true
+            placeholderText: "Select log folder..."
+            Component.onCompleted: text = root.fileLogPath
+            onEditingFinished: root._commitLogRoot()
+        }
+
+        TmControls.TmButton {
+            objectName: "browseButton"
+            text: "Browse..."
+            onClicked: logRootDialog.open()
+        }
+    }
+
+    FolderDialog {
+        id: logRootDialog
+
+        objectName: "logRootDialog"
+        title: "Select Log Folder Location"
+        onAccepted: {
+            logRootField.text = TmUtils.FileUrl.toLocalPath(selectedFolder)
+            root._commitLogRoot()
+        }
+    }
+}

@@ -1,0 +1,400 @@
+import QtQuick
+import Tandemix
+import apps.session
+
+// The one interface open in the session details view: its plug-in type and name, the fields of
+// that type with the interface's values, whether it may be connected now, its signal list and the
+// discovery of signals on it. Every edit is stored at once.
+QtObject {
+    id: root
+
+    property string currentPluginType: ""
+    property string currentInstanceName: ""
+    property int viewedSessionId: -1
+    property int activeSessionId: UiStateManager.activeSessionId
+    property var configFields: []
+    property var configValues: ({})
+    property bool canConnect: false
+    property bool canDisconnect: false
+    property bool hasData: false
+    property bool isLoading: false
+    property SignalListModel signalListModel: SignalListModel {}
+    readonly property bool hasDataSignals: signalListModel.signalCount > 0
+    property int signalDiscoveryMode: 0
+    readonly property bool requiresSignalFile: signalDiscoveryMode === 0
+    readonly property bool discoversOnConnect: signalDiscoveryMode === 2
+    property bool discoveryActive: false
+    property DiscoveryListModel discoveryListModel: DiscoveryListModel {}
+    property var _appendPendingSignals: []
+    property bool sessionLoadInFlight: false
+    property var _committedKeys: ({})
+
+    // Something the user asked for was refused; the page shows it.
+    signal userNotice(string title, string message)
+
+    property int _lastSignalCount: 0
+    property Connections _signalCountWatcher: Connections {
+        target: root.signalListModel
+        // A list handed over again (as a connect does) changes no count and keeps the buttons.
+        function onSignalCountChanged() {
+            if (root.signalListModel.signalCount === root._lastSignalCount)
+                return
+            root._lastSignalCount = root.signalListModel.signalCount
+            root._updateConnectionButtons()
+        }
+    }
+
+    property Connections _backendConnections: Connections {
+        target: Backend
+        // The report itself decides: the core announces Connecting and DisConnecting before it
+        // records them, and a query would still answer with the state before.
+        function onComStateChanged(instanceName, state) {
+            if (instanceName === root.currentInstanceName)
+                root._updateConnectionButtons(state)
+        }
+        function onSignalListChanged(list) {
+            root._onSignalListReported(list)
+        }
+        function onDiscoveryEnded(instanceName) {
+            if (instanceName === root.currentInstanceName)
+                root.discoveryActive = false
+        }
+        function onDiscoveryItemFound(instanceName, item) {
+            root._onDiscoveryItemFound(instanceName, item)
+        }
+    }
+
+    onActiveSessionIdChanged: _updateConnectionButtons()
+    onViewedSessionIdChanged: _updateConnectionButtons()
+
+    function loadPluginInstance(sessionId, pluginType, instanceName) {
+        if (discoveryActive)
+            stopDiscovery()
+        // Signals kept for an append belong to the interface that asked for it.
+        _appendPendingSignals = []
+        configValues = ({})
+        viewedSessionId = sessionId
+        currentPluginType = pluginType
+        currentInstanceName = instanceName
+        signalDiscoveryMode = Backend.getSignalDiscoveryMode(pluginType)
+        isLoading = true
+        signalListModel.clear()
+
+        const response = Backend.getConfigFieldsAsVariant(pluginType)
+        if (Array.isArray(response)) {
+            configFields = response
+            _loadSavedConfigValues(instanceName)
+            const dbSignals = Backend.loadInterfaceSignals(sessionId, instanceName)
+            if (dbSignals.length > 0)
+                signalListModel.setSignalListFromVariant(dbSignals)
+            else if (!_autoReloadSignalFile())
+                _seedDefaultSignals()
+            _updateConnectionButtons()
+            hasData = true
+        } else {
+            console.warn("ComInterfaceConfigStore: No config fields returned for pluginType:", pluginType)
+            reset()
+        }
+        isLoading = false
+    }
+
+    function reset() {
+        currentPluginType = ""
+        currentInstanceName = ""
+        configFields = []
+        configValues = ({})
+        canConnect = false
+        canDisconnect = false
+        hasData = false
+        isLoading = false
+        signalDiscoveryMode = 0
+        _appendPendingSignals = []
+        signalListModel.clear()
+        discoveryActive = false
+        discoveryListModel.clear()
+    }
+
+    function resetToDefaults() {
+        const values = {}
+        for (let i = 0; i < configFields.length; ++i)
+            values[configFields[i].id] = configFields[i].defaultValue
+        configValues = values
+    }
+
+    function _isSecretField(fieldId) {
+        for (let i = 0; i < configFields.length; ++i) {
+            if (configFields[i].id === fieldId)
+                return configFields[i].type === "password"
+        }
+        return false
+    }
+
+    function _loadSavedConfigValues(instanceName) {
+        const saved = SessionDetailsManager.getInterfaceConfig(instanceName)
+        if (saved && Object.keys(saved).length > 0)
+            configValues = saved
+        else
+            resetToDefaults()
+    }
+
+    function _autoReloadSignalFile() {
+        const path = configValues["configFilePath"]
+        if (!path)
+            return false
+        if (_instanceBusyElsewhere()) {
+            // The file is read when the running interface of that name is free again.
+            console.warn("ComInterfaceConfigStore: not reloading the signal file of", currentInstanceName,
+                         "- an interface of that name is running in the active session")
+            return true
+        }
+        loadSignalListFilePath(path)
+        return true
+    }
+
+    function _seedDefaultSignals() {
+        const defaults = Backend.getDefaultSignals(currentPluginType)
+        if (defaults.length > 0) {
+            signalListModel.setSignalListFromVariant(defaults)
+            _persistSignals()
+        }
+    }
+
+    function updateField(fieldId, value) {
+        if (currentInstanceName === "") {
+            console.warn("ComInterfaceConfigStore: no instance selected, dropping update for", fieldId)
+            return
+        }
+        const values = Object.assign({}, configValues)
+        values[fieldId] = value
+        configValues = values
+        SessionDetailsManager.updateInterfaceField(currentInstanceName, fieldId, value)
+    }
+
+    function _isIdleState(state) {
+        return state === Enums.ComState.DisConnected || state === Enums.ComState.ConnectError || state === Enums.ComState.ConnectionLost
+    }
+
+    function _currentState() {
+        const reply = Mediator.sendQuery("com.getComStateForInterface", { "instanceName": currentInstanceName })
+        return typeof reply === "number" ? reply : Enums.ComState.DisConnected
+    }
+
+    // Instances are known to the core by name alone: while the open interface belongs to another
+    // session than the active one, a busy instance of that name is the active session's.
+    function _instanceBusyElsewhere() {
+        return currentInstanceName !== "" && viewedSessionId !== activeSessionId
+                && !_isIdleState(_currentState())
+    }
+
+    function _refuseWhileBusyElsewhere() {
+        if (!_instanceBusyElsewhere())
+            return false
+        userNotice(qsTr("Interface In Use"),
+                   qsTr("\"%1\" is running in the active session. Disconnect it there first.")
+                       .arg(currentInstanceName))
+        return true
+    }
+
+    function _updateConnectionButtons(reportedState) {
+        if (currentInstanceName === "" || viewedSessionId !== activeSessionId) {
+            canConnect = false
+            canDisconnect = false
+            return
+        }
+        const state = typeof reportedState === "number" ? reportedState : _currentState()
+        if (_isIdleState(state)) {
+            canConnect = signalListModel.signalCount > 0 || discoversOnConnect
+            canDisconnect = false
+        } else if (state === Enums.ComState.Connected || state === Enums.ComState.NotReceivingData
+                   || state === Enums.ComState.WaitingForData || state === Enums.ComState.Reconnecting) {
+            canConnect = false
+            canDisconnect = true
+        } else {
+            canConnect = false
+            canDisconnect = false
+        }
+    }
+
+    function connectInterface() {
+        canConnect = false
+        canDisconnect = false
+        Backend.connect(configValues, currentInstanceName, currentPluginType, viewedSessionId)
+    }
+
+    function disconnectInterface() {
+        canConnect = false
+        canDisconnect = false
+        Backend.disConnect(currentInstanceName)
+    }
+
+    // Stores the list; when the database refuses it, the list on show goes back to the stored
+    // one (the core has told the user why), so that later edits start from what is stored.
+    function _persistSignals() {
+        if (viewedSessionId <= 0)
+            return true
+        const result = Backend.saveInterfaceSignals(viewedSessionId, currentInstanceName,
+                                                    signalListModel.getAllSignals())
+        if (result.isSuccess)
+            return true
+        console.warn("ComInterfaceConfigStore: Failed to store the signal list:", result.message)
+        signalListModel.setSignalListFromVariant(Backend.loadInterfaceSignals(viewedSessionId, currentInstanceName))
+        return false
+    }
+
+    function _takenNames(extra) {
+        const taken = {}
+        const all = signalListModel.getAllSignals()
+        for (let i = 0; i < all.length; ++i)
+            taken[all[i].name] = true
+        for (let i = 0; extra && i < extra.length; ++i)
+            taken[extra[i]] = true
+        return taken
+    }
+
+    // The first name of the series first, second(2), second(3), ... that no signal has.
+    function _firstFreeName(taken, first, numbered) {
+        if (!taken[first])
+            return first
+        for (let n = 2; ; ++n) {
+            const candidate = numbered(n)
+            if (!taken[candidate])
+                return candidate
+        }
+    }
+
+    function addSignal(name, description, unit, valueKind, minValue, maxValue) {
+        signalListModel.addSignal(name, description, unit, valueKind, minValue, maxValue)
+        _persistSignals()
+    }
+
+    function updateSignal(index, name, description, unit, valueKind, minValue, maxValue) {
+        signalListModel.updateSignalAt(index, name, description, unit, valueKind, minValue, maxValue)
+        _persistSignals()
+    }
+
+    function removeSignal(index) {
+        signalListModel.removeSignalAt(index)
+        _persistSignals()
+    }
+
+    function duplicateSignal(index) {
+        const s = signalListModel.getSignalAt(index)
+        if (!s || !s.name)
+            return
+        const copy = Object.assign({}, s)
+        copy.name = _firstFreeName(_takenNames(), s.name + " (copy)", n => s.name + " (copy " + n + ")")
+        signalListModel.addSignalFromConfig(copy)
+        _persistSignals()
+    }
+
+    function removeAllSignals() {
+        signalListModel.clear()
+        _persistSignals()
+        if (configValues["configFilePath"])
+            updateField("configFilePath", "")
+    }
+
+    function _onSignalListReported(list) {
+        if (sessionLoadInFlight)
+            return
+        if (!list || !(currentInstanceName in list))
+            return
+        // A report for a busy instance of another session would overwrite this session's list.
+        if (_instanceBusyElsewhere())
+            return
+        signalListModel.setSignalListFromVariant(list[currentInstanceName])
+        if (_appendPendingSignals.length > 0) {
+            for (let i = 0; i < _appendPendingSignals.length; ++i) {
+                const signal = _appendPendingSignals[i]
+                if (!signalListModel.hasSignalNamed(signal.name))
+                    signalListModel.addSignalFromConfig(signal)
+            }
+            _appendPendingSignals = []
+        }
+        _persistSignals()
+    }
+
+    // A plain load replaces the list: signals kept by an earlier append whose file gave no list
+    // are dropped here.
+    function loadSignalListFilePath(path) {
+        _appendPendingSignals = []
+        _requestSignalFile(path)
+    }
+
+    function appendSignalListFilePath(path) {
+        _appendPendingSignals = signalListModel.getAllSignals()
+        _requestSignalFile(path)
+    }
+
+    function _requestSignalFile(path) {
+        if (_refuseWhileBusyElsewhere()) {
+            _appendPendingSignals = []
+            return
+        }
+        const result = Backend.setSignalListFilePath(path, currentInstanceName, currentPluginType)
+        if (!result.isSuccess) {
+            console.warn("ComInterfaceConfigStore: Failed to load signal list:", result.message)
+            _appendPendingSignals = []
+        }
+    }
+
+    function _committedKey(topic, jsonPath) {
+        return (topic === null || topic === undefined ? "" : topic) + "\n"
+                + (jsonPath === null || jsonPath === undefined ? "" : jsonPath)
+    }
+
+    function _rebuildCommittedKeys() {
+        const keys = {}
+        const all = signalListModel.getAllSignals()
+        for (let i = 0; i < all.length; ++i)
+            keys[_committedKey(all[i].topic, all[i].jsonPath)] = true
+        _committedKeys = keys
+    }
+
+    function startDiscovery() {
+        if (_refuseWhileBusyElsewhere())
+            return
+        discoveryListModel.clear()
+        _rebuildCommittedKeys()
+        discoveryActive = true
+        Backend.startDiscovery(configValues, currentInstanceName, currentPluginType, viewedSessionId)
+    }
+
+    function stopDiscovery() {
+        discoveryActive = false
+        Backend.stopDiscovery(currentInstanceName)
+    }
+
+    function _onDiscoveryItemFound(instanceName, item) {
+        if (instanceName !== currentInstanceName || !discoveryActive)
+            return
+        if (_committedKeys[_committedKey(item.topic, item.jsonPath)])
+            return
+        discoveryListModel.upsertItem(item)
+    }
+
+    function commitDiscoveredSignals(selectedItems) {
+        const keys = []
+        const added = []
+        for (let i = 0; i < selectedItems.length; ++i) {
+            const item = selectedItems[i]
+            const label = item.label || ""
+            const name = _firstFreeName(_takenNames(added), label, n => label + " (" + n + ")")
+            added.push(name)
+            signalListModel.addSignalFromConfig({
+                "name": name,
+                "description": "",
+                "unit": "",
+                "dataType": "float64",
+                "minValue": 0,
+                "maxValue": 100,
+                "topic": item.topic,
+                "jsonPath": item.jsonPath ? item.jsonPath : ""
+            })
+            keys.push(item.key)
+        }
+        _persistSignals()
+        _rebuildCommittedKeys()
+        discoveryListModel.removeByKeys(keys)
+    }
+}

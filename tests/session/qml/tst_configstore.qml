@@ -1,0 +1,263 @@
+import QtQuick
+import QtTest
+import Tandemix
+import imports.utils 1.0 as TmUtils
+import apps.session
+import "SessionTestUtils.js" as Utils
+
+// The interface configuration and recording stores behind the sessions page, against the real
+// core with the simulated plug-in.
+TestCase {
+    id: testCase
+    name: "ConfigStore"
+    width: 1200
+    height: 800
+    visible: true
+    when: windowShown
+
+    property int activeId: -1
+
+    Component {
+        id: mainComponent
+        Main {
+            width: testCase.width
+            height: testCase.height
+        }
+    }
+
+    SignalSpy {
+        id: toastSpy
+        target: Backend
+        signalName: "notificationRequested"
+    }
+
+    function initTestCase() {
+        TmUtils.WindowContext.updateDimensions(width, height)
+        Backend.tryInitialize()
+        verify(Backend.initialized)
+    }
+
+    function init() {
+        Backend.loggingEnabled = false
+        Backend.disconnectAll()
+        tryVerify(() => !Backend.anyComInterfaceIsBusy, 5000)
+        Utils.deleteAllSessions(Backend, Mediator)
+        activeId = sessionWithDemo("Default")
+        UiStateManager.activeSessionId = activeId
+        UiStateManager.viewedSessionId = activeId
+    }
+
+    function sessionWithDemo(name) {
+        Backend.createSession(name)
+        const id = Utils.sessionIdByName(Mediator, name)
+        verify(Backend.createComInterface(id, "Demo", "Simulated").isSuccess)
+        return id
+    }
+
+    function createMain() {
+        const main = createTemporaryObject(mainComponent, testCase)
+        verify(main)
+        waitForRendering(main)
+        const store = main.sessionDetailsStore.comInterfaceConfigStore
+        compare(store.currentInstanceName, "Demo")
+        return main
+    }
+
+    function configStore(main) {
+        return main.sessionDetailsStore.comInterfaceConfigStore
+    }
+
+    function fileUrlPath(name) {
+        return Qt.resolvedUrl("data/" + name).toString().replace(/^file:\/\//, "")
+    }
+
+    function test_connectionButtonsFollowTheState() {
+        const main = createMain()
+        const store = configStore(main)
+        // Opening seeds the simulated defaults, so Demo can be connected.
+        verify(store.hasDataSignals)
+        compare([store.canConnect, store.canDisconnect], [true, false])
+
+        store.connectInterface()
+        compare([store.canConnect, store.canDisconnect], [false, false])
+        tryVerify(() => store.canDisconnect, 5000)
+        verify(!store.canConnect)
+
+        store.disconnectInterface()
+        compare([store.canConnect, store.canDisconnect], [false, false])
+        tryVerify(() => store.canConnect, 5000)
+        verify(!store.canDisconnect)
+
+        // An interface of a session that is not the active one offers neither.
+        UiStateManager.activeSessionId = -1
+        compare([store.canConnect, store.canDisconnect], [false, false])
+        UiStateManager.activeSessionId = activeId
+        store.removeAllSignals()
+        compare([store.canConnect, store.canDisconnect], [false, false])
+        store.addSignal("One", "", "", 1, 0, 10)
+        compare([store.canConnect, store.canDisconnect], [true, false])
+    }
+
+    function test_signalEditsAreKeptAcrossReopening() {
+        let main = createMain()
+        const store = configStore(main)
+        const defaults = Utils.signalNames(store.signalListModel)
+        store.addSignal("Extra", "d", "u", 0, 1, 2)
+        store.removeSignal(0)
+        const expected = defaults.slice(1).concat(["Extra"])
+        compare(Utils.storedSignalNames(Backend, activeId, "Demo"), expected)
+        main.destroy()
+        main = createMain()
+        compare(Utils.signalNames(configStore(main).signalListModel), expected)
+    }
+
+    function test_appendingAFileKeepsTheOtherSignals() {
+        const main = createMain()
+        const store = configStore(main)
+        store.removeAllSignals()
+        store.addSignal("B", "mine", "", 1, 0, 1)
+        store.addSignal("C", "mine", "", 1, 0, 1)
+        store.appendSignalListFilePath(fileUrlPath("ab.json"))
+        compare(Utils.signalNames(store.signalListModel), ["A", "B", "C"])
+        compare(store.signalListModel.getSignalAt(1).description, "from file")
+        compare(store.signalListModel.getSignalAt(2).description, "mine")
+        compare(Utils.storedSignalNames(Backend, activeId, "Demo"), ["A", "B", "C"])
+        compare(store._appendPendingSignals.length, 0)
+    }
+
+    function test_pendingSignalsOfAnAppendDoNotOutliveIt() {
+        const main = createMain()
+        const store = configStore(main)
+        store.removeAllSignals()
+        store.addSignal("Kept", "", "", 1, 0, 1)
+        ignoreWarning(/failed to parse or empty file/)
+        store.appendSignalListFilePath(fileUrlPath("broken.json"))
+        compare(Utils.signalNames(store.signalListModel), ["Kept"])
+
+        // A later plain load replaces the list; nothing of the failed append comes back.
+        store.removeSignal(0)
+        store.loadSignalListFilePath(fileUrlPath("ab.json"))
+        compare(Utils.signalNames(store.signalListModel), ["A", "B"])
+
+        // Opening another interface drops signals still waiting for an append.
+        store._appendPendingSignals = [{ "name": "Stale", "dataType": "float64" }]
+        store.loadPluginInstance(activeId, "Simulated", "Demo")
+        compare(store._appendPendingSignals.length, 0)
+    }
+
+    function test_duplicatingTwiceGivesFreeNames() {
+        const main = createMain()
+        const store = configStore(main)
+        store.removeAllSignals()
+        store.addSignal("X", "", "", 1, 0, 1)
+        store.duplicateSignal(0)
+        store.duplicateSignal(0)
+        store.duplicateSignal(7)
+        compare(Utils.signalNames(store.signalListModel), ["X", "X (copy)", "X (copy 2)"])
+        compare(Utils.storedSignalNames(Backend, activeId, "Demo"), ["X", "X (copy)", "X (copy 2)"])
+        // Edits after the duplicates are still stored.
+        store.addSignal("Y", "", "", 1, 0, 1)
+        compare(Utils.storedSignalNames(Backend, activeId, "Demo").length, 4)
+    }
+
+    function test_aRefusedSignalListReachesTheUser() {
+        const main = createMain()
+        const store = configStore(main)
+        store.removeAllSignals()
+        store.addSignal("X", "", "", 1, 0, 1)
+        toastSpy.clear()
+        ignoreWarning(/Error inserting signal/)
+        ignoreWarning(/Failed to store the signal list/)
+        store.addSignal("X", "", "", 1, 0, 1)
+        compare(toastSpy.count, 1)
+        verify(toastSpy.signalArguments[0][0].indexOf("\"X\"") >= 0)
+        compare(Utils.signalNames(store.signalListModel), ["X"])
+    }
+
+    function test_discovery() {
+        const main = createMain()
+        const store = configStore(main)
+        store.removeAllSignals()
+        store.signalListModel.addSignalFromConfig({ "name": "Temp", "dataType": "float64", "topic": "plant/temp" })
+        store.startDiscovery()
+        verify(store.discoveryActive)
+        const item = (key, label, topic) => ({ "key": key, "label": label, "preview": "1", "lastSeenMs": 1,
+                                               "topic": topic, "retained": false })
+        Backend.discoveryItemFound("Demo", item("k1", "Temp", "plant/temp"))
+        Backend.discoveryItemFound("Demo", item("k2", "Temp", "hall/temp"))
+        Backend.discoveryItemFound("Demo", item("k3", "Pressure", "plant/p"))
+        Backend.discoveryItemFound("Other", item("k4", "Elsewhere", "x"))
+        compare(store.discoveryListModel.itemCount, 2)
+
+        store.commitDiscoveredSignals([item("k2", "Temp", "hall/temp"), item("k3", "Pressure", "plant/p")])
+        compare(Utils.signalNames(store.signalListModel), ["Temp", "Temp (2)", "Pressure"])
+        compare(store.signalListModel.getSignalAt(1).topic, "hall/temp")
+        compare(store.signalListModel.getSignalAt(1).dataType, "float64")
+        compare(store.discoveryListModel.itemCount, 0)
+        Backend.discoveryItemFound("Demo", item("k2", "Temp", "hall/temp"))
+        compare(store.discoveryListModel.itemCount, 0)
+        compare(Utils.storedSignalNames(Backend, activeId, "Demo"), ["Temp", "Temp (2)", "Pressure"])
+
+        Backend.discoveryEnded("Demo")
+        verify(!store.discoveryActive)
+    }
+
+    function test_aBusyInstanceOfTheActiveSessionIsLeftAlone() {
+        const other = sessionWithDemo("Viewed")
+        const main = createMain()
+        const store = configStore(main)
+        store.connectInterface()
+        tryVerify(() => store.canDisconnect, 5000)
+
+        main.sessionDetailsStore.loadSession(other)
+        compare(store.viewedSessionId, other)
+        const before = Utils.storedSignalNames(Backend, other, "Demo")
+
+        // A report of the running "Demo" is the active session's list, not this one's.
+        Backend.signalListChanged({ "Demo": [{ "name": "Foreign", "dataType": "float64" }] })
+        compare(Utils.storedSignalNames(Backend, other, "Demo"), before)
+        verify(Utils.signalNames(store.signalListModel).indexOf("Foreign") < 0)
+
+        const notice = findChild(main, "noticeDialog")
+        store.loadSignalListFilePath(fileUrlPath("ab.json"))
+        tryVerify(() => notice.opened)
+        compare(notice.title, "Interface In Use")
+        notice.close()
+        compare(Utils.storedSignalNames(Backend, other, "Demo"), before)
+        compare(Utils.storedSignalNames(Backend, activeId, "Demo").indexOf("A"), -1)
+
+        store.startDiscovery()
+        verify(!store.discoveryActive)
+        tryVerify(() => notice.opened)
+        notice.close()
+    }
+
+    function test_recordingStaysInTheActiveSessionsFolder() {
+        const other = sessionWithDemo("Viewed")
+        const base = Backend.defaultLogPath()
+        const activeFolder = base + "active-root"
+        const viewedFolder = base + "viewed-root"
+        const main = createMain()
+        const store = configStore(main)
+        main.loggingStore.setLogRoot(activeFolder)
+
+        main.sessionDetailsStore.loadSession(other)
+        compare(main.sessionViewState.fileLogPath, main.loggingStore.fileLogPath)
+        main.loggingStore.setLogRoot(viewedFolder)
+        compare(Backend.storedLogRoot(other), viewedFolder)
+        compare(Backend.storedLogRoot(activeId), activeFolder)
+
+        main.sessionDetailsStore.loadSession(activeId)
+        compare(main.loggingStore.fileLogPath, activeFolder)
+        store.connectInterface()
+        tryVerify(() => store.canDisconnect, 5000)
+        main.sessionDetailsStore.loadSession(other)
+        compare(main.loggingStore.fileLogPath, viewedFolder)
+
+        main.loggingStore.setLoggingEnabled(true)
+        tryVerify(() => Backend.fileLogStats["Demo"] !== undefined && Backend.fileLogStats["Demo"].bytes > 0, 10000)
+        const path = Backend.fileLogStats["Demo"].path
+        verify(path.indexOf(activeFolder) === 0, path)
+        main.loggingStore.setLoggingEnabled(false)
+    }
+}

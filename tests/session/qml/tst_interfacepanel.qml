@@ -1,0 +1,216 @@
+import QtQuick
+import QtTest
+import Tandemix
+import imports.utils 1.0 as TmUtils
+import imports.commonstores 1.0 as TmStores
+import apps.session
+import "SessionTestUtils.js" as Utils
+
+// The COM page of the sessions page against the real core with the simulated plug-in.
+TestCase {
+    id: testCase
+    name: "InterfacePanel"
+    width: 1400
+    height: 900
+    visible: true
+    when: windowShown
+
+    property int activeId: -1
+
+    Component {
+        id: mainComponent
+        Main {
+            width: testCase.width
+            height: testCase.height
+        }
+    }
+
+    function initTestCase() {
+        TmUtils.WindowContext.updateDimensions(width, height)
+        Backend.tryInitialize()
+        verify(Backend.initialized)
+    }
+
+    function init() {
+        Backend.disconnectAll()
+        tryVerify(() => !Backend.anyComInterfaceIsBusy, 5000)
+        Utils.deleteAllSessions(Backend, Mediator)
+        Backend.createSession("Default")
+        activeId = Utils.sessionIdByName(Mediator, "Default")
+        verify(Backend.createComInterface(activeId, "Demo", "Simulated").isSuccess)
+        UiStateManager.activeSessionId = activeId
+        UiStateManager.viewedSessionId = activeId
+        TmStores.ConsoleContextStore.close()
+    }
+
+    function createMain() {
+        const main = createTemporaryObject(mainComponent, testCase)
+        verify(main)
+        waitForRendering(main)
+        return main
+    }
+
+    function child(parentItem, name) {
+        const found = findChild(parentItem, name)
+        verify(found, "no child " + name)
+        return found
+    }
+
+    function fileUrl(name) {
+        return Qt.resolvedUrl("data/" + name)
+    }
+
+    function test_addingTheSameTypeTwice() {
+        const main = createMain()
+        for (let i = 0; i < 2; ++i) {
+            mouseClick(child(main, "addInterfaceButton"))
+            const box = child(main, "interfaceTypeBox")
+            box.currentIndex = box.find("Simulated")
+            // The form has just been laid out anew; its buttons are reached directly.
+            child(main, "acceptInterfaceButton").clicked()
+            waitForRendering(main)
+        }
+        const rows = main.sessionDetailsStore.comInterfacesModel
+        compare(rows.count, 3)
+        compare([rows.get(1).instanceName, rows.get(2).instanceName], ["Simulated", "Simulated (1)"])
+        // The reload selects the interface bearing the asked-for name.
+        compare(main.sessionViewState.currentInstanceName, "Simulated")
+        compare(child(main, "interfaceTabs").currentIndex, 1)
+    }
+
+    function test_anInterfaceNeedsTypeAndName() {
+        const main = createMain()
+        ignoreWarning(/refusing interface without type or name/)
+        verify(!main.sessionDetailsStore.createComInterface("  ", "Simulated").isSuccess)
+        ignoreWarning(/refusing interface without type or name/)
+        verify(!main.sessionDetailsStore.createComInterface("Named", "").isSuccess)
+        compare(SessionDetailsManager.comInstanceNames, ["Demo"])
+    }
+
+    function test_connectAndDisconnectWithTheButtons() {
+        const main = createMain()
+        const connectButton = child(main, "connectButton")
+        const disconnectButton = child(main, "disconnectButton")
+        tryVerify(() => connectButton.enabled)
+        verify(!disconnectButton.enabled)
+        mouseClick(connectButton)
+        verify(!connectButton.enabled)
+        verify(!disconnectButton.enabled)
+        tryVerify(() => disconnectButton.enabled, 5000)
+        verify(!connectButton.enabled)
+
+        // A connected interface of the active session cannot be removed.
+        child(main, "sessionDetailsView").removeInterfaceRequested("Demo")
+        const notice = child(main, "noticeDialog")
+        tryVerify(() => notice.opened)
+        compare(notice.title, "Cannot Remove Interface")
+        compare(notice.message, "Disconnect \"Demo\" before removing it.")
+        notice.close()
+        compare(SessionDetailsManager.comInstanceNames, ["Demo"])
+
+        mouseClick(disconnectButton)
+        tryVerify(() => connectButton.enabled, 5000)
+        verify(!disconnectButton.enabled)
+        child(main, "sessionDetailsView").removeInterfaceRequested("Demo")
+        compare(SessionDetailsManager.comInstanceNames, [])
+        verify(child(main, "addInterfaceHint").visible)
+    }
+
+    function test_removeAllAsksForSignalsThenOneEnablesConnect() {
+        const main = createMain()
+        const editor = child(main, "signalListView")
+        const hint = child(main, "signalHintAlert")
+        verify(!hint.visible)
+        mouseClick(child(editor, "removeAllButton"))
+        child(editor, "confirmRemoveAllButton").clicked()
+        tryVerify(() => hint.visible)
+        compare(hint.text, "Load or add at least one signal to connect")
+        verify(!child(main, "connectButton").enabled)
+
+        mouseClick(child(editor, "addSignalButton"))
+        keyClick("x")
+        child(editor, "saveSignalButton").clicked()
+        verify(!hint.visible)
+        verify(child(main, "connectButton").enabled)
+        compare(Utils.storedSignalNames(Backend, activeId, "Demo"), ["x"])
+    }
+
+    function test_aSessionThatIsNotActiveOffersActivation() {
+        Backend.createSession("Other")
+        const other = Utils.sessionIdByName(Mediator, "Other")
+        Backend.createComInterface(other, "Sim", "Simulated")
+        const main = createMain()
+        main.sessionDetailsStore.loadSession(other)
+        const alert = child(main, "activationAlert")
+        verify(alert.visible)
+        compare(alert.actionButton.text, "Set as Active")
+        verify(!child(main, "connectButton").enabled)
+        mouseClick(alert.actionButton)
+        compare(UiStateManager.activeSessionId, other)
+        verify(!alert.visible)
+    }
+
+    function test_fileImportReplaceAppendCancel_data() {
+        return [
+            { tag: "replace", button: "replaceButton", names: ["A", "B"] },
+            { tag: "append", button: "appendButton", names: ["A", "B", "Own"] },
+            { tag: "cancel", button: "cancelImportButton", names: ["Own"] }
+        ]
+    }
+
+    function test_fileImportReplaceAppendCancel(data) {
+        const main = createMain()
+        const store = main.sessionDetailsStore.comInterfaceConfigStore
+        store.removeAllSignals()
+        store.addSignal("Own", "", "", 1, 0, 1)
+        const panel = child(main, "comConfigPanel")
+        const dialog = child(panel, "signalFileDialog")
+        // The dialog's own file view is not clicked through: the choice is set and accepted.
+        dialog.selectedFile = fileUrl("ab.json")
+        dialog.accepted()
+        verify(panel.pendingImportPath.length > 0)
+        compare(store.configValues["configFilePath"], panel.pendingImportPath)
+        child(main, data.button).clicked()
+        compare(panel.pendingImportPath, "")
+        compare(Utils.signalNames(store.signalListModel), data.names)
+        compare(Utils.storedSignalNames(Backend, activeId, "Demo"), data.names)
+    }
+
+    function test_aPendingFileStaysWithItsInterface() {
+        Backend.createComInterface(activeId, "Second", "Simulated")
+        const main = createMain()
+        const panel = child(main, "comConfigPanel")
+        const dialog = child(panel, "signalFileDialog")
+        // The dialog's own file view is not clicked through: the choice is set and accepted.
+        dialog.selectedFile = fileUrl("ab.json")
+        dialog.accepted()
+        verify(panel.pendingImportPath.length > 0)
+        mouseClick(child(main, "interfaceTab_Second"))
+        compare(main.sessionViewState.currentInstanceName, "Second")
+        compare(panel.pendingImportPath, "")
+        verify(!child(main, "importPrompt").visible)
+    }
+
+    function test_reloadingOpensOnlyTheChosenInterface() {
+        Backend.createComInterface(activeId, "Second", "Simulated")
+        Backend.createComInterface(activeId, "Third", "Simulated")
+        const main = createMain()
+        const store = main.sessionDetailsStore.comInterfaceConfigStore
+        mouseClick(child(main, "interfaceTab_Third"))
+        compare(store.currentInstanceName, "Third")
+        const opened = []
+        const record = () => opened.push(store.currentInstanceName)
+        store.currentInstanceNameChanged.connect(record)
+        main.sessionDetailsStore.loadSession(activeId)
+        store.currentInstanceNameChanged.disconnect(record)
+        compare(opened, ["Demo"])
+        compare(child(main, "interfaceTabs").currentIndex, 0)
+    }
+
+    function test_rawConsoleOpensOnTheInterface() {
+        const main = createMain()
+        mouseClick(child(main, "viewRawConsoleButton"))
+        verify(TmStores.ConsoleContextStore.visible)
+        compare(TmStores.ConsoleContextStore.targetInterfaceName, "Demo")
+    }
+}

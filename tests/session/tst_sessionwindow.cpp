@@ -1,0 +1,142 @@
+// The sessions page in the real window on its first run: the seeded session listed and shown,
+// and its recording page.
+#include "core/metatypes.h"
+#include "models/eventlogmodel.h"
+#include "models/realtimedatamodel.h"
+
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(TandemixPlugin)
+Q_IMPORT_QML_PLUGIN(imports_commonstoresPlugin)
+Q_IMPORT_QML_PLUGIN(imports_utilsPlugin)
+Q_IMPORT_QML_PLUGIN(imports_controlsPlugin)
+Q_IMPORT_QML_PLUGIN(apps_dashboardPlugin)
+Q_IMPORT_QML_PLUGIN(LogAnalysisPlugin)
+Q_IMPORT_QML_PLUGIN(apps_loggingPlugin)
+Q_IMPORT_QML_PLUGIN(mainuiPlugin)
+Q_IMPORT_QML_PLUGIN(apps_sessionPlugin)
+
+class TestSessionWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void firstRunShowsTheSeededSession();
+    void loggingTabShowsTheRecordingPage();
+
+private:
+    QQuickItem *sessionsMain() const;
+    QQuickItem *find(const char *objectName) const;
+    void click(QQuickItem *item);
+    void saveScreenshot(const QString &fileName);
+
+    std::unique_ptr<QQmlEngine> m_engine;
+    QPointer<QQuickWindow> m_window;
+};
+
+void TestSessionWindow::initTestCase()
+{
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(QStringLiteral(":/tandemix/imports"));
+    RealtimeDataModel::create(m_engine.get(), m_engine.get());
+    EventLogModel::create(m_engine.get(), m_engine.get());
+
+    QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/tandemix/imports/Tandemix/Main.qml")));
+    QObject *root = component.create();
+    QVERIFY2(root, qPrintable(component.errorString()));
+    m_window = qobject_cast<QQuickWindow *>(root);
+    QVERIFY(m_window);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTRY_VERIFY_WITH_TIMEOUT(sessionsMain(), 15000);
+}
+
+QQuickItem *TestSessionWindow::sessionsMain() const
+{
+    return m_window ? m_window->findChild<QQuickItem *>(QStringLiteral("sessionsMain")) : nullptr;
+}
+
+QQuickItem *TestSessionWindow::find(const char *objectName) const
+{
+    QQuickItem *main = sessionsMain();
+    return main ? main->findChild<QQuickItem *>(QLatin1String(objectName)) : nullptr;
+}
+
+void TestSessionWindow::click(QQuickItem *item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+void TestSessionWindow::saveScreenshot(const QString &fileName)
+{
+    QDir dir(QStringLiteral(TANDEMIX_ARTEFACT_DIR));
+    dir.mkpath(QStringLiteral("."));
+    m_window->grabWindow().save(dir.filePath(fileName));
+}
+
+void TestSessionWindow::firstRunShowsTheSeededSession()
+{
+    QQuickItem *list = find("sessionList");
+    QVERIFY(list);
+    QTRY_COMPARE(list->property("count").toInt(), 1);
+    QQuickItem *row = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, 0));
+    QVERIFY(row);
+    auto *title = row->findChild<QQuickItem *>(QStringLiteral("titleLabel"));
+    QVERIFY(title);
+    QCOMPARE(title->property("text").toString(), QStringLiteral("Default"));
+    QVERIFY(title->property("font").value<QFont>().bold());
+    QCOMPARE(row->findChild<QQuickItem *>(QStringLiteral("chevron"))->opacity(), 1.0);
+
+    auto *name = find("sessionNameLabel");
+    QVERIFY(name);
+    QTRY_COMPARE(name->property("text").toString(), QStringLiteral("Default"));
+    QVERIFY(name->isVisible());
+    QVERIFY(find("viewTabs")->isVisible());
+    saveScreenshot(QStringLiteral("sessions-first-run.png"));
+}
+
+void TestSessionWindow::loggingTabShowsTheRecordingPage()
+{
+    QQuickItem *panel = find("loggingConfigPanel");
+    QVERIFY(panel);
+    QVERIFY(!panel->isVisible());
+    click(find("loggingTab"));
+    QTRY_VERIFY(panel->isVisible());
+
+    QStringList texts;
+    for (QQuickItem *item : panel->findChildren<QQuickItem *>()) {
+        const QVariant text = item->property("text");
+        if (text.isValid() && item->isVisible())
+            texts << text.toString();
+    }
+    QVERIFY2(texts.contains(QStringLiteral("Data Logging Configuration")), qPrintable(texts.join(" | ")));
+    QCOMPARE(find("recordButton")->property("text").toString(), QStringLiteral("●  Start recording"));
+    QCOMPARE(find("loggingStatusLabel")->property("text").toString(), QStringLiteral("Idle"));
+    saveScreenshot(QStringLiteral("sessions-logging.png"));
+}
+
+int main(int argc, char *argv[])
+{
+    registerSharedMetaTypes();
+    qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Tandemix"));
+    QGuiApplication::setApplicationName(QStringLiteral("Tandemix"));
+    TestSessionWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_sessionwindow.moc"
