@@ -61,11 +61,11 @@ void Backend::initialize()
 
     const Enums::DbInitResult opened = m_dataAccess->initDatabase();
     if (opened == Enums::DbInitResult::Failed) {
-        reportInitFailure(QStringLiteral("Failed to initialize database"));
+        reportInitFailure(tr("The database could not be opened or created."));
         return;
     }
     if (!m_dataAccess->createTables()) {
-        reportInitFailure(QStringLiteral("Failed to create database tables"));
+        reportInitFailure(tr("The database could not be read or brought up to date."));
         return;
     }
     // Seeding keys on "no session stored" rather than on "file created now": a first start whose
@@ -75,6 +75,7 @@ void Backend::initialize()
 
     recoverInterruptedRuns();
     m_comManager->initializeLogging();
+    archiveRecordingsLeftUnconverted();
 
     registerMediatorHandlers();
 
@@ -108,11 +109,16 @@ void Backend::initialize()
     emit initCompleted();
 }
 
-void Backend::reportInitFailure(const QString &message)
+void Backend::reportInitFailure(const QString &what)
 {
-    m_lastInitError = message;
-    qCritical() << "Backend::initialize -" << message;
-    emit initFailed(message);
+    const QString reason = m_dataAccess->setUpError().trimmed();
+    m_lastInitError = tr("%1\n\nDatabase: %2\nReason: %3\n\nNothing was changed: the file is left as it was. "
+                         "Tandemix cannot work without its database; check the file and its folder, then start "
+                         "Tandemix again.")
+                              .arg(what, SqliteDataAccess::databasePath(),
+                                   reason.isEmpty() ? tr("not reported") : reason);
+    qCritical().noquote() << "Backend::initialize -" << m_lastInitError;
+    emit initFailed(m_lastInitError);
 }
 
 void Backend::seedFirstRunData()

@@ -83,7 +83,8 @@ public:
 
     /// Opens or creates the database, seeds the first session and registers the mediator handlers.
     Q_INVOKABLE void tryInitialize();
-    /// Message of the last initialisation failure; empty when none happened.
+    /// What failed in the last initialisation, with the database path and the driver's reason;
+    /// empty when none happened.
     Q_INVOKABLE QString lastInitError() const { return m_lastInitError; }
 
     // Sessions
@@ -238,7 +239,7 @@ private slots:
 
 private:
     void initialize();
-    void reportInitFailure(const QString &message);
+    void reportInitFailure(const QString &what);
     void seedFirstRunData();
     void registerMediatorHandlers();
     /// Reads the instance's secret fields from the keyring into a copy of the configuration and
@@ -259,7 +260,9 @@ private:
     bool isInstanceBusy(const QString &instanceName) const;
 
     void connectRecordingReports();
-    void beginRun(const QDateTime &start, const QString &details);
+    /// Stores a new run of the current session and makes it the current run; the reason when it
+    /// cannot be stored (then nothing changes).
+    QString beginRun(const QDateTime &start, const QString &details);
     void completeRun(const QString &details);
     static QString formatRunName(const QDateTime &time);
     static QString checkLogRootWritable(const QString &root);
@@ -267,6 +270,7 @@ private:
     void onLoggingEnabledChangedForDiskCheck();
     void onComArchivingChanged(bool archiving);
     void recoverInterruptedRuns();
+    void archiveRecordingsLeftUnconverted();
     void reportArchiveFailures();
     QString runLogRoot(const QString &runId);
     QString existingRunDirectory(const QString &runId);

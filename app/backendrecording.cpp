@@ -76,8 +76,8 @@ void Backend::setLoggingEnabled(bool enabled)
 
     if (m_logConfig.filePath.isEmpty()) {
         m_logConfig.filePath = defaultLogPath();
-        qWarning().noquote() << "Backend::setLoggingEnabled - no log root configured; falling back to"
-                             << m_logConfig.filePath;
+        qInfo().noquote() << "Backend::setLoggingEnabled - no log root configured; falling back to"
+                          << m_logConfig.filePath;
         if (m_logConfig.filePath.isEmpty()) {
             qCritical() << "Backend::setLoggingEnabled - no log root and the default location could not be "
                            "created; refusing to start a run.";
@@ -97,13 +97,21 @@ void Backend::setLoggingEnabled(bool enabled)
         return;
     }
 
+    // A run that is not stored would never appear among the recordings: nothing is recorded then.
+    const QString runFailure = beginRun(QDateTime::currentDateTimeUtc(), QStringLiteral("Logging enabled by user"));
+    if (!runFailure.isEmpty()) {
+        qCritical().noquote() << "Backend::setLoggingEnabled - refusing to start a run:" << runFailure;
+        notify(RecordingSource, tr("Cannot start recording"), Enums::NotificationSeverity::Error, runFailure);
+        emit loggingEnabledChanged();
+        return;
+    }
+
     m_loggingEnabled = true;
     m_logConfig.enabled = true;
     if (!m_recordingErrors.isEmpty()) {
         m_recordingErrors.clear();
         emit recordingErrorsChanged();
     }
-    beginRun(QDateTime::currentDateTimeUtc(), QStringLiteral("Logging enabled by user"));
     m_comManager->setLogConfig(m_logConfig);
     emit loggingEnabledChanged();
 }
@@ -113,27 +121,34 @@ QString Backend::formatRunName(const QDateTime &time)
     return tr("Log - %1").arg(time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 }
 
-void Backend::beginRun(const QDateTime &start, const QString &details)
+QString Backend::beginRun(const QDateTime &start, const QString &details)
 {
-    m_logConfig.sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    m_logConfig.sessionStart = start;
-    m_runLogRoot = m_logConfig.filePath;
-    emit runStartTimeChanged();
-
     const SessionDetails *session = SessionDetailsManager::instance()->currentSession();
     if (!session || session->id() <= 0)
-        return;
+        return tr("No session is open. Open a session, then start the recording again.");
+
+    LoggingConfig config = m_logConfig;
+    config.sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    config.sessionStart = start;
 
     LoggingSession run;
-    run.setSessionId(m_logConfig.sessionId);
+    run.setSessionId(config.sessionId);
     run.setParentSessionId(session->id());
     run.setName(formatRunName(start));
     run.setStartTime(start);
     run.setStatus(int(Enums::LoggingSessionStatus::Active));
-    run.setMeasurement(m_logConfig.deviceId);
-    run.setLoggingConfig(m_logConfig);
-    m_dataAccess->createLoggingSession(run);
+    run.setMeasurement(config.deviceId);
+    run.setLoggingConfig(config);
+    if (m_dataAccess->createLoggingSession(run).isEmpty())
+        return tr("The recording could not be entered in the database, so it would not be listed among the "
+                  "recordings.");
     m_dataAccess->addLoggingSessionEvent(run.sessionId(), QStringLiteral("Started"), details);
+
+    m_logConfig.sessionId = config.sessionId;
+    m_logConfig.sessionStart = start;
+    m_runLogRoot = m_logConfig.filePath;
+    emit runStartTimeChanged();
+    return QString();
 }
 
 void Backend::completeRun(const QString &details)
@@ -203,7 +218,22 @@ void Backend::startNewRun()
     const QString newName = formatRunName(now);
 
     completeRun(tr("Continued in a new recording: %1").arg(newName));
-    beginRun(now, tr("Continued from %1").arg(oldName));
+    const QString runFailure = beginRun(now, tr("Continued from %1").arg(oldName));
+    if (!runFailure.isEmpty()) {
+        // The old run is complete and no new one could be stored: recording ends here.
+        qCritical().noquote() << "Backend::startNewRun - no new run:" << runFailure;
+        m_announceOnArchive.insert(oldRunId);
+        m_loggingEnabled = false;
+        m_logConfig.enabled = false;
+        m_logConfig.sessionId.clear();
+        m_logConfig.sessionStart = QDateTime();
+        m_runLogRoot.clear();
+        emit runStartTimeChanged();
+        m_comManager->setLogConfig(m_logConfig);
+        emit loggingEnabledChanged();
+        notify(RecordingSource, tr("Recording stopped"), Enums::NotificationSeverity::Error, runFailure);
+        return;
+    }
     if (!m_recordingErrors.isEmpty()) {
         m_recordingErrors.clear();
         emit recordingErrorsChanged();

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -63,6 +64,17 @@ void Backend::recoverInterruptedRuns()
     notify(RecordingSource, message, Enums::NotificationSeverity::Warning,
            tr("Tandemix closed while recording was still running, so it could not be finished normally. Data "
               "captured before that point has been kept and archived."));
+}
+
+// Recordings that a quit, a crash or a kill left without archive are converted in the background,
+// on the archive thread, without holding up the start.
+void Backend::archiveRecordingsLeftUnconverted()
+{
+    // Where the first recording will go when no log root is chosen (defaultLogPath, not created here).
+    const QString root = m_logConfig.filePath.isEmpty()
+            ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/logs/")
+            : m_logConfig.filePath;
+    m_comManager->archivePendingRecordings(root);
 }
 
 void Backend::onLogRunStopped(const QString &sessionId)
@@ -231,6 +243,7 @@ QVariantMap Backend::loggingSessionArtifacts(const QString &runId)
                 entry.insert(QStringLiteral("firstTUs"), done.value(QStringLiteral("first_t_us")).toInteger());
                 entry.insert(QStringLiteral("lastTUs"), done.value(QStringLiteral("last_t_us")).toInteger());
                 entry.insert(QStringLiteral("recovered"), done.value(QStringLiteral("recovered")).toBool());
+                entry.insert(QStringLiteral("skippedRows"), done.value(QStringLiteral("skippedRows")).toInteger());
                 entry.insert(QStringLiteral("parquet"), done.value(QStringLiteral("parquet")).toString());
             }
             const QJsonObject failed = readSidecar(Log::ArchiveBuilder::failedSidecarPath(file.absoluteFilePath()));

@@ -51,10 +51,10 @@ Result Backend::updateSession(const SessionDetailsDto &sessionDetails)
     }
     toStore.setInterfaces(interfaces);
 
+    // The session's stored recording configuration does not reach the log thread: only the
+    // recording control configures it, so that one place says where the next run records.
     if (!m_dataAccess->updateSession(toStore))
         return Result(false, QStringLiteral("Failed to update session"));
-    if (!m_loggingEnabled)
-        m_comManager->setLogConfig(toStore.loggingConfig());
     return Result(true, QString());
 }
 

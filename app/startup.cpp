@@ -44,12 +44,15 @@ void shutdownServices()
     for (const QString &name : instances)
         manager.removeComInterface(name);
 
-    if (QThread *logThread = manager.logThread()) {
+    // The log thread closes every recording and stops the archive work as it ends. It is never
+    // terminated (that could cut a recording or a DuckDB statement in half); one that outlasts the
+    // waits is left to the communication manager's destructor, which does not delete it either.
+    if (QThread *logThread = manager.logThread(); logThread && logThread->isRunning()) {
         logThread->quit();
         if (!logThread->wait(3000)) {
-            qWarning("Startup::shutdownServices - log thread did not stop, terminating it");
-            logThread->terminate();
-            logThread->wait(1000);
+            qWarning("Startup::shutdownServices - log thread still closing its recordings, waiting for it");
+            if (!logThread->wait(10000))
+                qWarning("Startup::shutdownServices - log thread is still running; it is left to end with the process");
         }
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

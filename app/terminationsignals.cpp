@@ -1,5 +1,7 @@
 #include "app/terminationsignals.h"
 
+#include "app/backend.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -33,7 +35,9 @@ void quitOnTerminationSignals(QCoreApplication &application)
     QObject::connect(notifier, &QSocketNotifier::activated, &application, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(s_signalPipe[1], &byte, 1);
-        QCoreApplication::quit();
+        Backend::instance()->setLoggingEnabled(false);
+        // Not quit(): in Qt 6 that first asks every window to close.
+        QCoreApplication::exit(0);
     });
 
     struct sigaction action = {};

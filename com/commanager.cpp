@@ -137,6 +137,8 @@ void ComManager::connectLogCoordinator()
     connect(this, &ComManager::batchReceived, m_logManager, &Log::LogManager::onBatchReceived, Qt::QueuedConnection);
     connect(this, &ComManager::archiveRetryRequested, m_logManager, &Log::LogManager::retryArchiving,
             Qt::QueuedConnection);
+    connect(this, &ComManager::archivePendingRequested, m_logManager, &Log::LogManager::archivePendingRecordingsIn,
+            Qt::QueuedConnection);
     connect(m_logThread, &QThread::finished, m_logManager, &QObject::deleteLater);
     connect(this, &ComManager::interfaceRegistered, m_logManager, &Log::LogManager::addInterface,
             Qt::QueuedConnection);
@@ -162,6 +164,11 @@ bool ComManager::isLoggingInitialized() const
 void ComManager::setLogConfig(const LoggingConfig &config)
 {
     emit logConfigChanged(config);
+}
+
+void ComManager::archivePendingRecordings(const QString &logRoot)
+{
+    emit archivePendingRequested(logRoot);
 }
 
 void ComManager::retryArchiving(const QString &logRoot, const QString &runId)
@@ -227,6 +234,7 @@ Result ComManager::removeComInterface(const QString &instanceName)
     emit activeComInterfaceNamesChanged();
     setBusy(instanceName, false);
     m_busy.remove(instanceName);
+    m_states.remove(instanceName);
     m_signalLists.remove(instanceName);
     emit signalListChanged(m_signalLists);
     m_linkNotifier->forget(instanceName);
@@ -247,9 +255,11 @@ void ComManager::connectInterface(const QVariantMap &configValues, const QString
     const Enums::ComState current = plugin->state(instanceName);
     if (current == Enums::ComState::Connecting || current == Enums::ComState::Connected
         || current == Enums::ComState::DisConnecting) {
+        m_states.insert(instanceName, current);
         emit stateChanged(instanceName, current);
         return;
     }
+    m_states.insert(instanceName, Enums::ComState::Connecting);
     emit stateChanged(instanceName, Enums::ComState::Connecting);
     const QList<ComSignalConfig> signalList = m_signalLists.value(instanceName);
     if (!signalList.isEmpty())
@@ -260,10 +270,14 @@ void ComManager::connectInterface(const QVariantMap &configValues, const QString
 void ComManager::disConnect(const QString &instanceName)
 {
     ComInterfaceBase *plugin = m_instances.value(instanceName);
-    if (!plugin)
+    // An idle instance has nothing to stop and its plug-in would not answer: reporting
+    // "DisConnecting" for it would leave that state standing.
+    if (!plugin || !m_busy.value(instanceName, false))
         return;
-    plugin->disconnect(instanceName);
+    // Reported before the request: a plug-in may answer "DisConnected" within the call.
+    m_states.insert(instanceName, Enums::ComState::DisConnecting);
     emit stateChanged(instanceName, Enums::ComState::DisConnecting);
+    plugin->disconnect(instanceName);
 }
 
 void ComManager::disconnectAll()
@@ -286,8 +300,9 @@ void ComManager::disconnectAll()
     const QSet<QString> pending = m_pendingDisconnect;
     for (const QString &instanceName : pending) {
         if (ComInterfaceBase *plugin = m_instances.value(instanceName)) {
-            plugin->disconnect(instanceName);
+            m_states.insert(instanceName, Enums::ComState::DisConnecting);
             emit stateChanged(instanceName, Enums::ComState::DisConnecting);
+            plugin->disconnect(instanceName);
         }
     }
 }

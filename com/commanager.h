@@ -69,6 +69,8 @@ public:
     void initializeLogging();
     // Sends the recording configuration to the log thread.
     void setLogConfig(const LoggingConfig &config);
+    // Asks the log thread to convert every recording under the log root that is not converted yet.
+    void archivePendingRecordings(const QString &logRoot);
     // Asks the log thread to convert a run's recordings again.
     void retryArchiving(const QString &logRoot, const QString &runId);
 
@@ -78,7 +80,7 @@ public:
     Result removeComInterface(const QString &instanceName);
     // Connects the instance, creating it when missing; secret fields must already be filled in.
     void connectInterface(const QVariantMap &configValues, const QString &instanceName, const QString &pluginType);
-    // Asks the instance to stop.
+    // Asks a busy instance to stop; an idle one is left as it is.
     void disConnect(const QString &instanceName);
     // Asks every busy instance (including one whose connect is still in flight) to stop, and
     // emits allInterfacesDisconnected once all of them are idle.
@@ -99,7 +101,7 @@ public:
     int getSignalDiscoveryMode(const QString &pluginType) const;
     // The default signal list of the plug-in type.
     QList<ComSignalConfig> getDefaultSignals(const QString &pluginType) const;
-    // The last relayed state of the instance; DisConnected when unknown.
+    // The last state of the instance, relayed or sent by the manager itself; DisConnected when unknown.
     Enums::ComState comState(const QString &instanceName) const;
     // True for DisConnected, ConnectError and ConnectionLost.
     static bool isIdle(Enums::ComState state);
@@ -141,6 +143,8 @@ signals:
     void comInstanceRemoved(const QString &name);
     // The recording configuration, for the log thread.
     void logConfigChanged(const LoggingConfig &logConfig);
+    // A request to convert the pending recordings, for the log thread.
+    void archivePendingRequested(const QString &logRoot);
     // A request to archive a run again, for the log thread.
     void archiveRetryRequested(const QString &logRoot, const QString &runId);
     // A busy flag changed.

@@ -18,6 +18,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -66,6 +67,26 @@ bool syncPath(const QString &path, bool folder)
 bool containsNul(const QString &text)
 {
     return text.contains(QChar(u'\0'));
+}
+
+// last - first, saturated: row times may lie anywhere in the 64-bit range.
+qint64 spanOf(qint64 first, qint64 last)
+{
+    qint64 span = 0;
+    return __builtin_sub_overflow(last, first, &span) ? std::numeric_limits<qint64>::max() : span;
+}
+
+// The schema's column entries, each with the name of its Parquet column under "column": a signal
+// whose name differs from an earlier one only in case has a column renamed "<name>~2".
+QJsonArray archivedColumns(const QJsonArray &schemaColumns, const QStringList &parquetNames)
+{
+    QJsonArray columns;
+    for (qsizetype i = 0; i < schemaColumns.size(); ++i) {
+        QJsonObject column = schemaColumns.at(i).toObject();
+        column.insert(QStringLiteral("column"), parquetNames.value(i));
+        columns.append(column);
+    }
+    return columns;
 }
 
 } // namespace
@@ -262,6 +283,10 @@ ArchiveResult ArchiveBuilder::convertRecording(const QString &tdmxPath, const QS
                 continue;
             for (quint32 row = 0; row < block.rows; ++row) {
                 const qint64 time = block.rowTime(row);
+                if (!isArchivableTime(time)) {
+                    ++result.skippedRows;
+                    continue;
+                }
                 if (result.rows == 0) {
                     result.firstTUs = time;
                     earliest = latest = time;
@@ -319,13 +344,14 @@ ArchiveResult ArchiveBuilder::convertRecording(const QString &tdmxPath, const QS
             QStringLiteral("tm_anchor_steady_ns: %1").arg(sqlLiteral(QString::number(reader.anchorSteadyNs()))),
             QStringLiteral("tm_columns: %1")
                 .arg(sqlLiteral(QString::fromUtf8(
-                    QJsonDocument(schema.value(QStringLiteral("columns")).toArray()).toJson(QJsonDocument::Compact)))),
+                    QJsonDocument(archivedColumns(schema.value(QStringLiteral("columns")).toArray(), columnNames))
+                        .toJson(QJsonDocument::Compact)))),
         };
         const QString copy =
             QStringLiteral("COPY (SELECT make_timestamp(t_us) AS time, * EXCLUDE (t_us) FROM staging%4) TO %1 "
                            "(FORMAT PARQUET, COMPRESSION ZSTD, ROW_GROUP_SIZE %3, USE_TMP_FILE false, KV_METADATA { %2 })")
                 .arg(sqlLiteral(partialPath), metadata.join(QStringLiteral(", ")),
-                     QString::number(rowGroupSize(result.rows, result.lastTUs - result.firstTUs)),
+                     QString::number(rowGroupSize(result.rows, spanOf(result.firstTUs, result.lastTUs))),
                      sorted ? QString() : QStringLiteral(" ORDER BY t_us"));
         if (QueryOutcome outcome = runQuery(connection, copy); !outcome.ok)
             return queryFailed(QStringLiteral("COPY TO PARQUET: "), outcome);
@@ -375,6 +401,7 @@ ArchiveResult ArchiveBuilder::convertRecording(const QString &tdmxPath, const QS
         {QStringLiteral("first_t_us"), result.firstTUs},
         {QStringLiteral("last_t_us"), result.lastTUs},
         {QStringLiteral("recovered"), result.recovered},
+        {QStringLiteral("skippedRows"), qint64(result.skippedRows)},
     };
     QSaveFile sidecar(doneSidecarPath(tdmxPath));
     const QByteArray json = QJsonDocument(done).toJson(QJsonDocument::Compact);
@@ -497,6 +524,11 @@ QStringList ArchiveBuilder::uniqueColumnNames(const QString &interfaceName, cons
         names << name;
     }
     return names;
+}
+
+bool ArchiveBuilder::isArchivableTime(qint64 timeUs)
+{
+    return timeUs >= earliestArchivableUs && timeUs <= latestArchivableUs;
 }
 
 bool ArchiveBuilder::isCanonicalUuid(const QString &text)

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <limits>
 
 namespace Log {
 
@@ -36,7 +37,7 @@ public:
     ~ArchiveBuilder() override;
 
     /// Converts one recording into "archive/<run id>" below archiveRoot and writes its ".done"
-    /// sidecar. Logs and emits nothing; every outcome is in the result.
+    /// sidecar ({"parquet", "rows", "first_t_us", "last_t_us", "recovered", "skippedRows"}). Logs and emits nothing; every outcome is in the result.
     ArchiveResult convertRecording(const QString &tdmxPath, const QString &archiveRoot);
 
     /// Marks a run folder as being recorded (thread-safe).
@@ -65,6 +66,12 @@ public:
     /// The Parquet column names of a recording: the qualified names, made unique without regard to
     /// case (DuckDB compares column names that way) by a "~2", "~3", ... suffix on later duplicates.
     static QStringList uniqueColumnNames(const QString &interfaceName, const QStringList &signalNames);
+    /// The earliest and latest row time (wall microseconds) the archive's timestamp column can hold
+    /// (the extremes of the 64-bit range stand for infinities there); rows outside are left out of
+    /// the archive and counted as skipped.
+    static constexpr qint64 earliestArchivableUs = -std::numeric_limits<qint64>::max() + 1;
+    static constexpr qint64 latestArchivableUs = std::numeric_limits<qint64>::max() - 1;
+    static bool isArchivableTime(qint64 timeUs);
     /// Whether text is a UUID in its canonical 8-4-4-4-12 hex form.
     static bool isCanonicalUuid(const QString &text);
     /// Runs sql on connection.

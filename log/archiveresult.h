@@ -16,6 +16,8 @@ struct ArchiveResult
     QString parquetPath;
     /// Rows appended to the staging table.
     quint64 rows = 0;
+    /// Rows left out because their time lies outside what the archive's timestamp can hold.
+    quint64 skippedRows = 0;
     /// Time (wall microseconds) of the first and of the last row appended, in file order.
     qint64 firstTUs = 0;
     qint64 lastTUs = 0;

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <nmmintrin.h>
@@ -74,6 +75,19 @@ struct ZeroBytesShift
     }
 };
 
+// Advances a register over 2^k zero bytes for every k, built on first use.
+const ZeroBytesShift &powerOfTwoShift(int k)
+{
+    static const std::vector<ZeroBytesShift> shifts = [] {
+        std::vector<ZeroBytesShift> all;
+        all.reserve(63);
+        for (int bit = 0; bit < 63; ++bit)
+            all.emplace_back(qint64(1) << bit);
+        return all;
+    }();
+    return shifts[size_t(k)];
+}
+
 constexpr qint64 longStride = 8192;
 constexpr qint64 shortStride = 256;
 constexpr ZeroBytesShift longShift(longStride);
@@ -114,6 +128,17 @@ bool hardwareAvailable()
 #else
     return false;
 #endif
+}
+
+quint32 combine(quint32 crcA, quint32 crcB, qint64 lengthB)
+{
+    // The pre- and post-inversions of the two CRCs cancel out: crc(AB) = crcA * x^(8 |B|) + crcB.
+    quint32 shifted = crcA;
+    for (int bit = 0; lengthB > 0; ++bit, lengthB >>= 1) {
+        if (lengthB & 1)
+            shifted = powerOfTwoShift(bit)(shifted);
+    }
+    return shifted ^ crcB;
 }
 
 quint32 portable(quint32 previous, const void *data, qint64 length)

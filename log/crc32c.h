@@ -17,6 +17,11 @@ using Function = quint32 (*)(quint32 previous, const void *data, qint64 length);
 /// True when the processor supports SSE4.2 (read once, at first use).
 bool hardwareAvailable();
 
+/// The CRC-32C of a stretch A followed by a stretch B, from the CRC of each and B's length. The
+/// checksum is linear, so the same call also takes a stretch apart: combine(crc(A), crc(AB), |B|)
+/// is crc(B).
+quint32 combine(quint32 crcA, quint32 crcB, qint64 lengthB);
+
 /// Table-driven implementation, one byte at a time; runs on every processor.
 quint32 portable(quint32 previous, const void *data, qint64 length);
 

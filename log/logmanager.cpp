@@ -151,9 +151,14 @@ void LogManager::flush()
 
 void LogManager::archivePendingRecordings()
 {
-    if (m_config.filePath.isEmpty())
+    archivePendingRecordingsIn(m_config.filePath);
+}
+
+void LogManager::archivePendingRecordingsIn(const QString &logRoot)
+{
+    if (logRoot.isEmpty())
         return;
-    requestArchive(QDir(m_config.filePath).filePath(QStringLiteral("sessions")), m_config.filePath, false, QString());
+    requestArchive(QDir(logRoot).filePath(QStringLiteral("sessions")), logRoot, false, QString());
 }
 
 void LogManager::retryArchiving(const QString &logRoot, const QString &runId)

@@ -67,8 +67,12 @@ public slots:
     void onBatchReceived(const QString &instanceName, const DataBatch &batch);
     /// Writes the buffered rows of every writer.
     void flush();
-    /// Converts every pending recording below the log root's "sessions" folder.
+    /// Converts every recording below the log root's "sessions" folder that has neither a ".done"
+    /// nor a permanent ".failed" sidecar and is not being written (the log root of the last
+    /// configuration that switched recording on).
     void archivePendingRecordings();
+    /// The same below the given log root; the start-up hands over what earlier runs left there.
+    void archivePendingRecordingsIn(const QString &logRoot);
     /// Converts the recordings of one run again, permanent failures included.
     void retryArchiving(const QString &logRoot, const QString &runId);
 

@@ -43,6 +43,54 @@ bool dataBlockShape(const uchar *payload, qint64 length, quint32 *rows, quint32 
 
 } // namespace
 
+void OverlappingCrcs::reset(const uchar *data)
+{
+    m_data = data;
+    m_checkpoints.clear();
+    m_firstCheckpoint = 0;
+    m_reach = 0;
+    m_lastStart = {};
+    m_lastEnd = {};
+}
+
+quint32 OverlappingCrcs::crcOf(qint64 start, qint64 end)
+{
+    if (!covers(start) && !(start == m_reach && !m_checkpoints.empty())) {
+        m_checkpoints.assign(1, 0);
+        m_firstCheckpoint = start;
+        m_reach = start;
+        m_lastStart = {};
+        m_lastEnd = {};
+    }
+    // Checkpoints before the one at or below start are never needed again.
+    while (m_checkpoints.size() > 1 && m_firstCheckpoint + checkpointSpacing <= start) {
+        m_checkpoints.pop_front();
+        m_firstCheckpoint += checkpointSpacing;
+    }
+    qint64 last = m_firstCheckpoint + qint64(m_checkpoints.size() - 1) * checkpointSpacing;
+    while (last + checkpointSpacing <= end) {
+        m_checkpoints.push_back(crc32c(m_checkpoints.back(), m_data + last, checkpointSpacing));
+        last += checkpointSpacing;
+    }
+    m_reach = std::max(m_reach, end);
+    // Starts ascend in small steps and neighbouring claims often share their end, so both are
+    // continued from the last value where that is shorter than going from a checkpoint.
+    const quint32 atStart = runningAt(start, m_lastStart);
+    const quint32 atEnd = runningAt(end, m_lastEnd);
+    return Crc32c::combine(atStart, atEnd, end - start);
+}
+
+quint32 OverlappingCrcs::runningAt(qint64 offset, Running &near) const
+{
+    const qint64 index = (offset - m_firstCheckpoint) / checkpointSpacing;
+    const qint64 checkpoint = m_firstCheckpoint + index * checkpointSpacing;
+    if (near.offset < checkpoint || near.offset > offset)
+        near = {checkpoint, m_checkpoints[size_t(index)]};
+    near.crc = crc32c(near.crc, m_data + near.offset, offset - near.offset);
+    near.offset = offset;
+    return near.crc;
+}
+
 // Asks for the bytes of [start, end) to be brought into the cache ahead of their use, so that
 // fetching the next record overlaps the block handler's work on the current one.
 void TdmxReader::prefetch(qint64 start, qint64 end) const
@@ -222,7 +270,11 @@ bool TdmxReader::readTrailer()
     return m_hasEndMarker;
 }
 
-bool TdmxReader::checkRecordAt(qint64 pos, qint64 end) const
+// A damaged stretch can hold a record header every few bytes, each claiming all that follows; checking
+// each claim on its own would read the rest of the file once per header. Once one claim fails, the
+// stretch it covers is read with running checksums, so that the claims of later headers inside it
+// are checked without reading it again, and the work stays linear in the file size.
+bool TdmxReader::checkRecordAt(qint64 pos, qint64 end)
 {
     if (pos + recordHeaderSize > end)
         return false;
@@ -232,7 +284,16 @@ bool TdmxReader::checkRecordAt(qint64 pos, qint64 end) const
     const qint64 length = at<quint32>(header, 0);
     if (length % 8 != 0 || pos + recordHeaderSize + length > end)
         return false;
-    return length == 0 || crc32c(0, header + recordHeaderSize, length) == at<quint32>(header, 8);
+    if (length == 0)
+        return true;
+    const quint32 stored = at<quint32>(header, 8);
+    const qint64 payloadStart = pos + recordHeaderSize;
+    if (m_damagedStretch.covers(payloadStart))
+        return m_damagedStretch.crcOf(payloadStart, payloadStart + length) == stored;
+    if (crc32c(0, m_mapping + payloadStart, length) == stored)
+        return true;
+    m_damagedStretch.crcOf(payloadStart, payloadStart + length);
+    return false;
 }
 
 void TdmxReader::markDamaged(qint64 start, qint64 end)
@@ -243,15 +304,18 @@ void TdmxReader::markDamaged(qint64 start, qint64 end)
 
 void TdmxReader::scanRecords()
 {
+    m_damagedStretch.reset(m_mapping);
     const qint64 end = m_fileSize - (m_hasEndMarker ? trailerSize : 0);
     qint64 pos = m_headerLength;
     bool usableFooter = false;
 
     while (pos + recordHeaderSize <= end) {
         if (!checkRecordAt(pos, end)) {
-            qint64 next = pos + 1;
+            // Records start at multiples of 8 (header and payload lengths are), so only those
+            // offsets can hold the next one.
+            qint64 next = pos + 8;
             while (next + recordHeaderSize <= end && !checkRecordAt(next, end))
-                ++next;
+                next += 8;
             if (next + recordHeaderSize > end) {
                 // Nothing readable follows. A file cut short by a crash ends like this; a file that
                 // was closed in order must not, so there the lost tail counts as damage.

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 
 namespace Log {
@@ -51,6 +52,40 @@ struct TdmxBlockView
     {
         return reinterpret_cast<const double *>(firstRow + qint64(i) * stride + 8);
     }
+};
+
+/// The CRC-32C of stretches of one buffer that may overlap, each read about once: running CRCs
+/// from an origin are kept every checkpointSpacing bytes up to the farthest end asked for, and the
+/// CRC of a stretch follows from the running CRCs at its two ends. Stretches must be asked for in
+/// ascending order of their start; a start beyond everything read so far begins afresh there.
+class OverlappingCrcs
+{
+public:
+    static constexpr qint64 checkpointSpacing = 64;
+
+    explicit OverlappingCrcs(const uchar *data = nullptr) : m_data(data) {}
+    void reset(const uchar *data);
+    /// Whether offset lies inside what was read already.
+    bool covers(qint64 offset) const { return !m_checkpoints.empty() && offset < m_reach; }
+    /// The CRC-32C of [start, end).
+    quint32 crcOf(qint64 start, qint64 end);
+
+private:
+    struct Running
+    {
+        qint64 offset = -1;
+        quint32 crc = 0;
+    };
+    // The running CRC at offset, continued from `near` when that lies between offset and the
+    // checkpoint below it.
+    quint32 runningAt(qint64 offset, Running &near) const;
+
+    const uchar *m_data = nullptr;
+    qint64 m_firstCheckpoint = 0; // offset of m_checkpoints.front()
+    std::deque<quint32> m_checkpoints; // running CRC from the origin at every checkpoint
+    qint64 m_reach = 0;
+    Running m_lastStart;
+    Running m_lastEnd;
 };
 
 /// Opens a recording file, checks its header and schema, and walks and checks every record.
@@ -130,7 +165,7 @@ private:
     bool parseHeader();
     bool readTrailer();
     void checkHeaderPadding();
-    bool checkRecordAt(qint64 pos, qint64 end) const;
+    bool checkRecordAt(qint64 pos, qint64 end);
     void scanRecords();
     void markDamaged(qint64 start, qint64 end);
     void prefetch(qint64 start, qint64 end) const;
@@ -139,6 +174,7 @@ private:
     void buildIndexFromBlocks();
 
     BlockHandler m_blockHandler;
+    OverlappingCrcs m_damagedStretch;
     QFile m_file;
     const uchar *m_mapping = nullptr;
     uchar *m_fileMapping = nullptr; // what QFile::map returned, for unmapping

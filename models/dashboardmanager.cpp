@@ -28,6 +28,11 @@ QVariantMap bindingToMap(const WidgetSignalBindingDto &binding)
     };
 }
 
+QString configJson(const QVariantMap &config)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(config)).toJson(QJsonDocument::Compact));
+}
+
 bool isBindingOf(const WidgetSignalBindingDto &binding, const QString &interfaceName, const QString &signalName)
 {
     return binding.interfaceName == interfaceName && binding.signalName == signalName;
@@ -73,11 +78,13 @@ int DashboardManager::getOrCreateSingleDashboard(int sessionId)
         if (exists)
             return active;
     }
-    const int id = m_dataAccess->createDashboard(sessionId, QStringLiteral("Dashboard 1"));
-    if (id <= 0)
-        return -1;
-    m_dataAccess->setActiveDashboard(sessionId, id);
-    return id;
+    // The dashboard and its place as the session's active one are stored together or not at all.
+    int id = -1;
+    const bool stored = m_dataAccess->inTransaction([&] {
+        id = m_dataAccess->createDashboard(sessionId, QStringLiteral("Dashboard 1"));
+        return id > 0 && m_dataAccess->setActiveDashboard(sessionId, id);
+    });
+    return stored ? id : -1;
 }
 
 QVariantList DashboardManager::loadDashboard(int id)
@@ -127,9 +134,12 @@ void DashboardManager::bindSignal(int widgetId, const QString &interfaceName, co
                                   bool isSingleSignal, int paneIndex)
 {
     if (isSingleSignal) {
-        m_dataAccess->clearBindings(widgetId);
-        m_dataAccess->bindSignal(widgetId, interfaceName, signalName, 0, 0);
-        emit bindingsChanged(widgetId);
+        // The widget keeps its old signal when the new one cannot be stored.
+        if (m_dataAccess->inTransaction([&] {
+                return m_dataAccess->clearBindings(widgetId)
+                        && m_dataAccess->bindSignal(widgetId, interfaceName, signalName, 0, 0);
+            }))
+            emit bindingsChanged(widgetId);
         return;
     }
     if (!isPaneIndex(paneIndex))
@@ -202,10 +212,6 @@ void DashboardManager::removePane(int widgetId, int paneIndex)
     const int count = paneCount(widgetId);
     if (count <= 1 || paneIndex < 0 || paneIndex >= count)
         return;
-    m_dataAccess->clearBindingsForPane(widgetId, paneIndex);
-    m_dataAccess->shiftBindingPanesDown(widgetId, paneIndex);
-    emit bindingsChanged(widgetId);
-
     QVariantMap config = widgetConfig(widgetId);
     config.insert(PaneCountKey, count - 1);
     QVariantList panes = config.value(PanesKey).toList();
@@ -213,7 +219,16 @@ void DashboardManager::removePane(int widgetId, int paneIndex)
         panes.removeAt(paneIndex);
         config.insert(PanesKey, panes);
     }
-    storeWidgetConfig(widgetId, config);
+    // The pane's bindings, the shift of the later panes and the settings go together or not at all.
+    const bool stored = m_dataAccess->inTransaction([&] {
+        return m_dataAccess->clearBindingsForPane(widgetId, paneIndex)
+                && m_dataAccess->shiftBindingPanesDown(widgetId, paneIndex)
+                && m_dataAccess->setWidgetConfig(widgetId, configJson(config));
+    });
+    if (!stored)
+        return;
+    emit bindingsChanged(widgetId);
+    emit widgetConfigChanged(widgetId);
 }
 
 QVariantMap DashboardManager::widgetConfig(int widgetId)
@@ -300,8 +315,7 @@ void DashboardManager::setActiveDashboard(int sessionId, int dashboardId)
 
 void DashboardManager::storeWidgetConfig(int widgetId, const QVariantMap &config)
 {
-    const QByteArray json = QJsonDocument(QJsonObject::fromVariantMap(config)).toJson(QJsonDocument::Compact);
-    m_dataAccess->setWidgetConfig(widgetId, QString::fromUtf8(json));
+    m_dataAccess->setWidgetConfig(widgetId, configJson(config));
     emit widgetConfigChanged(widgetId);
 }
 

@@ -19,9 +19,9 @@ QStringList RawFrameModel::seedLines(const QString &instanceName) const
     const auto it = m_frames.constFind(instanceName);
     if (it == m_frames.constEnd())
         return lines;
-    lines.reserve(it->size());
-    for (const RawFrame &frame : *it)
-        lines.append(consoleLine(frame));
+    lines.reserve(it->frames.size());
+    for (const KeptFrame &kept : it->frames)
+        lines.append(consoleLine(kept));
     return lines;
 }
 
@@ -38,11 +38,19 @@ QString RawFrameModel::decodeForDisplay(const QByteArray &data) const
 
 void RawFrameModel::onRawDataReceived(const QString &instanceName, const RawFrame &frame)
 {
-    QList<RawFrame> &frames = m_frames[instanceName];
-    frames.append(frame);
-    while (frames.size() > MaxFramesPerInstance)
-        frames.removeFirst();
-    emit rawFrameAppended(instanceName, consoleLine(frame));
+    KeptFrame kept{frame, frame.bytes.size()};
+    if (kept.fullLength > MaxBytesPerInstance)
+        kept.frame.bytes = frame.bytes.left(MaxBytesPerInstance);
+
+    KeptFrames &instance = m_frames[instanceName];
+    instance.frames.append(kept);
+    instance.bytes += kept.frame.bytes.size();
+    while (instance.frames.size() > MaxFramesPerInstance
+           || (instance.bytes > MaxBytesPerInstance && instance.frames.size() > 1)) {
+        instance.bytes -= instance.frames.constFirst().frame.bytes.size();
+        instance.frames.removeFirst();
+    }
+    emit rawFrameAppended(instanceName, consoleLine(kept));
 }
 
 void RawFrameModel::onComInstanceRemoved(const QString &instanceName)
@@ -50,9 +58,12 @@ void RawFrameModel::onComInstanceRemoved(const QString &instanceName)
     m_frames.remove(instanceName);
 }
 
-QString RawFrameModel::consoleLine(const RawFrame &frame) const
+QString RawFrameModel::consoleLine(const KeptFrame &kept) const
 {
-    return QLatin1Char('[')
-            + QDateTime::fromMSecsSinceEpoch(frame.timestampMs).toString(QStringLiteral("HH:mm:ss.zzz"))
-            + QLatin1String("] ") + decodeForDisplay(frame.bytes);
+    QString line = QLatin1Char('[')
+            + QDateTime::fromMSecsSinceEpoch(kept.frame.timestampMs).toString(QStringLiteral("HH:mm:ss.zzz"))
+            + QLatin1String("] ") + decodeForDisplay(kept.frame.bytes);
+    if (kept.fullLength > kept.frame.bytes.size())
+        line += QStringLiteral(" \u2026 (%1 bytes in all)").arg(kept.fullLength);
+    return line;
 }

@@ -11,14 +11,17 @@ namespace Com {
 class ComManager;
 }
 
-// Keeps the last raw frames of every interface instance and turns them into console lines
-// "[HH:mm:ss.zzz] <text>" (hexadecimal when the bytes are not valid UTF-8).
+// Keeps the last raw frames of every interface instance, within a frame count and a byte bound per
+// instance, and turns them into console lines "[HH:mm:ss.zzz] <text>" (hexadecimal when the bytes
+// are not valid UTF-8). A frame longer than the byte bound is kept cut to it, its line ending in
+// " … (<n> bytes in all)".
 class RawFrameModel : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int MaxFramesPerInstance = 500;
+    static constexpr qsizetype MaxBytesPerInstance = 1024 * 1024;
 
     explicit RawFrameModel(QObject *parent = nullptr);
 
@@ -36,8 +39,19 @@ signals:
     void rawFrameAppended(const QString &instanceName, const QString &line);
 
 private:
-    QString consoleLine(const RawFrame &frame) const;
+    struct KeptFrame
+    {
+        RawFrame frame; // its bytes cut to MaxBytesPerInstance
+        qsizetype fullLength = 0;
+    };
+    struct KeptFrames
+    {
+        QList<KeptFrame> frames;
+        qsizetype bytes = 0;
+    };
+
+    QString consoleLine(const KeptFrame &kept) const;
 
     Com::ComManager *m_comManager = nullptr;
-    QHash<QString, QList<RawFrame>> m_frames;
+    QHash<QString, KeptFrames> m_frames;
 };

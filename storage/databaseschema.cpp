@@ -98,12 +98,14 @@ bool tableHasColumn(QSqlQuery &tableInfo, const QString &column)
 
 } // namespace
 
-bool DatabaseSchema::createTables(const QSqlDatabase &db)
+bool DatabaseSchema::createTables(const QSqlDatabase &db, QString *error)
 {
     for (const SchemaStatement &statement : kBaseStatements) {
         QSqlQuery query(db);
         if (!query.exec(QString::fromLatin1(statement.sql))) {
             qWarning() << statement.failureMessage << query.lastError().text();
+            if (error)
+                *error = query.lastError().text();
             return false;
         }
     }
@@ -115,10 +117,12 @@ bool DatabaseSchema::createTables(const QSqlDatabase &db)
     {
         QSqlQuery query(db);
         if (!query.exec(QStringLiteral("ALTER TABLE sessions ADD COLUMN active_dashboard_id INTEGER"))) {
-            const QString error = query.lastError().text();
+            const QString failure = query.lastError().text();
             // On every start but the first the column is there already.
-            if (!error.contains(QLatin1String("duplicate column"), Qt::CaseInsensitive)) {
-                qWarning() << "Error adding active_dashboard_id column:" << error;
+            if (!failure.contains(QLatin1String("duplicate column"), Qt::CaseInsensitive)) {
+                qWarning() << "Error adding active_dashboard_id column:" << failure;
+                if (error)
+                    *error = failure;
                 return false;
             }
         }

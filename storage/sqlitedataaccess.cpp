@@ -4,6 +4,10 @@
 #include "storage/loggingsessionrepository.h"
 #include "storage/sqlitedataaccessimpl.h"
 
+#include <QDebug>
+#include <QSqlDatabase>
+#include <QSqlError>
+
 SqliteDataAccess::SqliteDataAccess(QObject *parent)
     : QObject(parent)
     , m_impl(std::make_unique<SqliteDataAccessImpl>())
@@ -26,6 +30,16 @@ Enums::DbInitResult SqliteDataAccess::initDatabase()
 bool SqliteDataAccess::createTables()
 {
     return m_impl->createTables();
+}
+
+QString SqliteDataAccess::databasePath()
+{
+    return SqliteDataAccessImpl::databasePath();
+}
+
+QString SqliteDataAccess::setUpError() const
+{
+    return m_impl->setUpError();
 }
 
 bool SqliteDataAccess::hasSessions()
@@ -169,6 +183,19 @@ QVariantList SqliteDataAccess::getLoggingArchive()
     return LoggingSessionRepository().getLoggingArchive();
 }
 
+bool SqliteDataAccess::inTransaction(const std::function<bool()> &work)
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    if (!db.transaction()) {
+        qWarning() << "SqliteDataAccess::inTransaction - cannot begin:" << db.lastError().text();
+        return false;
+    }
+    if (work() && db.commit())
+        return true;
+    db.rollback();
+    return false;
+}
+
 int SqliteDataAccess::createDashboard(int sessionId, const QString &name)
 {
     return m_impl->createDashboard(sessionId, name);
@@ -210,10 +237,10 @@ QList<DashboardWidgetDto> SqliteDataAccess::getWidgetsForDashboard(int dashboard
     return m_impl->getWidgetsForDashboard(dashboardId);
 }
 
-void SqliteDataAccess::bindSignal(int widgetId, const QString &interfaceName, const QString &signalName,
+bool SqliteDataAccess::bindSignal(int widgetId, const QString &interfaceName, const QString &signalName,
                                   int sortOrder, int paneIndex)
 {
-    m_impl->bindSignal(widgetId, interfaceName, signalName, sortOrder, paneIndex);
+    return m_impl->bindSignal(widgetId, interfaceName, signalName, sortOrder, paneIndex);
 }
 
 void SqliteDataAccess::setBindingPane(int widgetId, const QString &interfaceName, const QString &signalName,
@@ -222,19 +249,19 @@ void SqliteDataAccess::setBindingPane(int widgetId, const QString &interfaceName
     m_impl->setBindingPane(widgetId, interfaceName, signalName, paneIndex);
 }
 
-void SqliteDataAccess::clearBindingsForPane(int widgetId, int paneIndex)
+bool SqliteDataAccess::clearBindingsForPane(int widgetId, int paneIndex)
 {
-    m_impl->clearBindingsForPane(widgetId, paneIndex);
+    return m_impl->clearBindingsForPane(widgetId, paneIndex);
 }
 
-void SqliteDataAccess::shiftBindingPanesDown(int widgetId, int removedPaneIndex)
+bool SqliteDataAccess::shiftBindingPanesDown(int widgetId, int removedPaneIndex)
 {
-    m_impl->shiftBindingPanesDown(widgetId, removedPaneIndex);
+    return m_impl->shiftBindingPanesDown(widgetId, removedPaneIndex);
 }
 
-void SqliteDataAccess::setWidgetConfig(int widgetId, const QString &configJson)
+bool SqliteDataAccess::setWidgetConfig(int widgetId, const QString &configJson)
 {
-    m_impl->setWidgetConfig(widgetId, configJson);
+    return m_impl->setWidgetConfig(widgetId, configJson);
 }
 
 QString SqliteDataAccess::getWidgetConfig(int widgetId)
@@ -247,9 +274,9 @@ void SqliteDataAccess::unbindSignal(int widgetId, const QString &interfaceName, 
     m_impl->unbindSignal(widgetId, interfaceName, signalName);
 }
 
-void SqliteDataAccess::clearBindings(int widgetId)
+bool SqliteDataAccess::clearBindings(int widgetId)
 {
-    m_impl->clearBindings(widgetId);
+    return m_impl->clearBindings(widgetId);
 }
 
 QList<WidgetSignalBindingDto> SqliteDataAccess::getBindings(int widgetId)
@@ -257,9 +284,9 @@ QList<WidgetSignalBindingDto> SqliteDataAccess::getBindings(int widgetId)
     return m_impl->getBindings(widgetId);
 }
 
-void SqliteDataAccess::setActiveDashboard(int sessionId, int dashboardId)
+bool SqliteDataAccess::setActiveDashboard(int sessionId, int dashboardId)
 {
-    m_impl->setActiveDashboard(sessionId, dashboardId);
+    return m_impl->setActiveDashboard(sessionId, dashboardId);
 }
 
 int SqliteDataAccess::getActiveDashboardId(int sessionId)

@@ -27,7 +27,8 @@ Enums::DbInitResult SqliteDataAccessImpl::initDatabase()
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     db.setDatabaseName(path);
     if (!db.open()) {
-        qWarning() << "Error: Failed to connect to database:" << db.lastError().text();
+        m_setUpError = db.lastError().text();
+        qWarning() << "Error: Failed to connect to database:" << m_setUpError;
         return Enums::DbInitResult::Failed;
     }
 
@@ -41,7 +42,7 @@ Enums::DbInitResult SqliteDataAccessImpl::initDatabase()
 
 bool SqliteDataAccessImpl::createTables()
 {
-    return DatabaseSchema::createTables(QSqlDatabase::database());
+    return DatabaseSchema::createTables(QSqlDatabase::database(), &m_setUpError);
 }
 
 bool SqliteDataAccessImpl::hasSessions()

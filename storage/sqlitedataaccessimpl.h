@@ -31,6 +31,8 @@ public:
     Enums::DbInitResult initDatabase();
     // Creates missing tables and brings an older file to the current layout; false on failure.
     bool createTables();
+    // The database's reason for the last failed initDatabase() or createTables().
+    QString setUpError() const { return m_setUpError; }
     // Whether at least one session is stored; false also when the query fails. Lets start-up seed
     // its first session when an earlier first start created the file but not the session.
     bool hasSessions();
@@ -103,26 +105,29 @@ public:
     // The dashboard's widgets by sort order, then id.
     QList<DashboardWidgetDto> getWidgetsForDashboard(int dashboardId);
     // Binds a signal of an interface to the widget, in the given pane and position.
-    void bindSignal(int widgetId, const QString &interfaceName, const QString &signalName, int sortOrder,
+    bool bindSignal(int widgetId, const QString &interfaceName, const QString &signalName, int sortOrder,
                     int paneIndex);
     // Moves a bound signal to another pane; its sort order stays.
     void setBindingPane(int widgetId, const QString &interfaceName, const QString &signalName, int paneIndex);
     // Deletes the bindings of one pane.
-    void clearBindingsForPane(int widgetId, int paneIndex);
+    bool clearBindingsForPane(int widgetId, int paneIndex);
     // Lowers by one the pane of every binding above the removed pane.
-    void shiftBindingPanesDown(int widgetId, int removedPaneIndex);
+    bool shiftBindingPanesDown(int widgetId, int removedPaneIndex);
     // Stores the widget's JSON configuration text.
-    void setWidgetConfig(int widgetId, const QString &configJson);
+    bool setWidgetConfig(int widgetId, const QString &configJson);
     // The stored configuration text; empty when none.
     QString getWidgetConfig(int widgetId);
     // Removes every binding of that signal from the widget.
     void unbindSignal(int widgetId, const QString &interfaceName, const QString &signalName);
     // Removes all bindings of the widget.
-    void clearBindings(int widgetId);
+    bool clearBindings(int widgetId);
     // Bindings by pane, then sort order, then id.
     QList<WidgetSignalBindingDto> getBindings(int widgetId);
     // Remembers the dashboard the session opens with.
-    void setActiveDashboard(int sessionId, int dashboardId);
+    bool setActiveDashboard(int sessionId, int dashboardId);
     // The session's active dashboard; -1 when none is stored or the session is unknown.
     int getActiveDashboardId(int sessionId);
+
+private:
+    QString m_setUpError;
 };

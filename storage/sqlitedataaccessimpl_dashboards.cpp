@@ -123,10 +123,10 @@ QList<DashboardWidgetDto> SqliteDataAccessImpl::getWidgetsForDashboard(int dashb
     return widgets;
 }
 
-void SqliteDataAccessImpl::bindSignal(int widgetId, const QString &interfaceName, const QString &signalName,
+bool SqliteDataAccessImpl::bindSignal(int widgetId, const QString &interfaceName, const QString &signalName,
                                       int sortOrder, int paneIndex)
 {
-    run("INSERT INTO widget_signal_bindings (widget_id, interface_name, signal_name, sort_order, pane_index) "
+    return run("INSERT INTO widget_signal_bindings (widget_id, interface_name, signal_name, sort_order, pane_index) "
         "VALUES (?, ?, ?, ?, ?)",
         {widgetId, interfaceName, signalName, sortOrder, paneIndex}, "SqliteDataAccessImpl::bindSignal failed:");
 }
@@ -139,21 +139,21 @@ void SqliteDataAccessImpl::setBindingPane(int widgetId, const QString &interface
         {paneIndex, widgetId, interfaceName, signalName}, "SqliteDataAccessImpl::setBindingPane failed:");
 }
 
-void SqliteDataAccessImpl::clearBindingsForPane(int widgetId, int paneIndex)
+bool SqliteDataAccessImpl::clearBindingsForPane(int widgetId, int paneIndex)
 {
-    run("DELETE FROM widget_signal_bindings WHERE widget_id = ? AND pane_index = ?", {widgetId, paneIndex},
+    return run("DELETE FROM widget_signal_bindings WHERE widget_id = ? AND pane_index = ?", {widgetId, paneIndex},
         "SqliteDataAccessImpl::clearBindingsForPane failed:");
 }
 
-void SqliteDataAccessImpl::shiftBindingPanesDown(int widgetId, int removedPaneIndex)
+bool SqliteDataAccessImpl::shiftBindingPanesDown(int widgetId, int removedPaneIndex)
 {
-    run("UPDATE widget_signal_bindings SET pane_index = pane_index - 1 WHERE widget_id = ? AND pane_index > ?",
+    return run("UPDATE widget_signal_bindings SET pane_index = pane_index - 1 WHERE widget_id = ? AND pane_index > ?",
         {widgetId, removedPaneIndex}, "SqliteDataAccessImpl::shiftBindingPanesDown failed:");
 }
 
-void SqliteDataAccessImpl::setWidgetConfig(int widgetId, const QString &configJson)
+bool SqliteDataAccessImpl::setWidgetConfig(int widgetId, const QString &configJson)
 {
-    run("UPDATE dashboard_widgets SET config = ? WHERE id = ?", {configJson, widgetId},
+    return run("UPDATE dashboard_widgets SET config = ? WHERE id = ?", {configJson, widgetId},
         "SqliteDataAccessImpl::setWidgetConfig failed:");
 }
 
@@ -173,9 +173,9 @@ void SqliteDataAccessImpl::unbindSignal(int widgetId, const QString &interfaceNa
         {widgetId, interfaceName, signalName}, "SqliteDataAccessImpl::unbindSignal failed:");
 }
 
-void SqliteDataAccessImpl::clearBindings(int widgetId)
+bool SqliteDataAccessImpl::clearBindings(int widgetId)
 {
-    run("DELETE FROM widget_signal_bindings WHERE widget_id = ?", {widgetId},
+    return run("DELETE FROM widget_signal_bindings WHERE widget_id = ?", {widgetId},
         "SqliteDataAccessImpl::clearBindings failed:");
 }
 
@@ -202,9 +202,9 @@ QList<WidgetSignalBindingDto> SqliteDataAccessImpl::getBindings(int widgetId)
     return bindings;
 }
 
-void SqliteDataAccessImpl::setActiveDashboard(int sessionId, int dashboardId)
+bool SqliteDataAccessImpl::setActiveDashboard(int sessionId, int dashboardId)
 {
-    run("UPDATE sessions SET active_dashboard_id = ? WHERE id = ?", {dashboardId, sessionId},
+    return run("UPDATE sessions SET active_dashboard_id = ? WHERE id = ?", {dashboardId, sessionId},
         "SqliteDataAccessImpl::setActiveDashboard failed:");
 }
 

@@ -328,7 +328,7 @@ PaginatedResult SqliteDataAccessImpl::getPaginatedSessions(int page, int pageSiz
 
     QSqlQuery rows(db);
     rows.prepare(QStringLiteral(
-        "SELECT id, name, created_at FROM sessions ORDER BY created_at DESC, id ASC LIMIT :limit OFFSET :offset"));
+        "SELECT id, name, created_at FROM sessions ORDER BY created_at DESC, id DESC LIMIT :limit OFFSET :offset"));
     rows.bindValue(QStringLiteral(":limit"), pageSize);
     rows.bindValue(QStringLiteral(":offset"), qint64(pageSize) * page);
     if (rows.exec()) {
@@ -360,7 +360,7 @@ int SqliteDataAccessImpl::getPageForSession(int sessionId, int pageSize)
 
     QSqlQuery before(db);
     before.prepare(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE created_at > :createdAt OR "
-                                  "(created_at = :createdAt2 AND id < :id)"));
+                                  "(created_at = :createdAt2 AND id > :id)"));
     before.bindValue(QStringLiteral(":createdAt"), storedCreatedAt);
     before.bindValue(QStringLiteral(":createdAt2"), storedCreatedAt);
     before.bindValue(QStringLiteral(":id"), sessionId);

@@ -206,6 +206,43 @@ void fullScanFromPath(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * size);
 }
 
+// A file whose record area is crafted damage: a record header every 16 bytes, each with a valid
+// header checksum and claiming everything that follows. Opening it must take work linear in its size.
+const QByteArray &craftedRecovery()
+{
+    static const QByteArray bytes = [] {
+        const qint64 size = 16 * 1024 * 1024;
+        const QByteArray schema = R"({"columns":[{"name":"v"}],"interface":{"name":"Bench"}})";
+        QByteArray file = Log::TdmxFormat::encodeHeader({}, schema);
+        file.reserve(size);
+        while (file.size() + 16 <= size) {
+            QByteArray head;
+            Log::TdmxFormat::appendLittleEndian<quint32>(head, quint32(size - file.size() - 16));
+            Log::TdmxFormat::appendLittleEndian<quint16>(head, Log::TdmxFormat::DataBlock);
+            Log::TdmxFormat::appendLittleEndian<quint16>(head, 0);
+            Log::TdmxFormat::appendLittleEndian<quint32>(head, 0x5eed);
+            Log::TdmxFormat::appendLittleEndian<quint32>(head, crc32c(0, head.constData(), 12));
+            file += head;
+        }
+        return file;
+    }();
+    return bytes;
+}
+
+void craftedRecoveryScan(benchmark::State &state)
+{
+    const QByteArray &file = craftedRecovery();
+    for (auto _ : state) {
+        Log::TdmxReader reader;
+        if (!reader.openData(file) || !reader.records().isEmpty()) {
+            state.SkipWithError("the crafted file does not open, or a crafted record was taken");
+            return;
+        }
+        benchmark::DoNotOptimize(reader.records().size());
+    }
+    state.SetBytesProcessed(state.iterations() * file.size());
+}
+
 quint32 crcPass(const uchar *data, qint64 size)
 {
     const qint64 headerLength = qFromLittleEndian<quint32>(data + 12);
@@ -256,6 +293,7 @@ int main(int argc, char **argv)
     timed(benchmark::RegisterBenchmark("reader/full-scan/decoding-after-opening", fullScanDecodingAfterOpening));
     timed(benchmark::RegisterBenchmark("reader/crc-only/fresh-mapping", crcOnlyFreshMapping));
     timed(benchmark::RegisterBenchmark("reader/full-scan/from-path", fullScanFromPath));
+    timed(benchmark::RegisterBenchmark("reader/crafted-recovery", craftedRecoveryScan));
 
     RatioReporter reporter;
     runBenchmarks(argc, argv, reporter);
@@ -273,5 +311,13 @@ int main(int argc, char **argv)
                 speedRatio("reader/full-scan/from-path", "reader/crc-only/fresh-mapping"));
     std::printf("INFO  %-60s %9.4g\n", "CRC-only pass, fresh mapping / same mapping",
                 speedRatio("reader/crc-only/fresh-mapping", "reader/crc-only"));
+    auto bytesPerSecond = [&](const char *benchmark, double bytes) {
+        const double seconds = reporter.seconds(benchmark);
+        return seconds > 0 ? bytes / seconds : 0.0;
+    };
+    std::printf("INFO  %-60s %9.4g MB/s\n", "clean recording, full scan",
+                bytesPerSecond("reader/full-scan", double(sharedMapping().size())) / 1e6);
+    std::printf("INFO  %-60s %9.4g MB/s\n", "crafted damage (a header every 16 bytes), 16 MiB",
+                bytesPerSecond("reader/crafted-recovery", double(craftedRecovery().size())) / 1e6);
     return 0;
 }

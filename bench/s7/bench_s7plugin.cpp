@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -53,13 +54,13 @@ QList<ComSignalConfig> makeSignals()
     return result;
 }
 
-struct Result
+struct PollResult
 {
     double valuesPerSecond = 0;
     double cpuPerPollUs = 0;
 };
 
-Result runBareLoop(quint16 port, const QList<ComSignalConfig> &signalList)
+PollResult runBareLoop(quint16 port, const QList<ComSignalConfig> &signalList)
 {
     const S7ReadPlan plan = buildReadPlan(signalList);
     S7Client client;
@@ -94,7 +95,7 @@ Result runBareLoop(quint16 port, const QList<ComSignalConfig> &signalList)
     return {double(delivered) / seconds, (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart) / double(polls) * 1e6};
 }
 
-Result runPlugin(quint16 port, const QList<ComSignalConfig> &signalList)
+PollResult runPlugin(quint16 port, const QList<ComSignalConfig> &signalList)
 {
     QTemporaryDir root;
     QDir(root.path()).mkdir(QStringLiteral("plugins"));
@@ -126,8 +127,10 @@ Result runPlugin(quint16 port, const QList<ComSignalConfig> &signalList)
     const double cpuStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     QElapsedTimer run;
     run.start();
-    while (run.elapsed() < RunSeconds * 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // Wait in the event loop, not in a polling loop, so that the processor time is the plug-in's.
+    QEventLoop loop;
+    QTimer::singleShot(RunSeconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
     counting = false;
     const double seconds = double(run.nsecsElapsed()) * 1e-9;
     const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
@@ -148,8 +151,8 @@ int main(int argc, char **argv)
         return 1;
     }
     const QList<ComSignalConfig> signalList = makeSignals();
-    const Result bare = runBareLoop(server.port(), signalList);
-    const Result plugin = runPlugin(server.port(), signalList);
+    const PollResult bare = runBareLoop(server.port(), signalList);
+    const PollResult plugin = runPlugin(server.port(), signalList);
     const double ratio = bare.valuesPerSecond > 0 ? plugin.valuesPerSecond / bare.valuesPerSecond : 0;
     std::printf("%d Int16 signals in %d DBs of %d bytes at %d Hz for %d s\n", int(signalList.size()), Blocks,
                 BlockBytes, PollHz, RunSeconds);

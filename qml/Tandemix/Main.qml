@@ -33,8 +33,14 @@ ApplicationWindow {
         return null
     }
 
-    width: 1600
-    height: 800
+    // The wanted length, bounded by every known (positive) limit.
+    function _fitted(wanted, ...limits) {
+        return Math.min(wanted, ...limits.filter(limit => limit > 0))
+    }
+
+    // 1600 x 800, but never larger than what the screen leaves free.
+    width: _fitted(1600, Screen.width, Screen.desktopAvailableWidth)
+    height: _fitted(800, Screen.height, Screen.desktopAvailableHeight)
     minimumWidth: 300
     minimumHeight: 300
     visible: true
@@ -412,6 +418,7 @@ ApplicationWindow {
         TmMainUi.InfoView {
             objectName: "infoView"
             anchors.fill: parent
+            message: Backend.lastInitError()
         }
     }
     Component {

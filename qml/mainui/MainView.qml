@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import imports.utils 1.0 as TmUtils
 import "./pages" as TmPages
 
@@ -42,140 +41,129 @@ Item {
         anchors.bottom: statusBar.top
         color: TmUtils.Colors.background
 
-        ColumnLayout {
-            anchors.fill: parent
+        // Plain anchors, not a row layout: one zen change alters the rail's visibility and the
+        // status bar's height at once, and a layout then settles one state behind.
+        MainNav {
+            id: mainNav
+            objectName: "mainNav"
+            anchors.left: parent.left
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            width: implicitWidth
+            activePageId: root.currentPageId
+            visible: !TmUtils.WindowContext.zenMode
+            onNavItemChanged: (index) => root.onNavButtonClicked(index)
+        }
 
-            RowLayout {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                spacing: 0
+        Item {
+            id: pageContainer
 
-                MainNav {
-                    id: mainNav
-                    objectName: "mainNav"
-                    Layout.fillHeight: true
-                    activePageId: root.currentPageId
-                    visible: !TmUtils.WindowContext.zenMode
-                    onNavItemChanged: (index) => root.onNavButtonClicked(index)
-                }
+            property int currentIndex: TmUtils.Constants.sessionsPageId
 
-                Rectangle {
-                    visible: false
-                    Layout.preferredWidth: 1
-                    Layout.fillHeight: true
-                    border.width: 1
-                    border.color: TmUtils.Colors.divider
-                }
-
-                Item {
-                    id: pageContainer
-
-                    property int currentIndex: TmUtils.Constants.sessionsPageId
-
-                    // A switch that starts while the fades of the previous one still run first
-                    // ends that switch: only the page on show stays visible, at full opacity.
-                    function _settle() {
-                        if (!fadeOut.running && !fadeIn.running)
-                            return
-                        fadeOut.stop()
-                        fadeIn.stop()
-                        const shown = getPageAtIndex(currentIndex)
-                        for (const page of [sessionsPageItem, dashboardPageItem, loggingPageItem,
-                                            alertPageItem, settingsPageItem]) {
-                            if (page === shown) {
-                                page.opacity = 1
-                            } else {
-                                page.visible = false
-                                page.opacity = 0
-                            }
-                        }
-                    }
-
-                    function showPage(index) {
-                        console.debug("pageContainer - showPage - index ", index, ", currentIndex ", currentIndex)
-                        if (index === currentIndex)
-                            return
-                        _settle()
-                        const oldPage = getPageAtIndex(currentIndex)
-                        const newPage = getPageAtIndex(index)
-                        if (oldPage) {
-                            fadeOut.target = oldPage
-                            fadeOut.start()
-                        }
-                        currentIndex = index
-                        if (newPage) {
-                            newPage.visible = true
-                            fadeIn.target = newPage
-                            fadeIn.start()
-                        }
-                    }
-
-                    function getPageAtIndex(index) {
-                        if (index === TmUtils.Constants.sessionsPageId)
-                            return sessionsPageItem
-                        if (index === TmUtils.Constants.dashboardPageId)
-                            return dashboardPageItem
-                        if (index === TmUtils.Constants.loggingPageId)
-                            return loggingPageItem
-                        if (index === TmUtils.Constants.alertPageId)
-                            return alertPageItem
-                        if (index === TmUtils.Constants.settingsPageId)
-                            return settingsPageItem
-                        return null
-                    }
-
-                    objectName: "pageContainer"
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-
-                    PropertyAnimation {
-                        id: fadeOut
-                        property: "opacity"
-                        from: 1
-                        to: 0
-                        duration: 300
-                        easing.type: Easing.InOutQuad
-                        onFinished: {
-                            if (target)
-                                target.visible = false
-                        }
-                    }
-
-                    PropertyAnimation {
-                        id: fadeIn
-                        property: "opacity"
-                        from: 0
-                        to: 1
-                        duration: 300
-                        easing.type: Easing.InOutQuad
-                    }
-
-                    TmPages.SessionsPage {
-                        id: sessionsPageItem
-                        anchors.fill: parent
-                        visible: true
-                    }
-                    TmPages.DashboardPage {
-                        id: dashboardPageItem
-                        anchors.fill: parent
-                        visible: false
-                    }
-                    TmPages.LoggingPage {
-                        id: loggingPageItem
-                        anchors.fill: parent
-                        visible: false
-                    }
-                    TmPages.AlertsPage {
-                        id: alertPageItem
-                        anchors.fill: parent
-                        visible: false
-                    }
-                    TmPages.SettingsPage {
-                        id: settingsPageItem
-                        anchors.fill: parent
-                        visible: false
+            // A switch that starts while the fades of the previous one still run first
+            // ends that switch: only the page on show stays visible, at full opacity.
+            function _settle() {
+                if (!fadeOut.running && !fadeIn.running)
+                    return
+                fadeOut.stop()
+                fadeIn.stop()
+                const shown = getPageAtIndex(currentIndex)
+                for (const page of [sessionsPageItem, dashboardPageItem, loggingPageItem,
+                                    alertPageItem, settingsPageItem]) {
+                    if (page === shown) {
+                        page.opacity = 1
+                    } else {
+                        page.visible = false
+                        page.opacity = 0
                     }
                 }
+            }
+
+            function showPage(index) {
+                console.debug("pageContainer - showPage - index ", index, ", currentIndex ", currentIndex)
+                if (index === currentIndex)
+                    return
+                _settle()
+                const oldPage = getPageAtIndex(currentIndex)
+                const newPage = getPageAtIndex(index)
+                if (oldPage) {
+                    fadeOut.target = oldPage
+                    fadeOut.start()
+                }
+                currentIndex = index
+                if (newPage) {
+                    newPage.visible = true
+                    fadeIn.target = newPage
+                    fadeIn.start()
+                }
+            }
+
+            function getPageAtIndex(index) {
+                if (index === TmUtils.Constants.sessionsPageId)
+                    return sessionsPageItem
+                if (index === TmUtils.Constants.dashboardPageId)
+                    return dashboardPageItem
+                if (index === TmUtils.Constants.loggingPageId)
+                    return loggingPageItem
+                if (index === TmUtils.Constants.alertPageId)
+                    return alertPageItem
+                if (index === TmUtils.Constants.settingsPageId)
+                    return settingsPageItem
+                return null
+            }
+
+            objectName: "pageContainer"
+            anchors.left: mainNav.visible ? mainNav.right : parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+
+            PropertyAnimation {
+                id: fadeOut
+                property: "opacity"
+                from: 1
+                to: 0
+                duration: 300
+                easing.type: Easing.InOutQuad
+                onFinished: {
+                    if (target)
+                        target.visible = false
+                }
+            }
+
+            PropertyAnimation {
+                id: fadeIn
+                property: "opacity"
+                from: 0
+                to: 1
+                duration: 300
+                easing.type: Easing.InOutQuad
+            }
+
+            TmPages.SessionsPage {
+                id: sessionsPageItem
+                anchors.fill: parent
+                visible: true
+            }
+            TmPages.DashboardPage {
+                id: dashboardPageItem
+                anchors.fill: parent
+                visible: false
+            }
+            TmPages.LoggingPage {
+                id: loggingPageItem
+                anchors.fill: parent
+                visible: false
+            }
+            TmPages.AlertsPage {
+                id: alertPageItem
+                anchors.fill: parent
+                visible: false
+            }
+            TmPages.SettingsPage {
+                id: settingsPageItem
+                anchors.fill: parent
+                visible: false
             }
         }
     }

@@ -81,6 +81,8 @@ private slots:
     void init();
     void firstStartSeedsOnceSecondStartDoesNot();
     void startAfterAFailedFirstStartStillSeeds();
+    void failedStartSaysWhatWhereAndWhy_data();
+    void failedStartSaysWhatWhereAndWhy();
 
 private:
     QJsonObject start();
@@ -151,6 +153,49 @@ void TestBackendStartup::startAfterAFailedFirstStartStillSeeds()
     QCOMPARE(report.value("events").toArray(), (QJsonArray{"seeded", "completed"}));
     QCOMPARE(report.value("sessions").toArray().size(), 1);
     QCOMPARE(report.value("sessions").toArray().at(0).toObject().value("name").toString(), QStringLiteral("Default"));
+}
+
+void TestBackendStartup::failedStartSaysWhatWhereAndWhy_data()
+{
+    QTest::addColumn<bool>("folderBlocked");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("garbage in the database file") << false << QStringLiteral("could not be read") << QStringLiteral("not a database");
+    QTest::addRow("data folder cannot be made") << true << QStringLiteral("could not be opened or created")
+                                                << QStringLiteral("unable to open database file");
+}
+
+void TestBackendStartup::failedStartSaysWhatWhereAndWhy()
+{
+    QFETCH(bool, folderBlocked);
+    QFETCH(QString, what);
+    QFETCH(QString, reason);
+    const QString folder = QFileInfo(databasePath()).absolutePath();
+    const QByteArray garbage(4096, '\x7f');
+    QString untouched;
+    if (folderBlocked) {
+        // A file where the data folder belongs: nothing below it can be created, even by root.
+        QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+        untouched = folder;
+    } else {
+        QVERIFY(QDir().mkpath(folder));
+        untouched = databasePath();
+    }
+    QFile file(untouched);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(garbage);
+    file.close();
+
+    const QJsonObject report = start();
+    const QString message = report.value("lastInitError").toString();
+    QCOMPARE(report.value("events").toArray().size(), 2);
+    QCOMPARE(report.value("events").toArray().at(0).toString(), QStringLiteral("failed: ") + message);
+    QVERIFY2(message.contains(what), qPrintable(message));
+    QVERIFY2(message.contains(databasePath()), qPrintable(message));
+    QVERIFY2(message.contains(reason, Qt::CaseInsensitive), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("Nothing was changed")), qPrintable(message));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), garbage);
 }
 
 int main(int argc, char *argv[])

@@ -28,6 +28,8 @@ private slots:
     void decodesForDisplay();
     void announcesEachFrameAsAConsoleLine();
     void keepsTheLastFiveHundredFramesPerInstance();
+    void boundsTheBytesKeptPerInstance_data();
+    void boundsTheBytesKeptPerInstance();
     void forgetsRemovedInstances();
 };
 
@@ -83,6 +85,44 @@ void TestRawFrameModel::keepsTheLastFiveHundredFramesPerInstance()
     QVERIFY(lines.constFirst().endsWith(QStringLiteral("] 1")));
     QVERIFY(lines.constLast().endsWith(QStringLiteral("] 500")));
     QCOMPARE(model.seedLines(QStringLiteral("B")).size(), 1);
+}
+
+void TestRawFrameModel::boundsTheBytesKeptPerInstance_data()
+{
+    constexpr qsizetype bound = RawFrameModel::MaxBytesPerInstance;
+    QTest::addColumn<QList<qsizetype>>("frameLengths");
+    QTest::addColumn<QList<qsizetype>>("keptLengths"); // oldest first, as seedLines lists them
+    QTest::addRow("frames within the bound all stay") << QList<qsizetype>{bound / 4, bound / 4, bound / 2}
+                                                      << QList<qsizetype>{bound / 4, bound / 4, bound / 2};
+    QTest::addRow("oldest frames go first") << QList<qsizetype>{bound / 2, bound / 4, bound / 2, bound / 4}
+                                            << QList<qsizetype>{bound / 4, bound / 2, bound / 4};
+    QTest::addRow("a frame longer than the bound is kept cut") << QList<qsizetype>{10, 16 * bound}
+                                                                << QList<qsizetype>{bound};
+    QTest::addRow("a long frame gives way to the next") << QList<qsizetype>{3 * bound, 10}
+                                                        << QList<qsizetype>{10};
+}
+
+void TestRawFrameModel::boundsTheBytesKeptPerInstance()
+{
+    QFETCH(QList<qsizetype>, frameLengths);
+    QFETCH(QList<qsizetype>, keptLengths);
+    RawFrameModel model;
+    QSignalSpy appended(&model, &RawFrameModel::rawFrameAppended);
+    for (qsizetype length : frameLengths)
+        model.onRawDataReceived(QStringLiteral("Broker"), frame(QByteArray(length, 'x')));
+
+    const QStringList lines = model.seedLines(QStringLiteral("Broker"));
+    QCOMPARE(lines.size(), keptLengths.size());
+    const qsizetype prefix = QStringLiteral("[%1] ").arg(timeText(1700000000123)).size();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const qsizetype full = frameLengths.at(frameLengths.size() - lines.size() + i);
+        const QString cutNote = QStringLiteral(" \u2026 (%1 bytes in all)").arg(full);
+        const bool cut = full > keptLengths.at(i);
+        QCOMPARE(lines.at(i).endsWith(cutNote), cut);
+        QCOMPARE(lines.at(i).size() - prefix - (cut ? cutNote.size() : 0), keptLengths.at(i));
+    }
+    // The announced line of a frame is the line it is kept with.
+    QCOMPARE(appended.constLast().at(1).toString(), lines.constLast());
 }
 
 void TestRawFrameModel::forgetsRemovedInstances()

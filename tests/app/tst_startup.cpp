@@ -3,17 +3,22 @@
 #include "app/backend.h"
 #include "app/sessiondetailsmanager.h"
 #include "app/startup.h"
+#include "com/commanager.h"
 #include "core/mediator.h"
 #include "models/eventlogmodel.h"
 #include "models/realtimedatamodel.h"
 
 #include <QGuiApplication>
 #include <QPointer>
+#include <QSemaphore>
+#include <QThread>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
+
+#include <atomic>
 
 Q_IMPORT_QML_PLUGIN(TandemixPlugin)
 Q_IMPORT_QML_PLUGIN(imports_commonstoresPlugin)
@@ -26,6 +31,7 @@ private slots:
     void replacesTheUsersMaterialTheme();
     void brokenRootEndsWithExitCodeMinusOne();
     void servicesAreSharedWithQml();
+    void shutdownWaitsForTheLogThreadAndNeverCutsIt();
 };
 
 void TestStartup::replacesTheUsersMaterialTheme()
@@ -96,6 +102,33 @@ void TestStartup::servicesAreSharedWithQml()
     QVERIFY(!backend.isNull());
     QVERIFY(!details.isNull());
     QVERIFY(eventLog.isNull());
+}
+
+void TestStartup::shutdownWaitsForTheLogThreadAndNeverCutsIt()
+{
+    Com::ComManager &manager = Com::ComManager::instance();
+    if (!manager.logThread())
+        manager.initializeLogging();
+    QThread *logThread = manager.logThread();
+    QVERIFY(logThread);
+
+    // Work on the log thread that outlasts the first wait, as closing a large recording can.
+    static std::atomic<bool> finished {false};
+    auto *worker = new QObject;
+    worker->moveToThread(logThread);
+    QSemaphore started;
+    QMetaObject::invokeMethod(worker, [&started, worker] {
+        started.release();
+        QThread::sleep(4);
+        finished = true;
+        worker->deleteLater();
+    });
+    started.acquire();
+
+    QTest::ignoreMessage(QtWarningMsg, "Startup::shutdownServices - log thread still closing its recordings, waiting for it");
+    Startup::shutdownServices();
+    QVERIFY(finished); // ran to its end: never terminated
+    QVERIFY(logThread->isFinished());
 }
 
 int main(int argc, char *argv[])

@@ -187,7 +187,7 @@ private slots:
         QCOMPARE(states.takeFirst(), QVariantList({"dev", QVariant::fromValue(State::Connecting)}));
         QVERIFY(m_manager->anyInterfaceIsBusy());
         QCOMPARE(busy.size(), 1);
-        QCOMPARE(m_manager->comState("dev"), State::DisConnected); // the manager's own Connecting is not relayed state
+        QCOMPARE(m_manager->comState("dev"), State::Connecting); // the state the views were sent
 
         const Result refused = m_manager->removeComInterface("dev");
         QCOMPARE(refused.message(), QStringLiteral("dev is active. Please disconnect before removing."));
@@ -212,6 +212,42 @@ private slots:
 
         m_manager->disConnect("unknown");
         QVERIFY(takeCalls(m_test).filter("disconnect").isEmpty());
+    }
+
+    void stateQueryForgetsARemovedInstance()
+    {
+        prepare("dev", State::Connected);
+        report(m_test, "dev", State::ConnectionLost);
+        QCOMPARE(m_manager->comState("dev"), State::ConnectionLost);
+        QVERIFY(m_manager->removeComInterface("dev"));
+        QCOMPARE(m_manager->comState("dev"), State::DisConnected);
+
+        // A new instance of the same name starts from nothing, not from its predecessor's last state.
+        QVERIFY(m_manager->createComInterface("dev", "Test"));
+        QCOMPARE(m_manager->comState("dev"), State::DisConnected);
+    }
+
+    void disconnectOfAnIdleInstanceChangesNothing_data()
+    {
+        QTest::addColumn<State>("lastState");
+        QTest::addRow("after a disconnect") << State::DisConnected;
+        QTest::addRow("after a failed connect") << State::ConnectError;
+        QTest::addRow("after a lost link") << State::ConnectionLost;
+    }
+
+    void disconnectOfAnIdleInstanceChangesNothing()
+    {
+        QFETCH(State, lastState);
+        prepare("dev", State::Connected);
+        report(m_test, "dev", lastState);
+        takeCalls(m_test);
+        QSignalSpy states(m_manager.get(), &ComManager::stateChanged);
+
+        m_manager->disConnect("dev");
+        QVERIFY(takeCalls(m_test).isEmpty()); // nothing to stop, and no plug-in would answer
+        QCOMPARE(states.size(), 0);
+        QCOMPARE(m_manager->comState("dev"), lastState);
+        QVERIFY(!m_manager->anyInterfaceIsBusy());
     }
 
     void connectWithAnUnknownTypeReportsConnectError()

@@ -56,7 +56,7 @@ private slots:
         QSignalSpy states(&manager, &ComManager::stateChanged);
         manager.setSignalList("Demo", manager.getDefaultSignals("Simulated"));
         manager.connectInterface({{"mode", "Realistic"}}, "Demo", "Simulated");
-        QCOMPARE(manager.comState("Demo"), State::DisConnected); // nothing relayed yet
+        QCOMPARE(manager.comState("Demo"), State::Connecting); // what the views were sent; nothing relayed yet
         manager.disconnectAll();
         QCOMPARE(done.size(), 0);
         QTRY_COMPARE(done.size(), 1);

@@ -2,6 +2,7 @@
 #include "storage/sqlitedataaccess.h"
 #include "tests/storage/databasefixture.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -207,6 +208,54 @@ private slots:
         m_manager->removePane(widget, 0);
         QVERIFY(order.isEmpty());
         QCOMPARE(m_manager->paneCount(widget), 1);
+    }
+
+    void failedWriteLeavesNothingHalfDone_data()
+    {
+        QTest::addColumn<QString>("refusal"); // a trigger that makes one statement of the write fail
+        QTest::addColumn<QString>("write");
+        QTest::addRow("new dashboard, its activation refused")
+                << QStringLiteral("BEFORE UPDATE OF active_dashboard_id ON sessions") << QStringLiteral("dashboard");
+        QTest::addRow("single signal, the new binding refused")
+                << QStringLiteral("BEFORE INSERT ON widget_signal_bindings") << QStringLiteral("single");
+        QTest::addRow("pane removal, the settings refused")
+                << QStringLiteral("BEFORE UPDATE OF config ON dashboard_widgets") << QStringLiteral("pane");
+    }
+
+    void failedWriteLeavesNothingHalfDone()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(QString, write);
+        const int single = newWidget(QStringLiteral("gauge"));
+        m_manager->bindSignal(single, QStringLiteral("sim"), QStringLiteral("old"), true);
+        const int multi = newWidget();
+        m_manager->addPane(multi);
+        m_manager->bindSignal(multi, QStringLiteral("sim"), QStringLiteral("p0"), false, 0);
+        m_manager->bindSignal(multi, QStringLiteral("sim"), QStringLiteral("p1"), false, 1);
+        const int otherSession = SqliteDataAccess::instance()->createSession(QStringLiteral("T"));
+        const QVariant dashboardsBefore = DatabaseFixture::scalar(QStringLiteral("SELECT count(*) FROM dashboards"));
+
+        QVERIFY(DatabaseFixture::exec(QStringLiteral("CREATE TEMP TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                              .arg(refusal)));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("failed: .*refused")));
+        QSignalSpy bindings(m_manager.get(), &DashboardManager::bindingsChanged);
+        QSignalSpy config(m_manager.get(), &DashboardManager::widgetConfigChanged);
+        if (write == QLatin1String("dashboard"))
+            QCOMPARE(m_manager->getOrCreateSingleDashboard(otherSession), -1);
+        else if (write == QLatin1String("single"))
+            m_manager->bindSignal(single, QStringLiteral("sim"), QStringLiteral("new"), true);
+        else
+            m_manager->removePane(multi, 0);
+        QVERIFY(DatabaseFixture::exec(QStringLiteral("DROP TRIGGER refuse")));
+
+        // Everything is as it was, and no view was told otherwise.
+        QCOMPARE(DatabaseFixture::scalar(QStringLiteral("SELECT count(*) FROM dashboards")), dashboardsBefore);
+        QCOMPARE(signalsInPane(single, 0), QStringList{QStringLiteral("old")});
+        QCOMPARE(signalsInPane(multi, 0), QStringList{QStringLiteral("p0")});
+        QCOMPARE(signalsInPane(multi, 1), QStringList{QStringLiteral("p1")});
+        QCOMPARE(m_manager->paneCount(multi), 2);
+        QCOMPARE(bindings.size(), 0);
+        QCOMPARE(config.size(), 0);
     }
 
     void snapToGrid_data()

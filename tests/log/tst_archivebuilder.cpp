@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -11,8 +12,11 @@
 #include <QThread>
 #include <QtTest>
 
+#include <limits>
+
 using Log::ArchiveBuilder;
 using Log::ArchiveResult;
+using TimeOfRow = QMap<qint64, qint64>;
 
 namespace {
 
@@ -83,6 +87,8 @@ private slots:
 
     void convertsRecordingWithMetadata();
     void outOfOrderRowsAreSorted();
+    void rowsOutsideTheTimestampRangeAreSkipped_data();
+    void rowsOutsideTheTimestampRangeAreSkipped();
     void parquetNameFollowsRecordingName_data();
     void parquetNameFollowsRecordingName();
     void recordingsOfOneInterfaceKeepSeparateArchives();
@@ -159,9 +165,14 @@ void TestArchiveBuilder::convertsRecordingWithMetadata()
                         "FROM read_parquet(%1)"),
              (QList<QStringList> {{"2500", "0", QString::number(4999.0 * 5000 / 2, 'f', 1)}}));
 
-    const QString columnsJson = QString::fromUtf8(
-        QJsonDocument(QJsonDocument::fromJson(fixture.schemaJson()).object().value("columns").toArray())
-            .toJson(QJsonDocument::Compact));
+    // The schema's columns, each with the name of its Parquet column.
+    QJsonArray columns = QJsonDocument::fromJson(fixture.schemaJson()).object().value("columns").toArray();
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        QJsonObject column = columns.at(i).toObject();
+        column.insert("column", "Rig 1/\"north\"::" + fixture.columns.at(i));
+        columns[i] = column;
+    }
+    const QString columnsJson = QString::fromUtf8(QJsonDocument(columns).toJson(QJsonDocument::Compact));
     QCOMPARE(probe.rows("SELECT decode(key), decode(value) FROM parquet_kv_metadata(%1)"),
              (QList<QStringList> {{"tm_format_version", "1"},
                                   {"tm_session_id", fixture.runId},
@@ -177,6 +188,43 @@ void TestArchiveBuilder::convertsRecordingWithMetadata()
     QCOMPARE(done.value("first_t_us").toInteger(), result.firstTUs);
     QCOMPARE(done.value("last_t_us").toInteger(), result.lastTUs);
     QCOMPARE(done.value("recovered").toBool(true), false);
+    QCOMPARE(done.value("skippedRows").toInteger(-1), 0);
+}
+
+void TestArchiveBuilder::rowsOutsideTheTimestampRangeAreSkipped_data()
+{
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    QTest::addColumn<TimeOfRow>("timeOfRow");
+    QTest::addColumn<int>("skipped");
+    QTest::addRow("largest 64-bit time") << TimeOfRow {{3, largest}} << 1;
+    QTest::addRow("negated largest time") << TimeOfRow {{5, -largest}} << 1;
+    QTest::addRow("smallest 64-bit time") << TimeOfRow {{0, -largest - 1}} << 1;
+    QTest::addRow("both ends") << TimeOfRow {{0, largest}, {9, -largest - 1}} << 2;
+    QTest::addRow("extremes that fit") << TimeOfRow {{2, largest - 1}, {7, -largest + 1}} << 0;
+}
+
+void TestArchiveBuilder::rowsOutsideTheTimestampRangeAreSkipped()
+{
+    QFETCH(TimeOfRow, timeOfRow);
+    QFETCH(int, skipped);
+    RecordingFixture fixture;
+    fixture.rows = 10;
+    fixture.time = [&fixture, timeOfRow](qint64 r) { return timeOfRow.value(r, fixture.firstTimeUs + r * 1000); };
+    const QString tdmx = writeRecording("Demo-000.tdmx", fixture);
+
+    ArchiveBuilder builder;
+    QSignalSpy archived(&builder, &ArchiveBuilder::archived);
+    QSignalSpy failed(&builder, &ArchiveBuilder::failed);
+    builder.buildPending(runFolder(), m_dir->path());
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(archived.count(), 1);
+    QCOMPARE(archived.at(0).at(2).toULongLong(), quint64(10 - skipped));
+
+    const QJsonObject done = readJson(ArchiveBuilder::doneSidecarPath(tdmx));
+    QCOMPARE(done.value("rows").toInteger(), 10 - skipped);
+    QCOMPARE(done.value("skippedRows").toInteger(-1), skipped);
+    ParquetProbe probe(archived.at(0).at(1).toString());
+    QCOMPARE(probe.rows("SELECT count(*) FROM read_parquet(%1)"), (QList<QStringList> {{QString::number(10 - skipped)}}));
 }
 
 void TestArchiveBuilder::outOfOrderRowsAreSorted()
@@ -263,9 +311,14 @@ void TestArchiveBuilder::caseInsensitiveDuplicateColumnsAreMadeUnique()
         probe.rows("SELECT decode(value) FROM parquet_kv_metadata(%1) WHERE decode(key) = 'tm_columns'");
     QCOMPARE(meta.size(), 1);
     QStringList names;
-    for (const QJsonValue &column : QJsonDocument::fromJson(meta.at(0).at(0).toUtf8()).array())
+    QStringList parquetNames;
+    for (const QJsonValue &column : QJsonDocument::fromJson(meta.at(0).at(0).toUtf8()).array()) {
         names << column.toObject().value("name").toString();
+        parquetNames << column.toObject().value("column").toString();
+    }
     QCOMPARE(names, fixture.columns);
+    // Each entry names its Parquet column, so that a renamed one keeps its unit and interface.
+    QCOMPARE(parquetNames, (QStringList {"Demo::Temp", "Demo::temp~2", "Demo::TEMP~3", "Demo::temp~2~2"}));
 }
 
 void TestArchiveBuilder::permanentFailures_data()

@@ -11,6 +11,8 @@ private slots:
     void knownValues();
     void emptyOrNegativeLengthKeepsPrevious();
     void everySplitPointEqualsWhole();
+    void combineJoinsAndTakesApart_data();
+    void combineJoinsAndTakesApart();
     void pathsAgreeOnEveryLengthAndAlignment();
     void scopedImplementationIsRestored();
 
@@ -81,6 +83,33 @@ void Crc32cTest::everySplitPointEqualsWhole()
                                      .arg(name).arg(split).arg(joined, 0, 16).arg(whole, 0, 16)));
         }
     }
+}
+
+void Crc32cTest::combineJoinsAndTakesApart_data()
+{
+    QTest::addColumn<int>("headLength");
+    QTest::addColumn<int>("tailLength");
+    QTest::addRow("empty tail") << 100 << 0;
+    QTest::addRow("empty head") << 0 << 100;
+    QTest::addRow("one byte each") << 1 << 1;
+    QTest::addRow("odd lengths") << 37 << 1021;
+    QTest::addRow("tail of a power of two") << 8 << 65536;
+    QTest::addRow("long head, every bit of the tail length") << 70001 << 131071;
+}
+
+void Crc32cTest::combineJoinsAndTakesApart()
+{
+    QFETCH(int, headLength);
+    QFETCH(int, tailLength);
+    QByteArray data(headLength + tailLength, Qt::Uninitialized);
+    QRandomGenerator generator(23);
+    for (char &c : data)
+        c = char(generator.generate());
+    const quint32 head = crc32c(0, data.constData(), headLength);
+    const quint32 tail = crc32c(0, data.constData() + headLength, tailLength);
+    const quint32 whole = crc32c(0, data.constData(), data.size());
+    QCOMPARE(Crc32c::combine(head, tail, tailLength), whole);
+    QCOMPARE(Crc32c::combine(head, whole, tailLength), tail);
 }
 
 void Crc32cTest::pathsAgreeOnEveryLengthAndAlignment()

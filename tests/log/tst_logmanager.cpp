@@ -111,6 +111,7 @@ private slots:
     void signalFilterLeavesOtherColumnsNaN();
     void newRunIdStopsTheOldRun();
     void configurationWithoutRunIdKeepsTheOpenRun();
+    void recordingsLeftByAnEarlierProcessAreConverted();
     void writerThatCannotOpenIsReportedOnce();
     void removedInterfaceStartsANewFile();
     void twoArchiveRequestsInFlight();
@@ -304,6 +305,41 @@ void TestLogManager::configurationWithoutRunIdKeepsTheOpenRun()
     onLogThread([this] { m_manager->archivePendingRecordings(); });
     QTRY_COMPARE(m_recorder->events.count("archivingChanged:0"), 3);
     QCOMPARE(m_recorder->requests.constLast().at(0).toString(), QDir(m_dir->path()).filePath("sessions"));
+}
+
+void TestLogManager::recordingsLeftByAnEarlierProcessAreConverted()
+{
+    // What a quit, a crash and a kill leave: a closed recording, one without end marker, and one
+    // already converted; none of them belongs to a run of this process.
+    RecordingFixture closed;
+    closed.runId = newRunId();
+    RecordingFixture cut = closed;
+    cut.runId = newRunId();
+    cut.closed = false;
+    RecordingFixture converted = closed;
+    converted.runId = newRunId();
+    QStringList paths;
+    for (const RecordingFixture *fixture : {&closed, &cut, &converted}) {
+        const QString folder = Log::runDirectory(m_dir->path(), fixture->runId);
+        QVERIFY(QDir().mkpath(folder));
+        paths << QDir(folder).filePath("Demo-000.tdmx");
+        QVERIFY(fixture->write(paths.last()));
+    }
+    QFile done(ArchiveBuilder::doneSidecarPath(paths.at(2)));
+    QVERIFY(done.open(QIODevice::WriteOnly));
+    done.close();
+
+    onLogThread([this] { m_manager->archivePendingRecordingsIn(m_dir->path()); });
+    QTRY_COMPARE(m_recorder->events.count("archivingChanged:0"), 1);
+    QCOMPARE(m_recorder->requests.size(), 1);
+    QCOMPARE(m_recorder->requests.at(0).at(0).toString(), QDir(m_dir->path()).filePath("sessions"));
+    for (const RecordingFixture *fixture : {&closed, &cut}) {
+        const QString parquet = QDir(ArchiveBuilder::archiveDirForRun(m_dir->path(), fixture->runId)).filePath("Demo-0.parquet");
+        QVERIFY2(QFileInfo::exists(parquet), qPrintable(parquet));
+    }
+    QVERIFY(QFileInfo::exists(ArchiveBuilder::doneSidecarPath(paths.at(0))));
+    QVERIFY(QFileInfo::exists(ArchiveBuilder::doneSidecarPath(paths.at(1))));
+    QVERIFY(!QFileInfo::exists(ArchiveBuilder::archiveDirForRun(m_dir->path(), converted.runId)));
 }
 
 void TestLogManager::writerThatCannotOpenIsReportedOnce()

@@ -100,6 +100,8 @@ private slots:
     void markerInShortFileIsNoEndMarker();
     void headerLengthOverRecordsIsDamaged();
     void footerIndexMustPointAtBlocks();
+    void craftedHeadersAreCheckedInLinearWork_data();
+    void craftedHeadersAreCheckedInLinearWork();
     void craftedLengthsStayInsideFile_data();
     void craftedLengthsStayInsideFile();
     void indexRebuiltFromBlocks_data();
@@ -507,6 +509,62 @@ void TdmxReaderTest::footerIndexMustPointAtBlocks()
     QVERIFY(reader.openData(file.bytes));
     QCOMPARE(reader.status(), Status::Complete);
     QCOMPARE(reader.indexEntries(), (QList<Log::TdmxIndexEntry>{{3, block, 4, 2, 1}}));
+}
+
+void TdmxReaderTest::craftedHeadersAreCheckedInLinearWork_data()
+{
+    QTest::addColumn<int>("spacing");
+    QTest::addColumn<int>("stretchBytes");
+    QTest::addColumn<int>("endSpread"); // claims end up to this many 8-byte steps before the file end
+    QTest::addRow("a header every 16 bytes, all claiming the rest") << 16 << 256 * 1024 << 0;
+    QTest::addRow("a header every 24 bytes, claims ending apart") << 24 << 768 * 1024 << 13;
+}
+
+// Damage can be crafted: a record header every few bytes, each with a valid header checksum and
+// claiming everything that follows. The reader must still read the file in work linear in its size,
+// and find the genuine records after the stretch.
+void TdmxReaderTest::craftedHeadersAreCheckedInLinearWork()
+{
+    QFETCH(int, spacing);
+    QFETCH(int, stretchBytes);
+    QFETCH(int, endSpread);
+    TdmxTestFile file;
+    file.appendBlock(rows(1, 4));
+    const qint64 stretchStart = file.bytes.size();
+    const qint64 tailBytes = 3 * (16 + 8 + 4 * 24);
+    const qint64 fileEnd = stretchStart + stretchBytes + tailBytes;
+    while (file.bytes.size() < stretchStart + stretchBytes) {
+        const qint64 pos = file.bytes.size();
+        QByteArray head;
+        const qint64 shorter = endSpread > 0 ? 8 * ((pos / spacing) % (endSpread + 1)) : 0;
+        TdmxTestFile::put<quint32>(head, quint32(fileEnd - pos - 16 - shorter));
+        TdmxTestFile::put<quint16>(head, 1);
+        TdmxTestFile::put<quint16>(head, 0);
+        TdmxTestFile::put<quint32>(head, 0x5eed);
+        TdmxTestFile::put<quint32>(head, TdmxTestFile::crc(head));
+        head.append(spacing - 16, '\x5a');
+        file.bytes += head.left(stretchStart + stretchBytes - pos);
+    }
+    QList<qint64> tail;
+    for (int b = 0; b < 3; ++b)
+        tail << file.appendBlock(rows(100 + 10 * b, 4));
+    QCOMPARE(file.bytes.size(), fileEnd);
+
+    static qint64 checksummed = 0;
+    checksummed = 0;
+    const Crc32c::ScopedImplementation counting([](quint32 previous, const void *data, qint64 length) {
+        checksummed += std::max<qint64>(length, 0);
+        return Crc32c::portable(previous, data, length);
+    });
+    TdmxReader reader;
+    QVERIFY(reader.openData(file.bytes));
+    QCOMPARE(reader.status(), Status::Damaged);
+    QCOMPARE(reader.damagedRanges(), (QList<Log::TdmxDamagedRange>{{stretchStart, tail.first()}}));
+    QCOMPARE(reader.dataRows(), 16);
+    QCOMPARE(keys(reader).size(), 4);
+    // Each byte is checksummed a few times at most, however many headers claim it.
+    QVERIFY2(checksummed < 16 * fileEnd, qPrintable(QStringLiteral("%1 bytes checksummed for a file of %2")
+                                                        .arg(checksummed).arg(fileEnd)));
 }
 
 void TdmxReaderTest::craftedLengthsStayInsideFile_data()

@@ -1,13 +1,19 @@
-// Records the simulated interface through Backend until it is killed. Prints "run <id>" once the
-// run is open and "bytes <n> <path>" after every file report, so that a test can kill it mid-run.
+// Records the simulated interface through Backend until it is killed or sent a termination signal,
+// which it handles as the program does, ending with the program's own shutdown; its window, like the
+// program's while an interface is connected, refuses to close. Prints "run <id>" once the run is open
+// and "bytes <n> <path>" after every file report, so that a test can end it mid-run.
 // Usage: tm_recordingdriver <log root>
 #include "app/backend.h"
 #include "app/sessiondetailsmanager.h"
+#include "app/startup.h"
+#include "app/terminationsignals.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTextStream>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -25,11 +31,18 @@ int fail(const QString &why)
     return 2;
 }
 
+class BusyWindow : public QWindow
+{
+protected:
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    quitOnTerminationSignals(app);
     // The same names as the test that kills this process, so that both use one database.
     QCoreApplication::setOrganizationName(QStringLiteral("Tandemix"));
     QCoreApplication::setApplicationName(QStringLiteral("Tandemix"));
@@ -70,5 +83,9 @@ int main(int argc, char **argv)
         return fail(QStringLiteral("recording did not start"));
     say(QStringLiteral("run ") + backend->currentRunId());
     backend->connect({{QStringLiteral("mode"), QStringLiteral("Realistic")}}, demo, simulated, sessionId);
-    return app.exec();
+    BusyWindow window;
+    window.show();
+    const int exitCode = app.exec();
+    Startup::shutdownServices();
+    return exitCode;
 }

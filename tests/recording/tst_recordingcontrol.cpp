@@ -88,7 +88,8 @@ private slots:
     void init();
     void cleanup();
 
-    void runWithoutLoadedSessionWritesNoRecord();
+    void runWithoutLoadedSessionIsRefused();
+    void savingASessionLeavesTheLogThreadAlone();
     void emptyLogRootFallsBackToTheApplicationDataFolder();
     void missingLogRootIsCreated();
     void unwritableLogRootRefusesToStart();
@@ -145,7 +146,7 @@ void TestRecordingControl::initTestCase()
 
 void TestRecordingControl::init()
 {
-    if (qstrcmp(QTest::currentTestFunction(), "runWithoutLoadedSessionWritesNoRecord") != 0)
+    if (qstrcmp(QTest::currentTestFunction(), "runWithoutLoadedSessionIsRefused") != 0)
         QVERIFY(SessionDetailsManager::instance()->loadSession(m_sessionId));
     m_freeBytes = 100 * GiB;
     m_measuredFolders.clear();
@@ -183,7 +184,8 @@ void TestRecordingControl::emptyLogRootFallsBackToTheApplicationDataFolder()
     m_backend->setLogRoot(QString());
     const QString expected =
             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/logs/");
-    QTest::ignoreMessage(QtWarningMsg,
+    // The default folder is the normal case: an info line, not a warning.
+    QTest::ignoreMessage(QtInfoMsg,
                          qPrintable(QStringLiteral("Backend::setLoggingEnabled - no log root configured; falling "
                                                    "back to ")
                                     + expected));
@@ -296,19 +298,45 @@ void TestRecordingControl::runHasIdNameStatusAndEvents()
 }
 
 // Runs first, before any session was loaded into the process-wide session details manager.
-void TestRecordingControl::runWithoutLoadedSessionWritesNoRecord()
+void TestRecordingControl::runWithoutLoadedSessionIsRefused()
 {
+    // A run without a session would be recorded but never stored, so never listed: nothing starts.
     QVERIFY(SessionDetailsManager::instance()->currentSession()->id() <= 0);
     QSignalSpy sent(m_manager, &Com::ComManager::logConfigChanged);
+    QSignalSpy changed(m_backend, &Backend::loggingEnabledChanged);
+    QSignalSpy logged(m_backend, &Backend::eventLogged);
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("refusing to start a run: No session is open")));
+    m_backend->setLoggingEnabled(true);
+    QVERIFY(!m_backend->loggingEnabled());
+    QCOMPARE(changed.count(), 1); // a switch bound to the property springs back
+    QCOMPARE(sent.count(), 0);
+    QVERIFY(m_backend->currentRunId().isEmpty());
+    QVERIFY(!m_backend->runStartTime().isValid());
+    QCOMPARE(recordingNotices(logged),
+             (QList<QVariantList>{{QStringLiteral("Cannot start recording"),
+                                   QVariant::fromValue(Enums::NotificationSeverity::Error),
+                                   QStringLiteral("No session is open. Open a session, then start the recording "
+                                                  "again.")}}));
+    QVERIFY(!QFileInfo::exists(QDir(m_backend->logRoot()).filePath(QStringLiteral("sessions")))
+            || QDir(QDir(m_backend->logRoot()).filePath(QStringLiteral("sessions")))
+                       .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                       .isEmpty());
+}
+
+void TestRecordingControl::savingASessionLeavesTheLogThreadAlone()
+{
+    // Only the recording control says where the next run records.
+    SessionDetailsDto details = m_backend->getSessionById(m_sessionId);
+    LoggingConfig stored;
+    stored.filePath = newRoot(QStringLiteral("session-root"));
+    details.setLoggingConfig(stored);
+    QSignalSpy sent(m_manager, &Com::ComManager::logConfigChanged);
+    QVERIFY(m_backend->updateSession(details).isSuccess());
+    QCOMPARE(sent.count(), 0);
     switchOn();
-    const QString runId = m_backend->currentRunId();
-    QVERIFY(CanonicalUuid.match(runId).hasMatch());
-    QVERIFY(m_backend->runStartTime().isValid());
     QCOMPARE(sent.count(), 1);
-    QCOMPARE(m_backend->loggingSession(runId), QVariantMap());
-    QCOMPARE(m_backend->loggingSessionEvents(runId), QVariantList());
-    m_backend->setLoggingEnabled(false);
-    QCOMPARE(m_backend->loggingSessionEvents(runId), QVariantList());
+    QCOMPARE(sent.at(0).at(0).value<LoggingConfig>().filePath, m_backend->logRoot());
+    QVERIFY(m_backend->logRoot() != stored.filePath);
 }
 
 void TestRecordingControl::sameRootInAnotherFormIsIgnored()

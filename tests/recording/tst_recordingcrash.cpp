@@ -1,16 +1,25 @@
-// A recording process is killed with SIGKILL while it records the simulated interface; the next
-// start marks its run "Interrupted", and the unterminated recording is recovered and archived
-// with every row that reached the file before the kill.
+// A recording process ends mid-run: by a termination signal, which closes its recording and
+// completes its run, or by SIGKILL, after which the next start marks its run "Interrupted". Either
+// way the next start converts every recording left without archive, without being asked, and the
+// killed recording is recovered with every row that reached the file before the kill.
 #include "app/backend.h"
 #include "com/commanager.h"
+#include "log/archivebuilder.h"
 #include "log/tdmxreader.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -22,6 +31,42 @@ void useSharedNames()
     QCoreApplication::setApplicationName(QStringLiteral("Tandemix"));
 }
 
+struct Recorded
+{
+    QString runId;
+    QString recording;
+    qint64 reportedBytes = 0;
+};
+
+// The stored status of a run, read beside the driver's connection.
+QString runStatus(const QString &runId)
+{
+    QString status;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("probe"));
+        db.setDatabaseName(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                           + QStringLiteral("/tandemix_db.sqlite"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("SELECT status FROM logging_sessions WHERE session_id = ?"));
+            query.addBindValue(runId);
+            if (query.exec() && query.next())
+                status = query.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("probe"));
+    return status;
+}
+
+QJsonObject doneSidecar(const QString &recording)
+{
+    QFile file(Log::ArchiveBuilder::doneSidecarPath(recording));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
 } // namespace
 
 class TestRecordingCrash : public QObject
@@ -29,70 +74,124 @@ class TestRecordingCrash : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { useSharedNames(); }
-    void killedRecordingIsReconciledRecoveredAndArchived();
+    void initTestCase();
+    void terminationSignalEndsTheRecordingInOrder_data();
+    void terminationSignalEndsTheRecordingInOrder();
+    void nextStartArchivesEveryRecordingAfterAKill();
+
+private:
+    // Starts the driver and waits for two reports with written bytes, so that data reached the file.
+    bool startRecording(QProcess &driver, Recorded &recorded);
+
+    QTemporaryDir m_dir;
+    QString m_logRoot;
+    QList<Recorded> m_endedInOrder;
 };
 
-void TestRecordingCrash::killedRecordingIsReconciledRecoveredAndArchived()
+void TestRecordingCrash::initTestCase()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString logRoot = dir.filePath(QStringLiteral("logs"));
+    useSharedNames();
+    QVERIFY(m_dir.isValid());
+    m_logRoot = m_dir.filePath(QStringLiteral("logs"));
+}
 
-    QProcess driver;
+bool TestRecordingCrash::startRecording(QProcess &driver, Recorded &recorded)
+{
     driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    driver.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tm_recordingdriver"), {logRoot});
-    QVERIFY2(driver.waitForStarted(10000), qPrintable(driver.errorString()));
-
-    // Kill once two reports with written bytes came in, so that data reached the file for sure.
-    QString runId;
-    QString recording;
-    qint64 reportedBytes = 0;
+    driver.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tm_recordingdriver"), {m_logRoot});
+    if (!driver.waitForStarted(10000)) {
+        qWarning() << driver.errorString();
+        return false;
+    }
     int reports = 0;
     QDeadlineTimer deadline(60000);
     while (reports < 2 && !deadline.hasExpired()) {
         if (!driver.canReadLine() && !driver.waitForReadyRead(1000)) {
-            QVERIFY2(driver.state() == QProcess::Running, "the driver ended on its own");
+            if (driver.state() != QProcess::Running) {
+                qWarning("the driver ended on its own");
+                return false;
+            }
             continue;
         }
         while (driver.canReadLine()) {
             const QString line = QString::fromUtf8(driver.readLine()).trimmed();
-            QVERIFY2(!line.startsWith(QLatin1String("error")), qPrintable(line));
+            if (line.startsWith(QLatin1String("error"))) {
+                qWarning().noquote() << line;
+                return false;
+            }
             if (line.startsWith(QLatin1String("run "))) {
-                runId = line.mid(4);
+                recorded.runId = line.mid(4);
             } else if (line.startsWith(QLatin1String("bytes "))) {
                 const QStringList parts = line.split(QLatin1Char(' '));
-                reportedBytes = parts.at(1).toLongLong();
-                recording = parts.mid(2).join(QLatin1Char(' '));
+                recorded.reportedBytes = parts.at(1).toLongLong();
+                recorded.recording = parts.mid(2).join(QLatin1Char(' '));
                 ++reports;
             }
         }
     }
-    QVERIFY2(reports >= 2, "no data was written in time");
+    return reports >= 2 && !recorded.runId.isEmpty()
+        && QFileInfo(recorded.recording).absolutePath().endsWith(QStringLiteral("/sessions/") + recorded.runId);
+}
+
+void TestRecordingCrash::terminationSignalEndsTheRecordingInOrder_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addRow("SIGTERM") << int(SIGTERM);
+    QTest::addRow("SIGINT") << int(SIGINT);
+    QTest::addRow("SIGHUP") << int(SIGHUP);
+}
+
+void TestRecordingCrash::terminationSignalEndsTheRecordingInOrder()
+{
+    QFETCH(int, signalNumber);
+    QProcess driver;
+    Recorded recorded;
+    QVERIFY2(startRecording(driver, recorded), "no data was written in time");
+
+    // No question is asked: the driver's window refuses to close, as the program's does while an
+    // interface is connected.
+    QCOMPARE(::kill(pid_t(driver.processId()), signalNumber), 0);
+    QVERIFY2(driver.waitForFinished(10000), "the program did not end within 10 s");
+    QCOMPARE(driver.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(driver.exitCode(), 0);
+
+    Log::TdmxReader reader;
+    QVERIFY2(reader.open(recorded.recording), qPrintable(reader.error()));
+    QVERIFY(reader.hasEndMarker());
+    QCOMPARE(reader.status(), Log::TdmxReader::Status::Complete);
+    QVERIFY(reader.dataRows() > 0);
+    QCOMPARE(runStatus(recorded.runId), QStringLiteral("Completed"));
+    m_endedInOrder << recorded;
+}
+
+void TestRecordingCrash::nextStartArchivesEveryRecordingAfterAKill()
+{
+    QProcess driver;
+    Recorded killed;
+    QVERIFY2(startRecording(driver, killed), "no data was written in time");
     driver.kill(); // SIGKILL: no destructor, no end marker, no conversion
     QVERIFY(driver.waitForFinished(10000));
     QCOMPARE(driver.exitStatus(), QProcess::CrashExit);
-    QVERIFY(!runId.isEmpty());
-    QVERIFY(QFileInfo(recording).absolutePath().endsWith(QStringLiteral("/sessions/") + runId));
 
     // What reached the file before the kill.
     qint64 rowsOnDisk = 0;
     {
-        QVERIFY(QFileInfo(recording).size() >= reportedBytes);
+        QVERIFY(QFileInfo(killed.recording).size() >= killed.reportedBytes);
         Log::TdmxReader reader;
-        QVERIFY2(reader.open(recording), qPrintable(reader.error()));
+        QVERIFY2(reader.open(killed.recording), qPrintable(reader.error()));
         QVERIFY(!reader.hasEndMarker());
         rowsOnDisk = reader.dataRows();
     }
     QVERIFY(rowsOnDisk > 0);
 
-    // The restart.
+    // The restart, with the same log root and no request to convert anything.
     Backend *backend = Backend::instance();
+    backend->setLogRoot(m_logRoot);
     QSignalSpy logged(backend, &Backend::eventLogged);
     QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Backend::recoverInterruptedRuns - marking run %1 "
                                                                  "as Interrupted; it was left Active by an earlier "
                                                                  "run of the application.")
-                                                          .arg(runId)));
+                                                          .arg(killed.runId)));
     backend->tryInitialize();
     QVERIFY2(backend->isInitialized(), qPrintable(backend->lastInitError()));
 
@@ -104,29 +203,36 @@ void TestRecordingCrash::killedRecordingIsReconciledRecoveredAndArchived()
     QCOMPARE(notice.value(1).toString(), QStringLiteral("A recording was interrupted"));
     QCOMPARE(notice.value(2).value<Enums::NotificationSeverity>(), Enums::NotificationSeverity::Warning);
 
-    const QVariantMap run = backend->loggingSession(runId);
+    const QVariantMap run = backend->loggingSession(killed.runId);
     QCOMPARE(run.value(QStringLiteral("status")).toInt(), int(Enums::LoggingSessionStatus::Interrupted));
     QVERIFY(!run.value(QStringLiteral("endTime")).isValid());
-    QCOMPARE(run.value(QStringLiteral("parentSessionName")).toString(), QStringLiteral("Crash"));
-    const QVariantList events = backend->loggingSessionEvents(runId);
+    // Every driver stores a session "Crash" of its own; the later ones are numbered.
+    QVERIFY(run.value(QStringLiteral("parentSessionName")).toString().startsWith(QStringLiteral("Crash")));
+    const QVariantList events = backend->loggingSessionEvents(killed.runId);
     QCOMPARE(events.size(), 2);
     QCOMPARE(events.at(1).toMap().value(QStringLiteral("eventType")).toString(), QStringLiteral("Interrupted"));
     QCOMPARE(events.at(1).toMap().value(QStringLiteral("details")).toString(),
              QStringLiteral("Still marked active at startup - the recording was not stopped by the application."));
 
-    // The user retries the run from its Analysis tab.
-    QSignalSpy archived(&Com::ComManager::instance(), &Com::ComManager::runArchived);
-    backend->retryArchiving(runId);
-    QTRY_VERIFY_WITH_TIMEOUT(!archived.isEmpty(), 60000);
-    QCOMPARE(archived.at(0).at(0).toString(), runId);
-    QCOMPARE(archived.at(0).at(1).toInt(), 1);
-    QCOMPARE(archived.at(0).at(2).toInt(), 0);
+    // Every recording gets its archive, the killed one recovered with every row it holds.
+    QList<Recorded> all = m_endedInOrder;
+    all << killed;
+    for (const Recorded &recorded : std::as_const(all))
+        QTRY_VERIFY_WITH_TIMEOUT(!doneSidecar(recorded.recording).isEmpty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!backend->archiving(), 60000);
 
-    const QVariantMap artefacts = backend->loggingSessionArtifacts(runId);
+    for (const Recorded &recorded : std::as_const(m_endedInOrder)) {
+        const QJsonObject done = doneSidecar(recorded.recording);
+        QVERIFY(!done.value(QStringLiteral("recovered")).toBool());
+        QVERIFY(done.value(QStringLiteral("rows")).toInteger() > 0);
+        QVERIFY(!backend->loggingSessionArchivePath(recorded.runId).isEmpty());
+    }
+
+    const QVariantMap artefacts = backend->loggingSessionArtifacts(killed.runId);
     const QVariantList recordings = artefacts.value(QStringLiteral("recordings")).toList();
     QCOMPARE(recordings.size(), 1);
     const QVariantMap file = recordings.at(0).toMap();
-    QCOMPARE(file.value(QStringLiteral("path")).toString(), QFileInfo(recording).absoluteFilePath());
+    QCOMPARE(file.value(QStringLiteral("path")).toString(), QFileInfo(killed.recording).absoluteFilePath());
     QCOMPARE(file.value(QStringLiteral("interface")).toString(), QStringLiteral("Demo"));
     QVERIFY(file.value(QStringLiteral("archived")).toBool());
     QVERIFY(!file.value(QStringLiteral("failed")).toBool());
@@ -134,7 +240,7 @@ void TestRecordingCrash::killedRecordingIsReconciledRecoveredAndArchived()
     QCOMPARE(file.value(QStringLiteral("rows")).toLongLong(), rowsOnDisk);
     QCOMPARE(artefacts.value(QStringLiteral("archive")).toList().size(), 1);
     QVERIFY(artefacts.value(QStringLiteral("archiveBytes")).toLongLong() > 0);
-    QVERIFY(!backend->loggingSessionArchivePath(runId).isEmpty());
+    QVERIFY(!backend->loggingSessionArchivePath(killed.runId).isEmpty());
 }
 
 QTEST_MAIN(TestRecordingCrash)

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -87,6 +88,14 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 
+public slots:
+    // When the main view takes the splash screen's place, counted from the window's creation.
+    void onMainLoaderItemChanged()
+    {
+        if (m_mainViewAfterMs < 0 && mainView() && mainView()->objectName() == QLatin1String("mainView"))
+            m_mainViewAfterMs = m_sinceCreation.elapsed();
+    }
+
 private slots:
     void initTestCase();
     void splashGivesWayToMainView();
@@ -104,6 +113,8 @@ private:
 
     std::unique_ptr<QQmlEngine> m_engine;
     QPointer<QQuickWindow> m_window;
+    QElapsedTimer m_sinceCreation;
+    qint64 m_mainViewAfterMs = -1;
 };
 
 void TestMainWindow::initTestCase()
@@ -116,10 +127,15 @@ void TestMainWindow::initTestCase()
     EventLogModel::create(m_engine.get(), m_engine.get());
 
     QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/tandemix/imports/Tandemix/Main.qml")));
+    m_sinceCreation.start();
     QObject *root = component.create();
     QVERIFY2(root, qPrintable(component.errorString()));
     m_window = qobject_cast<QQuickWindow *>(root);
     QVERIFY(m_window);
+    // The splash screen runs on timers started at the window's completion; the switch is seen here.
+    auto *loader = m_window->findChild<QQuickItem *>(QStringLiteral("mainLoader"));
+    QVERIFY(loader);
+    QVERIFY(QQmlProperty(loader, QStringLiteral("item")).connectNotifySignal(this, SLOT(onMainLoaderItemChanged())));
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
 
@@ -145,11 +161,10 @@ void TestMainWindow::splashGivesWayToMainView()
 {
     auto *loader = m_window->findChild<QQuickItem *>(QStringLiteral("mainLoader"));
     QVERIFY(loader);
-    QElapsedTimer clock;
-    clock.start();
-    QTRY_VERIFY_WITH_TIMEOUT(mainView() && mainView()->objectName() == QLatin1String("mainView"), 15000);
-    // The splash screen keeps its minimum time however fast the core initialised.
-    QVERIFY(clock.elapsed() > 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_mainViewAfterMs >= 0, 15000);
+    // The splash screen keeps its minimum time however fast the core initialised: thirteen steps of
+    // 140 ms to a full bar and 400 ms more.
+    QVERIFY2(m_mainViewAfterMs >= 13 * 140 + 400, qPrintable(QString::number(m_mainViewAfterMs)));
     QVERIFY(Backend::instance()->isInitialized());
     QTest::qWait(400);
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("main-window.png"))));

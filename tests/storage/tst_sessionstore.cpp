@@ -332,16 +332,16 @@ void SessionStoreTest::sessionsArePagedNewestFirst()
     QCOMPARE(m_dataAccess.getPageForSession(ids.first(), 0), -1);
     QCOMPARE(m_dataAccess.getPageForSession(999, 10), -1);
 
-    // Equal creation times list by ascending id and are paged the same way.
+    // Sessions created within one second list newest first too (descending id) and are paged the same way.
     QVERIFY(DatabaseFixture::exec(QStringLiteral("UPDATE sessions SET created_at = '2030-01-01 00:00:00' "
                                                  "WHERE id IN (?, ?)"),
                                   {ids.at(3), ids.at(7)}));
     const PaginatedResult firstPage = m_dataAccess.getPaginatedSessions(0, 1);
     QCOMPARE(firstPage.items.size(), 1);
-    QCOMPARE(firstPage.items.first().id, ids.at(3));
-    QCOMPARE(m_dataAccess.getPaginatedSessions(1, 1).items.first().id, ids.at(7));
-    QCOMPARE(m_dataAccess.getPageForSession(ids.at(3), 1), 0);
-    QCOMPARE(m_dataAccess.getPageForSession(ids.at(7), 1), 1);
+    QCOMPARE(firstPage.items.first().id, ids.at(7));
+    QCOMPARE(m_dataAccess.getPaginatedSessions(1, 1).items.first().id, ids.at(3));
+    QCOMPARE(m_dataAccess.getPageForSession(ids.at(7), 1), 0);
+    QCOMPARE(m_dataAccess.getPageForSession(ids.at(3), 1), 1);
 }
 
 void SessionStoreTest::removeComInterfaceDropsItsSignalList()

@@ -35,11 +35,15 @@ Rectangle {
 
     Image {
         id: icon
+        objectName: "navIcon"
         z: 100
         anchors.left: checkedRect.left
         anchors.leftMargin: 20
         anchors.verticalCenter: parent.verticalCenter
         height: button.height * 0.85
+        // Sized from the height: without a width the picture's natural width (24) would bound it.
+        width: implicitHeight > 0 ? height * implicitWidth / implicitHeight : height
+        sourceSize.height: Math.ceil(height)
         fillMode: Image.PreserveAspectFit
         source: button.iconSource
     }

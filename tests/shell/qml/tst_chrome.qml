@@ -109,4 +109,55 @@ TestCase {
         host.splash.progress = 0.5
         compare(bar.value, 0.5)
     }
+
+    Component {
+        id: logoComponent
+        Rectangle {
+            property alias logo: logoImage
+            width: logoImage.implicitWidth
+            height: logoImage.implicitHeight
+            color: "black"
+            Image {
+                id: logoImage
+                source: TmUtils.Images.brandLogoSource
+                sourceSize.height: 61 // about one and a half pixels per unit of the drawing, within the window
+            }
+        }
+    }
+
+    // The word mark at about 1.5 pixels per unit: nothing above the letters' tops or below the bottom
+    // of their bars (no join spikes out), and a clear gap between every two neighbouring letters.
+    function test_wordMarkLettersStandApart() {
+        const host = createTemporaryObject(logoComponent, testCase)
+        tryCompare(host.logo, "status", Image.Ready)
+        waitForRendering(host)
+        const image = grabImage(host)
+        const unit = image.height / 41
+        const lit = (x, y) => image.pixel(x, y).r > 0.25
+        for (let y = 0; y < image.height; ++y) {
+            if (y >= 2.5 * unit - 1 && y <= 38.5 * unit)
+                continue
+            for (let x = 0; x < image.width; ++x)
+                verify(!lit(x, y), "painted at " + x + ", " + y + " outside the letters' height")
+        }
+        const gaps = []
+        let run = 0
+        let seenInk = false
+        for (let x = 0; x < image.width; ++x) {
+            let ink = false
+            for (let y = 0; y < image.height && !ink; ++y)
+                ink = lit(x, y)
+            if (ink) {
+                if (seenInk && run > 0)
+                    gaps.push(run / unit)
+                run = 0
+                seenInk = true
+            } else if (seenInk) {
+                ++run
+            }
+        }
+        compare(gaps.length, 7) // eight letters, none touching
+        for (const gap of gaps)
+            verify(gap >= 3.5, "letters only " + gap + " units apart: " + JSON.stringify(gaps))
+    }
 }

@@ -100,15 +100,54 @@ TestCase {
         compare(host.view.currentPageId, 2)
     }
 
-    function test_zenModeShowsDashboardWithoutChrome() {
+    // The page area in the view's coordinates, once the frame has been laid out.
+    function pageArea(view) {
+        waitForRendering(view)
+        const container = findChild(view, "pageContainer")
+        const origin = container.mapToItem(view, 0, 0)
+        return Qt.rect(origin.x, origin.y, container.width, container.height)
+    }
+
+    function test_zenModeShowsDashboardWithoutChrome_data() {
+        return [
+            { tag: "enter and exit", enter: () => TmUtils.WindowContext.enterZen(false),
+              exit: () => TmUtils.WindowContext.exitZen() },
+            { tag: "toggled twice", enter: () => TmUtils.WindowContext.toggleZen(false),
+              exit: () => TmUtils.WindowContext.toggleZen(false) }
+        ]
+    }
+
+    function test_zenModeShowsDashboardWithoutChrome(data) {
         const host = createTemporaryObject(viewComponent, testCase)
-        TmUtils.WindowContext.enterZen(false)
+        const nav = findChild(host.view, "mainNav")
+        compare(pageArea(host.view), Qt.rect(nav.width, 0, 900 - nav.width, 600 - 42))
+
+        data.enter()
         compare(host.view.currentPageId, 2)
-        verify(!findChild(host.view, "mainNav").visible)
+        verify(!nav.visible)
         compare(findChild(host.view, "statusBar").height, 0)
-        TmUtils.WindowContext.exitZen()
+        // The page takes the whole view: no strip left where the rail was.
+        compare(pageArea(host.view), Qt.rect(0, 0, 900, 600))
+
+        data.exit()
         compare(host.view.currentPageId, 2)
-        verify(findChild(host.view, "mainNav").visible)
+        verify(nav.visible)
         compare(findChild(host.view, "statusBar").height, 42)
+        // The rail and the status bar come back beside and below the page, which covers neither.
+        compare(pageArea(host.view), Qt.rect(nav.width, 0, 900 - nav.width, 600 - 42))
+        compare(nav.x, 0)
+        verify(nav.width > 0)
+    }
+
+    function test_railIconsAreSizedFromTheirHeight() {
+        const host = createTemporaryObject(viewComponent, testCase)
+        for (const name of ["navSessions", "navDashboard", "navLogging", "navAlerts", "navSettings"]) {
+            const icon = findChild(findChild(host.view, name), "navIcon")
+            tryCompare(icon, "status", Image.Ready)
+            fuzzyCompare(icon.paintedHeight, 42.5, 0.01)
+            // As wide as the picture's aspect makes it at that height.
+            fuzzyCompare(icon.paintedWidth, icon.paintedHeight * icon.implicitWidth / icon.implicitHeight, 0.01)
+            verify(icon.paintedWidth > 40)
+        }
     }
 }

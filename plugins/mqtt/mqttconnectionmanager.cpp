@@ -1,0 +1,156 @@
+#include "mqttconnectionmanager.h"
+
+#include "mqttconnection.h"
+
+#include <QDebug>
+
+MqttConnectionManager::MqttConnectionManager(QObject *parent)
+    : QObject(parent)
+{
+}
+
+MqttConnectionManager::~MqttConnectionManager()
+{
+    disconnectAll();
+}
+
+void MqttConnectionManager::initialize()
+{
+}
+
+bool MqttConnectionManager::addConnection(const QString &instanceName)
+{
+    if (instanceName.isEmpty()) {
+        qWarning() << "MqttConnectionManager::addConnection() - empty instance name";
+        return false;
+    }
+    if (m_connections.contains(instanceName)) {
+        qWarning() << "MqttConnectionManager::addConnection() - instance already exists:" << instanceName;
+        return false;
+    }
+    auto *connection = new MqttConnection(instanceName, this);
+    using C = MqttConnection;
+    using M = MqttConnectionManager;
+    QObject::connect(connection, &C::dataReceived, this, &M::onDataReceived, Qt::QueuedConnection);
+    QObject::connect(connection, &C::rawDataReceived, this, &M::onRawDataReceived, Qt::QueuedConnection);
+    QObject::connect(connection, &C::comStateChanged, this, &M::onComStateChanged, Qt::QueuedConnection);
+    QObject::connect(connection, &C::errorOccurred, this, &M::onErrorOccurred, Qt::QueuedConnection);
+    QObject::connect(connection, &C::diagnosticOccurred, this, &M::onDiagnosticOccurred, Qt::QueuedConnection);
+    QObject::connect(connection, &C::discoveryItemFound, this, &M::onDiscoveryItemFound, Qt::QueuedConnection);
+    QObject::connect(connection, &C::discoveryEnded, this, &M::discoveryEnded, Qt::QueuedConnection);
+    m_connections.insert(instanceName, connection);
+    return true;
+}
+
+bool MqttConnectionManager::removeConnection(const QString &instanceName)
+{
+    MqttConnection *connection = m_connections.take(instanceName);
+    if (!connection) {
+        qWarning() << "MqttConnectionManager::removeConnection() - instance not found:" << instanceName;
+        return false;
+    }
+    // Its reports must not outlive the instance.
+    QObject::disconnect(connection, nullptr, this, nullptr);
+    connection->deleteLater();
+    return true;
+}
+
+MqttConnection *MqttConnectionManager::find(const QString &instanceName, const char *slot)
+{
+    MqttConnection *connection = m_connections.value(instanceName);
+    if (!connection)
+        qWarning().nospace() << "MqttConnectionManager::" << slot << "() - instance not found: " << instanceName;
+    return connection;
+}
+
+bool MqttConnectionManager::connect(const QString &instanceName, const QVariantMap &configValues)
+{
+    MqttConnection *connection = find(instanceName, "connect");
+    if (connection)
+        connection->connectClient(configValues);
+    return connection;
+}
+
+bool MqttConnectionManager::disconnect(const QString &instanceName)
+{
+    MqttConnection *connection = find(instanceName, "disconnect");
+    if (connection)
+        connection->disconnectClient();
+    return connection;
+}
+
+bool MqttConnectionManager::startDiscovery(const QString &instanceName, const QVariantMap &configValues)
+{
+    MqttConnection *connection = find(instanceName, "startDiscovery");
+    if (connection)
+        connection->startDiscovery(configValues);
+    return connection;
+}
+
+bool MqttConnectionManager::stopDiscovery(const QString &instanceName)
+{
+    MqttConnection *connection = find(instanceName, "stopDiscovery");
+    if (connection)
+        connection->stopDiscovery();
+    return connection;
+}
+
+bool MqttConnectionManager::setSignalList(const QString &instanceName, const QList<ComSignalConfig> &signalConfigs)
+{
+    MqttConnection *connection = find(instanceName, "setSignalList");
+    if (connection)
+        connection->setSignalList(signalConfigs);
+    return connection;
+}
+
+void MqttConnectionManager::disconnectAll()
+{
+    for (MqttConnection *connection : std::as_const(m_connections)) {
+        connection->disconnectClient();
+        connection->stopDiscovery();
+    }
+    const QStringList names = m_connections.keys();
+    for (const QString &name : names)
+        m_connections.take(name)->deleteLater();
+}
+
+int MqttConnectionManager::connectionCount()
+{
+    return int(m_connections.size());
+}
+
+bool MqttConnectionManager::hasConnection(const QString &instanceName)
+{
+    return m_connections.contains(instanceName);
+}
+
+void MqttConnectionManager::onComStateChanged(const QString &instanceName, Enums::ComState state)
+{
+    emit comStateChanged(instanceName, state);
+}
+
+void MqttConnectionManager::onDataReceived(const QString &instanceName, const DataBatch &batch)
+{
+    emit dataProcessed(instanceName, batch);
+}
+
+void MqttConnectionManager::onRawDataReceived(const QString &instanceName, const RawFrame &frame)
+{
+    emit rawDataProcessed(instanceName, frame);
+}
+
+void MqttConnectionManager::onErrorOccurred(const QString &instanceName, const QString &message)
+{
+    emit errorOccurred(instanceName, message);
+}
+
+void MqttConnectionManager::onDiagnosticOccurred(const QString &instanceName, const QString &message,
+                                                 Enums::NotificationSeverity severity)
+{
+    emit diagnosticOccurred(instanceName, message, severity);
+}
+
+void MqttConnectionManager::onDiscoveryItemFound(const QString &instanceName, const DiscoveredItem &item)
+{
+    emit discoveryItemFound(instanceName, item);
+}

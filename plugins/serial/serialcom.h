@@ -1,0 +1,62 @@
+#pragma once
+
+#include "serialconfigdata.h"
+
+#include "core/complugininterface.h"
+
+#include <QMap>
+#include <QStringList>
+
+class QThread;
+class SerialConnectionManager;
+
+// The plug-in object of plug-in type "SerialPort". Lives on the GUI thread, keeps one configuration
+// record per instance, builds it from the editor's map at every connect and hands all port work to
+// its connection manager on a thread of its own. The columns a device announces are merged into the
+// instance's signal list (reconcileSignals) and published with signalListChanged.
+class SerialCom : public ComPluginInterface
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID ComPluginInterface_iid)
+    Q_INTERFACES(ComPluginInterface)
+
+public:
+    explicit SerialCom(QObject *parent = nullptr);
+    // Disconnects every instance and stops the manager thread.
+    ~SerialCom() override;
+
+    QString pluginType() const override;
+    bool createInstance(const QString &instanceName) override;
+    bool removeInstance(const QString &instanceName) override;
+    // Port (the ports present now), baud rate, data bits, parity, stop bits, flow control,
+    // delimiter and custom delimiter.
+    QList<ConfigFieldDescriptor> getConfigFields() const override;
+    QList<DataSignal> allSignals() const override;
+    bool isAvailable() const override;
+    Enums::SignalDiscoveryMode getSignalDiscoveryMode() const override;
+    int noDataTimeoutMs(const QString &instanceName) const override;
+
+public slots:
+    void setSignalListFilePath(const QString &path, const QString &instanceName) override;
+    void setSignalList(const QString &instanceName, const QList<ComSignalConfig> &comSignals) override;
+    void connect(const QString &instanceName, const QVariantMap &configValues) override;
+    void disconnect(const QString &instanceName) override;
+
+private slots:
+    void onDataReceived(const QString &instanceName, const DataBatch &batch);
+    void onRawDataReceived(const QString &instanceName, const RawFrame &frame);
+    void onComStateChanged(const QString &instanceName, Enums::ComState state);
+    void onErrorOccurred(const QString &instanceName, const QString &message);
+    void onDiagnosticOccurred(const QString &instanceName, const QString &message,
+                              Enums::NotificationSeverity severity);
+    void onFrameDropped(const QString &instanceName, const QString &reason);
+    void onSignalsDiscovered(const QString &instanceName, const QStringList &columnNames, bool fromHeader);
+
+private:
+    void initConnectionManager();
+    void cleanupConnectionManager();
+
+    SerialConnectionManager *m_connectionManager = nullptr;
+    QThread *m_managerThread = nullptr;
+    QMap<QString, SerialConfigData> m_instances;
+};

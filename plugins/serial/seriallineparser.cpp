@@ -1,0 +1,302 @@
+#include "seriallineparser.h"
+
+#include <cctype>
+
+namespace {
+
+QByteArray unescapeDelimiter(const QByteArray &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c != '\\' || i + 1 >= text.size()) {
+            out.append(c);
+            continue;
+        }
+        const char next = text.at(++i);
+        switch (next) {
+        case '\\': out.append('\\'); break;
+        case 'n': out.append('\n'); break;
+        case 'r': out.append('\r'); break;
+        case 't': out.append('\t'); break;
+        default:
+            out.append('\\');
+            out.append(next);
+            break;
+        }
+    }
+    return out;
+}
+
+bool convertsToDouble(const QByteArray &field, double *value = nullptr)
+{
+    bool ok = false;
+    const double v = field.toDouble(&ok);
+    if (value)
+        *value = v;
+    return ok;
+}
+
+bool hasAsciiLetter(const QByteArray &line)
+{
+    for (char c : line) {
+        if (std::isalpha(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 128)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+const QList<DelimiterCandidate> &delimiterCandidates()
+{
+    static const QList<DelimiterCandidate> candidates{
+        {QByteArray(","), false, "comma"},
+        {QByteArray(";"), false, "semicolon"},
+        {QByteArray("\t"), false, "tab"},
+        {QByteArray(), true, "whitespace"},
+    };
+    return candidates;
+}
+
+QList<QByteArray> splitByDelimiter(const QByteArray &line, const QByteArray &delimiter)
+{
+    QList<QByteArray> fields;
+    if (delimiter.isEmpty()) {
+        fields.append(line);
+        return fields;
+    }
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype at = line.indexOf(delimiter, start);
+        if (at < 0) {
+            fields.append(line.mid(start));
+            break;
+        }
+        fields.append(line.mid(start, at - start));
+        start = at + delimiter.size();
+    }
+    return fields;
+}
+
+QList<QByteArray> splitOnWhitespace(const QByteArray &line)
+{
+    QList<QByteArray> fields;
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    while (i < n) {
+        while (i < n && (line.at(i) == ' ' || line.at(i) == '\t'))
+            ++i;
+        const qsizetype start = i;
+        while (i < n && line.at(i) != ' ' && line.at(i) != '\t')
+            ++i;
+        if (i > start)
+            fields.append(line.mid(start, i - start));
+    }
+    return fields;
+}
+
+DelimiterMode parseDelimiterMode(const QString &text)
+{
+    const QString word = text.trimmed().section(QLatin1Char(' '), 0, 0).toLower();
+    if (word == QLatin1String("comma"))
+        return DelimiterMode::Comma;
+    if (word == QLatin1String("semicolon"))
+        return DelimiterMode::Semicolon;
+    if (word == QLatin1String("tab"))
+        return DelimiterMode::Tab;
+    if (word == QLatin1String("whitespace"))
+        return DelimiterMode::Whitespace;
+    if (word == QLatin1String("custom"))
+        return DelimiterMode::Custom;
+    return DelimiterMode::Auto;
+}
+
+void SerialLineParser::configure(int expectedColumns, DelimiterMode mode, const QByteArray &customDelimiter)
+{
+    m_buffer.clear();
+    m_delimiter.clear();
+    m_splitOnWhitespace = false;
+    m_delimiterResolved = false;
+    m_delimiterAnnounced = false;
+    m_delimiterName.clear();
+    m_expectedColumns = expectedColumns >= 1 ? expectedColumns : -1;
+    m_columnNames.clear();
+    m_columnsKnown = false;
+
+    bool resolved = false;
+    switch (mode) {
+    case DelimiterMode::Comma:
+        m_delimiter = ",";
+        resolved = true;
+        break;
+    case DelimiterMode::Semicolon:
+        m_delimiter = ";";
+        resolved = true;
+        break;
+    case DelimiterMode::Tab:
+        m_delimiter = "\t";
+        resolved = true;
+        break;
+    case DelimiterMode::Whitespace:
+        m_splitOnWhitespace = true;
+        resolved = true;
+        break;
+    case DelimiterMode::Custom:
+        m_delimiter = unescapeDelimiter(customDelimiter);
+        resolved = !m_delimiter.isEmpty();
+        break;
+    case DelimiterMode::Auto:
+        break;
+    }
+    m_delimiterResolved = resolved;
+    m_delimiterAnnounced = resolved;
+}
+
+SerialLineParser::ReadResult SerialLineParser::feed(const QByteArray &bytes)
+{
+    m_buffer.append(bytes);
+    ReadResult result;
+    qsizetype position = 0;
+    const qsizetype size = m_buffer.size();
+    const char *data = m_buffer.constData();
+    while (position < size) {
+        qsizetype end = position;
+        while (end < size && data[end] != '\n' && data[end] != '\r')
+            ++end;
+        if (end >= size)
+            break;
+        const QByteArray line = QByteArray(data + position, end - position).trimmed();
+        position = end + 1;
+        if (data[end] == '\r' && position < size && data[position] == '\n')
+            ++position;
+        if (line.isEmpty())
+            continue;
+        if (!m_delimiterResolved) {
+            if (!detectDelimiter(line)) {
+                LineResult mismatch;
+                mismatch.kind = LineKind::ColumnMismatch;
+                mismatch.line = line;
+                mismatch.fieldCount = 1;
+                result.lines.append(mismatch);
+                continue;
+            }
+            if (!m_delimiterAnnounced) {
+                m_delimiterAnnounced = true;
+                result.detectedDelimiter = m_delimiterName;
+            }
+        }
+        result.lines.append(parseLine(line, result));
+    }
+    m_buffer.remove(0, position);
+    if (m_buffer.size() > maxBufferBytes) {
+        m_buffer.clear();
+        result.bufferOverflow = true;
+    }
+    return result;
+}
+
+bool SerialLineParser::detectDelimiter(const QByteArray &line)
+{
+    const DelimiterCandidate *chosen = nullptr;
+    qsizetype bestCount = 0;
+    for (const DelimiterCandidate &candidate : delimiterCandidates()) {
+        const qsizetype n = candidate.splitOnWhitespace ? splitOnWhitespace(line).size()
+                                                        : splitByDelimiter(line, candidate.bytes).size();
+        if (m_expectedColumns > 0 && n == m_expectedColumns) {
+            chosen = &candidate;
+            break;
+        }
+        if (n > bestCount && n > 1) {
+            bestCount = n;
+            chosen = &candidate;
+        }
+    }
+    if (!chosen) {
+        if (m_expectedColumns > 1)
+            return false;
+        chosen = &delimiterCandidates().first();
+    }
+    m_delimiter = chosen->bytes;
+    m_splitOnWhitespace = chosen->splitOnWhitespace;
+    m_delimiterName = QString::fromLatin1(chosen->name);
+    m_delimiterResolved = true;
+    return true;
+}
+
+QList<QByteArray> SerialLineParser::split(const QByteArray &line) const
+{
+    return m_splitOnWhitespace ? splitOnWhitespace(line) : splitByDelimiter(line, m_delimiter);
+}
+
+SerialLineParser::LineResult SerialLineParser::parseLine(const QByteArray &line, ReadResult &result)
+{
+    LineResult lineResult;
+    lineResult.line = line;
+    const QList<QByteArray> fields = split(line);
+    const int n = int(fields.size());
+    lineResult.fieldCount = n;
+
+    int nonEmpty = 0;
+    int numeric = 0;
+    for (const QByteArray &field : fields) {
+        const QByteArray trimmed = field.trimmed();
+        if (!trimmed.isEmpty())
+            ++nonEmpty;
+        if (convertsToDouble(trimmed))
+            ++numeric;
+    }
+    bool isHeader = numeric == 0 && nonEmpty > 0;
+    if (n <= 1)
+        isHeader = isHeader && hasAsciiLetter(line);
+
+    if (isHeader) {
+        lineResult.kind = LineKind::HeaderLine;
+        QStringList names;
+        names.reserve(n);
+        for (const QByteArray &field : fields)
+            names.append(QString::fromUtf8(field).trimmed());
+        if (!m_columnsKnown) {
+            m_columnsKnown = true;
+            m_expectedColumns = n;
+            m_columnNames = names;
+            result.discovery = ColumnDiscovery::FromHeader;
+            result.columnNames = names;
+        } else if (names != m_columnNames) {
+            result.conflictingHeader = names;
+        }
+        return lineResult;
+    }
+
+    if (!m_columnsKnown) {
+        m_columnsKnown = true;
+        if (m_expectedColumns <= 0) {
+            m_expectedColumns = n;
+            m_columnNames.clear();
+            for (int i = 1; i <= n; ++i)
+                m_columnNames.append(QStringLiteral("Channel %1").arg(i));
+            result.discovery = ColumnDiscovery::Generated;
+            result.columnNames = m_columnNames;
+        }
+    }
+    if (n != m_expectedColumns) {
+        lineResult.kind = LineKind::ColumnMismatch;
+        return lineResult;
+    }
+    lineResult.values.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const QByteArray trimmed = fields.at(i).trimmed();
+        double value = 0.0;
+        if (!convertsToDouble(trimmed, &value)) {
+            lineResult.kind = LineKind::NonNumericField;
+            lineResult.badFieldIndex = i;
+            lineResult.badField = trimmed;
+            lineResult.values.clear();
+            return lineResult;
+        }
+        lineResult.values.append(value);
+    }
+    lineResult.kind = LineKind::Sample;
+    return lineResult;
+}

@@ -1,0 +1,188 @@
+#include "serialworker.h"
+
+#include "core/monotonicclock.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+#include <poll.h>
+
+namespace {
+
+// A line whose other end hung up (a pseudo-terminal whose master closed, some USB adapters) reads
+// end-of-file, which the port reports as a read error on every notification; the device is gone.
+bool lineHungUp(QSerialPort *port)
+{
+    pollfd descriptor{int(port->handle()), POLLIN, 0};
+    return port->handle() >= 0 && ::poll(&descriptor, 1, 0) > 0
+        && (descriptor.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+} // namespace
+
+SerialWorker::SerialWorker(QObject *parent)
+    : QObject(parent)
+    , m_diagnosticLimiter(diagnosticWindowMs, [this](const QString &, const QString &lastMessage, quint64 count) {
+        emit diagnosticOccurred(DiagnosticLimiter::summaryText(lastMessage, count),
+                                Enums::NotificationSeverity::Warning);
+    })
+{
+}
+
+SerialWorker::~SerialWorker()
+{
+    if (m_running) {
+        closePort();
+        emit comStateChanged(Enums::ComState::DisConnected);
+    }
+}
+
+void SerialWorker::initialize()
+{
+    if (m_port)
+        return;
+    m_port = new QSerialPort(this);
+    connect(m_port, &QSerialPort::readyRead, this, &SerialWorker::onReadyRead, Qt::DirectConnection);
+    connect(m_port, &QSerialPort::errorOccurred, this, &SerialWorker::onPortError, Qt::DirectConnection);
+}
+
+void SerialWorker::start(const SerialConfigData &config)
+{
+    closePort();
+    initialize();
+    if (!m_port) {
+        qWarning() << "SerialWorker::start() - port could not be created";
+        emit comStateChanged(Enums::ComState::ConnectError);
+        emit errorOccurred(QStringLiteral("Internal error: serial port could not be created"));
+        return;
+    }
+    m_parser.configure(int(config.comSignals.size()), config.delimiterMode, config.customDelimiter);
+
+    m_port->setPortName(config.portName);
+    m_port->setBaudRate(config.baudRate, QSerialPort::AllDirections);
+    m_port->setDataBits(static_cast<QSerialPort::DataBits>(config.dataBits));
+    m_port->setParity(static_cast<QSerialPort::Parity>(config.parity));
+    m_port->setStopBits(static_cast<QSerialPort::StopBits>(config.stopBits));
+    m_port->setFlowControl(static_cast<QSerialPort::FlowControl>(config.flowControl));
+
+    emit comStateChanged(Enums::ComState::Connecting);
+    if (m_port->open(QIODevice::ReadOnly)) {
+        m_running = true;
+        emit comStateChanged(Enums::ComState::WaitingForData);
+        return;
+    }
+    emit comStateChanged(Enums::ComState::ConnectError);
+    emit errorOccurred(QStringLiteral("Cannot open port %1: %2").arg(config.portName, m_port->errorString()));
+}
+
+void SerialWorker::stop()
+{
+    if (!m_running)
+        return;
+    closePort();
+    emit comStateChanged(Enums::ComState::DisConnected);
+}
+
+void SerialWorker::resetParser()
+{
+    m_parser.configure(0, DelimiterMode::Auto, QByteArray());
+}
+
+void SerialWorker::closePort()
+{
+    m_running = false;
+    if (m_port && m_port->isOpen())
+        m_port->close();
+    resetParser();
+    m_diagnosticLimiter.clear();
+    m_headerNoticeShown = false;
+}
+
+void SerialWorker::onReadyRead()
+{
+    if (!m_port)
+        return;
+    const SerialLineParser::ReadResult read = m_parser.feed(m_port->readAll());
+    using Severity = Enums::NotificationSeverity;
+
+    if (read.bufferOverflow) {
+        const QString message = QStringLiteral("No line ending seen in %1 KB of data - discarding the buffer. Check "
+                                               "the baud rate and that the device sends newline-terminated text.")
+                                    .arg(SerialLineParser::maxBufferBytes / 1024);
+        if (m_diagnosticLimiter.allow(QStringLiteral("buffer-overflow"), message))
+            emit diagnosticOccurred(message, Severity::Warning);
+    }
+    if (!read.detectedDelimiter.isEmpty()) {
+        emit diagnosticOccurred(QStringLiteral("Delimiter detected: %1. Every line is split the same way for the rest "
+                                               "of this connection.")
+                                    .arg(read.detectedDelimiter),
+                                Severity::Info);
+    }
+    if (read.discovery != SerialLineParser::ColumnDiscovery::None)
+        emit signalsDiscovered(read.columnNames, read.discovery == SerialLineParser::ColumnDiscovery::FromHeader);
+    if (!read.conflictingHeader.isEmpty()) {
+        const QString message = QStringLiteral("the device sent a different header mid-stream (now: %1). The signal "
+                                               "list is left alone while connected - disconnect and reconnect to pick "
+                                               "up the new layout.")
+                                    .arg(read.conflictingHeader.join(QStringLiteral(", ")));
+        if (m_diagnosticLimiter.allow(QStringLiteral("header-conflict"), message))
+            emit diagnosticOccurred(message, Severity::Warning);
+    }
+
+    for (const SerialLineParser::LineResult &line : read.lines) {
+        emit rawDataProcessed(RawFrame{line.line, QDateTime::currentMSecsSinceEpoch()});
+        switch (line.kind) {
+        case SerialLineParser::LineKind::Sample:
+            emit dataProcessed(DataSample{MonotonicClock::instance().nowUs(), line.values});
+            break;
+        case SerialLineParser::LineKind::HeaderLine:
+            if (!m_headerNoticeShown) {
+                m_headerNoticeShown = true;
+                emit diagnosticOccurred(
+                    QStringLiteral("Ignoring a header line: \"%1\"").arg(QString::fromUtf8(line.line)), Severity::Info);
+            }
+            break;
+        case SerialLineParser::LineKind::ColumnMismatch:
+            reportFrameDrop(QStringLiteral("column-mismatch"),
+                            QStringLiteral("line has %1 field(s) but %2 column(s) are expected - check the delimiter "
+                                           "and the signal list")
+                                .arg(line.fieldCount)
+                                .arg(m_parser.expectedColumns()));
+            break;
+        case SerialLineParser::LineKind::NonNumericField:
+            reportFrameDrop(QStringLiteral("non-numeric-field"),
+                            QStringLiteral("field %1 is not a number: \"%2\"")
+                                .arg(line.badFieldIndex + 1)
+                                .arg(QString::fromUtf8(line.badField)));
+            break;
+        }
+    }
+}
+
+void SerialWorker::reportFrameDrop(const QString &key, const QString &reason)
+{
+    emit frameDropped(reason);
+    if (m_diagnosticLimiter.allow(key, reason))
+        emit diagnosticOccurred(reason, Enums::NotificationSeverity::Warning);
+}
+
+void SerialWorker::onPortError(QSerialPort::SerialPortError error)
+{
+    if (error == QSerialPort::NoError || !m_port)
+        return;
+    const QString text = m_port->errorString();
+    qWarning() << "SerialWorker::onPortError() -" << text;
+    const bool deviceGone = error == QSerialPort::ResourceError || error == QSerialPort::DeviceNotFoundError
+        || (error == QSerialPort::ReadError && m_port->isOpen() && lineHungUp(m_port));
+    if (deviceGone) {
+        m_running = false;
+        if (m_port->isOpen())
+            m_port->close();
+        resetParser();
+        emit errorOccurred(text);
+        emit comStateChanged(Enums::ComState::ConnectionLost);
+        return;
+    }
+    if (m_diagnosticLimiter.allow(QStringLiteral("port-error"), text))
+        emit diagnosticOccurred(text, Enums::NotificationSeverity::Warning);
+}

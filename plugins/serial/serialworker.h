@@ -1,0 +1,68 @@
+#pragma once
+
+#include "serialconfigdata.h"
+#include "seriallineparser.h"
+#include "helpers/diagnosticlimiter.h"
+
+#include "core/datasample.h"
+#include "core/enums.h"
+#include "core/rawframe.h"
+
+#include <QObject>
+#include <QSerialPort>
+
+// Owns the serial port of one instance on the connection's worker thread. Opens it read-only with
+// the instance's settings, feeds what arrives to its SerialLineParser and turns the results into
+// samples, raw frames (one per non-empty line), states, dropped-frame reports, the announced columns
+// and notices; repeated warnings are folded by a 2000 ms DiagnosticLimiter. Never writes to the port
+// and never reconnects by itself. Knows no instance name: the connection adds it.
+class SerialWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SerialWorker(QObject *parent = nullptr);
+    // Closes an open port (and reports DisConnected).
+    ~SerialWorker() override;
+
+    static constexpr int diagnosticWindowMs = 2000;
+
+signals:
+    // One line gave one number per column.
+    void dataProcessed(const DataSample &sample);
+    // Every non-empty line, trimmed, before it is interpreted.
+    void rawDataProcessed(const RawFrame &frame);
+    // Connecting, WaitingForData, ConnectError, ConnectionLost or DisConnected.
+    void comStateChanged(Enums::ComState state);
+    // Opening failed or the device went away.
+    void errorOccurred(const QString &message);
+    // Notices (Info) and limited warnings (Warning).
+    void diagnosticOccurred(const QString &message, Enums::NotificationSeverity severity);
+    // The column layout became known: from a header line, or generated names.
+    void signalsDiscovered(const QStringList &columnNames, bool fromHeader);
+    // A line was thrown away.
+    void frameDropped(const QString &reason);
+
+public slots:
+    // Creates the port once; also run by start when the thread's started signal comes later.
+    void initialize();
+    // (Re)opens the port with config; a port that is open is closed first without a state.
+    void start(const SerialConfigData &config);
+    // Closes the port and reports DisConnected; nothing when the port is not open.
+    void stop();
+
+private slots:
+    void onReadyRead();
+    void onPortError(QSerialPort::SerialPortError error);
+
+private:
+    void closePort();
+    void reportFrameDrop(const QString &key, const QString &reason);
+    void resetParser();
+
+    QSerialPort *m_port = nullptr;
+    SerialLineParser m_parser;
+    bool m_running = false;
+    bool m_headerNoticeShown = false;
+    DiagnosticLimiter m_diagnosticLimiter;
+};

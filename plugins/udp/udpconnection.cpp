@@ -1,0 +1,165 @@
+#include "udpconnection.h"
+
+#include "udpschemadataparser.h"
+
+#include "core/monotonicclock.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QUdpSocket>
+
+#include <exception>
+
+namespace {
+
+constexpr int ListedSignals = 5;
+constexpr qsizetype LargestDatagram = 65536;
+
+} // namespace
+
+UdpConnection::UdpConnection(const QString &instanceName, QObject *parent)
+    : QObject(parent)
+    , m_socket(new QUdpSocket(this))
+    , m_decoder(new UdpSchemaDataParser(this))
+    , m_instanceName(instanceName)
+    , m_diagnosticLimiter(diagnosticWindowMs, [this](const QString &, const QString &lastMessage, quint64 count) {
+        emit diagnosticOccurred(m_instanceName, DiagnosticLimiter::summaryText(lastMessage, count),
+                                Enums::NotificationSeverity::Warning);
+    })
+{
+}
+
+void UdpConnection::connect(const UdpConfigData &configData)
+{
+    if (!m_socket)
+        return;
+    m_instanceName = configData.instanceName;
+    m_decoder->setConfig(configData);
+    m_diagnosticLimiter.clear();
+    reportUndecodableSignals();
+
+    // A filter that is no address must not turn into "accept everyone".
+    const QString filterText = configData.senderFilter.trimmed();
+    m_senderFilter = QHostAddress();
+    if (!filterText.isEmpty()) {
+        const QHostAddress filter(filterText);
+        if (filter.isNull() || filter.protocol() != QAbstractSocket::IPv4Protocol) {
+            unbind();
+            refuse(QStringLiteral("Sender filter '%1' is not a valid IPv4 address").arg(filterText));
+            return;
+        }
+        m_senderFilter = filter;
+    }
+
+    const QString listenText = configData.listenAddress.trimmed();
+    const QHostAddress listenAddress = listenText.isEmpty() || listenText == QLatin1String("All interfaces")
+        ? QHostAddress(QHostAddress::Any)
+        : QHostAddress(listenText);
+
+    unbind();
+    const quint16 port = quint16(configData.port);
+    if (!m_socket->bind(listenAddress, port)) {
+        const QString message = m_socket->error() == QAbstractSocket::AddressInUseError
+            ? QStringLiteral("port %1 is already in use by another application or interface").arg(port)
+            : QStringLiteral("cannot bind %1:%2 — %3").arg(listenAddress.toString()).arg(port).arg(m_socket->errorString());
+        qWarning().noquote() << "void UdpConnection::connect(const UdpConfigData&)" << message;
+        refuse(message);
+        return;
+    }
+    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferBytes);
+    m_grantedReceiveBuffer = m_socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+    qInfo().noquote() << "UdpConnection::connect() -" << m_instanceName << "listens on port" << port
+                      << "with a receive buffer of" << m_grantedReceiveBuffer << "bytes";
+    QObject::connect(m_socket, &QUdpSocket::readyRead, this, &UdpConnection::onReadyRead);
+    emit comStateChanged(m_instanceName, Enums::ComState::WaitingForData);
+}
+
+void UdpConnection::refuse(const QString &message)
+{
+    emit errorOccurred(m_instanceName, message);
+    emit comStateChanged(m_instanceName, Enums::ComState::ConnectError);
+}
+
+void UdpConnection::unbind()
+{
+    if (!m_socket)
+        return;
+    QObject::disconnect(m_socket, &QUdpSocket::readyRead, this, &UdpConnection::onReadyRead);
+    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+        m_socket->close();
+}
+
+void UdpConnection::disconnect()
+{
+    emit comStateChanged(m_instanceName, Enums::ComState::DisConnected);
+    unbind();
+}
+
+void UdpConnection::cleanup()
+{
+    if (!m_socket)
+        return;
+    unbind();
+    m_socket->deleteLater();
+    m_socket = nullptr;
+}
+
+void UdpConnection::reportUndecodableSignals()
+{
+    const QStringList texts = m_decoder->undecodableSignals();
+    if (texts.isEmpty())
+        return;
+    QStringList listed = texts.mid(0, ListedSignals);
+    if (texts.size() > ListedSignals)
+        listed.append(QStringLiteral("…and %1 more").arg(texts.size() - ListedSignals));
+    emit diagnosticOccurred(m_instanceName,
+                            QStringLiteral("%1 signal(s) cannot be decoded: %2")
+                                .arg(texts.size())
+                                .arg(listed.join(QStringLiteral("; "))),
+                            Enums::NotificationSeverity::Warning);
+}
+
+void UdpConnection::onReadyRead()
+{
+    if (m_readBuffer.size() != LargestDatagram)
+        m_readBuffer.resize(LargestDatagram);
+    // One read per datagram into the reused buffer; the raw frame takes its own copy of the bytes.
+    while (m_socket && m_socket->hasPendingDatagrams()) {
+        QHostAddress sender;
+        const qint64 length = m_socket->readDatagram(m_readBuffer.data(), m_readBuffer.size(), &sender);
+        if (length < 0)
+            break;
+        const QByteArray datagram(m_readBuffer.constData(), length);
+        emit rawDataReceived(m_instanceName, RawFrame{datagram, QDateTime::currentMSecsSinceEpoch()});
+
+        if (!m_senderFilter.isNull()
+            && !sender.isEqual(m_senderFilter, QHostAddress::ConvertV4MappedToIPv4)) {
+            reportDrop(QStringLiteral("sender-filter"),
+                       QStringLiteral("ignoring datagrams from %1 — the filter accepts only %2")
+                           .arg(sender.toString(), m_senderFilter.toString()));
+            continue;
+        }
+        if (length < m_decoder->minimumDatagramSize()) {
+            reportDrop(QStringLiteral("short-datagram"),
+                       QStringLiteral("datagram too short: %1 bytes, schema needs %2")
+                           .arg(length)
+                           .arg(m_decoder->minimumDatagramSize()));
+            continue;
+        }
+        try {
+            DataBatch batch;
+            batch.instanceName = m_instanceName;
+            batch.samples.append(DataSample{MonotonicClock::instance().nowUs(), m_decoder->decode(datagram)});
+            emit dataReceived(m_instanceName, batch);
+        } catch (const std::exception &) {
+            // A datagram that cannot be turned into a batch is dropped.
+        }
+    }
+}
+
+void UdpConnection::reportDrop(const QString &key, const QString &message)
+{
+    emit frameDropped(m_instanceName, message);
+    if (m_diagnosticLimiter.allow(key, message))
+        emit diagnosticOccurred(m_instanceName, message, Enums::NotificationSeverity::Warning);
+}

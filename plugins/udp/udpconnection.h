@@ -1,0 +1,67 @@
+#pragma once
+
+#include "udpconfigdata.h"
+#include "helpers/diagnosticlimiter.h"
+
+#include "core/databatch.h"
+#include "core/enums.h"
+#include "core/rawframe.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+
+class QUdpSocket;
+class UdpSchemaDataParser;
+
+// One UDP instance on the plug-in's manager thread: binds a socket, shows every datagram in the raw
+// console, filters by sender, checks the length and turns each accepted datagram into one batch of
+// one sample. Drops are counted one by one; their warnings are folded per kind every 5000 ms.
+class UdpConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int diagnosticWindowMs = 5000;
+    // Receive buffer asked of the system (capped by net.core.rmem_max).
+    static constexpr int receiveBufferBytes = 4 * 1024 * 1024;
+
+    explicit UdpConnection(const QString &instanceName, QObject *parent = nullptr);
+
+    // Receive buffer size the system granted at the last bind; 0 before.
+    int grantedReceiveBuffer() const { return m_grantedReceiveBuffer; }
+
+signals:
+    void dataReceived(const QString &instanceName, const DataBatch &batch);
+    void rawDataReceived(const QString &instanceName, const RawFrame &frame);
+    void errorOccurred(const QString &instanceName, const QString &message);
+    void comStateChanged(const QString &instanceName, Enums::ComState state);
+    void frameDropped(const QString &instanceName, const QString &reason);
+    void diagnosticOccurred(const QString &instanceName, const QString &message,
+                            Enums::NotificationSeverity severity);
+
+public slots:
+    // (Re)binds with the configuration; reports WaitingForData, or an error and ConnectError.
+    void connect(const UdpConfigData &configData);
+    // Reports DisConnected and closes the socket.
+    void disconnect();
+    // Closes and releases the socket; run before the connection is released.
+    void cleanup();
+
+private slots:
+    void onReadyRead();
+
+private:
+    void reportUndecodableSignals();
+    void reportDrop(const QString &key, const QString &message);
+    void unbind();
+    void refuse(const QString &message);
+
+    QUdpSocket *m_socket = nullptr;
+    UdpSchemaDataParser *m_decoder = nullptr;
+    QString m_instanceName;
+    QHostAddress m_senderFilter;
+    DiagnosticLimiter m_diagnosticLimiter;
+    QByteArray m_readBuffer;
+    int m_grantedReceiveBuffer = 0;
+};

@@ -1,0 +1,297 @@
+#include "pseudoterminal.h"
+#include "sim/threadcount.h"
+
+#include "com/commanager.h"
+#include "core/complugininterface.h"
+#include "core/metatypes.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString Instance = QStringLiteral("Bench");
+
+QString stateName(Enums::ComState state)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<Enums::ComState>().valueToKey(int(state)));
+}
+
+ComSignalConfig signalNamed(const QString &name)
+{
+    ComSignalConfig config;
+    config.dataSignal =
+        DataSignalBuilder().setName(name).setDataType(DataType::Float64).setDescription({}).build();
+    return config;
+}
+
+struct Diagnostic
+{
+    QString message;
+    Enums::NotificationSeverity severity;
+};
+
+} // namespace
+
+// The built comserial.so driven through the base class, as the host does, reading a pseudo-terminal.
+class SerialPortTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        registerSharedMetaTypes();
+        m_loader.setFileName(QStringLiteral(TANDEMIX_PLUGIN_DIR "/comserial.so"));
+        QCOMPARE(m_loader.metaData().value(QStringLiteral("className")).toString(), QStringLiteral("SerialCom"));
+        QVERIFY2(m_loader.load(), qPrintable(m_loader.errorString()));
+        m_threadsBefore = processThreadCount();
+    }
+
+    void init()
+    {
+        m_plugin.reset(qobject_cast<ComPluginInterface *>(m_loader.instance()));
+        QVERIFY(m_plugin);
+        m_states.clear();
+        m_errors.clear();
+        m_diagnostics.clear();
+        m_samples.clear();
+        m_frames.clear();
+        m_lists.clear();
+        auto *plugin = m_plugin.get();
+        connect(plugin, &Com::ComInterfaceBase::stateChanged, this,
+                [this](const QString &, Enums::ComState state) { m_states << stateName(state); });
+        connect(plugin, &Com::ComInterfaceBase::errorOccurred, this,
+                [this](const QString &, const QString &message) { m_errors << message; });
+        connect(plugin, &Com::ComInterfaceBase::diagnosticOccurred, this,
+                [this](const QString &, const QString &message, Enums::NotificationSeverity severity) {
+                    m_diagnostics.append({message, severity});
+                });
+        connect(plugin, &Com::ComInterfaceBase::dataReceived, this, [this](const QString &name, const DataBatch &batch) {
+            QCOMPARE(name, Instance);
+            QCOMPARE(batch.samples.size(), 1);
+            m_samples.append(batch.samples.first().values);
+        });
+        connect(plugin, &Com::ComInterfaceBase::rawDataReceived, this,
+                [this](const QString &, const RawFrame &frame) { m_frames << frame.bytes; });
+        connect(plugin, &Com::ComInterfaceBase::signalListChanged, this,
+                [this](const QString &, const QList<ComSignalConfig> &list) {
+                    QStringList names;
+                    for (const ComSignalConfig &config : list)
+                        names << config.dataSignal.name();
+                    m_lists << names;
+                });
+        QVERIFY(m_plugin->createInstance(Instance));
+    }
+
+    void cleanup()
+    {
+        m_plugin.reset();
+        QTRY_COMPARE(processThreadCount(), m_threadsBefore);
+    }
+
+    void describesItself()
+    {
+        QCOMPARE(m_plugin->pluginType(), QStringLiteral("SerialPort"));
+        QCOMPARE(m_plugin->getSignalDiscoveryMode(), Enums::SignalDiscoveryMode::HybridDiscover);
+        QVERIFY(!m_plugin->requiresSignalFile());
+        QCOMPARE(m_plugin->noDataTimeoutMs(Instance), 3000);
+        const QList<ConfigFieldDescriptor> fields = m_plugin->getConfigFields();
+        QStringList ids;
+        for (const ConfigFieldDescriptor &field : fields)
+            ids << field.id;
+        QCOMPARE(ids, QStringList({"portName", "baudRate", "dataBits", "parity", "stopBits", "flowControl",
+                                   "delimiter", "customDelimiter"}));
+        const QStringList ports = fields[0].options.value("model").toStringList();
+        QVERIFY(!ports.isEmpty());
+        QCOMPARE(fields[0].defaultValue.toString(), ports.first());
+        QCOMPARE(fields[1].defaultValue, QVariant(QStringLiteral("115200")));
+        QCOMPARE(fields[6].options.value("model").toStringList(),
+                 QStringList({"Auto", "Comma", "Semicolon", "Tab", "Whitespace", "Custom"}));
+        QCOMPARE(fields[7].options.value("placeholder").toString(), QStringLiteral("e.g. | or ::   -   \\t for a tab"));
+        QCOMPARE(fields[7].options.value("visibleWhen").toMap(),
+                 QVariantMap({{"field", "delimiter"}, {"equals", "Custom"}}));
+
+        QVERIFY(!m_plugin->createInstance(Instance));
+        QVERIFY(!m_plugin->createInstance(QString()));
+    }
+
+    void missingPortIsAConnectError()
+    {
+        const QString path = QStringLiteral("/nonexistent/ttyTandemix");
+        m_plugin->connect(Instance, {{"portName", path}});
+        QTRY_COMPARE(m_states.value(m_states.size() - 1), QStringLiteral("ConnectError"));
+        QCOMPARE(m_states, QStringList({"Connecting", "ConnectionLost", "ConnectError"}));
+        QCOMPARE(m_errors.size(), 2);
+        QVERIFY(!m_errors[0].isEmpty());
+        QCOMPARE(m_errors[1], QStringLiteral("Cannot open port %1: %2").arg(path, m_errors[0]));
+    }
+
+    void headerLinesAndSilence()
+    {
+        PseudoTerminal device;
+        QVERIFY(device.isValid());
+        m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+
+        QVERIFY(device.write("Temp,Pressure\n1.5,"));
+        QTRY_COMPARE(m_lists.size(), 1);
+        QVERIFY(device.write("2\nTemp,Pressure\n-3,4e1\n"));
+        QTRY_COMPARE(m_samples.size(), 2);
+        QCOMPARE(m_samples[0], QList<double>({1.5, 2.0}));
+        QCOMPARE(m_samples[1], QList<double>({-3.0, 40.0}));
+        QCOMPARE(m_frames, QList<QByteArray>({"Temp,Pressure", "1.5,2", "Temp,Pressure", "-3,4e1"}));
+        QCOMPARE(m_lists, QList<QStringList>({{"Temp", "Pressure"}}));
+        QCOMPARE(m_plugin->allSignals().size(), 2);
+        QCOMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
+
+        QStringList messages;
+        for (const Diagnostic &d : std::as_const(m_diagnostics)) {
+            QCOMPARE(d.severity, Enums::NotificationSeverity::Info);
+            messages << d.message;
+        }
+        QCOMPARE(messages,
+                 QStringList({"Delimiter detected: comma. Every line is split the same way for the rest of this "
+                              "connection.",
+                              "2 signal(s) discovered from the device: \"Temp\", \"Pressure\". Units and ranges "
+                              "default to 0-100 until you set them, or load a signal file.",
+                              "Ignoring a header line: \"Temp,Pressure\""}));
+
+        // Nothing more arrives: the watchdog reports it after 3 s.
+        QTRY_COMPARE_WITH_TIMEOUT(m_plugin->state(Instance), Enums::ComState::NotReceivingData, 15000);
+        QVERIFY(device.write("5,6\n"));
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
+
+        m_plugin->disconnect(Instance);
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::DisConnected);
+        QCOMPARE(device.slaveOpenCount(), 0);
+    }
+
+    void badLinesAreCountedAndFolded()
+    {
+        PseudoTerminal device;
+        QVERIFY(device.isValid());
+        m_plugin->setSignalList(Instance, {signalNamed("a"), signalNamed("b")});
+        m_plugin->connect(Instance, {{"portName", device.slavePath()}, {"delimiter", "Comma"}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+
+        QByteArray lines = "1,2\n";
+        for (int i = 0; i < 10; ++i)
+            lines += "1,x" + QByteArray::number(i) + "\n";
+        QVERIFY(device.write(lines));
+        QTRY_COMPARE(m_plugin->statistics(Instance).framesDropped, quint64(10));
+        QCOMPARE(m_frames.size(), 11);
+        QCOMPARE(m_samples.size(), 1);
+        QCOMPARE(m_plugin->statistics(Instance).lastDropReason, QStringLiteral("field 2 is not a number: \"x9\""));
+        const auto warnings = [this] {
+            QStringList out;
+            for (const Diagnostic &d : std::as_const(m_diagnostics)) {
+                if (d.severity == Enums::NotificationSeverity::Warning)
+                    out << d.message;
+            }
+            return out;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(warnings().size(), 2, 15000);
+        QCOMPARE(warnings(), QStringList({"field 2 is not a number: \"x0\"",
+                                          "field 2 is not a number: \"x9\" (and 9 more)"}));
+
+        // A device talking without line endings: the buffer is given up with a warning, not grown.
+        QVERIFY(device.write(QByteArray(70000, '7')));
+        QTRY_VERIFY_WITH_TIMEOUT(warnings().size() == 3, 15000);
+        QCOMPARE(warnings().last(), QStringLiteral("No line ending seen in 64 KB of data - discarding the buffer. "
+                                                   "Check the baud rate and that the device sends "
+                                                   "newline-terminated text."));
+        QCOMPARE(m_plugin->statistics(Instance).framesDropped, quint64(10));
+    }
+
+    void vanishedDeviceIsALostConnection()
+    {
+        PseudoTerminal device;
+        QVERIFY(device.isValid());
+        m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+        QVERIFY(device.write("1 2 3\n"));
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
+        device.closeMaster();
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::ConnectionLost);
+        QCOMPARE(m_errors.size(), 1);
+        // Disconnecting a lost link changes nothing.
+        m_plugin->disconnect(Instance);
+        QCOMPARE(m_plugin->state(Instance), Enums::ComState::ConnectionLost);
+    }
+
+    void disconnectRightAfterConnect()
+    {
+        PseudoTerminal device;
+        QVERIFY(device.isValid());
+        m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+        m_plugin->disconnect(Instance);
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::DisConnected);
+        QCOMPARE(device.slaveOpenCount(), 0);
+        // What the stopped run still had on its way must not reopen anything.
+        QTest::qWait(300);
+        QCOMPARE(m_plugin->state(Instance), Enums::ComState::DisConnected);
+        QCOMPARE(m_states.last(), QStringLiteral("DisConnected"));
+        QVERIFY(!m_states.contains(QStringLiteral("WaitingForData")));
+
+        // The same instance connects normally afterwards.
+        m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+        QVERIFY(device.write("3,4\n"));
+        QTRY_COMPARE(m_samples.size(), 1);
+        QCOMPARE(m_samples[0], QList<double>({3.0, 4.0}));
+    }
+
+    void signalFileFailureNamesTheFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("missing.json");
+        m_plugin->setSignalList(Instance, {signalNamed("kept")});
+        m_plugin->setSignalListFilePath(path, Instance);
+        QCOMPARE(m_diagnostics.size(), 1);
+        QVERIFY(m_diagnostics[0].message.startsWith(QStringLiteral("Failed to parse signal config file: %1: ").arg(path)));
+        QCOMPARE(m_diagnostics[0].severity, Enums::NotificationSeverity::Error);
+        QCOMPARE(m_plugin->allSignals().size(), 1);
+        QVERIFY(m_lists.isEmpty());
+    }
+
+    void runsUnderTheCommunicationManager()
+    {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkdir(QStringLiteral("plugins")));
+        QVERIFY(QFile::copy(QStringLiteral(TANDEMIX_PLUGIN_DIR "/comserial.so"),
+                            root.filePath(QStringLiteral("plugins/comserial.so"))));
+        PseudoTerminal device;
+        QVERIFY(device.isValid());
+        const int threadsBefore = processThreadCount();
+        auto manager = std::make_unique<Com::ComManager>(root.path());
+        QTRY_VERIFY(manager->comInterfaceNames().contains(QStringLiteral("SerialPort")));
+        QSignalSpy batches(manager.get(), &Com::ComManager::batchReceived);
+        QSignalSpy frames(manager.get(), &Com::ComManager::rawDataReceived);
+        manager->connectInterface({{"portName", device.slavePath()}}, QStringLiteral("Line"),
+                                  QStringLiteral("SerialPort"));
+        QTRY_COMPARE(manager->comState(QStringLiteral("Line")), Enums::ComState::WaitingForData);
+        QVERIFY(device.write("1;2;3\n4;5;6\n"));
+        QTRY_COMPARE(batches.size(), 2);
+        QCOMPARE(batches[1].at(1).value<DataBatch>().samples.first().values, QList<double>({4, 5, 6}));
+        QCOMPARE(frames.size(), 2);
+        // Quit while connected: nothing of the plug-in keeps running.
+        manager.reset();
+        QTRY_COMPARE(processThreadCount(), threadsBefore);
+        QCOMPARE(device.slaveOpenCount(), 0);
+    }
+
+private:
+    QPluginLoader m_loader;
+    std::unique_ptr<ComPluginInterface> m_plugin;
+    int m_threadsBefore = 0;
+    QStringList m_states;
+    QStringList m_errors;
+    QList<Diagnostic> m_diagnostics;
+    QList<QList<double>> m_samples;
+    QList<QByteArray> m_frames;
+    QList<QStringList> m_lists;
+};
+
+QTEST_GUILESS_MAIN(SerialPortTest)
+#include "tst_serialport.moc"

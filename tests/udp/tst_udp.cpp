@@ -1,0 +1,351 @@
+#include "udpschemadataparser.h"
+#include "sim/threadcount.h"
+
+#include "com/commanager.h"
+#include "core/complugininterface.h"
+#include "core/metatypes.h"
+
+#include <QtTest>
+#include <QUdpSocket>
+
+#include <climits>
+#include <memory>
+
+namespace {
+
+const QString Instance = QStringLiteral("Rig");
+
+ComSignalConfig field(const QString &name, DataType type, std::optional<int> offset, std::optional<int> bit = {})
+{
+    ComSignalConfig config;
+    config.dataSignal = DataSignalBuilder().setName(name).setDataType(type).setDescription({}).build();
+    if (offset || bit)
+        config.udp = UdpSignalConfig{offset, bit};
+    return config;
+}
+
+QString stateName(Enums::ComState state)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<Enums::ComState>().valueToKey(int(state)));
+}
+
+quint16 freePort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    return probe.localPort();
+}
+
+} // namespace
+
+class UdpTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        registerSharedMetaTypes();
+        m_loader.setFileName(QStringLiteral(TANDEMIX_PLUGIN_DIR "/comudp.so"));
+        QCOMPARE(m_loader.metaData().value(QStringLiteral("className")).toString(), QStringLiteral("UdpCom"));
+        QVERIFY2(m_loader.load(), qPrintable(m_loader.errorString()));
+        // Sockets start helper threads of their own once per process; count from after that.
+        {
+            std::unique_ptr<ComPluginInterface> warmUp(qobject_cast<ComPluginInterface *>(m_loader.instance()));
+            warmUp->getConfigFields();
+            QUdpSocket socket;
+            socket.bind(QHostAddress::Any, 0);
+            socket.writeDatagram("x", QHostAddress::LocalHost, socket.localPort());
+        }
+        QTest::qWait(100);
+        m_threadsBefore = processThreadCount();
+    }
+
+    void decode_data()
+    {
+        QTest::addColumn<QList<ComSignalConfig>>("fields");
+        QTest::addColumn<QString>("endianness");
+        QTest::addColumn<int>("packetSize");
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<int>("minimum");
+
+        const QList<ComSignalConfig> intAndFloat{field("i", DataType::Int16, 0), field("f", DataType::Float32, 2)};
+        QTest::addRow("little endian") << intAndFloat << "Little" << 0 << QByteArray::fromHex("01000000803f")
+                                       << QList<double>{1.0, 1.0} << 6;
+        QTest::addRow("big endian") << intAndFloat << "Big" << 0 << QByteArray::fromHex("00013f800000")
+                                    << QList<double>{1.0, 1.0} << 6;
+        QTest::addRow("endianness is case-sensitive") << intAndFloat << "big" << 0
+                                                      << QByteArray::fromHex("01000000803f") << QList<double>{1.0, 1.0}
+                                                      << 6;
+        QTest::addRow("bool bit 3") << QList<ComSignalConfig>{field("b", DataType::Bool, 0, 3), field("c", DataType::Bool, 1, 3)}
+                                    << "Little" << 0 << QByteArray::fromHex("0807") << QList<double>{1.0, 0.0} << 2;
+        QTest::addRow("bool without bit or bit 9 reads bit 0")
+            << QList<ComSignalConfig>{field("b", DataType::Bool, 0), field("c", DataType::Bool, 1, 9)} << "Little" << 0
+            << QByteArray::fromHex("0302") << QList<double>{1.0, 0.0} << 2;
+        QTest::addRow("bit ignored for other types")
+            << QList<ComSignalConfig>{field("u", DataType::UInt8, 0, 1)} << "Little" << 0 << QByteArray::fromHex("05")
+            << QList<double>{5.0} << 1;
+        QTest::addRow("signed and unsigned")
+            << QList<ComSignalConfig>{field("u32", DataType::UInt32, 0), field("i32", DataType::Int32, 0),
+                                      field("u16", DataType::UInt16, 0), field("i16", DataType::Int16, 0),
+                                      field("i8", DataType::Int8, 0)}
+            << "Little" << 0 << QByteArray::fromHex("ffffffff")
+            << QList<double>{4294967295.0, -1.0, 65535.0, -1.0, -1.0} << 4;
+        QTest::addRow("float64 big endian") << QList<ComSignalConfig>{field("d", DataType::Float64, 1)} << "Big" << 0
+                                            << QByteArray::fromHex("00400921fb54442d18") << QList<double>{M_PI} << 9;
+        QTest::addRow("no offset reads 0.0, ignored by the length")
+            << QList<ComSignalConfig>{field("none", DataType::UInt8, std::nullopt), field("u", DataType::UInt8, 1)}
+            << "Little" << 0 << QByteArray::fromHex("0709") << QList<double>{0.0, 9.0} << 2;
+        QTest::addRow("packet size above the derived length") << intAndFloat << "Little" << 100
+                                                              << QByteArray(100, '\0') << QList<double>{0.0, 0.0} << 100;
+        QTest::addRow("packet size below: short field reads 0.0")
+            << intAndFloat << "Little" << 4 << QByteArray::fromHex("02000000") << QList<double>{2.0, 0.0} << 4;
+        QTest::addRow("empty list") << QList<ComSignalConfig>{} << "Little" << 0 << QByteArray("xyz") << QList<double>{}
+                                    << 0;
+        QTest::addRow("negative offset reads 0.0") << QList<ComSignalConfig>{field("n", DataType::UInt8, -1)} << "Little"
+                                                   << 0 << QByteArray::fromHex("01") << QList<double>{0.0} << 0;
+        QTest::addRow("offset near INT_MAX does not wrap")
+            << QList<ComSignalConfig>{field("far", DataType::Float64, INT_MAX - 3), field("u", DataType::UInt8, 0)}
+            << "Little" << 0 << QByteArray(16, '\x01') << QList<double>{0.0, 1.0} << 1;
+        QTest::addRow("field ending beyond any datagram")
+            << QList<ComSignalConfig>{field("edge", DataType::UInt16, 65534), field("last", DataType::UInt8, 65534)}
+            << "Little" << 0 << QByteArray(65535, '\x02') << QList<double>{0.0, 2.0} << 65535;
+    }
+
+    void decode()
+    {
+        QFETCH(QList<ComSignalConfig>, fields);
+        QFETCH(QString, endianness);
+        QFETCH(int, packetSize);
+        QFETCH(QByteArray, datagram);
+        QFETCH(QList<double>, values);
+        QFETCH(int, minimum);
+
+        UdpConfigData config;
+        config.comSignals = fields;
+        config.endianness = endianness;
+        config.packetSize = packetSize;
+        UdpSchemaDataParser parser;
+        parser.setConfig(config);
+        QCOMPARE(parser.minimumDatagramSize(), minimum);
+        QCOMPARE(parser.decode(datagram), values);
+    }
+
+    void undecodableSignalsAreNamed()
+    {
+        UdpConfigData config;
+        config.comSignals = {field("plain", DataType::UInt8, 0), field("none", DataType::UInt8, std::nullopt),
+                             field("far", DataType::Int32, INT_MAX)};
+        UdpSchemaDataParser parser;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("none"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("far"));
+        parser.setConfig(config);
+        QCOMPARE(parser.undecodableSignals(),
+                 QStringList({"signal \"none\" has no byteOffset — it will always read 0.0",
+                              QStringLiteral("signal \"far\" has byteOffset %1, beyond any datagram — it will always "
+                                             "read 0.0")
+                                  .arg(INT_MAX)}));
+        QCOMPARE(parser.minimumDatagramSize(), 1);
+    }
+
+    void init()
+    {
+        m_plugin.reset(qobject_cast<ComPluginInterface *>(m_loader.instance()));
+        QVERIFY(m_plugin);
+        m_states.clear();
+        m_errors.clear();
+        m_warnings.clear();
+        m_samples.clear();
+        m_frames = 0;
+        auto *plugin = m_plugin.get();
+        connect(plugin, &Com::ComInterfaceBase::stateChanged, this,
+                [this](const QString &name, Enums::ComState state) { m_states << name + ' ' + stateName(state); });
+        connect(plugin, &Com::ComInterfaceBase::errorOccurred, this,
+                [this](const QString &, const QString &message) { m_errors << message; });
+        connect(plugin, &Com::ComInterfaceBase::diagnosticOccurred, this,
+                [this](const QString &, const QString &message, Enums::NotificationSeverity severity) {
+                    if (severity == Enums::NotificationSeverity::Warning)
+                        m_warnings << message;
+                });
+        connect(plugin, &Com::ComInterfaceBase::dataReceived, this, [this](const QString &, const DataBatch &batch) {
+            QCOMPARE(batch.samples.size(), 1);
+            m_samples.append(batch.samples.first().values);
+        });
+        connect(plugin, &Com::ComInterfaceBase::rawDataReceived, this, [this] { ++m_frames; });
+    }
+
+    void cleanup()
+    {
+        m_plugin.reset();
+        QTRY_COMPARE(processThreadCount(), m_threadsBefore);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<bool>("withSignals");
+        QTest::addColumn<QVariantMap>("values");
+        QTest::addColumn<QString>("error");
+        QTest::addRow("no port") << true << QVariantMap() << "Failed to parse UDP port value";
+        QTest::addRow("port not a number") << true << QVariantMap{{"port", "fifty"}} << "Failed to parse UDP port value";
+        QTest::addRow("no signals") << false << QVariantMap{{"port", "5000"}} << "Udp connection has no signals defined";
+        QTest::addRow("sender filter no IPv4 address")
+            << true << QVariantMap{{"port", freePort()}, {"senderFilter", "999.1.1.1"}}
+            << "Sender filter '999.1.1.1' is not a valid IPv4 address";
+    }
+
+    void refusals()
+    {
+        QFETCH(bool, withSignals);
+        QFETCH(QVariantMap, values);
+        QFETCH(QString, error);
+        QVERIFY(m_plugin->createInstance(Instance));
+        if (withSignals)
+            m_plugin->setSignalList(Instance, {field("u", DataType::UInt8, 0)});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("UdpCom::"));
+        m_plugin->connect(Instance, values);
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::ConnectError);
+        QTRY_COMPARE(m_errors, QStringList{error});
+        // Disconnecting the refused instance reports under its own name and leaves it idle.
+        m_plugin->disconnect(Instance);
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::DisConnected);
+        QCOMPARE(m_states.last(), Instance + " DisConnected");
+    }
+
+    void portInUse()
+    {
+        QUdpSocket holder;
+        QVERIFY(holder.bind(QHostAddress::Any, 0, QAbstractSocket::DontShareAddress));
+        QVERIFY(m_plugin->createInstance(Instance));
+        m_plugin->setSignalList(Instance, {field("u", DataType::UInt8, 0)});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("already in use"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("UdpCom::onErrorOccurred"));
+        m_plugin->connect(Instance, {{"port", holder.localPort()}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::ConnectError);
+        QCOMPARE(m_errors, QStringList{QStringLiteral("port %1 is already in use by another application or interface")
+                                           .arg(holder.localPort())});
+    }
+
+    void datagramsBecomeSamples()
+    {
+        const quint16 port = freePort();
+        QVERIFY(m_plugin->createInstance(Instance));
+        m_plugin->setSignalList(Instance, {field("i", DataType::Int16, 0), field("f", DataType::Float32, 2)});
+        m_plugin->connect(Instance, {{"port", QString::number(port)}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+
+        QUdpSocket sender;
+        QVERIFY(sender.bind(QHostAddress::LocalHost, 0));
+        // Five datagrams waiting before the plug-in reads: five batches, in order.
+        for (int i = 0; i < 5; ++i)
+            sender.writeDatagram(QByteArray::fromHex("0000000080bf").replace(0, 1, QByteArray(1, char(i))),
+                                 QHostAddress::LocalHost, port);
+        QTRY_COMPARE(m_samples.size(), 5);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(m_samples[i], QList<double>({double(i), -1.0}));
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
+
+        // Too short: shown in the raw console, counted, one warning.
+        sender.writeDatagram(QByteArray::fromHex("01020304"), QHostAddress::LocalHost, port);
+        QTRY_COMPARE(m_plugin->statistics(Instance).framesDropped, quint64(1));
+        QCOMPARE(m_frames, 6);
+        QCOMPARE(m_samples.size(), 5);
+        QCOMPARE(m_warnings, QStringList{"datagram too short: 4 bytes, schema needs 6"});
+        QCOMPARE(m_plugin->allSignals().size(), 2);
+    }
+
+    void senderFilter_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("passes");
+        QTest::addRow("other sender") << "192.0.2.1" << false;
+        QTest::addRow("loopback through the dual-stack socket") << "127.0.0.1" << true;
+    }
+
+    void senderFilter()
+    {
+        QFETCH(QString, filter);
+        QFETCH(bool, passes);
+        const quint16 port = freePort();
+        QVERIFY(m_plugin->createInstance(Instance));
+        m_plugin->setSignalList(Instance, {field("u", DataType::UInt8, 0)});
+        m_plugin->connect(Instance, {{"port", port}, {"senderFilter", filter}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+        QUdpSocket sender;
+        for (int i = 0; i < 3; ++i)
+            sender.writeDatagram(QByteArray(1, char(i)), QHostAddress::LocalHost, port);
+        QTRY_COMPARE(m_frames, 3);
+        if (passes) {
+            QTRY_COMPARE(m_samples.size(), 3);
+            QVERIFY(m_warnings.isEmpty());
+            return;
+        }
+        QTRY_COMPARE(m_plugin->statistics(Instance).framesDropped, quint64(3));
+        QVERIFY(m_samples.isEmpty());
+        QCOMPARE(m_warnings.size(), 1);
+        QVERIFY(m_warnings[0].endsWith(QStringLiteral(" — the filter accepts only 192.0.2.1")));
+    }
+
+    void heldNameKeepsItsRecord()
+    {
+        QVERIFY(m_plugin->createInstance(Instance));
+        m_plugin->setSignalList(Instance, {field("u", DataType::UInt8, 0)});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("already exists"));
+        QVERIFY(!m_plugin->createInstance(Instance));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("empty instance name"));
+        QVERIFY(!m_plugin->createInstance(QString()));
+        QCOMPARE(m_plugin->allSignals().size(), 1);
+        const quint16 port = freePort();
+        m_plugin->connect(Instance, {{"port", port}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+    }
+
+    void undecodableSignalsWarnAtConnect()
+    {
+        QVERIFY(m_plugin->createInstance(Instance));
+        QList<ComSignalConfig> list{field("ok", DataType::UInt8, 0), field("far", DataType::UInt8, 70000)};
+        for (int i = 0; i < 6; ++i)
+            list.append(field(QStringLiteral("n%1").arg(i), DataType::UInt8, std::nullopt));
+        m_plugin->setSignalList(Instance, list);
+        m_plugin->connect(Instance, {{"port", freePort()}});
+        QTRY_COMPARE(m_warnings.size(), 1);
+        QVERIFY(m_warnings[0].startsWith(
+            "7 signal(s) cannot be decoded: signal \"far\" has byteOffset 70000, beyond any datagram — it will always "
+            "read 0.0; signal \"n0\" has no byteOffset"));
+        QVERIFY(m_warnings[0].endsWith("; …and 2 more"));
+    }
+
+    void runsUnderTheCommunicationManager()
+    {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkdir(QStringLiteral("plugins")));
+        QVERIFY(QFile::copy(QStringLiteral(TANDEMIX_PLUGIN_DIR "/comudp.so"), root.filePath("plugins/comudp.so")));
+        const int threadsBefore = processThreadCount();
+        auto manager = std::make_unique<Com::ComManager>(root.path());
+        QTRY_VERIFY(manager->comInterfaceNames().contains(QStringLiteral("Udp")));
+        QSignalSpy batches(manager.get(), &Com::ComManager::batchReceived);
+        const quint16 port = freePort();
+        manager->setSignalList(QStringLiteral("Feed"), {field("u", DataType::UInt16, 0)});
+        manager->connectInterface({{"port", port}}, QStringLiteral("Feed"), QStringLiteral("Udp"));
+        QTRY_COMPARE(manager->comState(QStringLiteral("Feed")), Enums::ComState::WaitingForData);
+        QUdpSocket sender;
+        sender.writeDatagram(QByteArray::fromHex("3412"), QHostAddress::LocalHost, port);
+        QTRY_COMPARE(batches.size(), 1);
+        QCOMPARE(batches[0].at(1).value<DataBatch>().samples.first().values, QList<double>({double(0x1234)}));
+        manager.reset();
+        QTRY_COMPARE(processThreadCount(), threadsBefore);
+    }
+
+private:
+    QPluginLoader m_loader;
+    std::unique_ptr<ComPluginInterface> m_plugin;
+    int m_threadsBefore = 0;
+    QStringList m_states;
+    QStringList m_errors;
+    QStringList m_warnings;
+    QList<QList<double>> m_samples;
+    int m_frames = 0;
+};
+
+QTEST_GUILESS_MAIN(UdpTest)
+#include "tst_udp.moc"
