@@ -6,6 +6,7 @@ import Tandemix
 import imports.utils 1.0 as TmUtils
 import imports.commonstores 1.0 as TmStores
 import mainui 1.0 as TmMainUi
+import imports.popups 1.0 as TmPopups
 
 // The root window: splash screen while the core initialises, then the main view (or the empty
 // info view when initialisation failed), the title bar with its menus, resize handles, zen mode,
@@ -21,8 +22,13 @@ ApplicationWindow {
     property bool _initOk: false
     property bool _updatePromptPending: false
 
+    // Objects handed in here stand in for the services of the same name (tests use this).
+    property var serviceOverrides: ({})
+
     // Services whose modules may not be part of this build are looked up by name at run time.
     function _service(name) {
+        if (serviceOverrides[name])
+            return serviceOverrides[name]
         switch (name) {
         case "UiStateManager": return typeof UiStateManager !== "undefined" ? UiStateManager : null
         case "OnboardingManager": return typeof OnboardingManager !== "undefined" ? OnboardingManager : null
@@ -168,107 +174,121 @@ ApplicationWindow {
     }
 
     // The confirmation before disconnecting busy interfaces at quit.
-    Dialog {
+    TmPopups.AboutToQuitDialog {
         id: aboutToQuitDialog
-
         objectName: "aboutToQuitDialog"
         parent: Overlay.overlay
         anchors.centerIn: parent
-        width: 540
-        modal: true
-        closePolicy: Popup.NoAutoClose
-        title: qsTr("You have active connections.")
-        standardButtons: Dialog.Ok | Dialog.Cancel
-
-        Label {
-            text: qsTr("Sure you want to disconnect and quit?")
-        }
-
         onAccepted: root.disconnectAndQuit()
     }
 
-    Dialog {
+    TmPopups.AboutDialog {
         id: aboutDialog
-
         objectName: "aboutDialog"
         parent: Overlay.overlay
         anchors.centerIn: parent
-        modal: true
-        title: qsTr("About Tandemix")
-        standardButtons: Dialog.Close
+        appVersion: root._helpFact("appVersion")
+        qtVersion: root._helpFact("qtVersion")
+        noticesText: root._helpFact("thirdPartyNotices")
+        settingsPath: root._helpFact("settingsPath")
+        onCopySystemInfoClicked: root.copySystemInfo()
+    }
 
-        Label {
-            text: qsTr("Tandemix %1").arg(Qt.application.version)
+    TmPopups.WelcomeDialog {
+        id: welcomeDialog
+        objectName: "welcomeDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        onDocumentationClicked: {
+            const help = root._service("HelpActions")
+            if (help)
+                help.openDocumentation()
+        }
+        onClosed: {
+            const onboarding = root._service("OnboardingManager")
+            if (onboarding)
+                onboarding.markWelcomeSeen()
+            if (!root.openPendingUpdatePrompt())
+                spotlightPulse.show(TmStores.TourAnchors.find("session.connect"))
         }
     }
 
-    // The window's toasts, newest at the bottom; each goes after its display time.
-    Item {
-        id: toastManager
-
-        function show(text, duration, severity) {
-            toastModel.append({ text: text, severity: severity, duration: Math.max(duration, 2000) })
+    TmPopups.WhatsNewDialog {
+        id: whatsNewDialog
+        objectName: "whatsNewDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        version: {
+            const onboarding = root._service("OnboardingManager")
+            return onboarding ? onboarding.currentVersion : ""
         }
+        notes: {
+            const onboarding = root._service("OnboardingManager")
+            return onboarding ? onboarding.releaseNotes : ""
+        }
+        onClosed: {
+            const onboarding = root._service("OnboardingManager")
+            if (onboarding)
+                onboarding.markWhatsNewSeen()
+            root.openPendingUpdatePrompt()
+        }
+    }
 
+    TmPopups.UpdateAvailableDialog {
+        id: updateAvailableDialog
+        objectName: "updateAvailableDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        currentVersion: {
+            const updates = root._service("UpdateManager")
+            return updates ? updates.currentVersion : ""
+        }
+        onDownloadClicked: root._service("UpdateManager").openDownload()
+        onSkipClicked: root._service("UpdateManager").skipAvailableVersion()
+        onReleaseNotesClicked: root._service("UpdateManager").openDownloadPage()
+    }
+
+    Connections {
+        target: root._service("UpdateManager")
+        ignoreUnknownSignals: true
+        function onUpdateAvailable(userInitiated) {
+            const updates = root._service("UpdateManager")
+            updateAvailableDialog.newVersion = updates.availableVersion
+            updateAvailableDialog.isPrerelease = updates.availableIsPrerelease
+            updateAvailableDialog.showSkip = !userInitiated
+            // An onboarding card holds the notice back from its opening to the end of its closing.
+            if (welcomeDialog.visible || whatsNewDialog.visible)
+                root._updatePromptPending = true
+            else
+                updateAvailableDialog.open()
+        }
+        function onCheckFinished(ok, message) {
+            toastManager.show(message, ok ? 3000 : 6000,
+                                   ok ? TmPopups.ToastManager.Severity.Info : TmPopups.ToastManager.Severity.Warning)
+        }
+    }
+
+    // The window's toasts, newest at the bottom.
+    TmPopups.ToastManager {
+        id: toastManager
         objectName: "toastManager"
-        z: 100
         anchors.left: parent.left
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 10
         width: Math.min(parent.width, 500) - 20
-        height: toastColumn.implicitHeight
+    }
 
-        ListModel {
-            id: toastModel
-        }
+    TmPopups.SpotlightPulse {
+        id: spotlightPulse
+        objectName: "spotlightPulse"
+        anchors.fill: parent
+        z: 1000
+    }
 
-        Column {
-            id: toastColumn
-
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            anchors.leftMargin: 10
-            spacing: 6
-
-            Repeater {
-                model: toastModel
-
-                Rectangle {
-                    id: toast
-
-                    required property int index
-                    required property string text
-                    required property int severity
-                    required property int duration
-
-                    width: toastColumn.width
-                    height: toastText.implicitHeight + 20
-                    radius: TmUtils.Sizing.radiusSmall
-                    color: TmUtils.Colors.surfaceVariant
-                    border.width: 1
-                    border.color: [TmUtils.Colors.accentSecondary, TmUtils.Colors.success,
-                                   TmUtils.Colors.warning, TmUtils.Colors.error][Math.max(0, Math.min(3, severity))]
-
-                    Text {
-                        id: toastText
-                        anchors.fill: parent
-                        anchors.margins: 10
-                        text: toast.text
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        color: TmUtils.Colors.textPrimary
-                        font.pixelSize: TmUtils.Sizing.fontSizeSmall
-                    }
-
-                    Timer {
-                        running: true
-                        interval: toast.duration
-                        onTriggered: toastModel.remove(toast.index)
-                    }
-                }
-            }
-        }
+    // One fact of the help actions, empty while they are not available.
+    function _helpFact(name) {
+        const help = _service("HelpActions")
+        return help && help[name] !== undefined ? String(help[name]) : ""
     }
 
     function trySwitchFromSplashScreenToNextView() {
@@ -294,7 +314,7 @@ ApplicationWindow {
         if (!help)
             return
         help.copySystemInfo()
-        toastManager.show(qsTr("System info copied to the clipboard"), 3000, 0)
+        toastManager.show(qsTr("System info copied to the clipboard"), 3000, TmPopups.ToastManager.Severity.Info)
     }
 
     function maybeQuitAction() {
@@ -324,9 +344,11 @@ ApplicationWindow {
     function openWelcome() {
         if (mainLoader.item && typeof mainLoader.item.navigateToPage === "function")
             mainLoader.item.navigateToPage(TmUtils.Constants.sessionsPageId)
+        welcomeDialog.open()
     }
 
     function openWhatsNew() {
+        whatsNewDialog.open()
     }
 
     function openOnboardingCard() {
@@ -343,6 +365,7 @@ ApplicationWindow {
         if (!_updatePromptPending)
             return false
         _updatePromptPending = false
+        updateAvailableDialog.open()
         return true
     }
 
@@ -504,7 +527,7 @@ ApplicationWindow {
             toastManager.show(message, 3000, severity)
         }
         function onErrorOccurred(errorMessage) {
-            toastManager.show(errorMessage, 6000, 3)
+            toastManager.show(errorMessage, 6000, TmPopups.ToastManager.Severity.Error)
             console.debug("Error: " + errorMessage)
         }
     }

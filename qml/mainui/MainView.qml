@@ -1,5 +1,6 @@
 import QtQuick
 import imports.utils 1.0 as TmUtils
+import apps.statusbar 1.0 as TmStatusBar
 import "./pages" as TmPages
 
 // The working surface once start-up succeeded: navigation rail, five pages switched with a
@@ -168,8 +169,7 @@ Item {
         }
     }
 
-    // The status bar's place along the foot; the bar itself arrives with its own module.
-    Rectangle {
+    TmStatusBar.Main {
         id: statusBar
 
         objectName: "statusBar"
@@ -178,6 +178,5 @@ Item {
         anchors.bottom: parent.bottom
         visible: !TmUtils.WindowContext.zenMode
         height: TmUtils.WindowContext.zenMode ? 0 : 42
-        color: TmUtils.Colors.surfaceContainer
     }
 }

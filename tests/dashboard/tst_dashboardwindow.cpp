@@ -15,6 +15,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -111,6 +112,8 @@ void TestDashboardWindow::initTestCase()
 
 void TestDashboardWindow::openWindow()
 {
+    // A returning user: no first-run welcome card over the page.
+    QSettings().setValue(QStringLiteral("Onboarding/lastRunVersion"), QStringLiteral("1.1.4"));
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral(":/tandemix/imports"));
     RealtimeDataModel::create(m_engine.get(), m_engine.get());

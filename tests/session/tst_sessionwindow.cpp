@@ -14,6 +14,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QSettings>
 #include <QtTest>
 
 Q_IMPORT_QML_PLUGIN(TandemixPlugin)
@@ -47,6 +48,8 @@ private:
 
 void TestSessionWindow::initTestCase()
 {
+    // A returning user: no first-run welcome card over the page.
+    QSettings().setValue(QStringLiteral("Onboarding/lastRunVersion"), QStringLiteral("1.1.4"));
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral(":/tandemix/imports"));
     RealtimeDataModel::create(m_engine.get(), m_engine.get());

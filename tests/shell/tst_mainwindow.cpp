@@ -1,7 +1,9 @@
 // The root window with the real core and the simulated plug-in, on an X display: splash screen,
 // main view, navigation, menus and shortcuts, the raw console with the frames of "Demo", and the
 // logging page with a recording of "Demo" and its converted archive, and the quit flow that
-// disconnects a busy interface before the program quits.
+// disconnects a busy interface before the program quits; the status bar's connect, record and stop,
+// the event-log badge and toasts; the onboarding cards at start-up.
+// Run with TANDEMIX_TEST_UPGRADE=1 the settings name an older version, so what's new shows first.
 #include "app/backend.h"
 #include "app/sessiondetailsmanager.h"
 #include "core/metatypes.h"
@@ -20,6 +22,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -34,6 +37,8 @@ Q_IMPORT_QML_PLUGIN(LogAnalysisPlugin)
 Q_IMPORT_QML_PLUGIN(apps_loggingPlugin)
 Q_IMPORT_QML_PLUGIN(mainuiPlugin)
 Q_IMPORT_QML_PLUGIN(apps_sessionPlugin)
+Q_IMPORT_QML_PLUGIN(imports_popupsPlugin)
+Q_IMPORT_QML_PLUGIN(apps_statusbarPlugin)
 Q_IMPORT_QML_PLUGIN(apps_settingsPlugin)
 Q_IMPORT_QML_PLUGIN(apps_alertsPlugin)
 
@@ -82,6 +87,50 @@ QPointF centreInScene(QQuickItem *item)
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
 }
 
+bool upgradeScenario()
+{
+    return qEnvironmentVariableIntValue("TANDEMIX_TEST_UPGRADE") == 1;
+}
+
+QQuickItem *itemAtIndex(QQuickItem *listView, int index)
+{
+    QQuickItem *item = nullptr;
+    QMetaObject::invokeMethod(listView, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+    return item;
+}
+
+// The update check as the window sees it: it finds 1.2.0 (beta) when the start-up check runs.
+class UpdateManagerStandIn : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString currentVersion MEMBER m_currentVersion CONSTANT)
+    Q_PROPERTY(QString availableVersion MEMBER m_availableVersion NOTIFY stateChanged)
+    Q_PROPERTY(bool availableIsPrerelease MEMBER m_prerelease NOTIFY stateChanged)
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void checkOnStartupIfEnabled()
+    {
+        m_availableVersion = QStringLiteral("1.2.0");
+        m_prerelease = true;
+        emit stateChanged();
+        emit updateAvailable(false);
+    }
+    Q_INVOKABLE void checkNow() { emit checkFinished(true, QStringLiteral("Tandemix 1.1.4 is the latest version.")); }
+    Q_INVOKABLE void openDownload() {}
+    Q_INVOKABLE void openDownloadPage() {}
+    Q_INVOKABLE void skipAvailableVersion() {}
+
+signals:
+    void stateChanged();
+    void updateAvailable(bool userInitiated);
+    void checkFinished(bool ok, const QString &message);
+
+private:
+    QString m_currentVersion = QStringLiteral("1.1.4");
+    QString m_availableVersion;
+    bool m_prerelease = false;
+};
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -99,10 +148,13 @@ public slots:
 private slots:
     void initTestCase();
     void splashGivesWayToMainView();
+    void upgradeShowsWhatsNewThenTheHeldBackUpdate();
     void navigationButtonsShowTheirPages();
     void settingsAreaListsTheCorePages();
     void menusHoldTheirEntries();
     void zenShortcuts();
+    void statusBarConnectsRecordsAndStops();
+    void errorsRaiseTheBadgeAndToasts();
     void rawConsoleShowsFramesOfDemo();
     void loggingPageShowsTheRecording();
     void closingWhileConnectedAsksThenQuitsDisconnected();
@@ -110,9 +162,12 @@ private slots:
 private:
     QQuickItem *mainView() const;
     QObject *singleton(const char *uri, const char *name) const;
+    void click(QQuickItem *item);
+    QQuickItem *statusBar() const;
 
     std::unique_ptr<QQmlEngine> m_engine;
     QPointer<QQuickWindow> m_window;
+    UpdateManagerStandIn m_updates;
     QElapsedTimer m_sinceCreation;
     qint64 m_mainViewAfterMs = -1;
 };
@@ -132,6 +187,9 @@ void TestMainWindow::initTestCase()
     QVERIFY2(root, qPrintable(component.errorString()));
     m_window = qobject_cast<QQuickWindow *>(root);
     QVERIFY(m_window);
+    if (upgradeScenario())
+        m_window->setProperty("serviceOverrides",
+                              QVariantMap { { QStringLiteral("UpdateManager"), QVariant::fromValue<QObject *>(&m_updates) } });
     // The splash screen runs on timers started at the window's completion; the switch is seen here.
     auto *loader = m_window->findChild<QQuickItem *>(QStringLiteral("mainLoader"));
     QVERIFY(loader);
@@ -166,8 +224,57 @@ void TestMainWindow::splashGivesWayToMainView()
     // 140 ms to a full bar and 400 ms more.
     QVERIFY2(m_mainViewAfterMs >= 13 * 140 + 400, qPrintable(QString::number(m_mainViewAfterMs)));
     QVERIFY(Backend::instance()->isInitialized());
-    QTest::qWait(400);
+    if (upgradeScenario())
+        return;
+
+    // A first run greets on the Sessions page; closing the card marks it seen.
+    auto *welcome = m_window->findChild<QObject *>(QStringLiteral("welcomeDialog"));
+    QVERIFY(welcome);
+    QTRY_VERIFY(welcome->property("opened").toBool());
+    QCOMPARE(mainView()->property("currentPageId").toInt(), 1);
+    QObject *onboarding = singleton("Tandemix", "OnboardingManager");
+    QVERIFY(onboarding && onboarding->property("welcomePending").toBool());
+    QTest::qWait(300);
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("welcome.png"))));
+    auto *getStarted = m_window->findChild<QQuickItem *>(QStringLiteral("getStartedButton"));
+    QVERIFY(getStarted && getStarted->hasActiveFocus());
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QTRY_VERIFY(!welcome->property("visible").toBool());
+    QVERIFY(!onboarding->property("welcomePending").toBool());
+    QCOMPARE(QSettings().value(QStringLiteral("Onboarding/lastRunVersion")).toString(), QStringLiteral("1.1.4"));
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("main-window.png"))));
+}
+
+void TestMainWindow::upgradeShowsWhatsNewThenTheHeldBackUpdate()
+{
+    if (!upgradeScenario())
+        QSKIP("runs in the upgrade start (TANDEMIX_TEST_UPGRADE=1)");
+    QTRY_VERIFY_WITH_TIMEOUT(mainView(), 15000);
+    auto *whatsNew = m_window->findChild<QObject *>(QStringLiteral("whatsNewDialog"));
+    auto *update = m_window->findChild<QObject *>(QStringLiteral("updateAvailableDialog"));
+    QVERIFY(whatsNew && update);
+    QTRY_VERIFY(whatsNew->property("opened").toBool());
+    QVERIFY(!m_window->findChild<QObject *>(QStringLiteral("welcomeDialog"))->property("visible").toBool());
+    QVERIFY(whatsNew->property("notes").toString().size() > 0);
+    // The start-up check found an update while the card was up: it waits.
+    QVERIFY(m_window->property("_updatePromptPending").toBool());
+    QVERIFY(!update->property("visible").toBool());
+    QTest::qWait(300);
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("whats-new.png"))));
+
+    auto *gotIt = m_window->findChild<QQuickItem *>(QStringLiteral("gotItButton"));
+    QVERIFY(gotIt && gotIt->hasActiveFocus());
+    click(gotIt);
+    QTRY_VERIFY(update->property("opened").toBool());
+    QVERIFY(!whatsNew->property("visible").toBool());
+    QCOMPARE(QSettings().value(QStringLiteral("Onboarding/lastRunVersion")).toString(), QStringLiteral("1.1.4"));
+    auto *sentence = m_window->findChild<QQuickItem *>(QStringLiteral("versionSentence"));
+    QCOMPARE(sentence->property("text").toString(), QStringLiteral("Tandemix 1.2.0 (beta) is available. You have 1.1.4."));
+    QCOMPARE(qvariant_cast<QObject *>(update->property("footer"))->property("count").toInt(), 3);
+    QTest::qWait(300);
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("update-available.png"))));
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QTRY_VERIFY(!update->property("visible").toBool());
 }
 
 void TestMainWindow::navigationButtonsShowTheirPages()
@@ -262,9 +369,21 @@ void TestMainWindow::zenShortcuts()
     QVERIFY(!windowContext->property("zenFullScreen").toBool());
 }
 
-void TestMainWindow::rawConsoleShowsFramesOfDemo()
+void TestMainWindow::click(QQuickItem *item)
 {
-    // The session seeded in the fresh data folder holds the simulated interface "Demo"; load it and connect through the store.
+    QVERIFY(item);
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centreInScene(item).toPoint());
+}
+
+QQuickItem *TestMainWindow::statusBar() const
+{
+    return mainView() ? mainView()->findChild<QQuickItem *>(QStringLiteral("statusBar")) : nullptr;
+}
+
+void TestMainWindow::statusBarConnectsRecordsAndStops()
+{
+    // The session seeded in the fresh data folder holds the simulated interface "Demo"; loading it
+    // makes the instance that the status bar shows.
     SessionDetailsManager *details = SessionDetailsManager::instance();
     QVERIFY(details->loadSession(1));
     // The simulated type needs a signal list; give "Demo" its built-in one, as the session page would.
@@ -272,10 +391,101 @@ void TestMainWindow::rawConsoleShowsFramesOfDemo()
     const QVariantList defaults = backend->getDefaultSignals(details->getInterfaceType(QStringLiteral("Demo")));
     QVERIFY(!defaults.isEmpty());
     backend->saveInterfaceSignals(1, QStringLiteral("Demo"), defaults);
+
+    QQuickItem *bar = statusBar();
+    QVERIFY(bar && bar->isVisible());
+    QCOMPARE(bar->height(), 42.0);
+    auto *list = bar->findChild<QQuickItem *>(QStringLiteral("interfaceList"));
+    QTRY_COMPARE(list->property("count").toInt(), 1);
+    QTRY_VERIFY(itemAtIndex(list, 0));
+    QQuickItem *demo = itemAtIndex(list, 0);
+    QCOMPARE(demo->property("name").toString(), QStringLiteral("Demo"));
+
+    // Connect from the interface's card.
+    auto *card = demo->findChild<QObject *>(QStringLiteral("interfacePopover"));
+    QTest::mousePress(m_window, Qt::LeftButton, {}, centreInScene(demo).toPoint());
+    QTest::mouseRelease(m_window, Qt::LeftButton, {}, centreInScene(demo).toPoint());
+    QTRY_VERIFY(card->property("opened").toBool());
+    auto *connectButton = demo->findChild<QQuickItem *>(QStringLiteral("connectionButton"));
+    QCOMPARE(connectButton->property("text").toString(), QStringLiteral("Connect"));
+    click(connectButton);
+    QTRY_VERIFY_WITH_TIMEOUT(demo->property("comState").toInt() == int(Enums::ComState::Connected), 10000);
+    QCOMPARE(demo->property("stateColor").toString(), QStringLiteral("green"));
+    QCOMPARE(demo->property("comStateStr").toString(), QStringLiteral("Connected"));
+
+    // Start recording from the indicator's card; the clock runs.
+    auto *indicator = bar->findChild<QQuickItem *>(QStringLiteral("loggingIndicator"));
+    auto *stats = indicator->findChild<QObject *>(QStringLiteral("statsPopup"));
+    click(indicator);
+    QTRY_VERIFY(stats->property("opened").toBool());
+    auto *startStop = indicator->findChild<QQuickItem *>(QStringLiteral("startStopButton"));
+    QCOMPARE(startStop->property("text").toString(), QStringLiteral("Start recording"));
+    click(startStop);
+    QTRY_VERIFY(backend->loggingEnabled());
+    auto *clock = indicator->findChild<QQuickItem *>(QStringLiteral("elapsedLabel"));
+    QTRY_VERIFY(clock->isVisible());
+    QVERIFY2(clock->property("text").toString().startsWith(QStringLiteral("<b>REC</b>&nbsp;&nbsp;00:00:0")),
+             qPrintable(clock->property("text").toString()));
+    QTRY_VERIFY_WITH_TIMEOUT(!backend->fileLogStats().isEmpty(), 10000);
+    click(indicator);
+    QTRY_VERIFY(stats->property("opened").toBool());
+    QTRY_COMPARE(stats->property("stateText").toString(), QStringLiteral("Healthy"));
+    QTest::qWait(300);
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("recording-card.png"))));
+
+    // Stopping asks first, with what the recording holds.
+    click(startStop);
+    auto *stopDialog = bar->findChild<QObject *>(QStringLiteral("stopRecordingDialog"));
+    QTRY_VERIFY(stopDialog->property("opened").toBool());
+    QVERIFY(!stats->property("visible").toBool() || !stats->property("opened").toBool());
+    const QString summary = stopDialog->property("summary").toString();
+    QVERIFY2(summary.startsWith(QStringLiteral("1 interface · ")) && summary.endsWith(QStringLiteral(" recorded")),
+             qPrintable(summary));
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("stop-recording.png"))));
+    click(stopDialog->findChild<QQuickItem *>(QStringLiteral("stopButton")));
+    QTRY_VERIFY(!backend->loggingEnabled());
+    QTRY_VERIFY(!stopDialog->property("visible").toBool());
+    QVERIFY(!clock->isVisible());
+}
+
+void TestMainWindow::errorsRaiseTheBadgeAndToasts()
+{
+    QQuickItem *bar = statusBar();
+    auto *badge = bar->findChild<QQuickItem *>(QStringLiteral("unreadBadge"));
+    auto *toasts = m_window->findChild<QQuickItem *>(QStringLiteral("toastManager"));
+    QVERIFY(badge && toasts);
+    // A plug-in error and a core notification each stand as a toast, the error's text as plain text.
+    emit Backend::instance()->errorOccurred(QStringLiteral("Com error from Demo - <b>port</b> gone"));
+    emit Backend::instance()->notificationRequested(QStringLiteral("Recording: saved"),
+                                                    Enums::NotificationSeverity::Success);
+    QTRY_VERIFY(toasts->property("count").toInt() >= 2);
+    auto *newest = itemAtIndex(toasts, 0);
+    QTRY_VERIFY(newest = itemAtIndex(toasts, 0));
+    QCOMPARE(newest->property("color").value<QColor>(), QColor(QStringLiteral("#2d7d2d")));
+    auto *errorToast = itemAtIndex(toasts, 1);
+    QVERIFY(errorToast);
+    QCOMPARE(errorToast->property("time").toInt(), 6000);
+    QCOMPARE(errorToast->findChild<QQuickItem *>(QStringLiteral("toastMessage"))->property("text").toString(),
+             QStringLiteral("Com error from Demo - <b>port</b> gone"));
+
+    auto *button = bar->findChild<QQuickItem *>(QStringLiteral("eventLogButton"));
+    click(button);
+    auto *popup = bar->findChild<QObject *>(QStringLiteral("eventLogPopup"));
+    QTRY_VERIFY(popup->property("opened").toBool());
+    click(button);
+    QTRY_VERIFY(!popup->property("visible").toBool());
+    QVERIFY(!badge->isVisible());
+
+    EventLogModel::instance()->log(QStringLiteral("Test"), QStringLiteral("Something failed"), 3);
+    QTRY_VERIFY(badge->isVisible());
+    QCOMPARE(badge->property("color").value<QColor>(), QColor(QStringLiteral("#f44336")));
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("status-bar-badge.png"))));
+}
+
+void TestMainWindow::rawConsoleShowsFramesOfDemo()
+{
     QObject *store = singleton("imports.commonstores", "ComInterfacesStore");
     QVERIFY(store);
-    QVERIFY(QMetaObject::invokeMethod(store, "connectInterface", Q_ARG(QVariant, QStringLiteral("Demo"))));
-    QTest::qWaitFor([store] { return store->property("connectedCount").toInt() == 1; }, 10000);
     QCOMPARE(store->property("connectedCount").toInt(), 1);
 
     QObject *rawConsole = m_window->findChild<QObject *>(QStringLiteral("rawConsoleAction"));
@@ -289,6 +499,7 @@ void TestMainWindow::rawConsoleShowsFramesOfDemo()
     auto *lines = consoleWindow->findChild<QQuickItem *>(QStringLiteral("lineView"));
     QTRY_VERIFY_WITH_TIMEOUT(lines->property("count").toInt() > 0, 10000);
     QVERIFY(consoleWindow->title().endsWith(QStringLiteral(" — Demo")));
+
     QVERIFY(consoleWindow->grabWindow().save(artefactPath(QStringLiteral("raw-console.png"))));
 }
 
@@ -405,6 +616,12 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QGuiApplication::setOrganizationName(QStringLiteral("Tandemix"));
     QGuiApplication::setApplicationName(QStringLiteral("Tandemix"));
+    QGuiApplication::setApplicationVersion(QStringLiteral("1.1.4"));
+    if (upgradeScenario()) {
+        QSettings settings;
+        settings.setValue(QStringLiteral("Onboarding/lastRunVersion"), QStringLiteral("1.0.0"));
+        settings.setValue(QStringLiteral("session/activeSessionId"), 1);
+    }
     TestMainWindow test;
     return QTest::qExec(&test, argc, argv);
 }

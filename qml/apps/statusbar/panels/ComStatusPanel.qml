@@ -1,0 +1,41 @@
+import QtQuick
+import imports.utils 1.0 as TmUtils
+import "../controls"
+
+// The strip of interface states in the status bar; requests of its items pass through unchanged.
+Item {
+    id: root
+
+    property alias model: listView.model
+    property Item popoverClearOf: null
+
+    signal requestConnect(string interfaceName)
+    signal requestDisconnect(string interfaceName)
+
+    Rectangle {
+        id: panelFrame
+
+        anchors.fill: parent
+        anchors.margins: 2
+        color: TmUtils.Colors.surfaceVariant
+
+        ListView {
+            id: listView
+            objectName: "interfaceList"
+
+            anchors.fill: parent
+            anchors.margins: 6
+            orientation: ListView.Horizontal
+            spacing: 6
+            clip: true
+            interactive: true
+            boundsBehavior: Flickable.StopAtBounds
+
+            delegate: ComInterfaceDelegate {
+                popoverClearOf: root.popoverClearOf
+                onRequestComConnect: (interfaceName) => root.requestConnect(interfaceName)
+                onRequestComDisconnect: (interfaceName) => root.requestDisconnect(interfaceName)
+            }
+        }
+    }
+}

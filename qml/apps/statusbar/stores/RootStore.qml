@@ -1,0 +1,44 @@
+import QtQuick
+import Tandemix
+import imports.commonstores 1.0 as TmStores
+
+// The one way from the status bar into the core: mirrors of the few recording values it shows,
+// and the connect, disconnect, start, stop and new-recording requests with their guards.
+QtObject {
+    id: root
+
+    // The core objects behind the store; tests hand in stand-ins.
+    property QtObject backend: Backend
+    property QtObject sessionDetails: SessionDetailsManager
+    property QtObject interfaces: TmStores.ComInterfacesStore
+
+    readonly property var comStatusModel: interfaces ? interfaces.interfacesModel : null
+    readonly property bool loggingEnabled: backend ? backend.loggingEnabled : false
+    readonly property bool canStartLogging: !!sessionDetails && !!sessionDetails.currentSession
+    readonly property int recordingInterfaceCount: backend && backend.fileLogStats ? Object.keys(backend.fileLogStats).length : 0
+    readonly property real recordedBytes: backend ? backend.fileLogTotalBytes : 0
+
+    function connectInterface(instanceName) {
+        console.debug("CONNECT")
+        interfaces.connectInterface(instanceName)
+    }
+
+    function disconnectInterface(instanceName) {
+        console.debug("DISCONNECT")
+        interfaces.disconnectInterface(instanceName)
+    }
+
+    function startLogging() {
+        if (canStartLogging)
+            backend.loggingEnabled = true
+    }
+
+    function stopLogging() {
+        backend.loggingEnabled = false
+    }
+
+    function startNewRun() {
+        if (loggingEnabled)
+            backend.startNewRun()
+    }
+}

@@ -1,0 +1,6 @@
+import QtQuick
+
+// Module marker of the popups; no view creates it.
+Item {
+    id: root
+}

@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import imports.controls 1.0 as TmControls
+
+// The confirmation before quitting while interfaces are busy; only its buttons close it.
+TmDialog {
+    id: root
+
+    width: 540
+    height: 400
+    modal: true
+    focus: true
+    closePolicy: Popup.NoAutoClose
+    Material.theme: Material.Dark
+
+    Label {
+        id: heading
+        anchors.centerIn: parent
+        text: qsTr("You have active connections.")
+        wrapMode: Text.WordWrap
+        font.pixelSize: 24
+    }
+    Label {
+        anchors.top: heading.bottom
+        anchors.topMargin: 20
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: qsTr("Sure you want to disconnect and quit?")
+        wrapMode: Text.WordWrap
+        font.pixelSize: 18
+    }
+
+    // The box accepts or rejects the dialog by each button's role.
+    footer: DialogButtonBox {
+        TmControls.TmButton {
+            objectName: "cancelButton"
+            text: qsTr("Cancel")
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        }
+        TmControls.TmButton {
+            objectName: "okButton"
+            text: qsTr("Ok")
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+        }
+    }
+}
