@@ -16,7 +16,7 @@ void registerNotificationsPage(SettingsRegistry &registry)
 {
     registry.registerPage(makeSettingsPage(
             QStringLiteral("Core"), QStringLiteral("notifications"), QStringLiteral("Notifications"),
-            QStringLiteral("Send the app's status to Healthchecks, Slack or any webhook"), QStringLiteral("info.svg"),
+            QStringLiteral("Send app status to %1, Slack, or any webhook").arg(Status::presetNames().constFirst()), QStringLiteral("info.svg"),
             QStringLiteral("NotificationsSettingsView.qml"), 300,
             {QStringLiteral("webhook"), QStringLiteral("slack"), QStringLiteral("healthchecks"),
              QStringLiteral("heartbeat"), QStringLiteral("uptime")},
@@ -27,7 +27,8 @@ void registerUpdatesPage(SettingsRegistry &registry)
 {
     registry.registerPage(makeSettingsPage(
             QStringLiteral("Core"), QStringLiteral("updates"), QStringLiteral("Updates"),
-            QStringLiteral("Look for new versions on tandemix.io"), QStringLiteral("arrow_down.svg"),
+            QStringLiteral("Check %1 for new versions").arg(Update::UpdateManager::instance().serviceHost()),
+            QStringLiteral("arrow_down.svg"),
             QStringLiteral("UpdatesSettingsView.qml"), 150,
             {QStringLiteral("update"), QStringLiteral("version"), QStringLiteral("beta"), QStringLiteral("upgrade")},
             &Update::UpdateManager::instance()));

@@ -1,4 +1,5 @@
 #include "app/appearancesettings.h"
+#include "app/backend.h"
 #include "app/coresettingspages.h"
 #include "app/dashboardsettings.h"
 #include "app/externalurlhandler.h"
@@ -49,6 +50,7 @@ int main(int argc, char *argv[])
 
     RealtimeDataModel::create(engine.get(), engine.get());
     EventLogModel *eventLog = EventLogModel::create(engine.get(), engine.get());
+    Status::StatusReporter::instance()->setStateSource(Backend::instance());
     startStatusReporter(eventLog, app.get());
     Onboarding::OnboardingManager::instance();
     Appearance::AppearanceSettings::instance();

@@ -43,6 +43,10 @@ void SettingsRegistry::registerPage(const SettingsPageDescriptor &descriptor)
         qWarning("SettingsRegistry: page id '%s' already registered", descriptor.id.toUtf8().constData());
         return;
     }
+    // The registering code keeps the store alive; the QML engine that hands it to a page must never
+    // collect it.
+    if (descriptor.store)
+        QJSEngine::setObjectOwnership(descriptor.store, QJSEngine::CppOwnership);
     const int position = insertPosition(descriptor);
     beginInsertRows(QModelIndex(), position, position);
     m_pages.insert(position, descriptor);

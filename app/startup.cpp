@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
 #include "com/commanager.h"
+#include "services/statusreporter.h"
+#include "services/updatemanager.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -25,6 +27,11 @@ void exitOnRootCreationFailure(QQmlApplicationEngine &engine, QCoreApplication &
 
 void shutdownServices()
 {
+    // Their network access managers, timers and keyring completions must end while the
+    // application object exists; the instances themselves live on until the process ends.
+    Status::StatusReporter::instance()->stop();
+    Update::UpdateManager::instance().stop();
+
     // The communication manager is a process-wide static and outlives the application object;
     // its instances (with their worker threads and timers) and the log thread are ended here,
     // while an event loop can still deliver their last events.

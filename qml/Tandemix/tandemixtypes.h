@@ -12,6 +12,9 @@
 #include "core/enums.h"
 #include "core/mediator.h"
 #include "core/result.h"
+#include "services/helpactions.h"
+#include "services/statusreporter.h"
+#include "services/updatemanager.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>
@@ -104,4 +107,41 @@ struct DataSignalQml
     QML_FOREIGN(DataSignal)
     QML_VALUE_TYPE(dataSignal)
     QML_UNCREATABLE("DataSignal is made by the core")
+};
+
+// The status reporter, update check and help actions: one process-wide instance each.
+struct StatusReporterQml
+{
+    Q_GADGET
+    QML_FOREIGN(Status::StatusReporter)
+    QML_SINGLETON
+    QML_NAMED_ELEMENT(StatusReporter)
+public:
+    static Status::StatusReporter *create(QQmlEngine *, QJSEngine *)
+    {
+        return TandemixQml::keepCppOwned(Status::StatusReporter::instance());
+    }
+};
+
+struct UpdateManagerQml
+{
+    Q_GADGET
+    QML_FOREIGN(Update::UpdateManager)
+    QML_SINGLETON
+    QML_NAMED_ELEMENT(UpdateManager)
+public:
+    static Update::UpdateManager *create(QQmlEngine *, QJSEngine *)
+    {
+        return TandemixQml::keepCppOwned(&Update::UpdateManager::instance());
+    }
+};
+
+struct HelpActionsQml
+{
+    Q_GADGET
+    QML_FOREIGN(HelpActions)
+    QML_SINGLETON
+    QML_NAMED_ELEMENT(HelpActions)
+public:
+    static HelpActions *create(QQmlEngine *, QJSEngine *) { return TandemixQml::keepCppOwned(&HelpActions::instance()); }
 };

@@ -1,6 +1,7 @@
 #include "app/settingsregistry.h"
 
 #include <QAbstractItemModelTester>
+#include <QJSEngine>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -34,6 +35,18 @@ class TestSettingsRegistry : public QObject
     Q_OBJECT
 
 private slots:
+    void storesAreNeverCollectedByTheEngine()
+    {
+        // A page hands a process-wide service to QML; the engine must not take it for its own.
+        QObject store;
+        QJSEngine::setObjectOwnership(&store, QJSEngine::JavaScriptOwnership);
+        SettingsRegistry registry;
+        SettingsPageDescriptor descriptor = page("Core", "owned", "Owned");
+        descriptor.store = &store;
+        registry.registerPage(descriptor);
+        QCOMPARE(QJSEngine::objectOwnership(&store), QJSEngine::CppOwnership);
+    }
+
     void sortOrder_data()
     {
         QTest::addColumn<QList<SettingsPageDescriptor>>("pages");

@@ -10,6 +10,8 @@
 #include "models/eventlogmodel.h"
 #include "models/realtimedatamodel.h"
 
+#include "app/coresettingspages.h"
+#include "app/settingsregistry.h"
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -37,6 +39,8 @@ Q_IMPORT_QML_PLUGIN(mainuiPlugin)
 Q_IMPORT_QML_PLUGIN(apps_sessionPlugin)
 Q_IMPORT_QML_PLUGIN(imports_popupsPlugin)
 Q_IMPORT_QML_PLUGIN(apps_statusbarPlugin)
+Q_IMPORT_QML_PLUGIN(apps_settingsPlugin)
+Q_IMPORT_QML_PLUGIN(apps_alertsPlugin)
 
 namespace {
 
@@ -146,6 +150,7 @@ private slots:
     void splashGivesWayToMainView();
     void upgradeShowsWhatsNewThenTheHeldBackUpdate();
     void navigationButtonsShowTheirPages();
+    void settingsAreaListsTheCorePages();
     void menusHoldTheirEntries();
     void zenShortcuts();
     void statusBarConnectsRecordsAndStops();
@@ -169,6 +174,8 @@ private:
 
 void TestMainWindow::initTestCase()
 {
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("no such settings page resource")));
+    registerCoreSettingsPages();
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral(":/tandemix/imports"));
     RealtimeDataModel::create(m_engine.get(), m_engine.get());
@@ -293,6 +300,29 @@ void TestMainWindow::navigationButtonsShowTheirPages()
             shown += candidate->isVisible() ? 1 : 0;
         QCOMPARE(shown, 1);
     }
+}
+
+void TestMainWindow::settingsAreaListsTheCorePages()
+{
+    QQuickItem *view = mainView();
+    QVERIFY(view);
+    auto *page = view->findChild<QQuickItem *>(QStringLiteral("settingsPage"));
+    QVERIFY(page);
+    auto *list = page->findChild<QQuickItem *>(QStringLiteral("sidebarList"));
+    QVERIFY(list);
+    auto *model = qvariant_cast<QAbstractItemModel *>(list->property("model"));
+    QVERIFY(model);
+    QStringList titles;
+    for (int row = 0; row < model->rowCount(); ++row)
+        titles << model->data(model->index(row, 0), SettingsRegistry::TitleRole).toString();
+    QCOMPARE(titles, (QStringList{QStringLiteral("General"), QStringLiteral("Updates"), QStringLiteral("Appearance"),
+                                  QStringLiteral("Notifications"), QStringLiteral("Dashboard"), QStringLiteral("Logging"),
+                                  QStringLiteral("COM Defaults")}));
+    // The first regular page is loaded in the background, before the area was ever shown.
+    auto *loader = page->findChild<QQuickItem *>(QStringLiteral("pageLoader"));
+    QVERIFY(loader);
+    QTRY_COMPARE(qvariant_cast<QQuickItem *>(loader->property("item"))->objectName(),
+                 QStringLiteral("updatesSettingsView"));
 }
 
 void TestMainWindow::menusHoldTheirEntries()

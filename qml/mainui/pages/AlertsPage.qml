@@ -1,9 +1,13 @@
 import QtQuick
 import imports.utils 1.0 as TmUtils
+import apps.alerts 1.0 as TmAlerts
 
 // The page of the alerts area: a background in the theme's colour under the area's root view.
-// The area's view lands here with its own module; until then the page stays empty.
 Rectangle {
     objectName: "alertsPage"
     color: TmUtils.Colors.background
+
+    TmAlerts.Main {
+        anchors.fill: parent
+    }
 }

@@ -1,0 +1,88 @@
+// Status target URLs and header values survive a restart in the real keyring, and only there.
+#include "com/secretstore.h"
+#include "recordinghttpserver.h"
+#include "services/networkinterface.h"
+#include "services/statusreporter.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSettings>
+#include <QtTest>
+
+using namespace Status;
+
+class TestStatusKeyring : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void urlAndHeadersSurviveANewReporter();
+
+private:
+    std::optional<QString> readKeyring(const QString &key);
+};
+
+void TestStatusKeyring::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Tandemix"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tandemix"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.1.4"));
+}
+
+std::optional<QString> TestStatusKeyring::readKeyring(const QString &key)
+{
+    bool done = false;
+    std::optional<QString> value;
+    SecretStore::instance().read(key, this, [&](const SecretStore::ReadResult &result) {
+        value = result.value;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 20000))
+        return std::nullopt;
+    return value;
+}
+
+void TestStatusKeyring::urlAndHeadersSurviveANewReporter()
+{
+    RecordingHttpServer server;
+    QVERIFY(server.start());
+    const QString url = server.url(QStringLiteral("/hook/abcdef0123456789"));
+    QString id;
+    {
+        StatusReporter first(new QtNetworkAdapter, &SecretStore::instance());
+        first.loadAndStartOnce();
+        id = first.addTarget(3);
+        first.setTargetUrl(id, url);
+        first.setTargetHeader(id, QStringLiteral("Authorization"), QStringLiteral("Bearer k3y-material"));
+        QTRY_COMPARE_WITH_TIMEOUT(readKeyring(QStringLiteral("status_target_url_") + id), std::optional<QString>(url), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(readKeyring(QStringLiteral("status_target_headers_") + id)
+                                         .value_or(QString())
+                                         .contains(QStringLiteral("k3y-material")),
+                                 20000);
+    }
+    QSettings().sync();
+    QFile file(QSettings().fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray stored = file.readAll();
+    QVERIFY(stored.contains("Authorization"));
+    QVERIFY(!stored.contains("abcdef0123456789"));
+    QVERIFY(!stored.contains("k3y-material"));
+
+    StatusReporter second(new QtNetworkAdapter, &SecretStore::instance());
+    second.loadAndStartOnce();
+    QTRY_COMPARE_WITH_TIMEOUT(second.targetUrl(id), url, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(second.activeTargetCount(), 1, 20000);
+    QSignalSpy tested(&second, &StatusReporter::testCompleted);
+    // Header values arrive with their own read; wait until the reporting start shows both answered.
+    QTRY_VERIFY_WITH_TIMEOUT(second.summaryText() != QStringLiteral("No targets configured"), 20000);
+    second.sendTest(id);
+    QTRY_COMPARE_WITH_TIMEOUT(tested.size(), 1, 20000);
+    QCOMPARE(server.requests.last().headers.value("authorization"), QByteArray("Bearer k3y-material"));
+
+    second.removeTarget(id);
+    QTRY_COMPARE_WITH_TIMEOUT(readKeyring(QStringLiteral("status_target_url_") + id), std::optional<QString>(), 20000);
+}
+
+QTEST_GUILESS_MAIN(TestStatusKeyring)
+#include "tst_statuskeyring.moc"

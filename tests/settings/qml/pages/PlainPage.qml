@@ -1,0 +1,6 @@
+import QtQuick
+
+Item {
+    property var store: null
+    objectName: "plainPage"
+}

@@ -1,0 +1,187 @@
+import QtQuick
+import QtTest
+import imports.utils 1.0
+import apps.settings
+import SettingsTest
+
+// The Updates, Appearance and Dashboard pages on their real stores, and the preview pages.
+Item {
+    id: host
+
+    width: 1100
+    height: 900
+
+    Component {
+        id: updatesComponent
+        UpdatesSettingsView { anchors.fill: parent }
+    }
+    Component {
+        id: appearanceComponent
+        AppearanceSettingsView { anchors.fill: parent }
+    }
+    Component {
+        id: dashboardComponent
+        DashboardSettingsView { anchors.fill: parent }
+    }
+    Component {
+        id: comDefaultsComponent
+        ComDefaultsSettingsView { anchors.fill: parent }
+    }
+    Component {
+        id: generalComponent
+        GeneralSettingsView { anchors.fill: parent }
+    }
+    Component {
+        id: loggingComponent
+        LoggingSettingsView { anchors.fill: parent }
+    }
+    Component {
+        id: sampleComponent
+        SamplePluginSettingsView { anchors.fill: parent }
+    }
+
+    // What the main window does with a stored accent.
+    Connections {
+        id: accentHook
+        target: SettingsFixture.appearanceSettings()
+        function onAccentKeyChanged() {
+            ThemeManager.setAccentByKey(target.accentKey)
+        }
+    }
+
+    TestCase {
+        name: "SettingsPages"
+        when: windowShown
+
+        function test_updatesCheckNow() {
+            const store = SettingsFixture.newUpdateManager("1.2.0")
+            const page = createTemporaryObject(updatesComponent, host, { store: store })
+            const status = findChild(page, "statusRow")
+            const check = findChild(page, "checkButton")
+            const download = findChild(page, "downloadButton")
+            compare(status.description, "Not checked yet.")
+            verify(!download.visible)
+            compare(check.text, "Check now")
+            mouseClick(check)
+            compare(check.text, "Checking…")
+            verify(!check.enabled)
+            tryCompare(status, "description", "Tandemix 1.2.0 is available.")
+            verify(download.visible)
+            compare(check.text, "Check now")
+            verify(check.enabled)
+            verify(SettingsFixture.lastRequestTarget().endsWith("channel=stable"))
+
+            const requests = SettingsFixture.requestCount()
+            mouseClick(findChild(page, "betaSwitch"))
+            verify(store.includePrereleases)
+            compare(SettingsFixture.requestCount(), requests)
+            compare(store.checking, false)
+            // The test service answers for the stable channel only.
+            ignoreWarning("UpdateManager: rejected update feed, outcome 4")
+            store.checkNow()
+            tryVerify(() => SettingsFixture.requestCount() === requests + 1)
+            verify(SettingsFixture.lastRequestTarget().endsWith("channel=beta"))
+            tryVerify(() => !store.checking)
+        }
+
+        function test_appearanceSwatches() {
+            const store = SettingsFixture.appearanceSettings()
+            const page = createTemporaryObject(appearanceComponent, host, { store: store })
+            const repeater = findChild(page, "swatchRepeater")
+            compare(repeater.count, 8)
+            const colours = []
+            for (let i = 0; i < 8; ++i)
+                colours.push(String(repeater.itemAt(i).color).toUpperCase())
+            compare(colours, ["#00BCD4", "#3F51B5", "#009688", "#4CAF50", "#FFC107", "#FF9800", "#F44336", "#9C27B0"])
+            mouseClick(repeater.itemAt(3))
+            compare(store.accentKey, "green")
+            for (let i = 0; i < 8; ++i)
+                compare(repeater.itemAt(i).border.width, i === 3 ? 2 : 0)
+            compare(findChild(page, "presetRow").description, "Current: Green")
+            store.accentKey = "cyan"
+        }
+
+        function test_dashboardColours() {
+            const store = SettingsFixture.dashboardSettings()
+            store.resetAllGraphColors()
+            const page = createTemporaryObject(dashboardComponent, host, { store: store })
+            // The swatches are made anew whenever the palette changes.
+            const palette = findChild(page, "paletteRepeater")
+            const swatches = () => {
+                const found = []
+                for (let i = 0; i < palette.count; ++i)
+                    found.push(palette.itemAt(i).children[0])
+                return found
+            }
+            compare(swatches().length, 6)
+            const dialog = findChild(page, "colorDialog")
+
+            mouseClick(swatches()[2])
+            tryVerify(() => dialog.visible)
+            compare(dialog.title, "Pick slot 3 color")
+            compare(String(dialog.selectedColor).toLowerCase(), store.graphColors[2].toLowerCase())
+            dialog.selectedColor = "#123456"
+            dialog.accept()
+            compare(store.graphColors[2], "#123456")
+
+            store.setGraphColor(4, "#abcdef")
+            compare(store.graphColors[4], "#abcdef")
+            // Wait until the new swatches are laid out side by side.
+            tryVerify(() => swatches()[4].mapToItem(page, 0, 0).x > swatches()[3].mapToItem(page, 0, 0).x)
+            const fifth = swatches()[4]
+            mouseClick(fifth, fifth.width / 2, fifth.height / 2, Qt.RightButton)
+            const menu = findChild(page, "slotMenu")
+            tryVerify(() => menu.opened)
+            verify(!dialog.visible)
+            compare(page._activeSlot, 4)
+            compare(menu.itemAt(0).text, "Reset to default color")
+            mouseClick(menu.itemAt(0))
+            compare(store.graphColors[4].toLowerCase(), "#45b7d1")
+            tryVerify(() => !menu.visible)
+
+            mouseClick(findChild(page, "resetAllButton"))
+            compare(store.graphColors[2].toLowerCase(), "#ff6b6b")
+        }
+
+        function test_previewInitialValues() {
+            const general = createTemporaryObject(generalComponent, host)
+            verify(findChild(general, "restoreSwitch").checked)
+            compare(findChild(general, "startupViewBox").currentText, "Last used")
+            verify(!findChild(general, "statsSwitch").checked)
+            const logging = createTemporaryObject(loggingComponent, host)
+            compare(findChild(logging, "flushBox").value, 5)
+            const sample = createTemporaryObject(sampleComponent, host)
+            verify(findChild(sample, "pluginSwitch").checked)
+            compare(findChild(sample, "rateBox").value, 100)
+            compare(findChild(sample, "modeBox").currentText, "Compact")
+            const com = createTemporaryObject(comDefaultsComponent, host)
+            compare(findChild(com, "baudBox").currentIndex, 4)
+            compare(findChild(com, "timeoutBox").value, 1000)
+            verify(findChild(com, "reconnectSwitch").checked)
+            compare(findChild(com, "delayBox").value, 2000)
+        }
+
+        function test_comDefaultsEdits() {
+            const page = createTemporaryObject(comDefaultsComponent, host)
+            const baud = findChild(page, "baudBox")
+            baud.currentIndex = 0
+            baud.activated(0)
+            compare(MockComDefaultsStore.defaultBaudRate, 9600)
+            compare(typeof MockComDefaultsStore.defaultBaudRate, "number")
+            MockComDefaultsStore.setAutoReconnect(false)
+            verify(!findChild(page, "delayBox").enabled)
+            compare(findChild(page, "delayBox").value, 2000)
+            MockComDefaultsStore.setAutoReconnect(true)
+            MockComDefaultsStore.setDefaultBaudRate(115200)
+        }
+
+        function test_overlayTakesLeftClicks() {
+            const page = createTemporaryObject(comDefaultsComponent, host)
+            const toggle = findChild(page, "reconnectSwitch")
+            verify(toggle.checked)
+            mouseClick(toggle)
+            verify(toggle.checked)
+            verify(MockComDefaultsStore.autoReconnect)
+        }
+    }
+}
