@@ -2,6 +2,8 @@
 
 #include "mqttconnectionmanager.h"
 
+#include "core/threadstop.h"
+
 #include <QDebug>
 #include <QThread>
 
@@ -67,14 +69,7 @@ void MqttCom::cleanupConnectionManager()
             qWarning() << "MqttCom::cleanupConnectionManager() - cannot invoke disconnectAll";
         m_connectionManager = nullptr;
     }
-    if (m_managerThread->isRunning()) {
-        m_managerThread->quit();
-        if (!m_managerThread->wait(3000)) {
-            qWarning() << "MqttCom::cleanupConnectionManager() - thread did not finish within timeout, terminating";
-            m_managerThread->terminate();
-            m_managerThread->wait(1000);
-        }
-    }
+    stopThread(m_managerThread, "MqttCom::cleanupConnectionManager()");
     m_managerThread->deleteLater();
     m_managerThread = nullptr;
     m_instances.clear();

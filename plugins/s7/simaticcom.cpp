@@ -4,6 +4,8 @@
 
 #include "plugins/sim/jsonsignalparser.h"
 
+#include "core/threadstop.h"
+
 #include <QDebug>
 #include <QThread>
 
@@ -65,12 +67,7 @@ void SimaticCom::cleanupConnectionManager()
         // Deleted by its thread's finished signal.
         m_connectionManager = nullptr;
     }
-    m_managerThread->quit();
-    if (!m_managerThread->wait(3000)) {
-        qWarning() << "SimaticCom::cleanupConnectionManager() - thread did not finish within timeout, terminating";
-        m_managerThread->terminate();
-        m_managerThread->wait(1000);
-    }
+    stopThread(m_managerThread, "SimaticCom::cleanupConnectionManager()");
     m_managerThread = nullptr;
 }
 

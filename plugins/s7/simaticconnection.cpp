@@ -2,6 +2,8 @@
 
 #include "simaticworker.h"
 
+#include "core/threadstop.h"
+
 #include <QDebug>
 #include <QMutexLocker>
 #include <QThread>
@@ -127,14 +129,7 @@ void SimaticConnection::cleanupWorkerThread()
         m_worker = nullptr;
     }
     m_workerInitialized = false;
-    if (m_workerThread->isRunning()) {
-        m_workerThread->quit();
-        if (!m_workerThread->wait(3000)) {
-            qWarning() << "SimaticConnection::cleanupWorkerThread() - thread did not finish within timeout, terminating";
-            m_workerThread->terminate();
-            m_workerThread->wait(1000);
-        }
-    }
+    stopThread(m_workerThread, "SimaticConnection::cleanupWorkerThread()");
     m_workerThread->deleteLater();
     m_workerThread = nullptr;
 }

@@ -6,6 +6,8 @@
 #include "helpers/signalnames.h"
 #include "plugins/sim/jsonsignalparser.h"
 
+#include "core/threadstop.h"
+
 #include <QDebug>
 #include <QSerialPortInfo>
 #include <QThread>
@@ -81,14 +83,7 @@ void SerialCom::cleanupConnectionManager()
             qWarning() << "SerialCom::cleanupConnectionManager() - cannot invoke disconnectAll";
         m_connectionManager = nullptr;
     }
-    if (m_managerThread->isRunning()) {
-        m_managerThread->quit();
-        if (!m_managerThread->wait(3000)) {
-            qWarning() << "SerialCom::cleanupConnectionManager() - thread did not finish within timeout, terminating";
-            m_managerThread->terminate();
-            m_managerThread->wait(1000);
-        }
-    }
+    stopThread(m_managerThread, "SerialCom::cleanupConnectionManager()");
     m_managerThread->deleteLater();
     m_managerThread = nullptr;
     m_instances.clear();

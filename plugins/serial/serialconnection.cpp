@@ -2,6 +2,8 @@
 
 #include "serialworker.h"
 
+#include "core/threadstop.h"
+
 #include <QDebug>
 #include <QMutexLocker>
 #include <QThread>
@@ -104,14 +106,7 @@ void SerialConnection::cleanupWorkerThread()
         // Deleted by its thread's finished signal.
         m_worker = nullptr;
     }
-    if (m_workerThread->isRunning()) {
-        m_workerThread->quit();
-        if (!m_workerThread->wait(3000)) {
-            qWarning() << "SerialConnection::cleanupWorkerThread() - thread did not finish within timeout, terminating";
-            m_workerThread->terminate();
-            m_workerThread->wait(1000);
-        }
-    }
+    stopThread(m_workerThread, "SerialConnection::cleanupWorkerThread()");
     m_workerThread->deleteLater();
     m_workerThread = nullptr;
 }

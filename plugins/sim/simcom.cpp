@@ -4,6 +4,8 @@
 #include "simconfigparser.h"
 #include "simconnectionmanager.h"
 
+#include "core/threadstop.h"
+
 #include <QDebug>
 #include <QThread>
 
@@ -92,14 +94,7 @@ void SimCom::cleanupConnectionManager()
         // Deleted by its thread's finished signal.
         m_connectionManager = nullptr;
     }
-    if (m_managerThread->isRunning()) {
-        m_managerThread->quit();
-        if (!m_managerThread->wait(3000)) {
-            qWarning() << "SimCom::cleanupConnectionManager() - thread did not finish within timeout, terminating";
-            m_managerThread->terminate();
-            m_managerThread->wait(1000);
-        }
-    }
+    stopThread(m_managerThread, "SimCom::cleanupConnectionManager()");
     m_managerThread->deleteLater();
     m_managerThread = nullptr;
     m_instances.clear();

@@ -2,6 +2,8 @@
 
 #include "simworker.h"
 
+#include "core/threadstop.h"
+
 #include <QDebug>
 #include <QMutexLocker>
 #include <QThread>
@@ -109,14 +111,7 @@ void SimConnection::cleanupWorkerThread()
         // Deleted by its thread's finished signal.
         m_worker = nullptr;
     }
-    if (m_workerThread->isRunning()) {
-        m_workerThread->quit();
-        if (!m_workerThread->wait(3000)) {
-            qWarning() << "SimConnection::cleanupWorkerThread() - thread did not finish within timeout, terminating";
-            m_workerThread->terminate();
-            m_workerThread->wait(1000);
-        }
-    }
+    stopThread(m_workerThread, "SimConnection::cleanupWorkerThread()");
     m_workerThread->deleteLater();
     m_workerThread = nullptr;
 }

@@ -3,6 +3,8 @@
 #include "udpconnectionmanager.h"
 #include "plugins/sim/jsonsignalparser.h"
 
+#include "core/threadstop.h"
+
 #include <QDebug>
 #include <QNetworkInterface>
 #include <QThread>
@@ -67,14 +69,7 @@ void UdpCom::cleanupConnectionManager()
             qWarning() << "UdpCom::cleanupConnectionManager() - cannot invoke disconnectAll";
         m_connectionManager = nullptr;
     }
-    if (m_managerThread->isRunning()) {
-        m_managerThread->quit();
-        if (!m_managerThread->wait(3000)) {
-            qWarning() << "UdpCom::cleanupConnectionManager() - thread timeout, terminating";
-            m_managerThread->terminate();
-            m_managerThread->wait(1000);
-        }
-    }
+    stopThread(m_managerThread, "UdpCom::cleanupConnectionManager()");
     m_managerThread->deleteLater();
     m_managerThread = nullptr;
     m_instances.clear();
