@@ -102,7 +102,7 @@ Item {
 
                 TabButton {
                     objectName: "filesTab"
-                    text: qsTr("FILES & EVENTS")
+                    text: qsTr("OVERVIEW")
                 }
                 TabButton {
                     objectName: "analysisTab"
