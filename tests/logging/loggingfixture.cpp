@@ -82,6 +82,14 @@ public:
     Q_INVOKABLE void emitNewRunStarted() { emit Backend::instance()->newRunStarted(); }
     Q_INVOKABLE void emitArchivingChanged() { emit Backend::instance()->archivingChanged(); }
 
+    /// Creates a folder under the log root and answers its absolute path.
+    Q_INVOKABLE QString makeFolder(const QString &relativePath)
+    {
+        const QString path = m_root.filePath(relativePath);
+        QDir().mkpath(path);
+        return path;
+    }
+
 private:
     QTemporaryDir m_root;
 };
