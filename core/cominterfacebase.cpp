@@ -171,4 +171,22 @@ void ComInterfaceBase::emitPendingHealth()
         emit healthChanged(instanceName);
 }
 
+void ComInterfaceBase::applyLinkState(const QString &instanceName, Enums::ComState state)
+{
+    switch (state) {
+    case Enums::ComState::WaitingForData:
+        resetStatistics(instanceName);
+        break;
+    case Enums::ComState::DisConnected:
+    case Enums::ComState::ConnectError:
+    case Enums::ComState::ConnectionLost:
+    case Enums::ComState::Reconnecting:
+        stopWatchdog(instanceName, state);
+        break;
+    default:
+        setState(instanceName, state);
+        break;
+    }
+}
+
 } // namespace Com

@@ -131,6 +131,9 @@ protected:
     void recordDrop(const QString &instanceName, const QString &reason);
     // Zeroes the counters, then marks health, sets WaitingForData and arms the watchdog.
     void resetStatistics(const QString &instanceName);
+    // Applies a state the instance's link reported: WaitingForData starts counting and arms the
+    // watchdog, a state that ends or interrupts the link stops it, any other state is stored.
+    void applyLinkState(const QString &instanceName, Enums::ComState state);
 
 private slots:
     void onFrameObserved(const QString &instanceName, const DataBatch &batch);

@@ -21,4 +21,11 @@ struct ConfigFieldDescriptor
     QVariantMap options;
 };
 
+// A field as the plug-ins list them in getConfigFields.
+inline ConfigFieldDescriptor configField(const QString &id, const QString &label, const QString &type,
+                                         const QVariant &defaultValue, const QVariantMap &options = {})
+{
+    return ConfigFieldDescriptor{id, label, type, defaultValue, options};
+}
+
 Q_DECLARE_METATYPE(ConfigFieldDescriptor)

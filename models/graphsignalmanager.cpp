@@ -199,8 +199,7 @@ bool GraphSignalManager::addSignal(const QString &interfaceName, const QString &
     slot.interfaceName = interfaceName;
     slot.signal = graphSignal(signalName);
     slot.color = pickSignalColor();
-    slot.times.clear();
-    slot.values.clear();
+    slot.history.clear();
     slot.active = true;
     emit legendChanged();
     emit activeSignalCountChanged();
@@ -294,10 +293,8 @@ void GraphSignalManager::clearAllSignals()
 
 void GraphSignalManager::restart()
 {
-    for (GraphSlot &slot : m_slots) {
-        slot.times.clear();
-        slot.values.clear();
-    }
+    for (GraphSlot &slot : m_slots)
+        slot.history.clear();
     m_origin.restart();
     m_sampleTimer.restart();
     emit dataUpdated();
@@ -314,13 +311,8 @@ void GraphSignalManager::onDataModelUpdated()
         if (!slot.active)
             continue;
         anyActive = true;
-        slot.times.append(time);
-        slot.values.append(m_dataModel->getSignalValue(slot.interfaceName, slot.signal.name()));
-        // QList keeps free space at its front, so dropping the oldest entry costs no copy.
-        while (slot.times.size() > MaxPointsPerSlot) {
-            slot.times.removeFirst();
-            slot.values.removeFirst();
-        }
+        slot.history.append(time, m_dataModel->getSignalValue(slot.interfaceName, slot.signal.name()));
+        slot.history.dropFront(slot.history.size() - MaxPointsPerSlot);
     }
     if (anyActive)
         emit dataUpdated();
@@ -332,9 +324,8 @@ void GraphSignalManager::pruneSlotHistory()
     for (GraphSlot &slot : m_slots) {
         if (!slot.active)
             continue;
-        const qsizetype first = std::lower_bound(slot.times.cbegin(), slot.times.cend(), cutoff) - slot.times.cbegin();
-        slot.times.remove(0, first);
-        slot.values.remove(0, first);
+        const QList<double> &times = slot.history.times();
+        slot.history.dropFront(std::lower_bound(times.cbegin(), times.cend(), cutoff) - times.cbegin());
     }
 }
 
@@ -343,13 +334,13 @@ QList<QPointF> GraphSignalManager::getPointsForSlot(int slotIndex, double timeRa
     if (!isValidSlot(slotIndex))
         return {};
     const GraphSlot &slot = m_slots[slotIndex];
-    if (!slot.active || slot.times.isEmpty())
+    if (!slot.active || slot.history.isEmpty())
         return {};
-    const double *times = slot.times.constData();
-    const double *values = slot.values.constData();
+    const double *times = slot.history.times().constData();
+    const double *values = slot.history.values().constData();
     const double t1 = now();
     const double t0 = t1 - timeRangeSeconds;
-    const auto [first, last] = SeriesDownsampling::timeRangeIndices(times, slot.times.size(), t0, t1);
+    const auto [first, last] = SeriesDownsampling::timeRangeIndices(times, slot.history.size(), t0, t1);
     if (targetWidth > 0) {
         if (m_useLTTB)
             return SeriesDownsampling::lttbDownsample(times, values, first, last, targetWidth);
@@ -377,10 +368,8 @@ bool GraphSignalManager::updateSeries(QObject *series, int slotIndex, double tim
 
 bool GraphSignalManager::loadHistory(int slotIndex, const QList<double> &times, const QList<double> &values)
 {
-    if (!isValidSlot(slotIndex) || !m_slots[slotIndex].active || times.size() != values.size())
+    if (!isValidSlot(slotIndex) || !m_slots[slotIndex].active || !m_slots[slotIndex].history.assign(times, values))
         return false;
-    m_slots[slotIndex].times = times;
-    m_slots[slotIndex].values = values;
     emit dataUpdated();
     return true;
 }
@@ -417,17 +406,16 @@ QPointF GraphSignalManager::autoScaleRangeForPane(int paneIndex, double timeRang
         const GraphSlot &slot = m_slots[i];
         if (!slot.active || !slot.visible)
             continue;
-        for (qsizetype j = slot.times.size() - 1; j >= 0; --j) {
-            if (slot.times.at(j) < cutoff)
-                break;
-            const double value = slot.values.at(j);
-            // A gap (NaN) or an overflowed value says nothing about the range to show.
-            if (!std::isfinite(value))
-                continue;
-            minimum = std::min(minimum, value);
-            maximum = std::max(maximum, value);
-            found = true;
-        }
+        // A gap (NaN) or an overflowed value says nothing about the range to show.
+        const QList<double> &times = slot.history.times();
+        const qsizetype first = std::lower_bound(times.cbegin(), times.cend(), cutoff) - times.cbegin();
+        double low = 0.0;
+        double high = 0.0;
+        if (!slot.history.finiteRange(first, low, high))
+            continue;
+        minimum = std::min(minimum, low);
+        maximum = std::max(maximum, high);
+        found = true;
     }
     if (!found)
         return DefaultRange;
@@ -440,8 +428,8 @@ double GraphSignalManager::latestSampleTime() const
 {
     double latest = 0.0;
     for (const GraphSlot &slot : m_slots) {
-        if (slot.active && !slot.times.isEmpty())
-            latest = std::max(latest, slot.times.constLast());
+        if (slot.active && !slot.history.isEmpty())
+            latest = std::max(latest, slot.history.times().constLast());
     }
     return latest;
 }

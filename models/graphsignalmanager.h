@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/datasignal.h"
+#include "models/samplehistory.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -136,8 +137,7 @@ private:
     {
         QString interfaceName;
         DataSignal signal;
-        QList<double> times;
-        QList<double> values;
+        SampleHistory history;
         QColor color;
         bool active = false;
         bool visible = true;

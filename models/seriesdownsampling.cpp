@@ -11,15 +11,6 @@ namespace {
 
 constexpr double LargestDouble = std::numeric_limits<double>::max();
 
-struct MinMaxBucket
-{
-    double minValue = LargestDouble;
-    double maxValue = -LargestDouble;
-    double minTime = 0.0;
-    double maxTime = 0.0;
-    bool hasData = false;
-};
-
 struct EnvelopeBucket
 {
     double minValue = LargestDouble;
@@ -42,31 +33,52 @@ QList<QPointF> copyRange(const double *times, const double *values, qsizetype st
     return points;
 }
 
+// The rule of bucketIndex, visible to the loops below so that they can inline it.
+inline int bucketOf(double t, double t0, double width, int bucketCount)
+{
+    if (std::isnan(t) || !(width > 0.0) || bucketCount <= 0)
+        return -1;
+    const double position = std::trunc((t - t0) / width);
+    if (!(position > 0.0)) // also catches a NaN quotient
+        return 0;
+    if (position >= double(bucketCount - 1))
+        return bucketCount - 1;
+    return int(position);
+}
+
+// End of bucket b (below the last bucket), given a guess in [first, end]: the guess is moved to the
+// first sample whose bucket lies beyond b. The bucket of a sample only grows with its time, so the
+// result is the same as placing every sample, at about two divisions when the guess is right.
+inline qsizetype correctedBucketEnd(const double *times, qsizetype first, qsizetype guess, qsizetype end, int b,
+                                   double t0, double width, int bucketCount)
+{
+    auto beyond = [&](qsizetype i) { return bucketOf(times[i], t0, width, bucketCount) > b; };
+    while (guess > first && beyond(guess - 1))
+        --guess;
+    while (guess < end && !beyond(guess))
+        ++guess;
+    return guess;
+}
+
 // Calls visit(bucket, first, last) for each bucket with the index range [first, last) of the samples
-// that fall into it. The bucket of a sample only grows with its time, so the ranges are found by
-// bisection on the bucket rule itself: the same placement as computing it per sample, at the cost of
-// a few divisions per bucket instead of one per sample. A NaN time never converts to an integer.
+// that fall into it. A bucket's end is guessed by comparing times with its nominal edge (no division),
+// then corrected.
 template<typename Visit>
 void forEachBucket(const double *times, qsizetype start, qsizetype end, int bucketCount, double t0, double width,
                    Visit visit)
 {
     qsizetype first = start;
     for (int b = 0; b < bucketCount; ++b) {
-        qsizetype low = first;
-        qsizetype high = end;
+        qsizetype next = end;
         if (b < bucketCount - 1) {
-            while (low < high) {
-                const qsizetype middle = low + (high - low) / 2;
-                if (bucketIndex(times[middle], t0, width, bucketCount) > b)
-                    high = middle;
-                else
-                    low = middle + 1;
-            }
-        } else {
-            low = end;
+            const double edge = double(b + 1) * width;
+            next = first;
+            while (next < end && times[next] - t0 < edge)
+                ++next;
+            next = correctedBucketEnd(times, first, next, end, b, t0, width, bucketCount);
         }
-        visit(b, first, low);
-        first = low;
+        visit(b, first, next);
+        first = next;
     }
 }
 
@@ -85,9 +97,8 @@ void scanExtremes(const double *values, qsizetype first, qsizetype last, double 
     maxValue = high;
 }
 
-// Extremes of a bucket with the earliest index holding each (-1 for an extreme never taken from a
-// sample). The bucket is scanned in short chunks, each vectorised; only the first chunk holding an
-// extreme is searched again for its index.
+// Extremes of a bucket ignoring NaN, each with the earliest index holding it (-1 for an extreme
+// never taken from a sample, as when every value is NaN or the largest double).
 struct Extremes
 {
     double minValue = LargestDouble;
@@ -96,29 +107,23 @@ struct Extremes
     qsizetype maxIndex = -1;
 };
 
+// Written as selections, not branches: the comparisons of live data are unpredictable.
+inline void takeSample(Extremes &extremes, const double *values, qsizetype i)
+{
+    const double v = values[i];
+    const bool lower = v < extremes.minValue;
+    const bool higher = v > extremes.maxValue;
+    extremes.minIndex = lower ? i : extremes.minIndex;
+    extremes.minValue = lower ? v : extremes.minValue;
+    extremes.maxIndex = higher ? i : extremes.maxIndex;
+    extremes.maxValue = higher ? v : extremes.maxValue;
+}
+
 Extremes locateExtremes(const double *values, qsizetype first, qsizetype last)
 {
-    constexpr qsizetype ChunkSize = 256;
     Extremes extremes;
-    qsizetype minChunk = -1;
-    qsizetype maxChunk = -1;
-    for (qsizetype chunk = first; chunk < last; chunk += ChunkSize) {
-        double low;
-        double high;
-        scanExtremes(values, chunk, std::min(chunk + ChunkSize, last), low, high);
-        if (low < extremes.minValue) {
-            extremes.minValue = low;
-            minChunk = chunk;
-        }
-        if (high > extremes.maxValue) {
-            extremes.maxValue = high;
-            maxChunk = chunk;
-        }
-    }
-    if (minChunk >= 0)
-        extremes.minIndex = std::find(values + minChunk, values + last, extremes.minValue) - values;
-    if (maxChunk >= 0)
-        extremes.maxIndex = std::find(values + maxChunk, values + last, extremes.maxValue) - values;
+    for (qsizetype i = first; i < last; ++i)
+        takeSample(extremes, values, i);
     return extremes;
 }
 
@@ -148,14 +153,7 @@ double triangleArea(double x1, double y1, double x2, double y2, double x3, doubl
 
 int bucketIndex(double t, double t0, double width, int bucketCount)
 {
-    if (std::isnan(t) || !(width > 0.0) || bucketCount <= 0)
-        return -1;
-    const double position = std::trunc((t - t0) / width);
-    if (!(position > 0.0)) // also catches a NaN quotient
-        return 0;
-    if (position >= double(bucketCount - 1))
-        return bucketCount - 1;
-    return int(position);
+    return bucketOf(t, t0, width, bucketCount);
 }
 
 QList<QPointF> lttbDownsample(const double *times, const double *values, qsizetype start, qsizetype end,
@@ -227,41 +225,50 @@ QList<QPointF> minMaxDecimate(const double *times, const double *values, qsizety
         return copyRange(times, values, start, end);
 
     const double width = (t1 - t0) / bucketCount;
-    std::unique_ptr<MinMaxBucket[]> buckets(new MinMaxBucket[size_t(bucketCount)]);
-    forEachBucket(times, start, end, bucketCount, t0, width, [&](int b, qsizetype first, qsizetype last) {
-        MinMaxBucket &bucket = buckets[b];
-        const Extremes extremes = locateExtremes(values, first, last);
-        bucket.minValue = extremes.minValue;
-        bucket.maxValue = extremes.maxValue;
-        bucket.hasData = hasData(bucket.minValue, bucket.maxValue);
-        // An extreme never taken from a sample keeps time 0, as its initial value does.
-        if (extremes.minIndex >= 0)
-            bucket.minTime = times[extremes.minIndex];
-        if (extremes.maxIndex >= 0)
-            bucket.maxTime = times[extremes.maxIndex];
-    });
-
-    QList<QPointF> points;
-    points.reserve(2 * qsizetype(bucketCount));
+    // At most two points per bucket: a gap marker follows at least one empty bucket.
+    QList<QPointF> points(2 * qsizetype(bucketCount));
+    QPointF *out = points.data();
+    qsizetype written = 0;
     bool gapPending = false;
+    qsizetype first = start;
     for (int b = 0; b < bucketCount; ++b) {
-        const MinMaxBucket &bucket = buckets[b];
-        if (!bucket.hasData) {
-            gapPending = gapAware && !points.isEmpty();
+        // The bucket's samples are taken while its end is searched; a corrected end (rare) rescans.
+        Extremes extremes;
+        qsizetype next = first;
+        if (b < bucketCount - 1) {
+            const double edge = double(b + 1) * width;
+            while (next < end && times[next] - t0 < edge)
+                takeSample(extremes, values, next++);
+            const qsizetype corrected = correctedBucketEnd(times, first, next, end, b, t0, width, bucketCount);
+            if (corrected != next)
+                extremes = locateExtremes(values, first, corrected);
+            next = corrected;
+        } else {
+            next = end;
+            extremes = locateExtremes(values, first, end);
+        }
+        first = next;
+
+        if (!hasData(extremes.minValue, extremes.maxValue)) {
+            gapPending = gapAware && written > 0;
             continue;
         }
+        // An extreme never taken from a sample keeps time 0.
+        const double minTime = extremes.minIndex >= 0 ? times[extremes.minIndex] : 0.0;
+        const double maxTime = extremes.maxIndex >= 0 ? times[extremes.maxIndex] : 0.0;
         if (gapPending)
-            points.append(QPointF(t0 + (b - 0.5) * width, std::numeric_limits<double>::quiet_NaN()));
-        if (bucket.minTime <= bucket.maxTime) {
-            points.append(QPointF(bucket.minTime, bucket.minValue));
-            if (bucket.maxValue != bucket.minValue)
-                points.append(QPointF(bucket.maxTime, bucket.maxValue));
+            out[written++] = QPointF(t0 + (b - 0.5) * width, std::numeric_limits<double>::quiet_NaN());
+        if (minTime <= maxTime) {
+            out[written++] = QPointF(minTime, extremes.minValue);
+            if (extremes.maxValue != extremes.minValue)
+                out[written++] = QPointF(maxTime, extremes.maxValue);
         } else {
-            points.append(QPointF(bucket.maxTime, bucket.maxValue));
-            points.append(QPointF(bucket.minTime, bucket.minValue));
+            out[written++] = QPointF(maxTime, extremes.maxValue);
+            out[written++] = QPointF(minTime, extremes.minValue);
         }
         gapPending = false;
     }
+    points.resize(written);
     return points;
 }
 

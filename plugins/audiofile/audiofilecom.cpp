@@ -5,22 +5,6 @@
 
 #include "plugins/serial/helpers/signalnames.h"
 
-namespace {
-
-ConfigFieldDescriptor makeField(const QString &id, const QString &label, const QString &type,
-                                const QVariant &defaultValue, const QVariantMap &options)
-{
-    ConfigFieldDescriptor field;
-    field.id = id;
-    field.label = label;
-    field.type = type;
-    field.defaultValue = defaultValue;
-    field.options = options;
-    return field;
-}
-
-} // namespace
-
 AudioFileCom::AudioFileCom(QObject *parent)
     : ComPluginInterface(parent)
 {
@@ -47,18 +31,12 @@ bool AudioFileCom::createInstance(const QString &instanceName)
     if (instanceName.isEmpty() || m_connections.contains(instanceName))
         return false;
     auto *connection = new AudioFileConnection(instanceName, this);
-    QObject::connect(connection, &AudioFileConnection::dataReceived, this,
-                     [this](const QString &name, const DataBatch &batch) { emit dataReceived(name, batch); });
-    QObject::connect(connection, &AudioFileConnection::rawDataReceived, this,
-                     [this](const QString &name, const RawFrame &frame) { emit rawDataReceived(name, frame); });
-    QObject::connect(connection, &AudioFileConnection::errorOccurred, this,
-                     [this](const QString &name, const QString &message) { emit errorOccurred(name, message); });
-    QObject::connect(connection, &AudioFileConnection::diagnosticOccurred, this,
-                     [this](const QString &name, const QString &message, Enums::NotificationSeverity severity) {
-                         emit diagnosticOccurred(name, message, severity);
-                     });
+    QObject::connect(connection, &AudioFileConnection::dataReceived, this, &AudioFileCom::dataReceived);
+    QObject::connect(connection, &AudioFileConnection::rawDataReceived, this, &AudioFileCom::rawDataReceived);
+    QObject::connect(connection, &AudioFileConnection::errorOccurred, this, &AudioFileCom::errorOccurred);
+    QObject::connect(connection, &AudioFileConnection::diagnosticOccurred, this, &AudioFileCom::diagnosticOccurred);
     QObject::connect(connection, &AudioFileConnection::ready, this, &AudioFileCom::onReady);
-    QObject::connect(connection, &AudioFileConnection::comStateChanged, this, &AudioFileCom::onComStateChanged);
+    QObject::connect(connection, &AudioFileConnection::comStateChanged, this, &AudioFileCom::applyLinkState);
     m_connections.insert(instanceName, connection);
     return true;
 }
@@ -79,25 +57,25 @@ QList<ConfigFieldDescriptor> AudioFileCom::getConfigFields() const
 {
     const QStringList onOff{QStringLiteral("On"), QStringLiteral("Off")};
     return {
-        makeField(QStringLiteral("audioFile"), QStringLiteral("Audio file"), QStringLiteral("file"), QString(),
-                  {{QStringLiteral("nameFilters"),
-                    QStringList{QStringLiteral("Audio files (*.mp3 *.wav *.flac *.ogg *.m4a *.aac)"),
-                                QStringLiteral("All files (*)")}},
-                   {QStringLiteral("placeholder"), QStringLiteral("Choose an audio file")}}),
-        makeField(QStringLiteral("playback"), QStringLiteral("Playback"), QStringLiteral("combo"), QStringLiteral("On"),
-                  {{QStringLiteral("model"), onOff}}),
-        makeField(QStringLiteral("volume"), QStringLiteral("Volume"), QStringLiteral("slider"), 70,
-                  {{QStringLiteral("min"), 0},
-                   {QStringLiteral("max"), 100},
-                   {QStringLiteral("step"), 1},
-                   {QStringLiteral("visibleWhen"),
-                    QVariantMap{{QStringLiteral("field"), QStringLiteral("playback")},
-                                {QStringLiteral("equals"), QStringLiteral("On")}}}}),
-        makeField(QStringLiteral("loop"), QStringLiteral("Loop"), QStringLiteral("combo"), QStringLiteral("On"),
-                  {{QStringLiteral("model"), onOff}}),
-        makeField(QStringLiteral("bandLayout"), QStringLiteral("Band layout"), QStringLiteral("combo"),
-                  QStringLiteral("Octave"),
-                  {{QStringLiteral("model"), QStringList{QStringLiteral("Octave"), QStringLiteral("Third-octave")}}}),
+        configField(QStringLiteral("audioFile"), QStringLiteral("Audio file"), QStringLiteral("file"), QString(),
+                    {{QStringLiteral("nameFilters"),
+                      QStringList{QStringLiteral("Audio files (*.mp3 *.wav *.flac *.ogg *.m4a *.aac)"),
+                                  QStringLiteral("All files (*)")}},
+                     {QStringLiteral("placeholder"), QStringLiteral("Choose an audio file")}}),
+        configField(QStringLiteral("playback"), QStringLiteral("Playback"), QStringLiteral("combo"), QStringLiteral("On"),
+                    {{QStringLiteral("model"), onOff}}),
+        configField(QStringLiteral("volume"), QStringLiteral("Volume"), QStringLiteral("slider"), 70,
+                    {{QStringLiteral("min"), 0},
+                     {QStringLiteral("max"), 100},
+                     {QStringLiteral("step"), 1},
+                     {QStringLiteral("visibleWhen"),
+                      QVariantMap{{QStringLiteral("field"), QStringLiteral("playback")},
+                                  {QStringLiteral("equals"), QStringLiteral("On")}}}}),
+        configField(QStringLiteral("loop"), QStringLiteral("Loop"), QStringLiteral("combo"), QStringLiteral("On"),
+                    {{QStringLiteral("model"), onOff}}),
+        configField(QStringLiteral("bandLayout"), QStringLiteral("Band layout"), QStringLiteral("combo"),
+                    QStringLiteral("Octave"),
+                    {{QStringLiteral("model"), QStringList{QStringLiteral("Octave"), QStringLiteral("Third-octave")}}}),
     };
 }
 
@@ -160,21 +138,4 @@ void AudioFileCom::onReady(const QString &instanceName)
         return;
     m_signalLists.insert(instanceName, generated);
     emit signalListChanged(instanceName, generated);
-}
-
-void AudioFileCom::onComStateChanged(const QString &instanceName, Enums::ComState state)
-{
-    switch (state) {
-    case Enums::ComState::WaitingForData:
-        resetStatistics(instanceName);
-        break;
-    case Enums::ComState::DisConnected:
-    case Enums::ComState::ConnectError:
-    case Enums::ComState::ConnectionLost:
-        stopWatchdog(instanceName, state);
-        break;
-    default:
-        setState(instanceName, state);
-        break;
-    }
 }

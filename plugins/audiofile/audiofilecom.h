@@ -42,7 +42,6 @@ public slots:
 
 private slots:
     void onReady(const QString &instanceName);
-    void onComStateChanged(const QString &instanceName, Enums::ComState state);
 
 private:
     QMap<QString, AudioFileConnection *> m_connections;

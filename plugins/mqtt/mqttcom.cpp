@@ -2,76 +2,28 @@
 
 #include "mqttconnectionmanager.h"
 
-#include "core/threadstop.h"
-
 #include <QDebug>
-#include <QThread>
 
 #include <limits>
 
-namespace {
-
-ConfigFieldDescriptor makeField(const QString &id, const QString &label, const QString &type,
-                                const QVariant &defaultValue, const QVariantMap &options)
-{
-    ConfigFieldDescriptor field;
-    field.id = id;
-    field.label = label;
-    field.type = type;
-    field.defaultValue = defaultValue;
-    field.options = options;
-    return field;
-}
-
-} // namespace
-
 MqttCom::MqttCom(QObject *parent)
-    : ComPluginInterface(parent)
+    : ManagedComPlugin(parent)
 {
     qRegisterMetaType<RawFrame>("RawFrame");
     qRegisterMetaType<DiscoveredItem>("DiscoveredItem");
     qRegisterMetaType<QList<ComSignalConfig>>("QList<ComSignalConfig>");
-    initConnectionManager();
+    auto *manager = new MqttConnectionManager;
+    forwardDiagnostics(manager);
+    QObject::connect(manager, &MqttConnectionManager::discoveryItemFound, this, &MqttCom::discoveryItemFound,
+                     Qt::QueuedConnection);
+    QObject::connect(manager, &MqttConnectionManager::discoveryEnded, this, &MqttCom::discoveryEnded,
+                     Qt::QueuedConnection);
+    startManager(manager, QStringLiteral("MqttConnectionManager"));
 }
 
 MqttCom::~MqttCom()
 {
-    cleanupConnectionManager();
-}
-
-void MqttCom::initConnectionManager()
-{
-    m_managerThread = new QThread(this);
-    m_managerThread->setObjectName(QStringLiteral("MqttConnectionManager"));
-    m_connectionManager = new MqttConnectionManager;
-    m_connectionManager->moveToThread(m_managerThread);
-    using M = MqttConnectionManager;
-    QObject::connect(m_connectionManager, &M::dataProcessed, this, &MqttCom::onDataReceived, Qt::QueuedConnection);
-    QObject::connect(m_connectionManager, &M::rawDataProcessed, this, &MqttCom::onRawDataReceived, Qt::QueuedConnection);
-    QObject::connect(m_connectionManager, &M::comStateChanged, this, &MqttCom::onComStateChanged, Qt::QueuedConnection);
-    QObject::connect(m_connectionManager, &M::errorOccurred, this, &MqttCom::onErrorOccurred, Qt::QueuedConnection);
-    QObject::connect(m_connectionManager, &M::diagnosticOccurred, this, &MqttCom::onDiagnosticOccurred,
-                     Qt::QueuedConnection);
-    QObject::connect(m_connectionManager, &M::discoveryItemFound, this, &MqttCom::onDiscoveryItemFound,
-                     Qt::QueuedConnection);
-    QObject::connect(m_connectionManager, &M::discoveryEnded, this, &MqttCom::discoveryEnded, Qt::QueuedConnection);
-    QObject::connect(m_managerThread, &QThread::started, m_connectionManager, &M::initialize, Qt::QueuedConnection);
-    QObject::connect(m_managerThread, &QThread::finished, m_connectionManager, &QObject::deleteLater);
-    m_managerThread->start(QThread::InheritPriority);
-}
-
-void MqttCom::cleanupConnectionManager()
-{
-    if (!m_managerThread)
-        return;
-    if (m_connectionManager) {
-        if (!QMetaObject::invokeMethod(m_connectionManager, "disconnectAll", Qt::BlockingQueuedConnection))
-            qWarning() << "MqttCom::cleanupConnectionManager() - cannot invoke disconnectAll";
-        m_connectionManager = nullptr;
-    }
-    stopThread(m_managerThread, "MqttCom::cleanupConnectionManager()");
-    m_managerThread->deleteLater();
-    m_managerThread = nullptr;
+    stopManager();
     m_instances.clear();
 }
 
@@ -90,11 +42,7 @@ bool MqttCom::createInstance(const QString &instanceName)
         qWarning() << "MqttCom::createInstance() - instance already exists:" << instanceName;
         return false;
     }
-    bool added = false;
-    if (!QMetaObject::invokeMethod(m_connectionManager, "addConnection", Qt::BlockingQueuedConnection,
-                                   Q_RETURN_ARG(bool, added), Q_ARG(QString, instanceName))) {
-        added = false;
-    }
+    const bool added = askManager("addConnection", instanceName);
     if (!added) {
         qWarning() << "MqttCom::createInstance() - failed to create instance:" << instanceName;
         return false;
@@ -109,11 +57,7 @@ bool MqttCom::removeInstance(const QString &instanceName)
         qWarning() << "MqttCom::removeInstance() - instance not found:" << instanceName;
         return false;
     }
-    bool removed = false;
-    if (!QMetaObject::invokeMethod(m_connectionManager, "removeConnection", Qt::BlockingQueuedConnection,
-                                   Q_RETURN_ARG(bool, removed), Q_ARG(QString, instanceName))) {
-        removed = false;
-    }
+    const bool removed = askManager("removeConnection", instanceName);
     m_instances.remove(instanceName);
     setState(instanceName, Enums::ComState::DisConnected);
     return removed;
@@ -122,23 +66,23 @@ bool MqttCom::removeInstance(const QString &instanceName)
 QList<ConfigFieldDescriptor> MqttCom::getConfigFields() const
 {
     return {
-        makeField("brokerUrl", "Broker URL", "text", QStringLiteral("localhost"),
-                  {{"placeholder", QStringLiteral("broker.example.com")}}),
-        makeField("port", "Port", "number", 1883, {{"min", 1}, {"max", 65535}, {"step", 1}}),
-        makeField("tls", "TLS", "combo", QStringLiteral("Off"), {{"model", QStringList{"Off", "On"}}}),
-        makeField("caFile", "CA certificate", "file", QString(),
-                  {{"nameFilters", QStringList{"Certificates (*.pem *.crt *.cer)", "All files (*)"}},
-                   {"placeholder", QStringLiteral("Optional — system certificates are used when empty")},
-                   {"visibleWhen", QVariantMap{{"field", QStringLiteral("tls")}, {"equals", QStringLiteral("On")}}}}),
-        makeField("clientId", "Client ID", "text", QStringLiteral("tandemix-client"),
-                  {{"placeholder", QStringLiteral("tandemix-client")}}),
-        makeField("username", "Username", "text", QString(), {{"placeholder", QStringLiteral("optional")}}),
-        makeField("password", "Password", "password", QString(), {{"placeholder", QStringLiteral("optional")}}),
-        makeField("qos", "QoS Level", "combo", QStringLiteral("0 - At most once"),
-                  {{"model", QStringList{"0 - At most once", "1 - At least once", "2 - Exactly once"}}}),
-        makeField("keepAlive", "Keep-alive (s)", "number", 60, {{"min", 1}, {"max", 3600}, {"step", 5}}),
-        makeField("noDataWarningS", "No-data warning after (s)", "number", 0,
-                  {{"min", 0}, {"max", 3600}, {"step", 5}, {"placeholder", QStringLiteral("0 = off")}}),
+        configField("brokerUrl", "Broker URL", "text", QStringLiteral("localhost"),
+                    {{"placeholder", QStringLiteral("broker.example.com")}}),
+        configField("port", "Port", "number", 1883, {{"min", 1}, {"max", 65535}, {"step", 1}}),
+        configField("tls", "TLS", "combo", QStringLiteral("Off"), {{"model", QStringList{"Off", "On"}}}),
+        configField("caFile", "CA certificate", "file", QString(),
+                    {{"nameFilters", QStringList{"Certificates (*.pem *.crt *.cer)", "All files (*)"}},
+                     {"placeholder", QStringLiteral("Optional — system certificates are used when empty")},
+                     {"visibleWhen", QVariantMap{{"field", QStringLiteral("tls")}, {"equals", QStringLiteral("On")}}}}),
+        configField("clientId", "Client ID", "text", QStringLiteral("tandemix-client"),
+                    {{"placeholder", QStringLiteral("tandemix-client")}}),
+        configField("username", "Username", "text", QString(), {{"placeholder", QStringLiteral("optional")}}),
+        configField("password", "Password", "password", QString(), {{"placeholder", QStringLiteral("optional")}}),
+        configField("qos", "QoS Level", "combo", QStringLiteral("0 - At most once"),
+                    {{"model", QStringList{"0 - At most once", "1 - At least once", "2 - Exactly once"}}}),
+        configField("keepAlive", "Keep-alive (s)", "number", 60, {{"min", 1}, {"max", 3600}, {"step", 5}}),
+        configField("noDataWarningS", "No-data warning after (s)", "number", 0,
+                    {{"min", 0}, {"max", 3600}, {"step", 5}, {"placeholder", QStringLiteral("0 = off")}}),
     };
 }
 
@@ -174,8 +118,7 @@ void MqttCom::setSignalList(const QString &instanceName, const QList<ComSignalCo
     m_dataSignals.clear();
     for (const ComSignalConfig &signal : comSignals)
         m_dataSignals.append(signal.dataSignal);
-    QMetaObject::invokeMethod(m_connectionManager, "setSignalList", Qt::QueuedConnection, Q_ARG(QString, instanceName),
-                              Q_ARG(QList<ComSignalConfig>, comSignals));
+    tellManager("setSignalList", Qt::QueuedConnection, instanceName, comSignals);
 }
 
 void MqttCom::connect(const QString &instanceName, const QVariantMap &configValues)
@@ -189,8 +132,7 @@ void MqttCom::connect(const QString &instanceName, const QVariantMap &configValu
     // In 64 bits: an hour-scale value times 1000 must not wrap round.
     m_noDataTimeoutsMs.insert(instanceName,
                               int(qMin<qint64>(qint64(seconds) * 1000, std::numeric_limits<int>::max())));
-    QMetaObject::invokeMethod(m_connectionManager, "connect", Qt::QueuedConnection, Q_ARG(QString, instanceName),
-                              Q_ARG(QVariantMap, configValues));
+    tellManager("connect", Qt::QueuedConnection, instanceName, configValues);
 }
 
 void MqttCom::disconnect(const QString &instanceName)
@@ -199,8 +141,7 @@ void MqttCom::disconnect(const QString &instanceName)
         qWarning() << "MqttCom::disconnect() - instance not found:" << instanceName;
         return;
     }
-    QMetaObject::invokeMethod(m_connectionManager, "disconnect", Qt::BlockingQueuedConnection,
-                              Q_ARG(QString, instanceName));
+    tellManager("disconnect", Qt::BlockingQueuedConnection, instanceName);
 }
 
 void MqttCom::startDiscovery(const QString &instanceName, const QVariantMap &configValues)
@@ -210,8 +151,7 @@ void MqttCom::startDiscovery(const QString &instanceName, const QVariantMap &con
         emit errorOccurred(instanceName, QStringLiteral("Instance not found"));
         return;
     }
-    QMetaObject::invokeMethod(m_connectionManager, "startDiscovery", Qt::QueuedConnection, Q_ARG(QString, instanceName),
-                              Q_ARG(QVariantMap, configValues));
+    tellManager("startDiscovery", Qt::QueuedConnection, instanceName, configValues);
 }
 
 void MqttCom::stopDiscovery(const QString &instanceName)
@@ -220,51 +160,5 @@ void MqttCom::stopDiscovery(const QString &instanceName)
         qWarning() << "MqttCom::stopDiscovery() - instance not found:" << instanceName;
         return;
     }
-    QMetaObject::invokeMethod(m_connectionManager, "stopDiscovery", Qt::BlockingQueuedConnection,
-                              Q_ARG(QString, instanceName));
-}
-
-void MqttCom::onDataReceived(const QString &instanceName, const DataBatch &batch)
-{
-    emit dataReceived(instanceName, batch);
-}
-
-void MqttCom::onRawDataReceived(const QString &instanceName, const RawFrame &frame)
-{
-    emit rawDataReceived(instanceName, frame);
-}
-
-void MqttCom::onComStateChanged(const QString &instanceName, Enums::ComState state)
-{
-    switch (state) {
-    case Enums::ComState::DisConnected:
-    case Enums::ComState::ConnectError:
-    case Enums::ComState::ConnectionLost:
-    case Enums::ComState::Reconnecting:
-        stopWatchdog(instanceName, state);
-        break;
-    case Enums::ComState::WaitingForData:
-        resetStatistics(instanceName);
-        break;
-    default:
-        setState(instanceName, state);
-        break;
-    }
-}
-
-void MqttCom::onErrorOccurred(const QString &instanceName, const QString &message)
-{
-    qWarning() << "MqttCom::onErrorOccurred() - instance:" << instanceName << "error:" << message;
-    emit errorOccurred(instanceName, message);
-}
-
-void MqttCom::onDiagnosticOccurred(const QString &instanceName, const QString &message,
-                                   Enums::NotificationSeverity severity)
-{
-    emit diagnosticOccurred(instanceName, message, severity);
-}
-
-void MqttCom::onDiscoveryItemFound(const QString &instanceName, const DiscoveredItem &item)
-{
-    emit discoveryItemFound(instanceName, item);
+    tellManager("stopDiscovery", Qt::BlockingQueuedConnection, instanceName);
 }

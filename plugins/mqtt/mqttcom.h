@@ -1,18 +1,15 @@
 #pragma once
 
-#include "core/complugininterface.h"
+#include "core/managedcomplugin.h"
 
 #include <QHash>
 #include <QSet>
-
-class QThread;
-class MqttConnectionManager;
 
 // The plug-in object of plug-in type "MQTT". Lives on the GUI thread and does no network work: it
 // keeps the instance names, their no-data timeouts and the last signal list, describes the ten
 // configuration fields and hands every request to its connection manager on a thread of its own.
 // Signals are found on the broker by discovery (AutoDiscover); signal-list files are refused.
-class MqttCom : public ComPluginInterface
+class MqttCom : public ManagedComPlugin
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID ComPluginInterface_iid)
@@ -40,21 +37,7 @@ public slots:
     void startDiscovery(const QString &instanceName, const QVariantMap &configValues) override;
     void stopDiscovery(const QString &instanceName) override;
 
-private slots:
-    void onDataReceived(const QString &instanceName, const DataBatch &batch);
-    void onRawDataReceived(const QString &instanceName, const RawFrame &frame);
-    void onComStateChanged(const QString &instanceName, Enums::ComState state);
-    void onErrorOccurred(const QString &instanceName, const QString &message);
-    void onDiagnosticOccurred(const QString &instanceName, const QString &message,
-                              Enums::NotificationSeverity severity);
-    void onDiscoveryItemFound(const QString &instanceName, const DiscoveredItem &item);
-
 private:
-    void initConnectionManager();
-    void cleanupConnectionManager();
-
-    MqttConnectionManager *m_connectionManager = nullptr;
-    QThread *m_managerThread = nullptr;
     QSet<QString> m_instances;
     QList<DataSignal> m_dataSignals;
     QHash<QString, int> m_noDataTimeoutsMs;

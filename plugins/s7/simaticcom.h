@@ -2,18 +2,16 @@
 
 #include "simaticconfigdata.h"
 
-#include "core/complugininterface.h"
+#include "core/managedcomplugin.h"
 
 #include <QMap>
 
-class QThread;
-class SimaticConnectionManager;
 
 // The plug-in object of plug-in type "Simatic S7". Lives on the GUI thread, keeps one configuration
 // record per instance and hands every request to its connection manager, which runs on a thread of
 // its own from construction to destruction and is reached only by invoking its slots by name. Only
 // signals with an S7 address (data-block number and byte offset) are read.
-class SimaticCom : public ComPluginInterface
+class SimaticCom : public ManagedComPlugin
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID ComPluginInterface_iid)
@@ -43,17 +41,9 @@ public slots:
     void connect(const QString &instanceName, const QVariantMap &configValues) override;
     void disconnect(const QString &instanceName) override;
 
-private slots:
-    void onDataReceived(const QString &instanceName, const DataBatch &batch);
-    void onRawDataReceived(const QString &instanceName, const RawFrame &frame);
-    void onComStateChanged(const QString &instanceName, Enums::ComState state);
-    void onErrorOccurred(const QString &instanceName, const QString &message);
+protected:
+    bool holdsInstance(const QString &instanceName) const override;
 
 private:
-    void initConnectionManager();
-    void cleanupConnectionManager();
-
     QMap<QString, SimaticConfigData> m_instances;
-    SimaticConnectionManager *m_connectionManager = nullptr;
-    QThread *m_managerThread = nullptr;
 };

@@ -9,7 +9,7 @@
 #include <QThread>
 
 SimaticConnection::SimaticConnection(QObject *parent)
-    : QObject(parent)
+    : InstanceConnection(parent)
 {
 }
 
@@ -100,7 +100,7 @@ void SimaticConnection::disconnect()
     emit comStateChanged(m_instanceName, Enums::ComState::DisConnected);
 }
 
-bool SimaticConnection::isRunning() const
+bool SimaticConnection::isActive() const
 {
     QMutexLocker locker(&m_mutex);
     return m_forwarding;

@@ -2,12 +2,9 @@
 
 #include "simaticconfigdata.h"
 
-#include "core/databatch.h"
-#include "core/enums.h"
-#include "core/rawframe.h"
+#include "plugins/serial/helpers/instanceconnection.h"
 
 #include <QMutex>
-#include <QObject>
 
 class QThread;
 class SimaticWorker;
@@ -16,7 +13,7 @@ class SimaticWorker;
 // starts it on connect (the first time once the worker has initialised itself) and stops it on
 // disconnect; attaches the instance name to everything the worker reports and wraps each sample in a
 // batch of one. A second connect while a connect is in force is refused.
-class SimaticConnection : public QObject
+class SimaticConnection : public InstanceConnection
 {
     Q_OBJECT
 
@@ -25,19 +22,13 @@ public:
     ~SimaticConnection() override;
 
     void connect(const SimaticConfigData &configData);
-    void disconnect();
+    void disconnect() override;
     // Samples are passed on: the worker has reported an open link and no disconnect came since.
-    bool isRunning() const;
+    bool isActive() const override;
     // Stops an active worker and its thread; run before the connection is removed.
-    void cleanup();
+    void cleanup() override;
     // The worker, for tests; null while there is no worker thread.
     SimaticWorker *worker() const { return m_worker; }
-
-signals:
-    void dataReceived(const QString &instanceName, const DataBatch &batch);
-    void rawDataReceived(const QString &instanceName, const RawFrame &frame);
-    void comStateChanged(const QString &instanceName, Enums::ComState state);
-    void errorOccurred(const QString &instanceName, const QString &message);
 
 private slots:
     void onWorkerDataReceived(const DataSample &sample);

@@ -6,26 +6,11 @@
 #include "helpers/signalnames.h"
 #include "plugins/sim/jsonsignalparser.h"
 
-#include "core/threadstop.h"
-
 #include <QDebug>
 #include <QSerialPortInfo>
-#include <QThread>
 
 
 namespace {
-
-ConfigFieldDescriptor makeField(const QString &id, const QString &label, const QString &type,
-                                const QVariant &defaultValue, const QVariantMap &options)
-{
-    ConfigFieldDescriptor field;
-    field.id = id;
-    field.label = label;
-    field.type = type;
-    field.defaultValue = defaultValue;
-    field.options = options;
-    return field;
-}
 
 QVariantMap comboModel(const QStringList &entries)
 {
@@ -35,57 +20,21 @@ QVariantMap comboModel(const QStringList &entries)
 } // namespace
 
 SerialCom::SerialCom(QObject *parent)
-    : ComPluginInterface(parent)
+    : ManagedComPlugin(parent)
 {
     qRegisterMetaType<SerialConfigData>("SerialConfigData");
     qRegisterMetaType<RawFrame>("RawFrame");
-    initConnectionManager();
+    auto *manager = new SerialConnectionManager;
+    forwardDiagnostics(manager);
+    countDrops(manager);
+    QObject::connect(manager, &SerialConnectionManager::signalsDiscovered, this, &SerialCom::onSignalsDiscovered,
+                     Qt::QueuedConnection);
+    startManager(manager, QStringLiteral("SerialConnectionManager"));
 }
 
 SerialCom::~SerialCom()
 {
-    cleanupConnectionManager();
-}
-
-void SerialCom::initConnectionManager()
-{
-    m_managerThread = new QThread(this);
-    m_managerThread->setObjectName(QStringLiteral("SerialConnectionManager"));
-    m_connectionManager = new SerialConnectionManager;
-    m_connectionManager->moveToThread(m_managerThread);
-    using Manager = SerialConnectionManager;
-    QObject::connect(m_connectionManager, &Manager::dataProcessed, this, &SerialCom::onDataReceived,
-                     Qt::QueuedConnection);
-    QObject::connect(m_connectionManager, &Manager::rawDataProcessed, this, &SerialCom::onRawDataReceived,
-                     Qt::QueuedConnection);
-    QObject::connect(m_connectionManager, &Manager::comStateChanged, this, &SerialCom::onComStateChanged,
-                     Qt::QueuedConnection);
-    QObject::connect(m_connectionManager, &Manager::errorOccurred, this, &SerialCom::onErrorOccurred,
-                     Qt::QueuedConnection);
-    QObject::connect(m_connectionManager, &Manager::diagnosticOccurred, this, &SerialCom::onDiagnosticOccurred,
-                     Qt::QueuedConnection);
-    QObject::connect(m_connectionManager, &Manager::frameDropped, this, &SerialCom::onFrameDropped,
-                     Qt::QueuedConnection);
-    QObject::connect(m_connectionManager, &Manager::signalsDiscovered, this, &SerialCom::onSignalsDiscovered,
-                     Qt::QueuedConnection);
-    QObject::connect(m_managerThread, &QThread::started, m_connectionManager, &Manager::initialize,
-                     Qt::QueuedConnection);
-    QObject::connect(m_managerThread, &QThread::finished, m_connectionManager, &QObject::deleteLater);
-    m_managerThread->start(QThread::InheritPriority);
-}
-
-void SerialCom::cleanupConnectionManager()
-{
-    if (!m_managerThread)
-        return;
-    if (m_connectionManager) {
-        if (!QMetaObject::invokeMethod(m_connectionManager, "disconnectAll", Qt::BlockingQueuedConnection))
-            qWarning() << "SerialCom::cleanupConnectionManager() - cannot invoke disconnectAll";
-        m_connectionManager = nullptr;
-    }
-    stopThread(m_managerThread, "SerialCom::cleanupConnectionManager()");
-    m_managerThread->deleteLater();
-    m_managerThread = nullptr;
+    stopManager();
     m_instances.clear();
 }
 
@@ -108,11 +57,7 @@ bool SerialCom::createInstance(const QString &instanceName)
     config.instanceName = instanceName;
     m_instances.insert(instanceName, config);
 
-    bool added = false;
-    if (!QMetaObject::invokeMethod(m_connectionManager, "addConnection", Qt::BlockingQueuedConnection,
-                                   Q_RETURN_ARG(bool, added), Q_ARG(SerialConfigData, config))) {
-        added = false;
-    }
+    const bool added = askManager("addConnection", config);
     if (!added) {
         m_instances.remove(instanceName);
         qWarning() << "SerialCom::createInstance() - failed to create instance:" << instanceName;
@@ -126,11 +71,7 @@ bool SerialCom::removeInstance(const QString &instanceName)
         qWarning() << "SerialCom::removeInstance() - instance not found:" << instanceName;
         return false;
     }
-    bool removed = false;
-    if (!QMetaObject::invokeMethod(m_connectionManager, "removeConnection", Qt::BlockingQueuedConnection,
-                                   Q_RETURN_ARG(bool, removed), Q_ARG(QString, instanceName))) {
-        removed = false;
-    }
+    const bool removed = askManager("removeConnection", instanceName);
     m_instances.remove(instanceName);
     if (!removed)
         qWarning() << "SerialCom::removeInstance() - failed to remove instance:" << instanceName;
@@ -148,28 +89,28 @@ QList<ConfigFieldDescriptor> SerialCom::getConfigFields() const
         ports.append(QStringLiteral("(no ports found)"));
 
     return {
-        makeField(QStringLiteral("portName"), QStringLiteral("Serial Port"), QStringLiteral("combo"), ports.first(),
-                  comboModel(ports)),
-        makeField(QStringLiteral("baudRate"), QStringLiteral("Baud Rate"), QStringLiteral("combo"),
-                  QStringLiteral("115200"),
-                  comboModel({"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200", "230400", "460800",
-                              "921600"})),
-        makeField(QStringLiteral("dataBits"), QStringLiteral("Data Bits"), QStringLiteral("combo"), QStringLiteral("8"),
-                  comboModel({"5", "6", "7", "8"})),
-        makeField(QStringLiteral("parity"), QStringLiteral("Parity"), QStringLiteral("combo"), QStringLiteral("None"),
-                  comboModel({"None", "Even", "Odd", "Space", "Mark"})),
-        makeField(QStringLiteral("stopBits"), QStringLiteral("Stop Bits"), QStringLiteral("combo"), QStringLiteral("1"),
-                  comboModel({"1", "1.5", "2"})),
-        makeField(QStringLiteral("flowControl"), QStringLiteral("Flow Control"), QStringLiteral("combo"),
-                  QStringLiteral("None"), comboModel({"None", "RTS/CTS", "XON/XOFF"})),
-        makeField(QStringLiteral("delimiter"), QStringLiteral("Delimiter"), QStringLiteral("combo"),
-                  QStringLiteral("Auto"), comboModel({"Auto", "Comma", "Semicolon", "Tab", "Whitespace", "Custom"})),
-        makeField(QStringLiteral("customDelimiter"), QStringLiteral("Custom Delimiter"), QStringLiteral("text"),
-                  QString(),
-                  {{QStringLiteral("placeholder"), QStringLiteral("e.g. | or ::   -   \\t for a tab")},
-                   {QStringLiteral("visibleWhen"),
-                    QVariantMap{{QStringLiteral("field"), QStringLiteral("delimiter")},
-                                {QStringLiteral("equals"), QStringLiteral("Custom")}}}}),
+        configField(QStringLiteral("portName"), QStringLiteral("Serial Port"), QStringLiteral("combo"), ports.first(),
+                    comboModel(ports)),
+        configField(QStringLiteral("baudRate"), QStringLiteral("Baud Rate"), QStringLiteral("combo"),
+                    QStringLiteral("115200"),
+                    comboModel({"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200", "230400", "460800",
+                                "921600"})),
+        configField(QStringLiteral("dataBits"), QStringLiteral("Data Bits"), QStringLiteral("combo"), QStringLiteral("8"),
+                    comboModel({"5", "6", "7", "8"})),
+        configField(QStringLiteral("parity"), QStringLiteral("Parity"), QStringLiteral("combo"), QStringLiteral("None"),
+                    comboModel({"None", "Even", "Odd", "Space", "Mark"})),
+        configField(QStringLiteral("stopBits"), QStringLiteral("Stop Bits"), QStringLiteral("combo"), QStringLiteral("1"),
+                    comboModel({"1", "1.5", "2"})),
+        configField(QStringLiteral("flowControl"), QStringLiteral("Flow Control"), QStringLiteral("combo"),
+                    QStringLiteral("None"), comboModel({"None", "RTS/CTS", "XON/XOFF"})),
+        configField(QStringLiteral("delimiter"), QStringLiteral("Delimiter"), QStringLiteral("combo"),
+                    QStringLiteral("Auto"), comboModel({"Auto", "Comma", "Semicolon", "Tab", "Whitespace", "Custom"})),
+        configField(QStringLiteral("customDelimiter"), QStringLiteral("Custom Delimiter"), QStringLiteral("text"),
+                    QString(),
+                    {{QStringLiteral("placeholder"), QStringLiteral("e.g. | or ::   -   \\t for a tab")},
+                     {QStringLiteral("visibleWhen"),
+                      QVariantMap{{QStringLiteral("field"), QStringLiteral("delimiter")},
+                                  {QStringLiteral("equals"), QStringLiteral("Custom")}}}}),
     };
 }
 
@@ -236,10 +177,7 @@ void SerialCom::connect(const QString &instanceName, const QVariantMap &configVa
         return;
     }
     *it = applySerialConfigValues(*it, configValues);
-    if (!QMetaObject::invokeMethod(m_connectionManager, "connect", Qt::QueuedConnection,
-                                   Q_ARG(SerialConfigData, *it))) {
-        qWarning() << "SerialCom::connect() - cannot invoke connect for instance:" << instanceName;
-    }
+    tellManager("connect", Qt::QueuedConnection, *it);
 }
 
 void SerialCom::disconnect(const QString &instanceName)
@@ -248,58 +186,12 @@ void SerialCom::disconnect(const QString &instanceName)
         qWarning() << "SerialCom::disconnect() - instance not found:" << instanceName;
         return;
     }
-    if (!QMetaObject::invokeMethod(m_connectionManager, "disconnect", Qt::BlockingQueuedConnection,
-                                   Q_ARG(QString, instanceName))) {
-        qWarning() << "SerialCom::disconnect() - cannot invoke disconnect for instance:" << instanceName;
-    }
+    tellManager("disconnect", Qt::BlockingQueuedConnection, instanceName);
 }
 
-void SerialCom::onDataReceived(const QString &instanceName, const DataBatch &batch)
+bool SerialCom::holdsInstance(const QString &instanceName) const
 {
-    emit dataReceived(instanceName, batch);
-}
-
-void SerialCom::onRawDataReceived(const QString &instanceName, const RawFrame &frame)
-{
-    emit rawDataReceived(instanceName, frame);
-}
-
-void SerialCom::onComStateChanged(const QString &instanceName, Enums::ComState state)
-{
-    // A removed instance was set DisConnected already; what its connection reported while being
-    // removed must not make it look busy again.
-    if (!m_instances.contains(instanceName))
-        return;
-    switch (state) {
-    case Enums::ComState::WaitingForData:
-        resetStatistics(instanceName);
-        break;
-    case Enums::ComState::DisConnected:
-    case Enums::ComState::ConnectError:
-    case Enums::ComState::ConnectionLost:
-        stopWatchdog(instanceName, state);
-        break;
-    default:
-        setState(instanceName, state);
-        break;
-    }
-}
-
-void SerialCom::onErrorOccurred(const QString &instanceName, const QString &message)
-{
-    qWarning() << "SerialCom::onErrorOccurred() - instance:" << instanceName << "error:" << message;
-    emit errorOccurred(instanceName, message);
-}
-
-void SerialCom::onDiagnosticOccurred(const QString &instanceName, const QString &message,
-                                     Enums::NotificationSeverity severity)
-{
-    emit diagnosticOccurred(instanceName, message, severity);
-}
-
-void SerialCom::onFrameDropped(const QString &instanceName, const QString &reason)
-{
-    recordDrop(instanceName, reason);
+    return m_instances.contains(instanceName);
 }
 
 void SerialCom::onSignalsDiscovered(const QString &instanceName, const QStringList &columnNames, bool)

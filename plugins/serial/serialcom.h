@@ -2,19 +2,17 @@
 
 #include "serialconfigdata.h"
 
-#include "core/complugininterface.h"
+#include "core/managedcomplugin.h"
 
 #include <QMap>
 #include <QStringList>
 
-class QThread;
-class SerialConnectionManager;
 
 // The plug-in object of plug-in type "SerialPort". Lives on the GUI thread, keeps one configuration
 // record per instance, builds it from the editor's map at every connect and hands all port work to
 // its connection manager on a thread of its own. The columns a device announces are merged into the
 // instance's signal list (reconcileSignals) and published with signalListChanged.
-class SerialCom : public ComPluginInterface
+class SerialCom : public ManagedComPlugin
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID ComPluginInterface_iid)
@@ -42,21 +40,12 @@ public slots:
     void connect(const QString &instanceName, const QVariantMap &configValues) override;
     void disconnect(const QString &instanceName) override;
 
+protected:
+    bool holdsInstance(const QString &instanceName) const override;
+
 private slots:
-    void onDataReceived(const QString &instanceName, const DataBatch &batch);
-    void onRawDataReceived(const QString &instanceName, const RawFrame &frame);
-    void onComStateChanged(const QString &instanceName, Enums::ComState state);
-    void onErrorOccurred(const QString &instanceName, const QString &message);
-    void onDiagnosticOccurred(const QString &instanceName, const QString &message,
-                              Enums::NotificationSeverity severity);
-    void onFrameDropped(const QString &instanceName, const QString &reason);
     void onSignalsDiscovered(const QString &instanceName, const QStringList &columnNames, bool fromHeader);
 
 private:
-    void initConnectionManager();
-    void cleanupConnectionManager();
-
-    SerialConnectionManager *m_connectionManager = nullptr;
-    QThread *m_managerThread = nullptr;
     QMap<QString, SerialConfigData> m_instances;
 };

@@ -4,10 +4,7 @@
 #include "simconfigparser.h"
 #include "simconnectionmanager.h"
 
-#include "core/threadstop.h"
-
 #include <QDebug>
-#include <QThread>
 
 namespace {
 
@@ -15,17 +12,6 @@ constexpr int DefaultSignalCount = 5;
 constexpr int DefaultUpdateRate = 20;
 constexpr double DefaultNoiseLevel = 1.0;
 
-ConfigFieldDescriptor makeField(const QString &id, const QString &label, const QString &type,
-                                const QVariant &defaultValue, const QVariantMap &options)
-{
-    ConfigFieldDescriptor field;
-    field.id = id;
-    field.label = label;
-    field.type = type;
-    field.defaultValue = defaultValue;
-    field.options = options;
-    return field;
-}
 
 int variationFromText(const QString &text)
 {
@@ -51,52 +37,16 @@ QList<ComSignalConfig> toComSignals(const QList<DataSignal> &dataSignals)
 } // namespace
 
 SimCom::SimCom(QObject *parent)
-    : ComPluginInterface(parent)
+    : ManagedComPlugin(parent)
 {
     qRegisterMetaType<RawFrame>("RawFrame");
     qRegisterMetaType<SimConfigData>("SimConfigData");
-    initConnectionManager();
+    startManager(new SimConnectionManager, QStringLiteral("SimConnectionManager"));
 }
 
 SimCom::~SimCom()
 {
-    cleanupConnectionManager();
-}
-
-void SimCom::initConnectionManager()
-{
-    m_managerThread = new QThread(this);
-    m_managerThread->setObjectName(QStringLiteral("SimConnectionManager"));
-    m_connectionManager = new SimConnectionManager;
-    m_connectionManager->moveToThread(m_managerThread);
-
-    QObject::connect(m_connectionManager, &SimConnectionManager::dataProcessed, this, &SimCom::onDataReceived,
-                     Qt::QueuedConnection);
-    QObject::connect(m_connectionManager, &SimConnectionManager::rawDataProcessed, this, &SimCom::onRawDataReceived,
-                     Qt::QueuedConnection);
-    QObject::connect(m_connectionManager, &SimConnectionManager::comStateChanged, this, &SimCom::onComStateChanged,
-                     Qt::QueuedConnection);
-    QObject::connect(m_connectionManager, &SimConnectionManager::errorOccurred, this, &SimCom::onErrorOccurred,
-                     Qt::QueuedConnection);
-    QObject::connect(m_managerThread, &QThread::started, m_connectionManager, &SimConnectionManager::initialize,
-                     Qt::QueuedConnection);
-    QObject::connect(m_managerThread, &QThread::finished, m_connectionManager, &QObject::deleteLater);
-    m_managerThread->start(QThread::InheritPriority);
-}
-
-void SimCom::cleanupConnectionManager()
-{
-    if (!m_managerThread)
-        return;
-    if (m_connectionManager) {
-        if (!QMetaObject::invokeMethod(m_connectionManager, "disconnectAll", Qt::BlockingQueuedConnection))
-            qWarning() << "SimCom::cleanupConnectionManager() - cannot invoke disconnectAll";
-        // Deleted by its thread's finished signal.
-        m_connectionManager = nullptr;
-    }
-    stopThread(m_managerThread, "SimCom::cleanupConnectionManager()");
-    m_managerThread->deleteLater();
-    m_managerThread = nullptr;
+    stopManager();
     m_instances.clear();
 }
 
@@ -119,11 +69,7 @@ bool SimCom::createInstance(const QString &instanceName)
     config.instanceName = instanceName;
     m_instances.insert(instanceName, config);
 
-    bool added = false;
-    if (!QMetaObject::invokeMethod(m_connectionManager, "addConnection", Qt::BlockingQueuedConnection,
-                                   Q_RETURN_ARG(bool, added), Q_ARG(SimConfigData, config))) {
-        added = false;
-    }
+    const bool added = askManager("addConnection", config);
     if (!added) {
         m_instances.remove(instanceName);
         qWarning() << "SimCom::createInstance() - failed to create instance:" << instanceName;
@@ -137,11 +83,7 @@ bool SimCom::removeInstance(const QString &instanceName)
         qWarning() << "SimCom::removeInstance() - instance not found:" << instanceName;
         return false;
     }
-    bool removed = false;
-    if (!QMetaObject::invokeMethod(m_connectionManager, "removeConnection", Qt::BlockingQueuedConnection,
-                                   Q_RETURN_ARG(bool, removed), Q_ARG(QString, instanceName))) {
-        removed = false;
-    }
+    const bool removed = askManager("removeConnection", instanceName);
     m_instances.remove(instanceName);
     if (!removed)
         qWarning() << "SimCom::removeInstance() - failed to remove instance:" << instanceName;
@@ -152,22 +94,22 @@ bool SimCom::removeInstance(const QString &instanceName)
 QList<ConfigFieldDescriptor> SimCom::getConfigFields() const
 {
     return {
-        makeField(QStringLiteral("updateRate"), QStringLiteral("Update Rate (Hz)"), QStringLiteral("slider"),
-                  QStringLiteral("20"),
-                  {{QStringLiteral("min"), 1},
-                   {QStringLiteral("max"), 100},
-                   {QStringLiteral("step"), 5.0},
-                   {QStringLiteral("suffix"), QStringLiteral(" Hz")}}),
-        makeField(QStringLiteral("signalVariation"), QStringLiteral("Signal Variation"), QStringLiteral("combo"),
-                  QStringLiteral("Low"),
-                  {{QStringLiteral("model"),
-                    QStringList{QStringLiteral("Low"), QStringLiteral("Medium"), QStringLiteral("High")}}}),
-        makeField(QStringLiteral("noiseLevel"), QStringLiteral("Noise Level"), QStringLiteral("slider"),
-                  QStringLiteral("1.0"),
-                  {{QStringLiteral("min"), 0.0},
-                   {QStringLiteral("max"), 5.0},
-                   {QStringLiteral("step"), 0.5},
-                   {QStringLiteral("decimals"), 1}}),
+        configField(QStringLiteral("updateRate"), QStringLiteral("Update Rate (Hz)"), QStringLiteral("slider"),
+                    QStringLiteral("20"),
+                    {{QStringLiteral("min"), 1},
+                     {QStringLiteral("max"), 100},
+                     {QStringLiteral("step"), 5.0},
+                     {QStringLiteral("suffix"), QStringLiteral(" Hz")}}),
+        configField(QStringLiteral("signalVariation"), QStringLiteral("Signal Variation"), QStringLiteral("combo"),
+                    QStringLiteral("Low"),
+                    {{QStringLiteral("model"),
+                      QStringList{QStringLiteral("Low"), QStringLiteral("Medium"), QStringLiteral("High")}}}),
+        configField(QStringLiteral("noiseLevel"), QStringLiteral("Noise Level"), QStringLiteral("slider"),
+                    QStringLiteral("1.0"),
+                    {{QStringLiteral("min"), 0.0},
+                     {QStringLiteral("max"), 5.0},
+                     {QStringLiteral("step"), 0.5},
+                     {QStringLiteral("decimals"), 1}}),
     };
 }
 
@@ -264,8 +206,7 @@ void SimCom::connect(const QString &instanceName, const QVariantMap &configValue
     }
     *it = config;
 
-    if (!QMetaObject::invokeMethod(m_connectionManager, "connect", Qt::QueuedConnection, Q_ARG(SimConfigData, config)))
-        qWarning() << "SimCom::connect() - cannot invoke connect for instance:" << instanceName;
+    tellManager("connect", Qt::QueuedConnection, config);
 }
 
 void SimCom::disconnect(const QString &instanceName)
@@ -274,33 +215,15 @@ void SimCom::disconnect(const QString &instanceName)
         qWarning() << "SimCom::disconnect() - instance not found:" << instanceName;
         return;
     }
-    if (!QMetaObject::invokeMethod(m_connectionManager, "disconnect", Qt::BlockingQueuedConnection,
-                                   Q_ARG(QString, instanceName))) {
-        qWarning() << "SimCom::disconnect() - cannot invoke disconnect for instance:" << instanceName;
-    }
+    tellManager("disconnect", Qt::BlockingQueuedConnection, instanceName);
 }
 
-void SimCom::onDataReceived(const QString &instanceName, const DataBatch &batch)
+bool SimCom::holdsInstance(const QString &instanceName) const
 {
-    emit dataReceived(instanceName, batch);
+    return m_instances.contains(instanceName);
 }
 
-void SimCom::onRawDataReceived(const QString &instanceName, const RawFrame &frame)
+void SimCom::applyManagerState(const QString &instanceName, Enums::ComState state)
 {
-    emit rawDataReceived(instanceName, frame);
-}
-
-void SimCom::onComStateChanged(const QString &instanceName, Enums::ComState state)
-{
-    // A removed instance was set DisConnected already; the states its connection reported while
-    // being removed arrive later and must not make it look busy again.
-    if (!m_instances.contains(instanceName))
-        return;
     setState(instanceName, state);
-}
-
-void SimCom::onErrorOccurred(const QString &instanceName, const QString &message)
-{
-    qWarning() << "SimCom::onErrorOccurred() - instance:" << instanceName << "error:" << message;
-    emit errorOccurred(instanceName, message);
 }

@@ -2,12 +2,10 @@
 
 #include "simconfigdata.h"
 
-#include "core/complugininterface.h"
+#include "core/managedcomplugin.h"
 
 #include <QMap>
 
-class QThread;
-class SimConnectionManager;
 
 // The plug-in object of plug-in type "Simulated". Lives on the GUI thread, keeps one configuration
 // record per instance and hands all running work to its connection manager, which runs on a thread
@@ -16,7 +14,7 @@ class SimConnectionManager;
 //
 // Mode "Predictable" simulates the built-in Predictable set (announced with signalListChanged on
 // connect); any other mode simulates the list last given with setSignalList or read from a file.
-class SimCom : public ComPluginInterface
+class SimCom : public ManagedComPlugin
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID ComPluginInterface_iid)
@@ -44,19 +42,13 @@ public slots:
     void connect(const QString &instanceName, const QVariantMap &configValues) override;
     void disconnect(const QString &instanceName) override;
 
-private slots:
-    void onDataReceived(const QString &instanceName, const DataBatch &batch);
-    void onRawDataReceived(const QString &instanceName, const RawFrame &frame);
-    void onComStateChanged(const QString &instanceName, Enums::ComState state);
-    void onErrorOccurred(const QString &instanceName, const QString &message);
+protected:
+    bool holdsInstance(const QString &instanceName) const override;
+    // The simulation runs without a no-data watchdog: states are stored as reported.
+    void applyManagerState(const QString &instanceName, Enums::ComState state) override;
 
 private:
-    void initConnectionManager();
-    void cleanupConnectionManager();
     void acceptSignalList(SimConfigData &config, const QList<ComSignalConfig> &comSignals);
-
-    SimConnectionManager *m_connectionManager = nullptr;
-    QThread *m_managerThread = nullptr;
     QMap<QString, SimConfigData> m_instances;
     QList<ComSignalConfig> m_signalList;
     QList<DataSignal> m_dataSignals;

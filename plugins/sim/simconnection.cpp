@@ -11,7 +11,7 @@
 #include <exception>
 
 SimConnection::SimConnection(QObject *parent)
-    : QObject(parent)
+    : InstanceConnection(parent)
 {
 }
 
@@ -64,7 +64,7 @@ void SimConnection::disconnect()
     emit comStateChanged(m_instanceName, Enums::ComState::DisConnected);
 }
 
-bool SimConnection::isConnected() const
+bool SimConnection::isActive() const
 {
     QMutexLocker locker(&m_mutex);
     return m_connected;
@@ -73,7 +73,7 @@ bool SimConnection::isConnected() const
 void SimConnection::cleanup()
 {
     // disconnect() takes the mutex itself.
-    if (isConnected())
+    if (isActive())
         disconnect();
     cleanupWorkerThread();
     m_dataSignals.clear();

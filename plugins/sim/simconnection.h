@@ -2,22 +2,19 @@
 
 #include "simconfigdata.h"
 
-#include "core/enums.h"
-#include "core/databatch.h"
-#include "core/rawframe.h"
+#include "plugins/serial/helpers/instanceconnection.h"
 
 #include <QMutex>
-#include <QObject>
 
 class QThread;
 class SimWorker;
 
 // One simulated instance on the connection-manager thread. Owns a worker thread with one SimWorker,
 // configures and starts the worker on connect (queued "start") and stops it on disconnect
-// (blocking-queued "stop"), wraps each sample into a DataBatch and reports the instance's states.
+// (blocking-queued "stop"), wraps each sample into a batch of one and reports the instance's states.
 // A disconnected connection keeps its idle worker thread and reuses it on the next connect; a worker
 // error tears the thread down.
-class SimConnection : public QObject
+class SimConnection : public InstanceConnection
 {
     Q_OBJECT
 
@@ -29,23 +26,13 @@ public:
     // "Connection failed: %1" when the set-up throws). Only logs when already connected.
     void connect(const SimConfigData &configData);
     // Stops the worker and emits DisConnecting, DisConnected; nothing when not connected.
-    void disconnect();
+    void disconnect() override;
     // Whether the connection is connected.
-    bool isConnected() const;
+    bool isActive() const override;
     // Disconnects when connected and stops the worker thread; run before the connection is removed.
-    void cleanup();
+    void cleanup() override;
     // The worker, for tests and benchmarks; null while there is no worker thread.
     SimWorker *worker() const { return m_worker; }
-
-signals:
-    // One sample of the instance, as a batch of one.
-    void dataReceived(const QString &instanceName, const DataBatch &batch);
-    // One raw text frame of the instance.
-    void rawDataReceived(const QString &instanceName, const RawFrame &frame);
-    // The instance's state changed.
-    void comStateChanged(const QString &instanceName, Enums::ComState state);
-    // The instance failed.
-    void errorOccurred(const QString &instanceName, const QString &message);
 
 private slots:
     void onWorkerDataReceived(const DataSample &sample);

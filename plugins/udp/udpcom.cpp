@@ -3,75 +3,23 @@
 #include "udpconnectionmanager.h"
 #include "plugins/sim/jsonsignalparser.h"
 
-#include "core/threadstop.h"
-
 #include <QDebug>
 #include <QNetworkInterface>
-#include <QThread>
-
-namespace {
-
-ConfigFieldDescriptor makeField(const QString &id, const QString &label, const QString &type,
-                                const QVariant &defaultValue, const QVariantMap &options)
-{
-    ConfigFieldDescriptor field;
-    field.id = id;
-    field.label = label;
-    field.type = type;
-    field.defaultValue = defaultValue;
-    field.options = options;
-    return field;
-}
-
-} // namespace
 
 UdpCom::UdpCom(QObject *parent)
-    : ComPluginInterface(parent)
+    : ManagedComPlugin(parent)
 {
     qRegisterMetaType<RawFrame>("RawFrame");
     qRegisterMetaType<UdpConfigData>("UdpConfigData");
-    initConnectionManager();
+    auto *manager = new UdpConnectionManager;
+    forwardDiagnostics(manager);
+    countDrops(manager);
+    startManager(manager, QStringLiteral("UdpConnectionManager"));
 }
 
 UdpCom::~UdpCom()
 {
-    cleanupConnectionManager();
-}
-
-void UdpCom::initConnectionManager()
-{
-    m_managerThread = new QThread(this);
-    m_managerThread->setObjectName(QStringLiteral("UdpConnectionManager"));
-    m_connectionManager = new UdpConnectionManager;
-    m_connectionManager->moveToThread(m_managerThread);
-    using Manager = UdpConnectionManager;
-    QObject::connect(m_connectionManager, &Manager::dataProcessed, this, &UdpCom::onDataReceived, Qt::QueuedConnection);
-    QObject::connect(m_connectionManager, &Manager::rawDataProcessed, this, &UdpCom::onRawDataReceived,
-                     Qt::QueuedConnection);
-    QObject::connect(m_connectionManager, &Manager::comStateChanged, this, &UdpCom::onComStateChanged,
-                     Qt::QueuedConnection);
-    QObject::connect(m_connectionManager, &Manager::errorOccurred, this, &UdpCom::onErrorOccurred, Qt::QueuedConnection);
-    QObject::connect(m_connectionManager, &Manager::frameDropped, this, &UdpCom::onFrameDropped, Qt::QueuedConnection);
-    QObject::connect(m_connectionManager, &Manager::diagnosticOccurred, this, &UdpCom::onDiagnosticOccurred,
-                     Qt::QueuedConnection);
-    QObject::connect(m_managerThread, &QThread::started, m_connectionManager, &Manager::initialize,
-                     Qt::QueuedConnection);
-    QObject::connect(m_managerThread, &QThread::finished, m_connectionManager, &QObject::deleteLater);
-    m_managerThread->start(QThread::InheritPriority);
-}
-
-void UdpCom::cleanupConnectionManager()
-{
-    if (!m_managerThread)
-        return;
-    if (m_connectionManager) {
-        if (!QMetaObject::invokeMethod(m_connectionManager, "disconnectAll", Qt::BlockingQueuedConnection))
-            qWarning() << "UdpCom::cleanupConnectionManager() - cannot invoke disconnectAll";
-        m_connectionManager = nullptr;
-    }
-    stopThread(m_managerThread, "UdpCom::cleanupConnectionManager()");
-    m_managerThread->deleteLater();
-    m_managerThread = nullptr;
+    stopManager();
     m_instances.clear();
     m_created.clear();
 }
@@ -105,11 +53,7 @@ bool UdpCom::createInstance(const QString &instanceName)
     record.comSignals = m_instances.value(instanceName).comSignals;
     m_instances.insert(instanceName, record);
 
-    bool added = false;
-    if (!QMetaObject::invokeMethod(m_connectionManager, "addConnection", Qt::BlockingQueuedConnection,
-                                   Q_RETURN_ARG(bool, added), Q_ARG(UdpConfigData, record))) {
-        added = false;
-    }
+    const bool added = askManager("addConnection", record);
     if (added)
         m_created.insert(instanceName);
     else
@@ -121,11 +65,7 @@ bool UdpCom::removeInstance(const QString &instanceName)
 {
     m_instances.remove(instanceName);
     m_created.remove(instanceName);
-    bool removed = false;
-    if (!QMetaObject::invokeMethod(m_connectionManager, "removeConnection", Qt::BlockingQueuedConnection,
-                                   Q_RETURN_ARG(bool, removed), Q_ARG(QString, instanceName))) {
-        removed = false;
-    }
+    const bool removed = askManager("removeConnection", instanceName);
     stopWatchdog(instanceName, Enums::ComState::DisConnected);
     return removed;
 }
@@ -139,19 +79,19 @@ QList<ConfigFieldDescriptor> UdpCom::getConfigFields() const
             addresses.append(address.toString());
     }
     return {
-        makeField(QStringLiteral("listenAddress"), QStringLiteral("Listen On"), QStringLiteral("combo"),
-                  QStringLiteral("All interfaces"), {{QStringLiteral("model"), addresses}}),
-        makeField(QStringLiteral("senderFilter"), QStringLiteral("Accept Only From"), QStringLiteral("text"), QString(),
-                  {{QStringLiteral("regex"), QStringLiteral("^$|^(?:[0-9]{1,3}\\.){3}[0-9]{1,3}$")},
-                   {QStringLiteral("placeholder"), QStringLiteral("Sender IP — leave empty to accept any")}}),
-        makeField(QStringLiteral("port"), QStringLiteral("UDP Port"), QStringLiteral("number"), 49152,
-                  {{QStringLiteral("min"), 1024}, {QStringLiteral("max"), 65535}}),
-        makeField(QStringLiteral("endianness"), QStringLiteral("Byte Order"), QStringLiteral("combo"),
-                  QStringLiteral("Little"), {{QStringLiteral("model"), QStringList{"Little", "Big"}}}),
-        makeField(QStringLiteral("packetSize"), QStringLiteral("Packet Size (bytes)"), QStringLiteral("number"), 0,
-                  {{QStringLiteral("min"), 0},
-                   {QStringLiteral("max"), 65535},
-                   {QStringLiteral("placeholder"), QStringLiteral("0 = auto-detect")}}),
+        configField(QStringLiteral("listenAddress"), QStringLiteral("Listen On"), QStringLiteral("combo"),
+                    QStringLiteral("All interfaces"), {{QStringLiteral("model"), addresses}}),
+        configField(QStringLiteral("senderFilter"), QStringLiteral("Accept Only From"), QStringLiteral("text"), QString(),
+                    {{QStringLiteral("regex"), QStringLiteral("^$|^(?:[0-9]{1,3}\\.){3}[0-9]{1,3}$")},
+                     {QStringLiteral("placeholder"), QStringLiteral("Sender IP — leave empty to accept any")}}),
+        configField(QStringLiteral("port"), QStringLiteral("UDP Port"), QStringLiteral("number"), 49152,
+                    {{QStringLiteral("min"), 1024}, {QStringLiteral("max"), 65535}}),
+        configField(QStringLiteral("endianness"), QStringLiteral("Byte Order"), QStringLiteral("combo"),
+                    QStringLiteral("Little"), {{QStringLiteral("model"), QStringList{"Little", "Big"}}}),
+        configField(QStringLiteral("packetSize"), QStringLiteral("Packet Size (bytes)"), QStringLiteral("number"), 0,
+                    {{QStringLiteral("min"), 0},
+                     {QStringLiteral("max"), 65535},
+                     {QStringLiteral("placeholder"), QStringLiteral("0 = auto-detect")}}),
     };
 }
 
@@ -223,60 +163,10 @@ void UdpCom::connect(const QString &instanceName, const QVariantMap &configValue
         emit errorOccurred(instanceName, QStringLiteral("Udp connection has no signals defined"));
         return;
     }
-    if (!QMetaObject::invokeMethod(m_connectionManager, "connect", Qt::QueuedConnection,
-                                   Q_ARG(UdpConfigData, record))) {
-        qWarning() << "UdpCom::connect() - cannot invoke connect for instance:" << instanceName;
-    }
+    tellManager("connect", Qt::QueuedConnection, record);
 }
 
 void UdpCom::disconnect(const QString &instanceName)
 {
-    if (!QMetaObject::invokeMethod(m_connectionManager, "disconnect", Qt::BlockingQueuedConnection,
-                                   Q_ARG(QString, instanceName))) {
-        qWarning() << "UdpCom::disconnect() - cannot invoke disconnect for instance:" << instanceName;
-    }
-}
-
-void UdpCom::onDataReceived(const QString &instanceName, const DataBatch &batch)
-{
-    emit dataReceived(instanceName, batch);
-}
-
-void UdpCom::onRawDataReceived(const QString &instanceName, const RawFrame &frame)
-{
-    emit rawDataReceived(instanceName, frame);
-}
-
-void UdpCom::onComStateChanged(const QString &instanceName, Enums::ComState state)
-{
-    switch (state) {
-    case Enums::ComState::WaitingForData:
-        resetStatistics(instanceName);
-        break;
-    case Enums::ComState::DisConnected:
-    case Enums::ComState::ConnectError:
-    case Enums::ComState::ConnectionLost:
-        stopWatchdog(instanceName, state);
-        break;
-    default:
-        setState(instanceName, state);
-        break;
-    }
-}
-
-void UdpCom::onErrorOccurred(const QString &instanceName, const QString &message)
-{
-    qWarning() << "UdpCom::onErrorOccurred()" << instanceName << message;
-    emit errorOccurred(instanceName, message);
-}
-
-void UdpCom::onFrameDropped(const QString &instanceName, const QString &reason)
-{
-    recordDrop(instanceName, reason);
-}
-
-void UdpCom::onDiagnosticOccurred(const QString &instanceName, const QString &message,
-                                  Enums::NotificationSeverity severity)
-{
-    emit diagnosticOccurred(instanceName, message, severity);
+    tellManager("disconnect", Qt::BlockingQueuedConnection, instanceName);
 }

@@ -2,18 +2,16 @@
 
 #include "udpconfigdata.h"
 
-#include "core/complugininterface.h"
+#include "core/managedcomplugin.h"
 
 #include <QMap>
 #include <QSet>
 
-class QThread;
-class UdpConnectionManager;
 
 // The plug-in object of plug-in type "Udp". Lives on the GUI thread, keeps one configuration record
 // per instance and hands the sockets to its connection manager on a thread of its own. Needs a
 // configured signal list (FileSchema); a silent instance counts as not receiving after 2000 ms.
-class UdpCom : public ComPluginInterface
+class UdpCom : public ManagedComPlugin
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID ComPluginInterface_iid)
@@ -38,22 +36,8 @@ public slots:
     void connect(const QString &instanceName, const QVariantMap &configValues) override;
     void disconnect(const QString &instanceName) override;
 
-private slots:
-    void onDataReceived(const QString &instanceName, const DataBatch &batch);
-    void onRawDataReceived(const QString &instanceName, const RawFrame &frame);
-    void onComStateChanged(const QString &instanceName, Enums::ComState state);
-    void onErrorOccurred(const QString &instanceName, const QString &message);
-    void onFrameDropped(const QString &instanceName, const QString &reason);
-    void onDiagnosticOccurred(const QString &instanceName, const QString &message,
-                              Enums::NotificationSeverity severity);
-
 private:
-    void initConnectionManager();
-    void cleanupConnectionManager();
     UdpConfigData recordFor(const QString &instanceName) const;
-
-    UdpConnectionManager *m_connectionManager = nullptr;
-    QThread *m_managerThread = nullptr;
     QMap<QString, UdpConfigData> m_instances;
     // Instances whose connection the manager holds.
     QSet<QString> m_created;

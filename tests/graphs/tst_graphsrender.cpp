@@ -1,8 +1,11 @@
 // Draws a graph with OpenGL on a real (virtual) screen, saves the picture as a test artefact and
 // checks that lines, points, the area, the gaps and the axis labels are really there.
+#include "qml/imports/graphs/xyseries.h"
+
 #include <QColor>
 #include <QDir>
 #include <QImage>
+#include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuick/QQuickItem>
@@ -39,6 +42,7 @@ class TestGraphsRender : public QObject
 private slots:
     void initTestCase();
     void drawsSeriesGapsAndLabels();
+    void replyPointListsReachSeriesUnconverted();
 
 private:
     QQuickView m_view;
@@ -101,6 +105,38 @@ void TestGraphsRender::drawsSeriesGapsAndLabels()
     // Labels are light text on the dark background below the plot.
     const QRect belowPlot(plotRect.left(), plotRect.bottom() + 6, plotRect.width(), 14);
     QVERIFY(countPixels(image, belowPlot, QColor("#e0e0e0"), 60) > 20);
+}
+
+// A data source's reply carries its point lists as QVariant(QList<QPointF>) inside a map; a QML
+// handler that hands such an entry to replace() must not turn it into a JavaScript array on the way
+// (a million points would cost a million conversions): the series ends up sharing the very list.
+void TestGraphsRender::replyPointListsReachSeriesUnconverted()
+{
+    QQmlComponent component(m_view.engine());
+    component.setData(R"(
+        import QtQuick
+        import imports.graphs
+        QtObject {
+            property LineSeries series: LineSeries {}
+            signal windowReady(var series)
+            onWindowReady: series => root.apply(series)
+            id: root
+            function apply(reply) { root.series.replace(reply["a"]) }
+        })", QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    auto *series = qobject_cast<XYSeries *>(object->property("series").value<QObject *>());
+    QVERIFY(series);
+
+    QList<QPointF> points;
+    points.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+        points.append(QPointF(i, i % 7 == 0 ? qQNaN() : double(i % 100)));
+    const QVariantMap reply {{QStringLiteral("a"), QVariant::fromValue(points)}};
+
+    QVERIFY(QMetaObject::invokeMethod(object.get(), "windowReady", Q_ARG(QVariant, reply)));
+    QCOMPARE(series->count(), points.size());
+    QCOMPARE(series->points().constData(), points.constData());
 }
 
 QTEST_MAIN(TestGraphsRender)

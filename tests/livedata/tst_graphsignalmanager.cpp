@@ -2,11 +2,13 @@
 #include "livefixtures.h"
 #include "models/graphsignalmanager.h"
 #include "models/realtimedatamodel.h"
+#include "models/samplehistory.h"
 #include "qml/imports/graphs/lineseries.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -15,6 +17,21 @@ using LiveFixtures::signalList;
 namespace {
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
+const double Inf = std::numeric_limits<double>::infinity();
+
+// The finite extremes of values[first..] by looking at every sample, as a reference.
+bool rescannedRange(const QList<double> &values, qsizetype first, double &minimum, double &maximum)
+{
+    bool found = false;
+    for (qsizetype i = std::max<qsizetype>(first, 0); i < values.size(); ++i) {
+        if (!std::isfinite(values[i]))
+            continue;
+        minimum = found ? std::min(minimum, values[i]) : values[i];
+        maximum = found ? std::max(maximum, values[i]) : values[i];
+        found = true;
+    }
+    return found;
+}
 
 QColor paletteColor(int index)
 {
@@ -40,6 +57,8 @@ private slots:
     void autoScale_data();
     void autoScale();
     void autoScaleIgnoresHiddenCurvesAndOtherPanes();
+    void historyRangeMatchesFullRescan_data();
+    void historyRangeMatchesFullRescan();
     void pointsOfASlot();
     void seriesGetWholePointLists();
 
@@ -261,6 +280,78 @@ void TestGraphSignalManager::autoScaleIgnoresHiddenCurvesAndOtherPanes()
     manager.modifyCurveVisibility(1, false);
     QCOMPARE(manager.autoScaleRangeForPane(0, 1000.0), QPointF(2, 4));
     QCOMPARE(manager.autoScaleRangeForPane(2, 1000.0), QPointF(-15, 20));
+}
+
+void TestGraphSignalManager::historyRangeMatchesFullRescan_data()
+{
+    QTest::addColumn<QList<double>>("pattern");
+    QTest::addColumn<int>("dropEvery");
+    QTest::addColumn<int>("dropCount");
+
+    const QList<double> wave{1.5, -2, 3, 0.25, -7, 4, 4, 9.5, -0.5};
+    const QList<double> hostile{NaN, Inf, -Inf, 3, NaN, std::numeric_limits<double>::max(), -0.0, 0.0,
+                                -std::numeric_limits<double>::max(), NaN, NaN, 8};
+    QTest::addRow("wave, one dropped per sample once full") << wave << 1 << 1;
+    QTest::addRow("wave, pruned in chunks") << wave << 97 << 150;
+    QTest::addRow("NaN and infinities, pruned in chunks") << hostile << 41 << 63;
+    QTest::addRow("NaN and infinities, whole blocks dropped") << hostile << 128 << 128;
+    QTest::addRow("only NaN and infinities") << QList<double>{NaN, Inf, -Inf} << 50 << 70;
+}
+
+void TestGraphSignalManager::historyRangeMatchesFullRescan()
+{
+    QFETCH(QList<double>, pattern);
+    QFETCH(int, dropEvery);
+    QFETCH(int, dropCount);
+    SampleHistory history;
+    QList<double> values; // the same samples, kept plainly
+    auto check = [&] {
+        const qsizetype size = history.size();
+        for (qsizetype first : {qsizetype(0), qsizetype(1), size / 3, size - SampleHistory::BlockSize - 1, size - 1,
+                                size, size + 5}) {
+            double expectedLow = 0;
+            double expectedHigh = 0;
+            double low = 0;
+            double high = 0;
+            const bool expected = rescannedRange(values, first, expectedLow, expectedHigh);
+            QCOMPARE(history.finiteRange(first, low, high), expected);
+            if (expected) {
+                QCOMPARE(low, expectedLow);
+                QCOMPARE(high, expectedHigh);
+            }
+        }
+    };
+    // The window moves as a live graph's does: samples arrive, old ones leave.
+    for (int i = 0; i < 3000; ++i) {
+        const double value = pattern[i % pattern.size()] * (1 + i % 5);
+        history.append(i * 0.05, value);
+        values.append(value);
+        if (i > 300 && i % dropEvery == 0) {
+            const qsizetype count = std::min<qsizetype>(dropCount, values.size());
+            history.dropFront(dropCount);
+            values.remove(0, count);
+        }
+        if (i % 37 == 0)
+            check();
+    }
+    QVERIFY(std::equal(values.cbegin(), values.cend(), history.values().cbegin(), history.values().cend(),
+                       [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }));
+    check();
+
+    QList<double> times;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        times.append(i * 0.1);
+    QVERIFY(!history.assign(times, values.mid(1)));
+    QVERIFY(history.assign(times.mid(3), values.mid(3)));
+    values = values.mid(3);
+    check();
+    history.dropFront(history.size() + 10);
+    values.clear();
+    QVERIFY(history.isEmpty());
+    check();
+    history.append(1.0, 2.0);
+    values.append(2.0);
+    check();
 }
 
 void TestGraphSignalManager::pointsOfASlot()

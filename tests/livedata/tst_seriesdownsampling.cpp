@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 using namespace SeriesDownsampling;
@@ -67,6 +68,84 @@ const double *dataOf(const Series &s)
     return s.empty() ? nullptr : s.data();
 }
 
+// The plain definition of min/max decimation, as a reference: every sample placed by bucketIndex,
+// each bucket's NaN-free extremes at the earliest sample holding them (time 0 when never taken).
+struct ReferenceBucket
+{
+    double minValue = std::numeric_limits<double>::max();
+    double maxValue = -std::numeric_limits<double>::max();
+    double minTime = 0.0;
+    double maxTime = 0.0;
+};
+
+std::vector<ReferenceBucket> referenceBuckets(const Series &times, const Series &values, qsizetype first,
+                                              qsizetype last, int bucketCount, double t0, double t1)
+{
+    const double width = (t1 - t0) / bucketCount;
+    std::vector<ReferenceBucket> buckets(static_cast<size_t>(bucketCount));
+    for (qsizetype i = first; i < last; ++i) {
+        ReferenceBucket &bucket = buckets[size_t(bucketIndex(times[size_t(i)], t0, width, bucketCount))];
+        const double v = values[size_t(i)];
+        if (v < bucket.minValue) {
+            bucket.minValue = v;
+            bucket.minTime = times[size_t(i)];
+        }
+        if (v > bucket.maxValue) {
+            bucket.maxValue = v;
+            bucket.maxTime = times[size_t(i)];
+        }
+    }
+    return buckets;
+}
+
+Points referenceDecimation(const Series &times, const Series &values, qsizetype first, qsizetype last,
+                           int bucketCount, double t0, double t1, bool gapAware)
+{
+    if (first >= last)
+        return {};
+    if (2 * qsizetype(bucketCount) >= last - first) {
+        Points points;
+        for (qsizetype i = first; i < last; ++i)
+            points.append(QPointF(times[size_t(i)], values[size_t(i)]));
+        return points;
+    }
+    const double width = (t1 - t0) / bucketCount;
+    Points points;
+    bool gapPending = false;
+    const std::vector<ReferenceBucket> buckets = referenceBuckets(times, values, first, last, bucketCount, t0, t1);
+    for (int b = 0; b < bucketCount; ++b) {
+        const ReferenceBucket &bucket = buckets[size_t(b)];
+        if (!(bucket.minValue <= bucket.maxValue)) {
+            gapPending = gapAware && !points.isEmpty();
+            continue;
+        }
+        if (gapPending)
+            points.append(QPointF(t0 + (b - 0.5) * width, NaN));
+        gapPending = false;
+        if (bucket.minTime <= bucket.maxTime) {
+            points.append(QPointF(bucket.minTime, bucket.minValue));
+            if (bucket.maxValue != bucket.minValue)
+                points.append(QPointF(bucket.maxTime, bucket.maxValue));
+        } else {
+            points.append(QPointF(bucket.maxTime, bucket.maxValue));
+            points.append(QPointF(bucket.minTime, bucket.minValue));
+        }
+    }
+    return points;
+}
+
+// A history of count samples every interval seconds from start, valued by pattern(i).
+template<typename Pattern>
+void history(Series &times, Series &values, int count, double start, double interval, Pattern pattern)
+{
+    times.clear();
+    values.clear();
+    for (int i = 0; i < count; ++i) {
+        times.push_back(start + i * interval);
+        values.push_back(pattern(i));
+    }
+}
+
 } // namespace
 
 class TestSeriesDownsampling : public QObject
@@ -84,6 +163,8 @@ private slots:
     void minMaxDecimate_data();
     void minMaxDecimate();
     void unsortedOrNaNTimesStaySafe();
+    void decimationMatchesFullRescan_data();
+    void decimationMatchesFullRescan();
     void bucketIndex_data();
     void bucketIndex();
 
@@ -264,6 +345,98 @@ void TestSeriesDownsampling::unsortedOrNaNTimesStaySafe()
         const MinMaxEnvelope envelope = SeriesDownsampling::minMaxEnvelope(times.data(), values.data(), 0, 11,
                                                                            buckets, 0.0, 4.0, true);
         QCOMPARE(envelope.lower.size(), envelope.upper.size());
+    }
+}
+
+void TestSeriesDownsampling::decimationMatchesFullRescan_data()
+{
+    QTest::addColumn<Series>("times");
+    QTest::addColumn<Series>("values");
+    QTest::addColumn<int>("buckets");
+    // Also a window of this length starting at the first sample (0: none), so that samples fall
+    // exactly on bucket edges, where rounding decides the bucket.
+    QTest::addColumn<double>("alignedLength");
+
+    Series times;
+    Series values;
+    history(times, values, 6000, 0.025, 0.05, [](int i) { return 10 * std::sin(i * 0.01) + (i % 7) * 0.1; });
+    QTest::addRow("300 s at 20 per second on 900 px") << times << values << 900 << 0.0;
+    history(times, values, 7320, 0.0, 0.041, [](int i) { return double((i * 7919) % 101) - 50; });
+    QTest::addRow("41 ms samples, noise") << times << values << 900 << 0.0;
+    // Samples on the bucket edges of the unshifted window: 10 s in 100 buckets of 0.1 s.
+    history(times, values, 1000, 0.0, 0.01, [](int i) { return double(i % 13); });
+    QTest::addRow("samples on bucket edges") << times << values << 100 << 10.0;
+    history(times, values, 3000, 0.0, 0.01, [](int i) { return double(i % 29); });
+    QTest::addRow("samples on bucket edges, 300 buckets") << times << values << 300 << 30.0;
+    history(times, values, 3000, 0.0, 0.1, [](int i) {
+        switch (i % 11) {
+        case 2: return NaN;
+        case 5: return i % 3 ? Inf : -Inf;
+        case 7: return i % 2 ? std::numeric_limits<double>::max() : -std::numeric_limits<double>::max();
+        case 9: return i % 4 ? 0.0 : -0.0;
+        default: return std::cos(i * 0.3);
+        }
+    });
+    QTest::addRow("NaN, infinities, extreme and signed zero values") << times << values << 120 << 0.0;
+    history(times, values, 4000, 0.0, 0.075, [](int i) { return (i / 200) % 2 ? NaN : double(i % 17); });
+    QTest::addRow("long NaN gaps") << times << values << 300 << 0.0;
+    history(times, values, 2000, 0.0, 0.15, [](int) { return 4.0; });
+    QTest::addRow("constant") << times << values << 250 << 0.0;
+    history(times, values, 600, 0.0, 0.5, [](int i) { return i % 100 < 95 ? NaN : double(i); });
+    QTest::addRow("mostly NaN") << times << values << 40 << 0.0;
+    // A burst of dense samples beside sparse ones.
+    times.clear();
+    values.clear();
+    for (int i = 0; i < 2000; ++i) {
+        times.push_back(i < 1000 ? 100.0 + i * 0.001 : 101.0 + (i - 1000) * 0.2);
+        values.push_back(double((i * 31) % 97));
+    }
+    QTest::addRow("dense burst then sparse samples") << times << values << 200 << 0.0;
+}
+
+void TestSeriesDownsampling::decimationMatchesFullRescan()
+{
+    QFETCH(Series, times);
+    QFETCH(Series, values);
+    QFETCH(int, buckets);
+    QFETCH(double, alignedLength);
+    // The window slides over the history as the live graph's does, in steps that do and do not
+    // divide the bucket width and the sample interval, and in two lengths.
+    const double span = times.back() - times.front();
+    std::vector<std::pair<double, double>> windows;
+    for (double length : {span * 0.8, span * 0.35}) {
+        for (int step = 0; step < 40; ++step) {
+            const double t1 = times.back() - step * (span / 97.0) + (step % 3) * 0.0123;
+            windows.emplace_back(t1 - length, t1);
+        }
+    }
+    if (alignedLength > 0)
+        windows.emplace_back(times.front(), times.front() + alignedLength);
+    for (const auto &[t0, t1] : windows) {
+        {
+            const auto [first, last] = SeriesDownsampling::timeRangeIndices(times.data(), qsizetype(times.size()), t0, t1);
+            const Points actual = SeriesDownsampling::minMaxDecimate(times.data(), values.data(), first, last, buckets, t0, t1, true);
+            COMPARE_POINTS(actual, referenceDecimation(times, values, first, last, buckets, t0, t1, true));
+            const Points plain = SeriesDownsampling::minMaxDecimate(times.data(), values.data(), first, last, buckets, t0, t1, false);
+            COMPARE_POINTS(plain, referenceDecimation(times, values, first, last, buckets, t0, t1, false));
+
+            const MinMaxEnvelope envelope = SeriesDownsampling::minMaxEnvelope(times.data(), values.data(), first, last,
+                                                                               buckets, t0, t1,
+                                                           false);
+            const std::vector<ReferenceBucket> expected = referenceBuckets(times, values, first, last, buckets, t0, t1);
+            Points lower;
+            Points upper;
+            const double width = (t1 - t0) / buckets;
+            for (int b = 0; b < buckets && first < last; ++b) {
+                const ReferenceBucket &bucket = expected[size_t(b)];
+                if (!(bucket.minValue <= bucket.maxValue))
+                    continue;
+                lower.append(QPointF(t0 + (b + 0.5) * width, bucket.minValue));
+                upper.append(QPointF(t0 + (b + 0.5) * width, bucket.maxValue));
+            }
+            COMPARE_POINTS(envelope.lower, lower);
+            COMPARE_POINTS(envelope.upper, upper);
+        }
     }
 }
 

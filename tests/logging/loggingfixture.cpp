@@ -2,6 +2,7 @@
 // access, writes recordings and converts them with the real converter, and raises Backend's signals.
 
 #include "app/backend.h"
+#include "com/commanager.h"
 #include "core/loggingsession.h"
 #include "log/archivebuilder.h"
 #include "log/recordingfixture.h"
@@ -10,9 +11,15 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QImage>
+#include <QFile>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <QMouseEvent>
+#include <QWheelEvent>
 
 class LoggingFixture : public QObject
 {
@@ -78,12 +85,103 @@ public:
         return builder.convertRecording(path, m_root.path()).ok;
     }
 
+    /// A wheel event with pixel deltas, as touchpads send them (the test case's own carries angles only).
+    Q_INVOKABLE bool sendWheel(QQuickItem *item, qreal x, qreal y, int pixelDx, int pixelDy, int angleDx, int angleDy)
+    {
+        if (!item || !item->window())
+            return false;
+        const QPointF scene = item->mapToScene(QPointF(x, y));
+        QWheelEvent event(scene, item->window()->mapToGlobal(scene), QPoint(pixelDx, pixelDy), QPoint(angleDx, angleDy),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(item->window(), &event);
+        return true;
+    }
+
+    /// A press (0), move (1) or release (2) of the left button at a point of the item, with keyboard
+    /// modifiers on every event (the test case's own moves carry none in Qt 6.4).
+    Q_INVOKABLE bool sendMouse(int kind, QQuickItem *item, qreal x, qreal y, int modifiers)
+    {
+        if (!item || !item->window())
+            return false;
+        static const QEvent::Type types[] = {QEvent::MouseButtonPress, QEvent::MouseMove, QEvent::MouseButtonRelease};
+        const QPointF scene = item->mapToScene(QPointF(x, y));
+        QMouseEvent event(types[qBound(0, kind, 2)], scene, scene, item->window()->mapToGlobal(scene),
+                          kind == 1 ? Qt::NoButton : Qt::LeftButton, kind == 2 ? Qt::NoButton : Qt::LeftButton,
+                          Qt::KeyboardModifiers(modifiers));
+        event.setTimestamp(m_mouseTimestamp += 16);
+        QCoreApplication::sendEvent(item->window(), &event);
+        return true;
+    }
+
+    /// Sets Backend.archiving as the archive thread's report would.
+    Q_INVOKABLE bool setArchiving(bool archiving)
+    {
+        emit Com::ComManager::instance().archivingChanged(archiving);
+        return Backend::instance()->archiving() == archiving;
+    }
+
+    /// A folder of two converted recordings of the interface "Ext" (signals a and b, 200 rows 10 ms
+    /// apart each), the second starting a minute after the first; answers its path, "" on failure.
+    Q_INVOKABLE QString buildExternalFolder(const QString &name)
+    {
+        const QString folder = m_root.filePath(QStringLiteral("external/") + name);
+        QDir().mkpath(folder);
+        for (int part = 0; part < 2; ++part) {
+            RecordingFixture recording;
+            recording.runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            recording.interfaceName = QStringLiteral("Ext");
+            recording.columns = {QStringLiteral("a"), QStringLiteral("b")};
+            recording.rows = 200;
+            recording.stepUs = 10'000;
+            recording.firstTimeUs = 1'700'000'000'000'000 + part * 62'000'000;
+            const QString sessionFolder = m_root.filePath(QStringLiteral("sessions/") + recording.runId);
+            QDir().mkpath(sessionFolder);
+            const QString path = sessionFolder + QStringLiteral("/Ext-000.tdmx");
+            Log::ArchiveBuilder builder;
+            if (!recording.write(path) || !builder.convertRecording(path, m_root.path()).ok)
+                return {};
+            const QString parquet = m_root.filePath(QStringLiteral("archive/%1/Ext-0.parquet").arg(recording.runId));
+            if (!QFile::copy(parquet, folder + QStringLiteral("/Ext-%1.parquet").arg(part)))
+                return {};
+        }
+        return folder;
+    }
+
+    /// A folder holding one file that is named like an archive but is none.
+    Q_INVOKABLE QString buildBrokenFolder(const QString &name)
+    {
+        const QString folder = m_root.filePath(QStringLiteral("broken/") + name);
+        QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/Demo-0.parquet"));
+        if (!file.open(QIODevice::WriteOnly) || file.write("not a parquet file") < 0)
+            return {};
+        return folder;
+    }
+
+    /// Saves the window of the item as <build>/test-artifacts/<name>.
+    Q_INVOKABLE bool saveArtefact(QQuickItem *item, const QString &name)
+    {
+        if (!item || !item->window())
+            return false;
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-artifacts");
+        return QDir().mkpath(folder) && item->window()->grabWindow().save(folder + QLatin1Char('/') + name);
+    }
+
     Q_INVOKABLE void emitLoggingEnabledChanged() { emit Backend::instance()->loggingEnabledChanged(); }
     Q_INVOKABLE void emitNewRunStarted() { emit Backend::instance()->newRunStarted(); }
     Q_INVOKABLE void emitArchivingChanged() { emit Backend::instance()->archivingChanged(); }
 
+    /// Creates a folder under the log root and answers its absolute path.
+    Q_INVOKABLE QString makeFolder(const QString &relativePath)
+    {
+        const QString path = m_root.filePath(relativePath);
+        QDir().mkpath(path);
+        return path;
+    }
+
 private:
     QTemporaryDir m_root;
+    quint64 m_mouseTimestamp = 1'000'000;
 };
 
 static void registerLoggingFixture()

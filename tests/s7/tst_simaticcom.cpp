@@ -178,7 +178,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_plugin->state(QStringLiteral("plc")), Enums::ComState::ConnectError, 15000);
         QVERIFY(timer.elapsed() >= 4000); // tries at about 0, 2 and 4 s
         QCOMPARE(m_states, (QStringList{"Connecting", "ConnectError"}));
-        QCOMPARE(m_errors.size(), 1);
+        // The error is reported right after the state; both cross threads, so it may come a moment later.
+        QTRY_COMPARE(m_errors.size(), 1);
         QVERIFY(m_errors[0].startsWith("Could not reach the PLC at 127.0.0.1:1102. Check the IP address, "));
         QVERIFY(batches.isEmpty());
     }

@@ -24,6 +24,7 @@
 #include <QQuickWindow>
 #include <QSettings>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtQml/QQmlListReference>
 #include <QtTest>
 
 #include <functional>
@@ -35,6 +36,7 @@ Q_IMPORT_QML_PLUGIN(imports_controlsPlugin)
 Q_IMPORT_QML_PLUGIN(apps_dashboardPlugin)
 Q_IMPORT_QML_PLUGIN(LogAnalysisPlugin)
 Q_IMPORT_QML_PLUGIN(apps_loggingPlugin)
+Q_IMPORT_QML_PLUGIN(imports_graphsPlugin)
 Q_IMPORT_QML_PLUGIN(mainuiPlugin)
 Q_IMPORT_QML_PLUGIN(apps_sessionPlugin)
 Q_IMPORT_QML_PLUGIN(imports_popupsPlugin)
@@ -583,6 +585,28 @@ void TestMainWindow::loggingPageShowsTheRecording()
     QTRY_VERIFY(signalRow->property("chipFilled").toBool());
     QTest::qWait(300);
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("logging-page.png"))));
+
+    // The analysis tab draws the plotted signal over the recording's timeline.
+    auto *analysisTab = page->findChild<QQuickItem *>(QStringLiteral("analysisTab"));
+    QVERIFY(analysisTab);
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centreInScene(analysisTab).toPoint());
+    auto *timeline = page->findChild<QQuickItem *>(QStringLiteral("timeline"));
+    QVERIFY(timeline);
+    QTRY_VERIFY(timeline->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        for (QQuickItem *pane : named(QStringLiteral("pane"))) {
+            auto *graph = pane->findChild<QQuickItem *>(QStringLiteral("graph"));
+            const QQmlListReference series(graph, "seriesList");
+            if (series.count() > 0 && series.at(0)->property("count").toInt() > 0)
+                return true;
+        }
+        return false;
+    }(), 20000);
+    const QStringList header = texts(QStringLiteral("rangeHeader"));
+    QCOMPARE(header.size(), 1);
+    QVERIFY2(header.first().contains(QStringLiteral(" signals")), qPrintable(header.first()));
+    QTest::qWait(300);
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("logging-timeline.png"))));
 }
 
 void TestMainWindow::closingWhileConnectedAsksThenQuitsDisconnected()

@@ -73,6 +73,7 @@ ComboBox {
 
         contentItem: Text {
             text: delegate.modelData
+            textFormat: Text.PlainText
             color: TmUtils.Colors.textPrimary
             font: control.font
             elide: Text.ElideRight

@@ -24,6 +24,7 @@ T.ToolTip {
 
     contentItem: Text {
         text: control.text
+        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: TmUtils.Colors.textPrimary
         font.pixelSize: TmUtils.Sizing.fontSizeSmall

@@ -316,4 +316,115 @@ TestCase {
         compare(graph.plotArea.width, 0)
         waitForRendering(graph)
     }
+
+    Component {
+        id: wideLabelComponent
+
+        GraphsView {
+            width: 500
+            height: 300
+            marginLeft: 0
+            theme: GraphsTheme { id: wideTheme }
+            property alias labelMetrics: labelMetrics
+            axisY: ValueAxis {
+                min: -12345.678
+                max: 12345.678
+                tickInterval: 5000
+                labelDecimals: 3
+            }
+            TextMetrics {
+                id: labelMetrics
+                font: wideTheme.axisYLabelFont
+                text: "-12345.678"
+            }
+        }
+    }
+
+    function yLabelLefts(graph) {
+        const lefts = []
+        for (let i = 0; i < graph.children.length; ++i) {
+            const child = graph.children[i]
+            if (child.visible && child.text !== undefined && child.x < graph.plotArea.x && child.text.indexOf(".") > 0)
+                lefts.push(child.x)
+        }
+        return lefts
+    }
+
+    // The view reserves room for labels of a fixed width only; a stacked owner that measures its
+    // widest label and adds the difference as left margin keeps wider labels inside the view.
+    function test_wideYLabelsFitWithGutter() {
+        const graph = createTemporaryObject(wideLabelComponent, testCase)
+        waitForRendering(graph)
+        const intrinsic = graph.plotArea.x
+        verify(intrinsic > 0)
+        verify(Math.min.apply(null, yLabelLefts(graph)) < 0, "the wide labels overflow without a gutter")
+
+        const gutter = Math.max(0, graph.labelMetrics.advanceWidth + 20 - intrinsic)
+        verify(gutter > 0)
+        graph.marginLeft = gutter
+        compare(graph.plotArea.x, intrinsic + gutter)
+        waitForRendering(graph)
+        const lefts = yLabelLefts(graph)
+        verify(lefts.length >= 3)
+        verify(Math.min.apply(null, lefts) >= 0, "labels start at " + lefts)
+    }
+
+    Component {
+        id: bandsComponent
+
+        GraphsView {
+            id: bandGraph
+            width: 600
+            height: 80
+            property alias bands: bandPool
+            Instantiator {
+                id: bandPool
+                model: 18
+                delegate: QtObject {
+                    required property int index
+                    property LineSeries fillUpper: LineSeries {}
+                    property LineSeries fillLower: LineSeries {}
+                    property AreaSeries fill: AreaSeries {
+                        upperSeries: fillUpper
+                        lowerSeries: fillLower
+                        color: Qt.rgba(0.2, 0.5, 1, 0.35)
+                        borderWidth: 0
+                    }
+                    property LineSeries upperEdge: LineSeries { width: 1 }
+                    property LineSeries lowerEdge: LineSeries { width: 1 }
+                }
+                onObjectAdded: (index, band) => {
+                    bandGraph.addSeries(band.fill)
+                    bandGraph.addSeries(band.upperEdge)
+                    bandGraph.addSeries(band.lowerEdge)
+                }
+                onObjectRemoved: (index, band) => {
+                    bandGraph.removeSeries(band.fill)
+                    bandGraph.removeSeries(band.upperEdge)
+                    bandGraph.removeSeries(band.lowerEdge)
+                }
+            }
+        }
+    }
+
+    // The overview strip of the timeline: 18 min/max bands of three series each in one view.
+    function test_eighteenBandsOfThreeSeries() {
+        const graph = createTemporaryObject(bandsComponent, testCase)
+        compare(graph.seriesList.length, 54)
+        const lower = []
+        const upper = []
+        for (let i = 0; i < 600; ++i) {
+            lower.push(Qt.point(i / 60, i % 50 === 0 ? NaN : Math.sin(i / 30) - 0.5))
+            upper.push(Qt.point(i / 60, i % 50 === 0 ? NaN : Math.sin(i / 30) + 0.5))
+        }
+        for (let b = 0; b < 18; ++b) {
+            const band = graph.bands.objectAt(b)
+            band.fillLower.replace(lower)
+            band.fillUpper.replace(upper)
+            band.lowerEdge.replace(lower)
+            band.upperEdge.replace(upper)
+        }
+        waitForRendering(graph)
+        compare(graph.bands.objectAt(17).fill.upperSeries.count, 600)
+    }
 }

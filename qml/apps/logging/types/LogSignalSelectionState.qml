@@ -1,13 +1,16 @@
 import QtQuick
 import imports.utils 1.0 as TmUtils
 
-// The plain state of the signal picker: the open recording's names and units and the plotted panes,
-// with the helpers the signal list draws by.
+// The signals of the open recording and their placement in graph panes, as the views read them;
+// with the pure helpers the signal list and the timeline colour and label by. The owner binds the
+// fields; views never write them.
 QtObject {
     property var signalNames: []
     property var signalUnits: ({})
-    property var panes: []
+    property var panes: [[]]
     property var selectedSignals: []
+    property int activePaneIndex: 0
+    property int maxPanes: 3
     readonly property var seriesPalette: [TmUtils.Colors.green, TmUtils.Colors.blue, TmUtils.Colors.orange,
         TmUtils.Colors.pink, TmUtils.Colors.purple, TmUtils.Colors.accent, TmUtils.Colors.lime, TmUtils.Colors.red]
 

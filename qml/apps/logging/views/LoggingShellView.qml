@@ -5,34 +5,43 @@ import LogAnalysis
 import apps.logging
 import imports.utils 1.0 as TmUtils
 
-// The logging page's layout until the timeline arrives: the recordings and the signals of the open
-// one beside the picked recording's files and events.
+// The logging page's layout until the full shell arrives: the recordings and the signals of the
+// open one beside the picked recording, shown as its files and events or as its timeline.
 Item {
     id: root
 
     required property RootStore store
 
+    LogRunState {
+        id: shellRunState
+
+        runId: root.store.selectedRunId
+        name: root.store.selectedRun.name ?? ""
+        startTime: root.store.selectedRun.startTime
+        endTime: root.store.selectedRun.endTime
+        status: root.store.selectedRun.status ?? -1
+        measurement: root.store.selectedRun.measurement ?? ""
+        parentSessionName: root.store.selectedRun.parentSessionName ?? ""
+        externalUrl: root.store.selectedRunExternalUrl
+        archivePath: root.store.selectedRunArchivePath
+        artifacts: root.store.selectedRunArtifacts
+        events: root.store.selectedRunEvents
+    }
+
     LogSignalSelectionState {
-        id: signalState
+        id: shellSignalState
 
         signalNames: root.store.signalNames
         signalUnits: root.store.signalUnits
         panes: root.store.signalSelection.panes
         selectedSignals: root.store.signalSelection.selectedSignals
-    }
-
-    // Opens what the store selected, or drops the data when the selection has none.
-    function _openSelection() {
-        const path = store.selectedRunId === "external" ? store.selectedRunExternalUrl : store.selectedRunArchivePath
-        if (path === "")
-            LogAnalysisManager.close()
-        else
-            LogAnalysisManager.openParquetDirectory(path)
+        activePaneIndex: root.store.signalSelection.activePaneIndex
+        maxPanes: root.store.signalSelection.maxPanes
     }
 
     function pickRun(runId) {
         store.selectRun(runId)
-        _openSelection()
+        analysisPanel.runSelected()
     }
 
     RowLayout {
@@ -74,47 +83,90 @@ Item {
                 objectName: "signalList"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                state: signalState
+                state: shellSignalState
                 onSignalToggled: (name, checked) => root.store.signalSelection.toggleSignal(name, checked)
             }
         }
 
-        ScrollView {
-            id: detail
-
-            objectName: "detail"
-            // A fixed preference: the content's implicit width follows its width (wrapped texts).
+        ColumnLayout {
             Layout.preferredWidth: 400
             Layout.fillWidth: true
             Layout.fillHeight: true
-            contentWidth: availableWidth
-            clip: true
+            spacing: 0
 
-            ColumnLayout {
-                width: detail.availableWidth
-                spacing: TmUtils.Sizing.spacingMedium
+            TabBar {
+                id: detailTabs
 
-                LoggingSectionHeader {
-                    Layout.fillWidth: true
-                    sectionName: "Artifacts"
+                objectName: "detailTabs"
+                Layout.fillWidth: true
+
+                TabButton {
+                    objectName: "filesTab"
+                    text: qsTr("OVERVIEW")
+                }
+                TabButton {
+                    objectName: "analysisTab"
+                    text: qsTr("ANALYSIS")
+                }
+            }
+
+            StackLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                currentIndex: detailTabs.currentIndex
+
+                ScrollView {
+                    id: detail
+
+                    objectName: "detail"
+                    contentWidth: availableWidth
+                    clip: true
+
+                    ColumnLayout {
+                        width: detail.availableWidth
+                        spacing: TmUtils.Sizing.spacingMedium
+
+                        LoggingSectionHeader {
+                            Layout.fillWidth: true
+                            sectionName: "Artifacts"
+                        }
+
+                        LogRunFileList {
+                            objectName: "fileList"
+                            Layout.fillWidth: true
+                            artifacts: root.store.selectedRunId !== "" ? root.store.selectedRunArtifacts : ({})
+                            onOpenFolderRequested: path => root.store.openFolder(path)
+                        }
+
+                        LoggingSectionHeader {
+                            Layout.fillWidth: true
+                            sectionName: "Events"
+                        }
+
+                        LogRunEventList {
+                            objectName: "eventList"
+                            Layout.fillWidth: true
+                            events: root.store.selectedRunEvents
+                        }
+                    }
                 }
 
-                LogRunFileList {
-                    objectName: "fileList"
-                    Layout.fillWidth: true
-                    artifacts: root.store.selectedRunId !== "" ? root.store.selectedRunArtifacts : ({})
-                    onOpenFolderRequested: path => root.store.openFolder(path)
-                }
+                // Kept while the other tab shows, so that a picked recording opens at once.
+                LogRunAnalysisPanel {
+                    id: analysisPanel
 
-                LoggingSectionHeader {
-                    Layout.fillWidth: true
-                    sectionName: "Events"
-                }
-
-                LogRunEventList {
-                    objectName: "eventList"
-                    Layout.fillWidth: true
-                    events: root.store.selectedRunEvents
+                    objectName: "analysisPanel"
+                    logRunState: shellRunState
+                    signalState: shellSignalState
+                    onPaneActivated: index => root.store.signalSelection.activePaneIndex = index
+                    onSignalDroppedOnPane: (index, name) => {
+                        root.store.signalSelection.activePaneIndex = index
+                        root.store.signalSelection.addSignal(index, name)
+                    }
+                    onSignalRemoveRequested: name => root.store.signalSelection.removeSignal(name)
+                    onPaneAddRequested: belowIndex => root.store.signalSelection.addPane()
+                    onPaneRemoveRequested: index => root.store.signalSelection.removePane(index)
+                    onArchiveRetryRequested: root.store.retryArchiving()
                 }
             }
         }

@@ -1,0 +1,233 @@
+import QtQuick
+import QtQuick.Layouts
+import Tandemix
+import LogAnalysis
+import apps.logging
+import imports.utils 1.0 as TmUtils
+import imports.controls 1.0 as TmControls
+
+// The analysis page of a recording: the one place that opens or closes the active log data source.
+// It opens the selected recording's archive folder (or the selected external folder), explains why
+// when there is nothing to open, and otherwise shows the recording's range and the view window
+// above the timeline. Pane and signal edits of the timeline pass through unchanged to the owner.
+Item {
+    id: root
+
+    required property LogRunState logRunState
+    required property LogSignalSelectionState signalState
+
+    readonly property var _dataSource: LogAnalysisManager.activeLogDataSource
+    readonly property string openablePath: logRunState.runId === "external" ? logRunState.externalUrl
+                                                                           : logRunState.archivePath
+    readonly property real viewStartUs: timeline.viewStartUs
+    readonly property real viewEndUs: timeline.viewEndUs
+
+    signal paneActivated(int index)
+    signal paneAddRequested(int belowIndex)
+    signal paneRemoveRequested(int index)
+    signal signalDroppedOnPane(int index, string name)
+    signal signalRemoveRequested(string name)
+    signal archiveRetryRequested()
+
+    readonly property var _recs: logRunState.artifacts && logRunState.artifacts.recordings
+                                 ? logRunState.artifacts.recordings : []
+    readonly property var _failedRecs: _recs.filter(rec => rec.failed === true && rec.archived !== true)
+    readonly property bool _anyArchived: _recs.some(rec => rec.archived === true)
+    readonly property real _recordedBytes: logRunState.artifacts && logRunState.artifacts.recordedBytes !== undefined
+                                           ? Number(logRunState.artifacts.recordedBytes) : 0
+
+    // Opens issued by this panel whose outcome has not arrived yet; outcomes come in the order asked.
+    property int _opensPending: 0
+    property bool _inOpenCall: false
+    // The selection (run id and openable path) that was last opened or closed for.
+    property string _handledSelection: "\n"
+    readonly property string _selectionKey: logRunState.runId + "\n" + openablePath
+
+    function runSelected() {
+        _handledSelection = _selectionKey
+        if (openablePath !== "") {
+            _inOpenCall = true
+            const accepted = LogAnalysisManager.openParquetDirectory(openablePath)
+            _inOpenCall = false
+            if (accepted)
+                ++_opensPending
+            return
+        }
+        LogAnalysisManager.close()
+    }
+
+    function focusOnRange(t0Us, t1Us) {
+        const margin = Math.max(50000, 0.2 * (t1Us - t0Us))
+        timeline.pushFocus(t0Us - margin, t1Us + margin)
+    }
+
+    // A selection that changed without a pick in the sidebar (the page's default selection, the
+    // conversion of the selected recording finishing, a reload of the store) is opened once here.
+    function _followSelection() {
+        if (_selectionKey !== _handledSelection)
+            runSelected()
+    }
+
+    on_SelectionKeyChanged: Qt.callLater(_followSelection)
+
+    function _emptyText() {
+        if (logRunState.status === 0)
+            return qsTr("This recording is still in progress.\nIts archive is built when logging stops.")
+        if (_recs.length === 0)
+            return qsTr("No recording files found.\nThey may have been moved or deleted.")
+        if (_anyArchived)
+            return qsTr("This recording was archived, but its archive cannot be opened.\nThe Parquet files may have been moved or deleted.")
+        if (Backend.archiving)
+            return qsTr("Archiving now.\n%1 recorded on disk; this view opens as soon as the conversion finishes.")
+                    .arg(TmUtils.ByteFormat.bytes(_recordedBytes))
+        if (_failedRecs.length > 0)
+            return qsTr("This recording could not be converted for analysis.\n%1\n\nThe recording is unharmed and still on disk.")
+                    .arg(_failedRecs.map(rec => rec.name + ": " + rec.failReason).join("\n"))
+        return qsTr("Not archived yet.\n%1 recorded on disk; conversion runs in the background once logging stops.")
+                .arg(TmUtils.ByteFormat.bytes(_recordedBytes))
+    }
+
+    Connections {
+        target: LogAnalysisManager
+
+        function onOpened() {
+            console.debug("LogAnalysisManager- opened emitted")
+            if (root._opensPending > 0)
+                --root._opensPending
+            timeline.resetToSession()
+        }
+        function onOpenFailed(reason) {
+            console.warn("LogRunAnalysisPanel: could not open session: " + reason)
+            // The source keeps whatever it held before; when the newest open asked for fails, that
+            // would be another recording's data under this selection, so the source is closed.
+            if (root._inOpenCall) {
+                LogAnalysisManager.close()
+                return
+            }
+            if (root._opensPending === 0)
+                return
+            --root._opensPending
+            if (root._opensPending === 0)
+                LogAnalysisManager.close()
+        }
+        // A source that goes away (or is replaced) answers none of its pending opens.
+        function onActiveLogDataSourceChanged() {
+            root._opensPending = 0
+        }
+    }
+
+    Component.onCompleted: {
+        if (_dataSource && _dataSource.simulatedLatencyMs !== undefined)
+            _dataSource.simulatedLatencyMs = 0
+        Qt.callLater(_followSelection)
+    }
+
+    ColumnLayout {
+        id: emptyState
+
+        objectName: "emptyState"
+        visible: root.openablePath === ""
+        anchors.centerIn: parent
+        width: parent.width * 0.7
+        spacing: 16
+
+        Text {
+            objectName: "emptyText"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            font.pixelSize: 14
+            color: TmUtils.Colors.textSecondary
+            text: root._emptyText()
+        }
+
+        TmControls.TmButton {
+            objectName: "convertButton"
+            Layout.alignment: Qt.AlignHCenter
+            visible: root.logRunState.status !== 0 && root._recs.length > 0 && !root._anyArchived && !Backend.archiving
+            text: root._failedRecs.length > 0 ? qsTr("Retry conversion") : qsTr("Convert now")
+            onClicked: root.archiveRetryRequested()
+        }
+    }
+
+    ColumnLayout {
+        id: content
+
+        objectName: "content"
+        visible: root.openablePath !== ""
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 10
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 16
+
+            Text {
+                objectName: "rangeHeader"
+                font.pixelSize: 12
+                color: TmUtils.Colors.textSecondary
+                text: root._dataSource
+                      ? LogTimeFormat.range(root._dataSource.rangeStartUs, root._dataSource.rangeEndUs) + "   ·   "
+                        + LogTimeFormat.durationUs(root._dataSource.rangeEndUs - root._dataSource.rangeStartUs)
+                        + "   ·   " + root.signalState.signalNames.length + " signals"
+                      : ""
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            Text {
+                objectName: "windowHeader"
+                font.pixelSize: 12
+                color: TmUtils.Colors.textTertiary
+                text: root._dataSource
+                      ? "window  " + LogTimeFormat.instant(root.viewStartUs,
+                                                          LogTimeFormat.spansDays(root._dataSource.rangeStartUs,
+                                                                                  root.viewStartUs))
+                        + "  ·  " + LogTimeFormat.durationUs(root.viewEndUs - root.viewStartUs) + " wide"
+                      : ""
+            }
+        }
+
+        Rectangle {
+            objectName: "timelineCard"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            color: TmUtils.Colors.surface
+            border.width: 1
+            border.color: TmUtils.Colors.border
+            radius: 8
+
+            Text {
+                objectName: "plotPlaceholder"
+                anchors.centerIn: parent
+                visible: root.signalState.selectedSignals.length === 0
+                text: qsTr("Select one or more signals to plot.")
+                color: TmUtils.Colors.textTertiary
+                font.family: TmUtils.Fonts.jetBrainsMono
+                font.bold: true
+                font.pixelSize: 24
+            }
+
+            LogTimelinePanel {
+                id: timeline
+
+                objectName: "timeline"
+                anchors.fill: parent
+                anchors.margins: 12
+                visible: root.signalState.selectedSignals.length > 0
+                source: root._dataSource
+                panes: root.signalState.panes
+                activePaneIndex: root.signalState.activePaneIndex
+                maxPanes: root.signalState.maxPanes
+                seriesPalette: root.signalState.seriesPalette
+                onPaneActivated: index => root.paneActivated(index)
+                onPaneAddRequested: belowIndex => root.paneAddRequested(belowIndex)
+                onPaneRemoveRequested: index => root.paneRemoveRequested(index)
+                onSignalDroppedOnPane: (index, name) => root.signalDroppedOnPane(index, name)
+                onSignalRemoveRequested: name => root.signalRemoveRequested(name)
+            }
+        }
+    }
+}
