@@ -142,8 +142,10 @@ void VideoSourceConfig::storeAddress(const QUrl &incoming, Origin origin)
     m_url = address;
     // The keeper hears of the password before anyone hears of the address, so that it knows the
     // address needs no keyring read when the address change arrives.
-    // A new address without a password of its own drops any saved one (it may belong to another server).
-    if (origin == Origin::Edit && (passwordChanged || (addressChanged && m_password.isEmpty())))
+    // A new address with a user name but no password of its own drops any saved one: it may belong
+    // to another server, and the keyring is not asked for it.
+    const bool newAccount = addressChanged && m_password.isEmpty() && !m_url.userName().isEmpty();
+    if (origin == Origin::Edit && (passwordChanged || newAccount))
         emit passwordEdited(m_password);
     else if (origin == Origin::Load && carriesPassword)
         emit passwordLoaded(m_password);

@@ -10,7 +10,7 @@ import imports.video
 Popup {
     id: root
 
-    property int sourceType: VideoSourceConfig.SourceType.Url
+    property int sourceType: VideoSourceConfig.Url
     property string urlText: ""
     property string cameraId: ""
     property bool muted: true
@@ -33,7 +33,7 @@ Popup {
     }
 
     onAboutToShow: {
-        if (sourceType === VideoSourceConfig.SourceType.LocalCamera)
+        if (sourceType === VideoSourceConfig.LocalCamera)
             radioCamera.checked = true
         else
             radioUrl.checked = true
@@ -43,8 +43,8 @@ Popup {
     }
 
     function _apply() {
-        const type = radioCamera.checked ? VideoSourceConfig.SourceType.LocalCamera
-                                         : VideoSourceConfig.SourceType.Url
+        const type = radioCamera.checked ? VideoSourceConfig.LocalCamera
+                                         : VideoSourceConfig.Url
         const camera = cameraBox.count > 0 ? String(cameraBox.currentValue) : ""
         root.applied(type, urlField.text, camera, muteSwitch.checked)
         root.close()

@@ -61,7 +61,7 @@ Rectangle {
         objectName: "statusOverlay"
         anchors.fill: parent
         color: TmUtils.Colors.alphaColor(TmUtils.Colors.surface, 0.8)
-        visible: streamController.state !== VideoStreamController.State.Playing
+        visible: streamController.state !== VideoStreamController.Playing
 
         ColumnLayout {
             anchors.centerIn: parent
@@ -83,7 +83,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 font.pixelSize: TmUtils.Sizing.fontSizeMedium
-                color: streamController.state === VideoStreamController.State.Error ? TmUtils.Colors.error
+                color: streamController.state === VideoStreamController.Error ? TmUtils.Colors.error
                                                                                     : TmUtils.Colors.textSecondary
             }
 
@@ -102,7 +102,7 @@ Rectangle {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.margins: TmUtils.Sizing.marginMedium
-        visible: streamController.liveSource && streamController.state === VideoStreamController.State.Playing
+        visible: streamController.liveSource && streamController.state === VideoStreamController.Playing
         width: liveRow.width + 2 * TmUtils.Sizing.marginMedium
         height: liveRow.height + TmUtils.Sizing.marginSmall
         radius: TmUtils.Sizing.radiusXSmall
