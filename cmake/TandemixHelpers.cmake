@@ -142,13 +142,17 @@ function(tm_add_qml_test name)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
-# tm_add_benchmark(<name> SOURCES ... [LIBS ...]): a Google Benchmark executable, run by "make bench".
+# tm_add_benchmark(<name> SOURCES ... [LIBS ...] [DISPLAY]): a Google Benchmark executable, run by "make bench".
+# DISPLAY marks one that draws with OpenGL: scripts/bench.sh runs it on an Xvfb screen with Mesa.
 function(tm_add_benchmark name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
     find_package(benchmark REQUIRED)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_LIBS})
     target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
     set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
     set_property(GLOBAL APPEND PROPERTY TANDEMIX_BENCHMARKS ${name})
+    if(ARG_DISPLAY)
+        file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/bench/${name}.display" CONTENT "")
+    endif()
 endfunction()

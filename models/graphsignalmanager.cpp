@@ -3,6 +3,7 @@
 #include "app/dashboardsettings.h"
 #include "models/realtimedatamodel.h"
 #include "models/seriesdownsampling.h"
+#include "qml/imports/graphs/abstractseries.h"
 #include "qml/imports/graphs/xyseries.h"
 
 #include <QDebug>
@@ -364,6 +365,20 @@ bool GraphSignalManager::updateSeries(QObject *series, int slotIndex, double tim
         points.clear();
     xySeries->replace(points);
     return true;
+}
+
+void GraphSignalManager::updatePaneSeries(const QList<QObject *> &seriesList, int paneIndex, double timeRangeSeconds,
+                                          int targetWidth, int leastPoints) const
+{
+    if (!isValidPane(paneIndex))
+        return;
+    const qsizetype count = std::min<qsizetype>(seriesList.size(), MaxSignalsPerPane);
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto *series = qobject_cast<const AbstractSeries *>(seriesList.at(i));
+        if (series && series->isVisible())
+            updateSeries(seriesList.at(i), paneIndex * MaxSignalsPerPane + int(i), timeRangeSeconds, targetWidth,
+                         leastPoints);
+    }
 }
 
 bool GraphSignalManager::loadHistory(int slotIndex, const QList<double> &times, const QList<double> &values)

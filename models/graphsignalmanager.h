@@ -100,6 +100,11 @@ public:
     // window; false when series is no such series.
     Q_INVOKABLE bool updateSeries(QObject *series, int slotIndex, double timeRangeSeconds, int targetWidth,
                                   int leastPoints = 0) const;
+    // updateSeries for a pane's series in one call: entry i of seriesList is the series of slot
+    // paneIndex x 6 + i; entries that are no graph series or are hidden are left alone. Saves the
+    // script a call per series on every refresh.
+    Q_INVOKABLE void updatePaneSeries(const QList<QObject *> &seriesList, int paneIndex, double timeRangeSeconds,
+                                      int targetWidth, int leastPoints = 0) const;
     // Display name of an active slot; empty otherwise.
     Q_INVOKABLE QString getSignalDisplayName(int slotIndex) const;
     // The slot's colour; white outside 0..17.

@@ -26,10 +26,10 @@ bool isBucketable(const double *times, const double *values, qsizetype start, qs
 
 QList<QPointF> copyRange(const double *times, const double *values, qsizetype start, qsizetype end)
 {
-    QList<QPointF> points;
-    points.reserve(end - start);
+    QList<QPointF> points(end - start);
+    QPointF *out = points.data();
     for (qsizetype i = start; i < end; ++i)
-        points.append(QPointF(times[i], values[i]));
+        *out++ = QPointF(times[i], values[i]);
     return points;
 }
 

@@ -1,20 +1,48 @@
-// One refresh tick of a multi-graph widget, 3 panes x 6 live line series on plots 900 px wide:
-// every series takes its window from the graph manager (decimation and one bulk replace), beside the
-// bare geometry rebuild of the very point lists that tick drew. Histories are full: 60 s (1,200
-// samples per slot at 20 per second, drawn whole) and 300 s (6,000, reduced to at most 1,800 points).
+// One refresh tick of a multi-graph widget, 3 panes x 6 live line series on plots 900 px wide, in a
+// real window drawn through QQuickRenderControl on OpenGL (run on an X display, e.g. Xvfb with Mesa):
+// the widget's updateGraphData (every series takes its window from the graph manager: decimation and
+// one bulk replace; Y axes; label measures), then polish and scene-graph sync of the three views,
+// where the vertices are built. The GL draw is not counted (a software rasteriser is no GPU). It is
+// measured beside the bare geometry rebuild of the very point lists that tick drew, and beside the
+// manager's part of the tick alone. Histories are full, renewed through the loading seam whenever
+// their newest sample is a second old: 60 s (1,200 samples per slot at 20 per second, drawn whole)
+// and 300 s (6,000, reduced to at most 1,800 points).
 #include "bench/common/cputimereporter.h"
 #include "models/graphsignalmanager.h"
 #include "qml/imports/graphs/graphgeometry.h"
+#include "qml/imports/graphs/graphsview.h"
 #include "qml/imports/graphs/lineseries.h"
+#include "qml/imports/graphs/valueaxis.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlListReference>
+#include <QQuickGraphicsDevice>
+#include <QQuickItem>
+#include <QQuickRenderControl>
+#include <QQuickRenderTarget>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <cmath>
+#include <ctime>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
+
+Q_IMPORT_QML_PLUGIN(TandemixPlugin)
+Q_IMPORT_QML_PLUGIN(imports_utilsPlugin)
+Q_IMPORT_QML_PLUGIN(imports_controlsPlugin)
+Q_IMPORT_QML_PLUGIN(imports_commonstoresPlugin)
+Q_IMPORT_QML_PLUGIN(imports_graphsPlugin)
+Q_IMPORT_QML_PLUGIN(apps_dashboardPlugin)
 
 namespace {
 
@@ -25,23 +53,18 @@ constexpr int plotWidth = 900;
 constexpr double samplesPerSecond = 20;
 constexpr double tickMs = 41;
 
-struct Tick
+double sampleValue(int slot, double t, int i)
 {
-    std::unique_ptr<GraphSignalManager> manager;
-    std::vector<std::unique_ptr<LineSeries>> series;
-    std::vector<QList<QPointF>> drawn; // what one tick hands the series, for the baseline
-    GraphGeometry::PlotMapping mapping;
-};
+    return 10 * std::sin(t * (0.5 + slot * 0.1)) + (i % 7) * 0.1;
+}
 
-// A manager whose 18 slots hold full histories of the window, ending now.
-std::unique_ptr<Tick> makeTick(double windowSeconds)
+// Gives every slot a full history of the window that ends at the manager's present, as if the
+// samples had arrived live up to now.
+void loadFullHistories(GraphSignalManager &manager, double windowSeconds)
 {
-    auto tick = std::make_unique<Tick>();
-    tick->manager = std::make_unique<GraphSignalManager>();
     const int samples = int(windowSeconds * samplesPerSecond);
-    const double end = tick->manager->now();
+    const double end = manager.now();
     for (int slot = 0; slot < slotCount; ++slot) {
-        tick->manager->addSignal(QStringLiteral("Bench"), QStringLiteral("s%1").arg(slot), slot / seriesPerPane);
         QList<double> times;
         QList<double> values;
         times.reserve(samples);
@@ -49,41 +72,321 @@ std::unique_ptr<Tick> makeTick(double windowSeconds)
         for (int i = 0; i < samples; ++i) {
             const double t = end - windowSeconds + (i + 0.5) / samplesPerSecond;
             times.append(t);
-            values.append(10 * std::sin(t * (0.5 + slot * 0.1)) + (i % 7) * 0.1);
+            values.append(sampleValue(slot, t, i));
         }
-        tick->manager->loadHistory(slot, times, values);
-        tick->series.push_back(std::make_unique<LineSeries>());
-        tick->drawn.push_back(tick->manager->getPointsForSlot(slot, windowSeconds, plotWidth));
+        manager.loadHistory(slot, times, values);
     }
-    tick->mapping = GraphGeometry::PlotMapping(end - windowSeconds, end, -15, 20, QRectF(60, 10, plotWidth, 160));
-    return tick;
 }
 
+// The item named name under root in the visual tree (delegates are not QObject children).
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// What one tick handed to the views, for the geometry baseline.
+struct DrawnTick
+{
+    std::vector<QList<QPointF>> points;
+    std::vector<GraphGeometry::PlotMapping> mappings;
+    std::vector<qreal> lineWidths;
+};
+
+std::map<int, DrawnTick> &drawnTicks()
+{
+    static std::map<int, DrawnTick> ticks;
+    return ticks;
+}
+
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Processor time spent in each part of the measured ticks.
+struct PhaseTimes
+{
+    double update = 0;
+    double polish = 0;
+    double sync = 0;
+};
+
+// An OpenGL context on an offscreen surface and a window rendered through a render control into a texture.
+class OffscreenQuick
+{
+public:
+    bool create(const QSize &size)
+    {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+        m_context.setFormat(QSurfaceFormat::defaultFormat());
+        if (!m_context.create())
+            return false;
+        m_surface.setFormat(m_context.format());
+        m_surface.create();
+        if (!m_context.makeCurrent(&m_surface))
+            return false;
+        m_window = std::make_unique<QQuickWindow>(&m_control);
+        m_window->setGraphicsDevice(QQuickGraphicsDevice::fromOpenGLContext(&m_context));
+        if (!m_control.initialize())
+            return false;
+        QOpenGLFunctions *gl = m_context.functions();
+        gl->glGenTextures(1, &m_texture);
+        gl->glBindTexture(GL_TEXTURE_2D, m_texture);
+        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size.width(), size.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        gl->glBindTexture(GL_TEXTURE_2D, 0);
+        m_window->setRenderTarget(QQuickRenderTarget::fromOpenGLTexture(m_texture, size));
+        m_window->setGeometry(0, 0, size.width(), size.height());
+        m_window->contentItem()->setSize(size);
+        return true;
+    }
+
+    ~OffscreenQuick()
+    {
+        if (m_texture && m_context.makeCurrent(&m_surface))
+            m_context.functions()->glDeleteTextures(1, &m_texture);
+    }
+
+    QQuickWindow *window() const { return m_window.get(); }
+
+    // Polish and scene-graph sync: what the GUI thread does for a frame before drawing.
+    void polishAndSync(PhaseTimes &phases)
+    {
+        const double start = threadSeconds();
+        m_control.polishItems();
+        const double polished = threadSeconds();
+        m_control.beginFrame();
+        m_control.sync();
+        m_frameOpen = true;
+        phases.polish += polished - start;
+        phases.sync += threadSeconds() - polished;
+    }
+
+    // The draw, finished, so that the rasteriser's threads are idle when the next tick is timed.
+    void renderAndFinish()
+    {
+        if (!m_frameOpen)
+            return;
+        m_frameOpen = false;
+        m_control.render();
+        m_control.endFrame();
+        m_context.functions()->glFinish();
+    }
+
+private:
+    QOpenGLContext m_context;
+    QOffscreenSurface m_surface;
+    QQuickRenderControl m_control;
+    std::unique_ptr<QQuickWindow> m_window;
+    GLuint m_texture = 0;
+    bool m_frameOpen = false;
+};
+
+// A multi-graph widget with 3 panes x 6 bound signals in an offscreen window, its plots 900 px wide.
+class WidgetTick
+{
+public:
+    explicit WidgetTick(int windowSeconds)
+        : m_windowSeconds(windowSeconds)
+    {
+        m_engine.addImportPath(QStringLiteral(":/tandemix/imports"));
+    }
+
+    bool create()
+    {
+        if (!m_quick.create(QSize(1100, 760)))
+            return fail("no OpenGL context (run on an X display with OpenGL, e.g. through "
+                        "tests/harness/run-isolated.sh display)");
+        QString bindings;
+        for (int slot = 0; slot < slotCount; ++slot)
+            bindings += QStringLiteral("{ interfaceName: \"Bench\", signalName: \"s%1\", paneIndex: %2 },")
+                            .arg(slot)
+                            .arg(slot / seriesPerPane);
+        QQmlComponent component(&m_engine);
+        component.setData(QStringLiteral("import QtQuick\nimport apps.dashboard\n"
+                                         "MultiGraphWidget { bindings: [%1]\n"
+                                         "config: ({ paneCount: 3, timeRangeS: %2 }) }")
+                              .arg(bindings)
+                              .arg(m_windowSeconds)
+                              .toUtf8(),
+                          QUrl(QStringLiteral("qrc:/bench/MultiGraphTick.qml")));
+        m_widget.reset(qobject_cast<QQuickItem *>(component.create()));
+        if (!m_widget)
+            return fail(component.errorString().toUtf8());
+        m_widget->setParentItem(m_quick.window()->contentItem());
+        m_widget->setSize(QSizeF(1100, 760));
+        m_manager = m_widget->findChild<GraphSignalManager *>(QStringLiteral("signalManager"));
+        if (!m_manager || m_manager->activeSignalCount() != slotCount)
+            return fail("the widget did not bind its 18 signals");
+        // The refresh is driven here, tick by tick.
+        if (QObject *timer = m_widget->findChild<QObject *>(QStringLiteral("refreshTimer")))
+            timer->setProperty("running", false);
+        for (int pane = 0; pane < paneCount; ++pane) {
+            QQuickItem *item = findItem(m_widget.get(), QStringLiteral("pane_%1").arg(pane));
+            auto *view = item ? qobject_cast<GraphsView *>(findItem(item, QStringLiteral("graph"))) : nullptr;
+            if (!view)
+                return fail("a pane has no graph view");
+            m_views.push_back(view);
+        }
+        // Settle the layout, then widen the widget until the plots are 900 px wide.
+        for (int round = 0; round < 3; ++round) {
+            frame();
+            const double missing = plotWidth - m_views.front()->plotArea().width();
+            m_widget->setWidth(m_widget->width() + missing);
+        }
+        frame();
+        if (std::abs(m_views.front()->plotArea().width() - plotWidth) > 0.5)
+            return fail("the plots are not 900 px wide");
+        return true;
+    }
+
+    // The tick that is measured; the histories are renewed (untimed) before it, so that every tick
+    // sees full windows ending at its present.
+    void tick()
+    {
+        const double start = threadSeconds();
+        QMetaObject::invokeMethod(m_widget.get(), "updateGraphData");
+        m_phases.update += threadSeconds() - start;
+        m_quick.polishAndSync(m_phases);
+    }
+
+    const PhaseTimes &phases() const { return m_phases; }
+
+    void renewHistories() { loadFullHistories(*m_manager, m_windowSeconds); }
+
+    // Renews the histories once their newest sample is a second old: between renewals the ticks
+    // read histories that stay in place, as a live graph's do, and still find nearly full windows.
+    void renewStaleHistories()
+    {
+        if (m_manager->now() - m_manager->latestSampleTime() > 1.0)
+            renewHistories();
+    }
+    void finishFrame() { m_quick.renderAndFinish(); }
+
+    void frame()
+    {
+        renewHistories();
+        tick();
+        finishFrame();
+        m_phases = {};
+    }
+
+    DrawnTick drawn() const
+    {
+        DrawnTick drawn;
+        for (GraphsView *view : m_views) {
+            const GraphGeometry::PlotMapping mapping(view->axisX()->min(), view->axisX()->max(), view->axisY()->min(),
+                                                     view->axisY()->max(), view->plotArea());
+            QQmlListReference series(view, "seriesList");
+            for (qsizetype i = 0; i < series.count(); ++i) {
+                const auto *line = qobject_cast<const LineSeries *>(series.at(i));
+                if (!line || !line->isVisible())
+                    continue;
+                drawn.points.push_back(line->points());
+                drawn.mappings.push_back(mapping);
+                drawn.lineWidths.push_back(line->width());
+            }
+        }
+        return drawn;
+    }
+
+    const char *error() const { return m_error.constData(); }
+
+private:
+    bool fail(const QByteArray &why)
+    {
+        m_error = why;
+        std::fprintf(stderr, "bench_multigraphtick: %s\n", why.constData());
+        return false;
+    }
+
+    int m_windowSeconds;
+    OffscreenQuick m_quick;
+    QQmlEngine m_engine;
+    std::unique_ptr<QQuickItem> m_widget;
+    GraphSignalManager *m_manager = nullptr;
+    std::vector<GraphsView *> m_views;
+    PhaseTimes m_phases;
+    QByteArray m_error;
+};
+
+void BM_WidgetTick(benchmark::State &state)
+{
+    const int window = int(state.range(0));
+    WidgetTick widget(window);
+    if (!widget.create()) {
+        state.SkipWithError(widget.error());
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        widget.finishFrame();
+        widget.renewStaleHistories();
+        state.ResumeTiming();
+        widget.tick();
+    }
+    widget.finishFrame();
+    const DrawnTick drawn = widget.drawn();
+    qsizetype points = 0;
+    for (const QList<QPointF> &list : drawn.points)
+        points += list.size();
+    state.counters["series"] = double(drawn.points.size());
+    const double ticks = double(state.iterations());
+    state.counters["update_us"] = widget.phases().update / ticks * 1e6;
+    state.counters["polish_us"] = widget.phases().polish / ticks * 1e6;
+    state.counters["sync_us"] = widget.phases().sync / ticks * 1e6;
+    state.counters["points"] = double(points);
+    drawnTicks()[window] = drawn;
+}
+BENCHMARK(BM_WidgetTick)->Arg(60)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+// The manager's part of the tick alone: every series' decimation and replace, and the panes' Y ranges.
 void BM_TickDataPath(benchmark::State &state)
 {
     const double window = double(state.range(0));
-    auto tick = makeTick(window);
-    for (auto _ : state) {
-        for (int slot = 0; slot < slotCount; ++slot)
-            tick->manager->updateSeries(tick->series[slot].get(), slot, window, plotWidth, 2);
-        for (int pane = 0; pane < paneCount; ++pane)
-            benchmark::DoNotOptimize(tick->manager->autoScaleRangeForPane(pane, window));
+    GraphSignalManager manager;
+    std::vector<std::unique_ptr<LineSeries>> series;
+    for (int slot = 0; slot < slotCount; ++slot) {
+        manager.addSignal(QStringLiteral("Bench"), QStringLiteral("s%1").arg(slot), slot / seriesPerPane);
+        series.push_back(std::make_unique<LineSeries>());
     }
-    qsizetype points = 0;
-    for (const QList<QPointF> &list : tick->drawn)
-        points += list.size();
-    state.counters["points"] = double(points);
+    loadFullHistories(manager, window);
+    for (auto _ : state) {
+        if (manager.now() - manager.latestSampleTime() > 1.0) {
+            state.PauseTiming();
+            loadFullHistories(manager, window);
+            state.ResumeTiming();
+        }
+        for (int slot = 0; slot < slotCount; ++slot)
+            manager.updateSeries(series[size_t(slot)].get(), slot, window, plotWidth, 2);
+        for (int pane = 0; pane < paneCount; ++pane)
+            benchmark::DoNotOptimize(manager.autoScaleRangeForPane(pane, window));
+    }
 }
 BENCHMARK(BM_TickDataPath)->Arg(60)->Arg(300)->Unit(benchmark::kMicrosecond);
 
+// The graph module's bare vertex build of the point lists the measured tick drew, in its plot mappings.
 void BM_GeometryBaseline(benchmark::State &state)
 {
-    auto tick = makeTick(double(state.range(0)));
+    const auto found = drawnTicks().find(int(state.range(0)));
+    if (found == drawnTicks().end() || found->second.points.empty()) {
+        state.SkipWithError("no tick was drawn");
+        return;
+    }
+    const DrawnTick &drawn = found->second;
     GraphGeometry::VertexList scratch;
     for (auto _ : state) {
-        for (const QList<QPointF> &points : tick->drawn) {
+        for (size_t i = 0; i < drawn.points.size(); ++i) {
             scratch.clear();
-            GraphGeometry::appendLineStrip(scratch, points.constData(), points.size(), tick->mapping, 2);
+            GraphGeometry::appendLineStrip(scratch, drawn.points[i].constData(), drawn.points[i].size(),
+                                           drawn.mappings[i], drawn.lineWidths[i]);
             benchmark::DoNotOptimize(scratch.data());
         }
         benchmark::ClobberMemory();
@@ -95,16 +398,32 @@ BENCHMARK(BM_GeometryBaseline)->Arg(60)->Arg(300)->Unit(benchmark::kMicrosecond)
 
 int main(int argc, char **argv)
 {
+    QCoreApplication::setOrganizationName(QStringLiteral("TandemixBench"));
+    QCoreApplication::setApplicationName(QStringLiteral("bench_multigraphtick"));
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     CpuTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char *window : { "60", "300" }) {
-        const double tickSeconds = reporter.secondsPerIteration[std::string("BM_TickDataPath/") + window];
-        const double baseSeconds = reporter.secondsPerIteration[std::string("BM_GeometryBaseline/") + window];
-        if (baseSeconds > 0)
-            std::printf("%s s window: data path %.3f ms per tick (%.1f %% of %.0f ms), %.2f x the geometry rebuild\n",
-                        window, tickSeconds * 1000, tickSeconds * 1000 / tickMs * 100, tickMs, tickSeconds / baseSeconds);
+    constexpr double target = 2.5;
+    bool met = true;
+    for (const char *window : {"60", "300"}) {
+        const auto seconds = [&](const char *name) {
+            const auto found = reporter.secondsPerIteration.find(std::string(name) + "/" + window);
+            return found == reporter.secondsPerIteration.end() ? 0.0 : found->second;
+        };
+        const double tick = seconds("BM_WidgetTick");
+        const double dataPath = seconds("BM_TickDataPath");
+        const double geometry = seconds("BM_GeometryBaseline");
+        if (tick <= 0 || geometry <= 0) {
+            met = false;
+            continue;
+        }
+        const double ratio = tick / geometry;
+        met = met && ratio <= target;
+        std::printf("%s s window: tick %.3f ms (%.1f %% of %.0f ms), %.2f x the geometry rebuild (target <= %.1f x); "
+                    "beyond the geometry %.2f x; the manager's data path alone %.2f x\n",
+                    window, tick * 1000, tick * 1000 / tickMs * 100, tickMs, ratio, target, ratio - 1,
+                    dataPath / geometry);
     }
-    return 0;
+    return met ? 0 : 1;
 }

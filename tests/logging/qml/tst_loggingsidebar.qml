@@ -253,8 +253,7 @@ TestCase {
         bar.height = 1016
         compare(pane.seededHeight, 401)
         bar.showSignalPicker = true
-        waitForRendering(bar)
-        compare(pane.height, 401)
+        tryCompare(pane, "height", 401)
     }
 
     function test_sideBarSectionsCollapse() {

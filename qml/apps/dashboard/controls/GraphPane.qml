@@ -24,6 +24,12 @@ Item {
     property real extraLeftMargin: 0
     readonly property rect plotArea: graph.plotArea
     property real widestYLabelPx: 0
+    // The pools' series by index, handed to the manager in one call per refresh.
+    property var _lineSeriesList: []
+    property var _scatterSeriesList: []
+    // The Y bounds the label width was last measured for.
+    property real _measuredYMin: NaN
+    property real _measuredYMax: NaN
 
     readonly property var legendItems: manager ? manager.paneLegends[paneIndex] || [] : []
     readonly property int maxSeries: manager ? manager.maxSignalsPerPane : 6
@@ -41,14 +47,10 @@ Item {
     function updateSeries(timeRangeSeconds, plotWidth) {
         if (!manager)
             return
-        const pool = showAsLines ? lineSeriesPool : scatterSeriesPool
-        const leastPoints = showAsLines ? 2 : 1
-        for (let i = 0; i < pool.count; ++i) {
-            const series = pool.objectAt(i)
-            if (!series || !series.visible)
-                continue
-            manager.updateSeries(series, _slotFor(i), timeRangeSeconds, plotWidth, leastPoints)
-        }
+        if (showAsLines)
+            manager.updatePaneSeries(_lineSeriesList, paneIndex, timeRangeSeconds, plotWidth, 2)
+        else
+            manager.updatePaneSeries(_scatterSeriesList, paneIndex, timeRangeSeconds, plotWidth, 1)
         _applyYAxis(timeRangeSeconds)
     }
 
@@ -73,7 +75,8 @@ Item {
         yAxis.min = lo
         yAxis.max = hi
         yAxis.tickInterval = tick
-        _remeasureYLabels(lo, hi)
+        if (lo !== _measuredYMin || hi !== _measuredYMax)
+            _remeasureYLabels(lo, hi)
     }
 
     function _remeasureYLabels(lo, hi) {
@@ -82,6 +85,8 @@ Item {
             labelMetrics.text = Number(value).toFixed(1)
             widest = Math.max(widest, labelMetrics.advanceWidth)
         }
+        _measuredYMin = lo
+        _measuredYMax = hi
         widestYLabelPx = widest
     }
 
@@ -175,8 +180,14 @@ Item {
                      && pane.manager.visibleCurves[slot] === true
         }
 
-        onObjectAdded: (index, object) => graph.addSeries(object)
-        onObjectRemoved: (index, object) => graph.removeSeries(object)
+        onObjectAdded: (index, object) => {
+            pane._lineSeriesList[index] = object
+            graph.addSeries(object)
+        }
+        onObjectRemoved: (index, object) => {
+            pane._lineSeriesList[index] = null
+            graph.removeSeries(object)
+        }
     }
 
     Instantiator {
@@ -198,8 +209,14 @@ Item {
                      && pane.manager.visibleCurves[slot] === true
         }
 
-        onObjectAdded: (index, object) => graph.addSeries(object)
-        onObjectRemoved: (index, object) => graph.removeSeries(object)
+        onObjectAdded: (index, object) => {
+            pane._scatterSeriesList[index] = object
+            graph.addSeries(object)
+        }
+        onObjectRemoved: (index, object) => {
+            pane._scatterSeriesList[index] = null
+            graph.removeSeries(object)
+        }
     }
 
     function _acceptsDrag(dragEvent) {
