@@ -2,6 +2,35 @@
 
 #include "com/secretstore.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+// The server account a password belongs to: scheme, user name, host and port of the address.
+QString accountOf(const QUrl &address)
+{
+    return address.toString(QUrl::RemovePassword | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
+// The keyring entry names the account with the password, so that an entry left by another widget
+// or another database under the same id is never handed to a different server.
+QString entryText(const QUrl &address, const QString &password)
+{
+    return QString::fromUtf8(
+            QJsonDocument(QJsonObject{{"account", accountOf(address)}, {"password", password}}).toJson(QJsonDocument::Compact));
+}
+
+QString passwordFromEntry(const QString &entry, const QUrl &address)
+{
+    const QJsonObject object = QJsonDocument::fromJson(entry.toUtf8()).object();
+    if (object.value(QStringLiteral("account")).toString() != accountOf(address))
+        return {};
+    return object.value(QStringLiteral("password")).toString();
+}
+
+} // namespace
+
 VideoStreamPassword::VideoStreamPassword(QObject *parent)
     : VideoStreamPassword(&SecretStore::instance(), parent)
 {
@@ -76,7 +105,8 @@ void VideoStreamPassword::storePassword(const QString &password, bool replacesSt
 {
     m_pendingLoadedPassword.clear();
     const quint64 generation = ++m_writeGeneration;
-    m_store->write(keyringKey(m_widgetId), password, this,
+    const QUrl address = m_config ? m_config->url() : QUrl();
+    m_store->write(keyringKey(m_widgetId), entryText(address, password), this,
                    [this, generation, replacesStoredAddress](const QString &error) {
                        if (generation != m_writeGeneration)
                            return; // a later edit decides
@@ -103,7 +133,7 @@ void VideoStreamPassword::readIfNeeded()
         if (!result.error.isEmpty())
             setErrorText(tr("The stream password could not be read from the keyring: %1").arg(result.error));
         else if (result.value && m_config && m_config->url() == address && m_config->password().isEmpty())
-            m_config->setPassword(*result.value);
+            m_config->setPassword(passwordFromEntry(*result.value, address));
         setBusy(false);
         readIfNeeded(); // the address may have changed meanwhile
     });

@@ -29,7 +29,8 @@ public:
     // Uses the given store, which must outlive this object.
     explicit VideoStreamPassword(SecretStore *store, QObject *parent = nullptr);
 
-    // The keyring entry of a widget's stream password.
+    // The keyring entry of a widget's stream password; it holds a compact JSON object with the
+    // "account" the password belongs to (scheme://user@host:port) and the "password".
     static QString keyringKey(int widgetId);
 
     VideoSourceConfig *config() const { return m_config; }

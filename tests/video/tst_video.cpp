@@ -11,6 +11,8 @@
 #include "com/fakesecretstore.h"
 
 #include <QAbstractItemModelTester>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -606,8 +608,20 @@ private slots:
         QVERIFY(!editedMaps.at(0).at(0).toMap().value("url").toString().contains("pa55"));
 
         // The keyring holds it; a new widget that loads the stored map reads it back.
-        QTRY_COMPARE_WITH_TIMEOUT(readKeyring(VideoStreamPassword::keyringKey(widgetId)).value.value_or(QString()),
-                                  QStringLiteral("pa55"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(readKeyring(VideoStreamPassword::keyringKey(widgetId)).value.has_value(), 20000);
+        const QJsonObject entry =
+                QJsonDocument::fromJson(readKeyring(VideoStreamPassword::keyringKey(widgetId)).value->toUtf8()).object();
+        QCOMPARE(entry.value("password").toString(), QStringLiteral("pa55"));
+        QCOMPARE(entry.value("account").toString(), QStringLiteral("rtsp://cam@127.0.0.1:8554"));
+
+        // An entry under the same id never goes to another server.
+        VideoSourceConfig stranger;
+        VideoStreamPassword strangerKeeper;
+        strangerKeeper.setConfig(&stranger);
+        strangerKeeper.setWidgetId(widgetId);
+        stranger.setSettings(settingsMap("url", "rtsp://cam@127.0.0.9:8554/live", "", true));
+        QTRY_VERIFY_WITH_TIMEOUT(!strangerKeeper.isBusy(), 20000);
+        QCOMPARE(stranger.playbackUrl().password(), QString());
 
         VideoSourceConfig reloaded;
         VideoStreamPassword readBack;

@@ -151,4 +151,27 @@ TestCase {
         verify(error.text.indexOf("could not be stored in the keyring") >= 0, error.text)
         verify(part(v.widget, "statusText").text.indexOf("secret") < 0)
     }
+
+    // CI machines have no camera: the box is empty and disabled, and Apply sends no camera id.
+    function test_cameraChoiceWithoutCameras() {
+        const v = makeVideoFrame()
+        v.widget.openSettings()
+        const popup = part(v.widget, "settingsPopup")
+        tryCompare(popup, "opened", true)
+        mouseClick(dialogPart(v.widget, "radioCamera"))
+        const box = dialogPart(v.widget, "cameraBox")
+        verify(box.visible)
+        verify(!box.enabled)
+        compare(box.currentIndex, -1)
+        verify(dialogPart(v.widget, "noCamerasText").visible)
+        verify(!dialogPart(v.widget, "muteSwitch").visible)
+        verify(!dialogPart(v.widget, "urlField").visible)
+        mouseClick(dialogPart(v.widget, "applyButton"))
+        tryCompare(popup, "visible", false)
+        compare(JSON.parse(DashboardFixture.storedWidgetConfig(v.id)),
+                { sourceType: "camera", url: "", cameraId: "", muted: true })
+        const controller = part(v.widget, "streamController")
+        compare(controller.state, VideoStreamController.Error)
+        compare(part(v.widget, "statusText").text, "Camera not available")
+    }
 }
