@@ -507,6 +507,10 @@ void TestMainWindow::rawConsoleShowsFramesOfDemo()
     QVERIFY(consoleWindow->title().endsWith(QStringLiteral(" — Demo")));
 
     QVERIFY(consoleWindow->grabWindow().save(artefactPath(QStringLiteral("raw-console.png"))));
+    // Two windows rendering at once on Mesa's software rasteriser (one render thread each) can
+    // crash inside the driver, so the console goes before the next test.
+    consoleWindow->close();
+    QTRY_VERIFY(!consoleWindow->isVisible());
 }
 
 void TestMainWindow::loggingPageShowsTheRecording()
@@ -526,7 +530,7 @@ void TestMainWindow::loggingPageShowsTheRecording()
     auto *button = view->findChild<QQuickItem *>(QStringLiteral("navLogging"));
     auto *page = view->findChild<QQuickItem *>(QStringLiteral("loggingPage"));
     QVERIFY(button && page);
-    // The raw console window of the previous test is still open; the rail takes the click as a signal.
+    // The rail takes the click as a signal.
     QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
     QTRY_VERIFY(page->isVisible());
 
