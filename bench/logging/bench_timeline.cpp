@@ -27,6 +27,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +101,34 @@ QString fixtureFolder()
     return folder;
 }
 
+// The first frame that shows what the GUI thread changed before arm(): the render thread's next
+// synchronisation picks the change up, the swap after it puts it on screen. (A swap right after
+// arming may still belong to a frame that was synchronised before.)
+class FrameWatch
+{
+public:
+    FrameWatch(QQuickWindow *window, QElapsedTimer *clock)
+    {
+        QObject::connect(window, &QQuickWindow::beforeSynchronizing, window, [this] {
+            int armed = 1;
+            m_state.compare_exchange_strong(armed, 2);
+        }, Qt::DirectConnection);
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [this, clock] {
+            int synced = 2;
+            if (m_state.compare_exchange_strong(synced, 3))
+                m_swappedAtNs = clock->nsecsElapsed();
+        }, Qt::DirectConnection);
+    }
+
+    void arm() { m_state = 1; }
+    bool shown() const { return m_state == 3; }
+    qint64 shownAtNs() const { return m_swappedAtNs; }
+
+private:
+    std::atomic<int> m_state {0};
+    std::atomic<qint64> m_swappedAtNs {0};
+};
+
 // Follows the panel's detail request in flight: the id when one goes out, and the moment it drops
 // back to 0, which is the first thing the panel does with the reply, before applying it.
 class InFlightWatch : public QObject
@@ -109,6 +138,7 @@ class InFlightWatch : public QObject
 public:
     QObject *timeline = nullptr;
     QElapsedTimer *clock = nullptr;
+    FrameWatch *frames = nullptr;
     bool active = false;
     double awaited = 0;
     bool replied = false;
@@ -127,6 +157,7 @@ public slots:
         } else if (awaited != 0 && !replied) {
             replied = true;
             replyAtNs = clock->nsecsElapsed();
+            frames->arm();
         }
     }
 };
@@ -217,23 +248,14 @@ int main(int argc, char **argv)
 
     // The time of the reply to the panel's detail request and of the frame that follows the panes'
     // applyResult of it.
-    struct Measure
-    {
-        bool drawn = false;
-        qint64 frameAtNs = 0;
-    } measure;
     QElapsedTimer clock;
     clock.start();
+    FrameWatch frames(&view, &clock);
     InFlightWatch watch;
     watch.timeline = timeline;
     watch.clock = &clock;
+    watch.frames = &frames;
     QQmlProperty(timeline, QStringLiteral("_detailInFlight")).connectNotifySignal(&watch, SLOT(changed()));
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
-        if (watch.replied && !measure.drawn) {
-            measure.drawn = true;
-            measure.frameAtNs = clock.nsecsElapsed();
-        }
-    });
     timeline->setProperty("source", QVariant::fromValue<QObject *>(&source));
     QMetaObject::invokeMethod(timeline, "resetToSession");
     if (qEnvironmentVariableIsSet("TANDEMIX_BENCH_DEBUG"))
@@ -284,7 +306,6 @@ int main(int argc, char **argv)
             QMetaObject::invokeMethod(timeline, "_setWindow", Q_ARG(QVariant, double(centre - before / 2)),
                                       Q_ARG(QVariant, double(centre + before / 2)));
             waitSettled();
-            measure = {};
             watch.awaited = 0;
             watch.replied = false;
             watch.active = true;
@@ -298,15 +319,15 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "after wheel: %.0f..%.0f in flight %.0f dirty %d applied %d drawn %d\n",
                              timeline->property("viewStartUs").toDouble(), timeline->property("viewEndUs").toDouble(),
                              timeline->property("_detailInFlight").toDouble(), timeline->property("_detailDirty").toBool(),
-                             watch.replied, measure.drawn);
+                             watch.replied, frames.shown());
                 QTest::qWait(10000);
                 std::fprintf(stderr, "10 s later: in flight %.0f overview %.0f applied %d drawn %d\n",
                              timeline->property("_detailInFlight").toDouble(),
-                             timeline->property("_overviewInFlight").toDouble(), watch.replied, measure.drawn);
+                             timeline->property("_overviewInFlight").toDouble(), watch.replied, frames.shown());
             }
-            waitFor([&] { return measure.drawn; }, "the zoomed frame");
-            zoomTotal += (measure.frameAtNs - startNs) / 1e6;
-            replyToFrameTotal += (measure.frameAtNs - watch.replyAtNs) / 1e6;
+            waitFor([&] { return watch.replied && frames.shown(); }, "the zoomed frame");
+            zoomTotal += (frames.shownAtNs() - startNs) / 1e6;
+            replyToFrameTotal += (frames.shownAtNs() - watch.replyAtNs) / 1e6;
             wheelToRequestTotal += (watch.requestAtNs - startNs) / 1e6;
             requestToReplyTotal += (watch.replyAtNs - watch.requestAtNs) / 1e6;
             watch.active = false;
@@ -338,10 +359,8 @@ int main(int argc, char **argv)
             // (b) the same point lists into a bare graph of that size, to the next frame.
             auto *bare = root->property("bare").value<QQuickItem *>();
             QQmlListReference list(bare, "seriesList");
-            bool swapped = false;
-            auto frame = QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] { swapped = true; });
-            QElapsedTimer bareClock;
-            bareClock.start();
+            const qint64 bareStartNs = clock.nsecsElapsed();
+            frames.arm();
             for (int s = 0; s < names.size() && s < list.count(); ++s) {
                 const QList<QPointF> points = series.value(names.at(s)).value<QList<QPointF>>();
                 // Gap markers (NaN values) come on top of the two points a bucket may give.
@@ -350,9 +369,9 @@ int main(int argc, char **argv)
                 mostPoints = std::max(mostPoints, values);
                 qobject_cast<XYSeries *>(list.at(s))->replace(points);
             }
-            waitFor([&] { return swapped; }, "the bare graph's frame");
-            bareTotal += bareClock.nsecsElapsed() / 1e6;
-            QObject::disconnect(frame);
+            bare->update();
+            waitFor([&] { return frames.shown(); }, "the bare graph's frame");
+            bareTotal += (frames.shownAtNs() - bareStartNs) / 1e6;
         }
         const double zoom = zoomTotal / repeats;
         const double replyToFrame = replyToFrameTotal / repeats;
