@@ -22,7 +22,8 @@ packages=(
   qtkeychain-qt6-dev libsodium-dev libmosquitto-dev mosquitto socat openssl
   gnome-keyring libsecret-tools dbus dbus-x11 xvfb xauth libgl1-mesa-dri mesa-utils
   fonts-roboto-unhinted fonts-jetbrains-mono fonts-material-design-icons-iconfont
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-tools
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
+  gstreamer1.0-tools
   libbenchmark-dev sqlite3 curl ca-certificates lld
 )
 

@@ -8,8 +8,11 @@
 #include "storage/sqlitedataaccess.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
 #include <QQmlEngine>
 #include <QSettings>
+#include <QSqlQuery>
 
 namespace {
 
@@ -75,6 +78,31 @@ public:
     {
         auto *graphManager = qobject_cast<GraphSignalManager *>(manager);
         return graphManager && graphManager->loadHistory(slot, times, values);
+    }
+
+    // A Theora clip of the test pattern, made now in the temporary folder; its path, or "" on failure.
+    Q_INVOKABLE QString makeClip(const QString &fileName, int frames)
+    {
+        const QString path = QDir::temp().filePath(fileName);
+        QProcess gst;
+        gst.start(QStringLiteral("gst-launch-1.0"),
+                  {"-q", "videotestsrc", QStringLiteral("num-buffers=%1").arg(frames), "!",
+                   "video/x-raw,width=160,height=120,framerate=15/1", "!", "theoraenc", "!", "matroskamux", "!",
+                   "filesink", "location=" + path});
+        if (!gst.waitForFinished(60000) || gst.exitStatus() != QProcess::NormalExit || gst.exitCode() != 0)
+            return {};
+        return path;
+    }
+
+    // The text stored in column config of a dashboard widget, as the database holds it.
+    Q_INVOKABLE QString storedWidgetConfig(int widgetId) const
+    {
+        QSqlQuery query;
+        query.prepare(QStringLiteral("SELECT config FROM dashboard_widgets WHERE id = ?"));
+        query.addBindValue(widgetId);
+        if (!query.exec() || !query.next())
+            return QStringLiteral("<no row>");
+        return query.value(0).toString();
     }
 
     // A value as another reader of the settings file sees it.

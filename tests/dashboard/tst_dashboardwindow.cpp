@@ -17,6 +17,7 @@
 #include <QQuickWindow>
 #include <QSettings>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QProcess>
 #include <QtTest>
 
 Q_IMPORT_QML_PLUGIN(TandemixPlugin)
@@ -24,6 +25,7 @@ Q_IMPORT_QML_PLUGIN(imports_commonstoresPlugin)
 Q_IMPORT_QML_PLUGIN(imports_utilsPlugin)
 Q_IMPORT_QML_PLUGIN(imports_controlsPlugin)
 Q_IMPORT_QML_PLUGIN(apps_dashboardPlugin)
+Q_IMPORT_QML_PLUGIN(imports_videoPlugin)
 Q_IMPORT_QML_PLUGIN(LogAnalysisPlugin)
 Q_IMPORT_QML_PLUGIN(apps_loggingPlugin)
 Q_IMPORT_QML_PLUGIN(mainuiPlugin)
@@ -85,6 +87,7 @@ private slots:
     void widgetsDroppedFromTheLibraryShowLiveSignals();
     void multiGraphAndTapeShowLiveHistories();
     void restartBringsWidgetsAndBindingsBack();
+    void videoWidgetPlaysTheSourceChosenInItsDialog();
     void cleanupTestCase();
 
 private:
@@ -460,6 +463,57 @@ void TestDashboardWindow::restartBringsWidgetsAndBindingsBack()
     QCOMPARE(tape->property("signalName").toString(), QStringLiteral("Joint2Angle"));
     QTest::qWait(500);
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-widgets-restart.png"))));
+}
+
+void TestDashboardWindow::videoWidgetPlaysTheSourceChosenInItsDialog()
+{
+    // A short Theora clip of the test pattern, made now.
+    const QString clip = QDir::temp().filePath(QStringLiteral("window-clip.mkv"));
+    QProcess gst;
+    gst.start(QStringLiteral("gst-launch-1.0"),
+              {"-q", "videotestsrc", "num-buffers=45", "!", "video/x-raw,width=160,height=120,framerate=15/1", "!",
+               "theoraenc", "!", "matroskamux", "!", "filesink", "location=" + clip});
+    QVERIFY(gst.waitForFinished(60000) && gst.exitCode() == 0);
+
+    // The first dashboard is still empty: the video widget goes there.
+    clickTab(0);
+    QTRY_COMPARE(find(QStringLiteral("tabBar"))->property("currentIndex").toInt(), 0);
+    QQuickItem *canvasItem = find(QStringLiteral("canvasItem"));
+    QVERIFY(canvasItem);
+    const QPoint target = canvasItem->mapToScene(QPointF(canvasItem->width() * 0.15, canvasItem->height() * 0.15)).toPoint();
+    QQuickItem *frame = dropFromLibrary(QStringLiteral("video"), target);
+    QVERIFY(frame);
+    QQuickItem *video = contentOf(frame);
+    QVERIFY(video);
+    QQuickItem *status = findItem(video, QStringLiteral("statusText"));
+    QCOMPARE(status->property("text").toString(), QStringLiteral("No video source"));
+
+    QQuickItem *button = findItem(video, QStringLiteral("setSourceButton"));
+    QVERIFY(waitUntilSettled(button));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(button));
+    QQuickItem *field = find(QStringLiteral("urlField"));
+    QVERIFY(field);
+    QTRY_VERIFY(field->isVisible() && field->width() > 100);
+    QVERIFY(waitUntilSettled(field));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(field));
+    if (!QTest::qWaitFor([field] { return field->hasActiveFocus(); }, 2000)) {
+        m_window->requestActivate();
+        QMetaObject::invokeMethod(field, "forceActiveFocus");
+    }
+    QTRY_VERIFY(field->hasActiveFocus());
+    typeIntoFocusedField(clip);
+    QTRY_VERIFY(!field->isVisible());
+
+    const int widgetId = frame->property("widgetId").toInt();
+    const QVariantMap stored = DashboardManager::instance().widgetConfig(widgetId);
+    QCOMPARE(stored.value(QStringLiteral("url")).toString(), QUrl::fromLocalFile(clip).toString());
+    QCOMPARE(stored.value(QStringLiteral("sourceType")).toString(), QStringLiteral("url"));
+    QObject *controller = video->findChild<QObject *>(QStringLiteral("streamController"));
+    QVERIFY(controller);
+    // Playing (3) hides the overlay; the end of the clip brings it back.
+    QTRY_VERIFY_WITH_TIMEOUT(!findItem(video, QStringLiteral("statusOverlay"))->isVisible(), 20000);
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-video.png"))));
+    QTRY_COMPARE_WITH_TIMEOUT(status->property("text").toString(), QStringLiteral("Playback finished"), 20000);
 }
 
 int main(int argc, char *argv[])

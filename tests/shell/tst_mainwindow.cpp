@@ -1,6 +1,7 @@
 // The root window with the real core and the simulated plug-in, on an X display: splash screen,
 // main view, navigation, menus and shortcuts, the raw console with the frames of "Demo", and the
-// logging page with a recording of "Demo" and its converted archive, and the quit flow that
+// logging page with a recording of "Demo" and its converted archive, the event search over a
+// predictable recording with a signal dragged onto a second graph pane, and the quit flow that
 // disconnects a busy interface before the program quits; the status bar's connect, record and stop,
 // the event-log badge and toasts; the onboarding cards at start-up.
 // Run with TANDEMIX_TEST_UPGRADE=1 the settings name an older version, so what's new shows first.
@@ -27,6 +28,7 @@
 #include <QtQml/QQmlListReference>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 Q_IMPORT_QML_PLUGIN(TandemixPlugin)
@@ -34,6 +36,7 @@ Q_IMPORT_QML_PLUGIN(imports_commonstoresPlugin)
 Q_IMPORT_QML_PLUGIN(imports_utilsPlugin)
 Q_IMPORT_QML_PLUGIN(imports_controlsPlugin)
 Q_IMPORT_QML_PLUGIN(apps_dashboardPlugin)
+Q_IMPORT_QML_PLUGIN(imports_videoPlugin)
 Q_IMPORT_QML_PLUGIN(LogAnalysisPlugin)
 Q_IMPORT_QML_PLUGIN(apps_loggingPlugin)
 Q_IMPORT_QML_PLUGIN(imports_graphsPlugin)
@@ -159,6 +162,7 @@ private slots:
     void errorsRaiseTheBadgeAndToasts();
     void rawConsoleShowsFramesOfDemo();
     void loggingPageShowsTheRecording();
+    void loggingPageFindsEventsAndPlotsDraggedSignals();
     void closingWhileConnectedAsksThenQuitsDisconnected();
 
 private:
@@ -503,6 +507,10 @@ void TestMainWindow::rawConsoleShowsFramesOfDemo()
     QVERIFY(consoleWindow->title().endsWith(QStringLiteral(" — Demo")));
 
     QVERIFY(consoleWindow->grabWindow().save(artefactPath(QStringLiteral("raw-console.png"))));
+    // Two windows rendering at once on Mesa's software rasteriser (one render thread each) can
+    // crash inside the driver, so the console goes before the next test.
+    consoleWindow->close();
+    QTRY_VERIFY(!consoleWindow->isVisible());
 }
 
 void TestMainWindow::loggingPageShowsTheRecording()
@@ -522,7 +530,7 @@ void TestMainWindow::loggingPageShowsTheRecording()
     auto *button = view->findChild<QQuickItem *>(QStringLiteral("navLogging"));
     auto *page = view->findChild<QQuickItem *>(QStringLiteral("loggingPage"));
     QVERIFY(button && page);
-    // The raw console window of the previous test is still open; the rail takes the click as a signal.
+    // The rail takes the click as a signal.
     QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
     QTRY_VERIFY(page->isVisible());
 
@@ -559,7 +567,21 @@ void TestMainWindow::loggingPageShowsTheRecording()
     QCOMPARE(texts(QStringLiteral("detailsLabel")),
              (QStringList {QStringLiteral("Logging enabled by user"), QStringLiteral("Logging disabled by user")}));
 
-    // Clicking the recording opens its archive and lists its signals; a click on one plots it.
+    // The recording opens on its OVERVIEW: status, interval and the run's facts.
+    auto *overview = page->findChild<QQuickItem *>(QStringLiteral("overviewPanel"));
+    QVERIFY(overview && overview->isVisible());
+    QCOMPARE(overview->findChild<QQuickItem *>(QStringLiteral("pillLabel"))->property("text").toString(),
+             QStringLiteral("Completed"));
+    QVERIFY(!page->findChild<QQuickItem *>(QStringLiteral("eventPanel"))->isVisible());
+    QTest::qWait(300);
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("logging-overview.png"))));
+
+    // On ANALYSIS, clicking the recording opens its archive and lists its signals; a click on one
+    // plots it.
+    auto *analysisTab = page->findChild<QQuickItem *>(QStringLiteral("analysisTab"));
+    QVERIFY(analysisTab);
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centreInScene(analysisTab).toPoint());
+    QTRY_VERIFY(page->findChild<QQuickItem *>(QStringLiteral("eventPanel"))->isVisible());
     QQuickItem *runRow = nullptr;
     QTRY_VERIFY([&] {
         for (QQuickItem *row : named(QStringLiteral("runDelegate"))) {
@@ -587,9 +609,6 @@ void TestMainWindow::loggingPageShowsTheRecording()
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("logging-page.png"))));
 
     // The analysis tab draws the plotted signal over the recording's timeline.
-    auto *analysisTab = page->findChild<QQuickItem *>(QStringLiteral("analysisTab"));
-    QVERIFY(analysisTab);
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, centreInScene(analysisTab).toPoint());
     auto *timeline = page->findChild<QQuickItem *>(QStringLiteral("timeline"));
     QVERIFY(timeline);
     QTRY_VERIFY(timeline->isVisible());
@@ -607,6 +626,177 @@ void TestMainWindow::loggingPageShowsTheRecording()
     QVERIFY2(header.first().contains(QStringLiteral(" signals")), qPrintable(header.first()));
     QTest::qWait(300);
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("logging-timeline.png"))));
+}
+
+void TestMainWindow::loggingPageFindsEventsAndPlotsDraggedSignals()
+{
+    // "Demo" switched to the predictable generator (signal_k is k + 1 on every sample) and recorded
+    // in three stretches with pauses between: a short one, under the minimum duration, and two long
+    // ones. "signal_1 > 1.5" holds wherever there is data, so the search finds the two long ones.
+    Backend *backend = Backend::instance();
+    QQuickItem *interfaces = statusBar()->findChild<QQuickItem *>(QStringLiteral("interfaceList"));
+    QQuickItem *demo = itemAtIndex(interfaces, 0);
+    QVERIFY(demo);
+    const auto demoIs = [demo](Enums::ComState state) { return demo->property("comState").toInt() == int(state); };
+    const QVariantMap predictable {{QStringLiteral("mode"), QStringLiteral("Predictable")},
+                                   {QStringLiteral("signalCount"), 3},
+                                   {QStringLiteral("updateRate"), 20}};
+    backend->disConnect(QStringLiteral("Demo"));
+    QTRY_VERIFY_WITH_TIMEOUT(demoIs(Enums::ComState::DisConnected), 10000);
+    backend->setLoggingEnabled(true);
+    const QString runId = backend->currentRunId();
+    QVERIFY(!runId.isEmpty());
+    for (const int connectedMs : {300, 2500, 2500}) {
+        backend->connect(predictable, QStringLiteral("Demo"), QStringLiteral("Simulated"), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(demoIs(Enums::ComState::Connected), 10000);
+        QTest::qWait(connectedMs);
+        backend->disConnect(QStringLiteral("Demo"));
+        QTRY_VERIFY_WITH_TIMEOUT(demoIs(Enums::ComState::DisConnected), 10000);
+        QTest::qWait(1500);
+    }
+    backend->setLoggingEnabled(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!backend->loggingSessionArchivePath(runId).isEmpty() && !backend->archiving(), 60000);
+    // The closing test expects a busy interface.
+    backend->connect(predictable, QStringLiteral("Demo"), QStringLiteral("Simulated"), 1);
+
+    QQuickItem *page = mainView()->findChild<QQuickItem *>(QStringLiteral("loggingPage"));
+    QVERIFY(page && page->isVisible());
+    QObject *store = page->findChild<QQuickItem *>(QStringLiteral("loggingMain"))->property("store").value<QObject *>();
+    QVERIFY(store);
+    const auto named = [page](const QString &name) {
+        return itemsNamed(page, [&name](const QString &objectName) { return objectName == name; });
+    };
+    const auto visibleNamed = [&named](const QString &name) -> QQuickItem * {
+        for (QQuickItem *item : named(name)) {
+            if (item->isVisible() && item->width() > 0 && item->height() > 0)
+                return item;
+        }
+        return nullptr;
+    };
+
+    // Pick the new recording in the sidebar; the page stays on ANALYSIS.
+    QQuickItem *runRow = nullptr;
+    QTRY_VERIFY([&] {
+        for (QQuickItem *row : named(QStringLiteral("runDelegate"))) {
+            if (row->isVisible() && row->height() > 0 && row->property("runId").toString() == runId)
+                runRow = row;
+        }
+        return runRow != nullptr;
+    }());
+    QTest::qWait(200);
+    click(runRow);
+    QTRY_COMPARE(store->property("selectedRunId").toString(), runId);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(QStringLiteral("row_Demo::signal_2")) != nullptr, 20000);
+    QTest::qWait(200);
+
+    // Plot signal_0, then add a pane below it from the pane's context menu.
+    click(visibleNamed(QStringLiteral("row_Demo::signal_0")));
+    QQuickItem *firstPane = nullptr;
+    QTRY_VERIFY((firstPane = visibleNamed(QStringLiteral("pane"))) != nullptr);
+    QTest::qWait(200);
+    QTest::mouseClick(m_window, Qt::RightButton, {}, centreInScene(firstPane).toPoint());
+    QQuickItem *addPane = page->findChild<QQuickItem *>(QStringLiteral("addPaneItem"));
+    QVERIFY(addPane);
+    QTRY_VERIFY(addPane->isVisible() && addPane->height() > 0);
+    QCOMPARE(addPane->property("text").toString(), QStringLiteral("Add graph below"));
+    QTest::qWait(200);
+    click(addPane);
+    QQuickItem *secondPane = nullptr;
+    QTRY_VERIFY([&] {
+        for (QQuickItem *pane : named(QStringLiteral("pane"))) {
+            if (pane->isVisible() && pane->property("index").toInt() == 1 && pane->height() > 0)
+                secondPane = pane;
+        }
+        return secondPane != nullptr;
+    }());
+    QTest::qWait(300);
+
+    // Drag signal_2 from the sidebar onto the second pane: the drag starts past 10 px.
+    QQuickItem *dragRow = visibleNamed(QStringLiteral("row_Demo::signal_2"));
+    QVERIFY(dragRow);
+    const QPoint from = centreInScene(dragRow).toPoint();
+    const QPoint to = centreInScene(secondPane).toPoint();
+    QTest::mousePress(m_window, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 12; ++step) {
+        QTest::mouseMove(m_window, from + (to - from) * step / 12);
+        QTest::qWait(20);
+    }
+    QQuickItem *ghost = page->findChild<QQuickItem *>(QStringLiteral("dragGhost"));
+    QVERIFY(ghost && ghost->isVisible());
+    QCOMPARE(ghost->findChild<QQuickItem *>(QStringLiteral("ghostLabel"))->property("text").toString(),
+             QStringLiteral("Demo::signal_2"));
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("logging-drag.png"))));
+    QTest::mouseRelease(m_window, Qt::LeftButton, {}, to);
+    QObject *selection = store->property("signalSelection").value<QObject *>();
+    QTRY_COMPARE(selection->property("panes").toList(),
+                 (QVariantList {QVariantList {QStringLiteral("Demo::signal_0")},
+                                QVariantList {QStringLiteral("Demo::signal_2")}}));
+    QCOMPARE(selection->property("activePaneIndex").toInt(), 1);
+    QVERIFY(!ghost->isVisible());
+
+    // Search "signal_1 > 1.5" lasting at least 1 s over the whole recording.
+    QQuickItem *panel = page->findChild<QQuickItem *>(QStringLiteral("eventPanel"));
+    QVERIFY(panel && panel->isVisible());
+    const auto inPanel = [panel](const QString &name) {
+        const QList<QQuickItem *> items = itemsNamed(panel, [&name](const QString &objectName) { return objectName == name; });
+        return items.isEmpty() ? nullptr : items.first();
+    };
+    QQuickItem *picker = inPanel(QStringLiteral("signalPicker"));
+    QVERIFY(picker);
+    click(picker);
+    QObject *popup = picker->property("popup").value<QObject *>();
+    QTRY_VERIFY(popup->property("opened").toBool());
+    const auto type = [this](const char *text) {
+        for (const char *c = text; *c; ++c)
+            QTest::keyClick(m_window, *c);
+    };
+    type("signal_1");
+    QTest::keyClick(m_window, Qt::Key_Return);
+    QTRY_COMPARE(picker->property("displayText").toString(), QStringLiteral("Demo::signal_1"));
+    QQuickItem *value = inPanel(QStringLiteral("valueField"));
+    QTRY_VERIFY(!popup->property("visible").toBool());
+    click(value);
+    QTRY_VERIFY(value->hasActiveFocus());
+    QMetaObject::invokeMethod(value, "selectAll");
+    type("1.5");
+    QObject *query = store->property("eventQuery").value<QObject *>();
+    QTRY_COMPARE(query->property("conditions").toList().value(0).toMap().value(QStringLiteral("value")).toDouble(), 1.5);
+    QCOMPARE(query->property("minDurationUs").toDouble(), 1000000.0);
+    QQuickItem *find = panel->findChild<QQuickItem *>(QStringLiteral("findButton"));
+    QVERIFY(find->property("enabled").toBool());
+    click(find);
+    QQuickItem *summary = panel->findChild<QQuickItem *>(QStringLiteral("summaryLine"));
+    QTRY_VERIFY_WITH_TIMEOUT(summary->isVisible(), 20000);
+    QCOMPARE(query->property("error").toString(), QString());
+    const QString summaryText = summary->property("text").toString();
+    QVERIFY2(summaryText.startsWith(QStringLiteral("2 events \u00B7 ")) && summaryText.endsWith(QStringLiteral(" total")),
+             qPrintable(summaryText));
+
+    // A click on the first event brings the timeline to it, widened by max(50 ms, 20 %) each side.
+    const QVariantList events = query->property("events").toList();
+    QCOMPARE(events.size(), 2);
+    const qint64 startUs = events.first().toMap().value(QStringLiteral("startUs")).toLongLong();
+    const qint64 endUs = events.first().toMap().value(QStringLiteral("endUs")).toLongLong();
+    QVERIFY2(endUs - startUs >= 1000000, qPrintable(QString::number(endUs - startUs)));
+    QQuickItem *firstEvent = nullptr;
+    QTRY_VERIFY([&] {
+        for (QQuickItem *row : named(QStringLiteral("eventRow"))) {
+            if (row->isVisible() && row->height() > 0 && (!firstEvent || row->y() < firstEvent->y()))
+                firstEvent = row;
+        }
+        return firstEvent != nullptr;
+    }());
+    QTest::qWait(200);
+    click(firstEvent);
+    const double margin = std::max(50000.0, 0.2 * double(endUs - startUs));
+    QQuickItem *timeline = page->findChild<QQuickItem *>(QStringLiteral("timeline"));
+    QTRY_VERIFY2(qAbs(timeline->property("viewStartUs").toDouble() - (double(startUs) - margin)) < 1.0
+                     && qAbs(timeline->property("viewEndUs").toDouble() - (double(endUs) + margin)) < 1.0,
+                 qPrintable(QStringLiteral("%1 .. %2")
+                                .arg(timeline->property("viewStartUs").toDouble(), 0, 'f', 0)
+                                .arg(timeline->property("viewEndUs").toDouble(), 0, 'f', 0)));
+    QTest::qWait(500);
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("logging-events.png"))));
 }
 
 void TestMainWindow::closingWhileConnectedAsksThenQuitsDisconnected()

@@ -88,6 +88,12 @@ QtObject {
     }
     onMinChanged: _retarget(false)
     onMaxChanged: _retarget(false)
-    on_ProgressChanged: _write(_fromMin + (_toMin - _fromMin) * _progress, _fromMax + (_toMax - _fromMax) * _progress)
+    // The last step lands on the target exactly (start + (target - start) can miss it by a rounding).
+    on_ProgressChanged: {
+        if (_progress >= 1)
+            _write(_toMin, _toMax)
+        else
+            _write(_fromMin + (_toMin - _fromMin) * _progress, _fromMax + (_toMax - _fromMax) * _progress)
+    }
     Component.onCompleted: _retarget(false)
 }

@@ -218,8 +218,18 @@ TestCase {
                             runs: [{ runId: "r1", name: "run 1", startTime: 1700000000, status: 2 }] }])
         waitForRendering(bar)
         verify(list.count === 1)
-        compare(list.height, Math.max(40, list.implicitHeight))
-        verify(list.implicitHeight < 300)
+        verify(list.implicitHeight < 40, "one closed group is shorter than the least height")
+        compare(list.height, 40)
+
+        // Taller content, with room in the pane: the list is as tall as its content.
+        const groups = []
+        for (let i = 0; i < 8; ++i)
+            groups.push({ sessionId: i + 1, sessionName: "Line " + i, isOrphan: false,
+                          runs: [{ runId: "r" + i, name: "run " + i, startTime: 1700000000, status: 2 }] })
+        model.setArchive(groups)
+        waitForRendering(bar)
+        verify(list.implicitHeight > 40)
+        compare(list.height, list.implicitHeight)
     }
 
     function test_sideBarFolderListHeights_data() {
@@ -253,8 +263,7 @@ TestCase {
         bar.height = 1016
         compare(pane.seededHeight, 401)
         bar.showSignalPicker = true
-        waitForRendering(bar)
-        compare(pane.height, 401)
+        tryCompare(pane, "height", 401)
     }
 
     function test_sideBarSectionsCollapse() {

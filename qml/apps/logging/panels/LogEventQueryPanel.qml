@@ -27,14 +27,13 @@ Rectangle {
     signal eventActivated(real startUs, real endUs)
 
     readonly property string _summaryText: {
-        const summary = state.summary ?? {}
+        const summary = state ? (state.summary ?? {}) : {}
         const count = summary.count ?? 0
-        const total = LogTimeFormat.durationUs(summary.totalDurationUs ?? 0)
         if (count === 0)
             return qsTr("No events matched.")
         if (summary.truncated === true)
             return qsTr("%1 of many · raise the minimum duration").arg(count)
-        return qsTr("%1 events · %2 total").arg(count).arg(total)
+        return qsTr("%1 events · %2 total").arg(count).arg(LogTimeFormat.durationUs(summary.totalDurationUs ?? 0))
     }
 
     color: TmUtils.Colors.surfaceContainer

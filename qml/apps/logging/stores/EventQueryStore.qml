@@ -140,9 +140,9 @@ QtObject {
 
     onSignalNamesChanged: _cleanUpNames()
     // The results belong to the recording they were found in: a new source or a newly opened
-    // recording (the same source object is reused across archives) forgets them.
-    // The request in flight belonged to the previous source; its id may name another request of the
-    // new one, so it is forgotten, not cancelled there.
+    // recording (the same source object is reused across archives) forgets them. The request in
+    // flight belonged to the previous source; its id may name another request of the new one, so it
+    // is forgotten, not cancelled there.
     onSourceChanged: {
         _inFlight = 0
         clear()

@@ -1,6 +1,7 @@
 import QtQuick
 import imports.utils 1.0 as TmUtils
 import imports.controls 1.0 as TmControls
+import imports.video 1.0 as TmVideo
 import Tandemix
 import apps.dashboard
 
@@ -109,6 +110,7 @@ Item {
         case "boolean": return booleanComp
         case "boolGrid": return boolGridComp
         case "multiGraph": return multiGraphComp
+        case "video": return videostreamComp
         case "vertTape": return vertTapeComp
         default: return defaultComp
         }
@@ -137,6 +139,9 @@ Item {
     function _refreshConfig() {
         if (widgetId <= 0 || !contentLoader.item)
             return
+        // The video widget keeps its stream password in the keyring under the widget's id.
+        if (contentLoader.item.widgetId !== undefined)
+            contentLoader.item.widgetId = widgetId
         if (contentLoader.item.config !== undefined)
             contentLoader.item.config = DashboardManager.widgetConfig(widgetId)
     }
@@ -215,6 +220,12 @@ Item {
         id: multiGraphComp
 
         MultiGraphWidget { anchors.fill: parent }
+    }
+
+    Component {
+        id: videostreamComp
+
+        TmVideo.VideoWidget { anchors.fill: parent }
     }
 
     Component {

@@ -1,0 +1,397 @@
+// Wheel zoom on the timeline of a 10-million-row archive (6 signals at 1 kHz with two 5 s gaps) in
+// 3 panes over a 1600 px plot: from the wheel event on a pane through the detail pump, the Parquet
+// source's window request and reply, the panes' applyResult, to the frame that shows the new points.
+// Beside it, in the same run: (a) the source's own request-to-reply time for the same windows, called
+// from C++, and (b) the same point lists replaced into the line series of a bare graph of that size,
+// to the next frame. Needs a display (run under Xvfb with Mesa's OpenGL).
+
+#include "../log/benchratios.h"
+#include "analysis/parquetlogsource.h"
+#include "log/duckdbhandles.h"
+#include "qml/imports/graphs/xyseries.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <QtQml/QQmlListReference>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(apps_loggingPlugin)
+Q_IMPORT_QML_PLUGIN(imports_graphsPlugin)
+Q_IMPORT_QML_PLUGIN(imports_utilsPlugin)
+Q_IMPORT_QML_PLUGIN(imports_controlsPlugin)
+Q_IMPORT_QML_PLUGIN(imports_commonstoresPlugin)
+Q_IMPORT_QML_PLUGIN(LogAnalysisPlugin)
+Q_IMPORT_QML_PLUGIN(TandemixPlugin)
+
+namespace {
+
+constexpr int signalCount = 6;
+// TANDEMIX_BENCH_ROWS overrides the size for a quick look.
+const qint64 rowCount = qEnvironmentVariableIsSet("TANDEMIX_BENCH_ROWS") ? qEnvironmentVariable("TANDEMIX_BENCH_ROWS").toLongLong()
+                                                                       : 10'000'000;
+constexpr qint64 firstTimeUs = 1'700'000'000'000'000;
+constexpr int plotWidth = 1600;
+// The windows, in thousandths of the recording.
+constexpr int levels[] = {1000, 100, 10, 1};
+
+// Waits for the condition; a timeout ends the run, since every figure after it would be wrong.
+template<typename Condition>
+void waitFor(Condition condition, const char *what)
+{
+    if (!QTest::qWaitFor(condition, 600000)) {
+        std::fprintf(stderr, "timed out waiting for %s\n", what);
+        std::exit(1);
+    }
+}
+
+QStringList signalNames()
+{
+    QStringList names;
+    for (int s = 0; s < signalCount; ++s)
+        names << QStringLiteral("Bench::s%1").arg(s);
+    return names;
+}
+
+QString fixtureFolder()
+{
+    static QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/timeline-bench-XXXXXX"));
+    const QString folder = dir.filePath(QStringLiteral("archive"));
+    const QString path = folder + QStringLiteral("/Bench-0.parquet");
+    if (QFileInfo::exists(path))
+        return folder;
+    QDir().mkpath(folder);
+    QStringList columns;
+    for (int s = 0; s < signalCount; ++s)
+        columns << QStringLiteral("round(sin(i / (%1 * 1000.0)) * 100 + (i %% 97) / 10.0, 3) AS \"Bench::s%2\"")
+                       .arg(50 + s)
+                       .arg(s)
+                       .replace(QStringLiteral("%%"), QStringLiteral("%"));
+    const QString time = QStringLiteral("make_timestamp(%1 + i * 1000 + CASE WHEN i >= 6000000 THEN 10000000 WHEN "
+                                        "i >= 3000000 THEN 5000000 ELSE 0 END)")
+                             .arg(firstTimeUs);
+    Log::DuckDbDatabase database;
+    database.open(QString());
+    Log::DuckDbConnection connection;
+    connection.connect(database);
+    Log::DuckDbResult result;
+    const QString sql =
+        QStringLiteral("COPY (SELECT %1 AS time, %2 FROM range(%3) r(i)) TO %4 (FORMAT PARQUET, COMPRESSION ZSTD, "
+                       "ROW_GROUP_SIZE 122880, KV_METADATA { tm_interface: 'Bench', tm_columns: '[]' })")
+            .arg(time, columns.join(QStringLiteral(", ")), QString::number(rowCount), Log::sqlLiteral(path));
+    if (!result.run(connection.handle(), sql))
+        std::fprintf(stderr, "fixture failed: %s\n", qPrintable(result.errorText()));
+    return folder;
+}
+
+// The first frame that shows what the GUI thread changed before arm(): the render thread's next
+// synchronisation picks the change up, the swap after it puts it on screen. (A swap right after
+// arming may still belong to a frame that was synchronised before.)
+class FrameWatch
+{
+public:
+    FrameWatch(QQuickWindow *window, QElapsedTimer *clock)
+    {
+        QObject::connect(window, &QQuickWindow::beforeSynchronizing, window, [this] {
+            int armed = 1;
+            m_state.compare_exchange_strong(armed, 2);
+        }, Qt::DirectConnection);
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [this, clock] {
+            int synced = 2;
+            if (m_state.compare_exchange_strong(synced, 3))
+                m_swappedAtNs = clock->nsecsElapsed();
+        }, Qt::DirectConnection);
+    }
+
+    void arm() { m_state = 1; }
+    bool shown() const { return m_state == 3; }
+    qint64 shownAtNs() const { return m_swappedAtNs; }
+
+private:
+    std::atomic<int> m_state {0};
+    std::atomic<qint64> m_swappedAtNs {0};
+};
+
+// Follows the panel's detail request in flight: the id when one goes out, and the moment it drops
+// back to 0, which is the first thing the panel does with the reply, before applying it.
+class InFlightWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    QObject *timeline = nullptr;
+    QElapsedTimer *clock = nullptr;
+    FrameWatch *frames = nullptr;
+    bool active = false;
+    double awaited = 0;
+    bool replied = false;
+    qint64 requestAtNs = 0;
+    qint64 replyAtNs = 0;
+
+public slots:
+    void changed()
+    {
+        const double id = timeline->property("_detailInFlight").toDouble();
+        if (!active)
+            return;
+        if (id != 0) {
+            awaited = id;
+            requestAtNs = clock->nsecsElapsed();
+        } else if (awaited != 0 && !replied) {
+            replied = true;
+            replyAtNs = clock->nsecsElapsed();
+            frames->arm();
+        }
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QQuickWindow::setDefaultAlphaBuffer(false);
+    const QStringList names = signalNames();
+
+    // --- the scene -------------------------------------------------------------------------------
+    ParquetLogSource source;
+    {
+        QSignalSpy opened(&source, &LogDataSourceInterface::opened);
+        source.open({fixtureFolder()});
+        if (!opened.wait(600000)) {
+            std::fprintf(stderr, "the archive did not open\n");
+            return 1;
+        }
+    }
+    const qint64 rangeStart = source.rangeStartUs();
+    const qint64 rangeEnd = source.rangeEndUs();
+
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral(":/tandemix/imports"));
+    view.setColor(QColor("#1e1e1e"));
+    QQmlComponent component(view.engine());
+    component.setData(R"(
+        import QtQuick
+        import imports.graphs
+        import apps.logging
+
+        Item {
+            id: root
+            width: 1700
+            height: 1300
+            property var source: null
+            property alias timeline: timeline
+            property alias bare: bare
+
+            LogTimelinePanel {
+                id: timeline
+                width: parent.width
+                height: 900
+                source: root.source
+                panes: [["Bench::s0", "Bench::s1"], ["Bench::s2", "Bench::s3"], ["Bench::s4", "Bench::s5"]]
+                seriesPalette: ["#4CAF50", "#2196F3", "#FF9800", "#E91E63", "#9C27B0", "#00FF85", "#CDDC39", "#F44336"]
+            }
+
+            GraphsView {
+                id: bare
+                y: 900
+                width: parent.width
+                height: 400
+                marginLeft: timeline._plotArea.x
+                axisX: ValueAxis { min: 0; max: 1 }
+                axisY: ValueAxis { min: -120; max: 120 }
+                LineSeries { width: 2 }
+                LineSeries { width: 2 }
+                LineSeries { width: 2 }
+                LineSeries { width: 2 }
+                LineSeries { width: 2 }
+                LineSeries { width: 2 }
+            }
+        })", QUrl());
+    std::unique_ptr<QObject> rootObject(component.create());
+    if (!rootObject) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    auto *root = qobject_cast<QQuickItem *>(rootObject.get());
+    root->setParentItem(view.contentItem());
+    view.resize(int(root->width()), int(root->height()));
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        return 1;
+    QObject *timeline = root->property("timeline").value<QObject *>();
+    auto *timelineItem = qobject_cast<QQuickItem *>(timeline);
+    // Size the panel so that the panes' plot is exactly plotWidth wide.
+    QTest::qWait(200);
+    const double plotNow = timeline->property("_plotArea").toRectF().width();
+    timelineItem->setWidth(timelineItem->width() + plotWidth - plotNow);
+    view.resize(int(timelineItem->width()) + 10, int(root->height()));
+    root->setWidth(timelineItem->width());
+    QTest::qWait(200);
+
+    // The time of the reply to the panel's detail request and of the frame that follows the panes'
+    // applyResult of it.
+    QElapsedTimer clock;
+    clock.start();
+    FrameWatch frames(&view, &clock);
+    InFlightWatch watch;
+    watch.timeline = timeline;
+    watch.clock = &clock;
+    watch.frames = &frames;
+    QQmlProperty(timeline, QStringLiteral("_detailInFlight")).connectNotifySignal(&watch, SLOT(changed()));
+    timeline->setProperty("source", QVariant::fromValue<QObject *>(&source));
+    QMetaObject::invokeMethod(timeline, "resetToSession");
+    if (qEnvironmentVariableIsSet("TANDEMIX_BENCH_DEBUG"))
+        QObject::connect(&source, &LogDataSourceInterface::windowReady, &view, [](quint64 id) {
+            std::fprintf(stderr, "reply %llu\n", (unsigned long long)id);
+        });
+
+    const auto settled = [&] {
+        return timeline->property("_detailInFlight").toDouble() == 0 && !timeline->property("_detailDirty").toBool()
+                && timeline->property("_overviewInFlight").toDouble() == 0;
+    };
+    const auto waitSettled = [&] {
+        waitFor([&] { return settled(); }, "the timeline to settle");
+        // Past the overview's coalescing and the Y axis slide, so that the GUI thread is idle.
+        QTest::qWait(500);
+        waitFor([&] { return settled(); }, "the timeline to settle");
+    };
+    waitSettled();
+
+    QQuickItem *pane = nullptr;
+    if (auto *repeater = timelineItem->findChild<QQuickItem *>(QStringLiteral("paneRepeater")))
+        QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem *, pane), Q_ARG(int, 0));
+    QQuickItem *surface = pane ? pane->findChild<QQuickItem *>(QStringLiteral("plotSurface")) : nullptr;
+    if (!surface) {
+        std::fprintf(stderr, "no pane\n");
+        return 1;
+    }
+    const double coalesceMs = source.preferredCoalesceMs();
+    std::printf("plot %.0f px wide, %d panes of 2 signals, %lld rows\n", surface->width(), 3, rowCount);
+
+    const int repeats = 5;
+    RatioReporter reporter;
+    for (int level : levels) {
+        const qint64 span = (rangeEnd - rangeStart) / 1000 * level;
+        const qint64 centre = rangeStart + (rangeEnd - rangeStart) / 2;
+        double zoomTotal = 0;
+        double replyToFrameTotal = 0;
+        double baselineTotal = 0;
+        double bareTotal = 0;
+        double wheelToRequestTotal = 0;
+        double requestToReplyTotal = 0;
+        qsizetype mostPoints = 0;
+        int maxPoints = 0;
+        for (int r = 0; r < repeats; ++r) {
+            // From a window that the wheel turns into the target.
+            const bool whole = level == 1000;
+            const double before = whole ? span / 1.18 : span / 0.85;
+            QMetaObject::invokeMethod(timeline, "_setWindow", Q_ARG(QVariant, double(centre - before / 2)),
+                                      Q_ARG(QVariant, double(centre + before / 2)));
+            waitSettled();
+            watch.awaited = 0;
+            watch.replied = false;
+            watch.active = true;
+            const QPointF at = surface->mapToScene(QPointF(surface->width() / 2, surface->height() / 2));
+            QWheelEvent wheel(at, view.mapToGlobal(at), QPoint(), QPoint(0, whole ? -120 : 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            const qint64 startNs = clock.nsecsElapsed();
+            QCoreApplication::sendEvent(&view, &wheel);
+            if (qEnvironmentVariableIsSet("TANDEMIX_BENCH_DEBUG")) {
+                QTest::qWait(500);
+                std::fprintf(stderr, "after wheel: %.0f..%.0f in flight %.0f dirty %d applied %d drawn %d\n",
+                             timeline->property("viewStartUs").toDouble(), timeline->property("viewEndUs").toDouble(),
+                             timeline->property("_detailInFlight").toDouble(), timeline->property("_detailDirty").toBool(),
+                             watch.replied, frames.shown());
+                QTest::qWait(10000);
+                std::fprintf(stderr, "10 s later: in flight %.0f overview %.0f applied %d drawn %d\n",
+                             timeline->property("_detailInFlight").toDouble(),
+                             timeline->property("_overviewInFlight").toDouble(), watch.replied, frames.shown());
+            }
+            waitFor([&] { return watch.replied && frames.shown(); }, "the zoomed frame");
+            zoomTotal += (frames.shownAtNs() - startNs) / 1e6;
+            replyToFrameTotal += (frames.shownAtNs() - watch.replyAtNs) / 1e6;
+            wheelToRequestTotal += (watch.requestAtNs - startNs) / 1e6;
+            requestToReplyTotal += (watch.replyAtNs - watch.requestAtNs) / 1e6;
+            watch.active = false;
+            const double viewStart = timeline->property("viewStartUs").toDouble();
+            const double viewEnd = timeline->property("viewEndUs").toDouble();
+            waitSettled();
+
+            // (a) the source alone, the same request from C++.
+            maxPoints = std::max(200, int(std::lround(surface->width())));
+            const double unitUs = timeline->property("_unit").toMap().value(QStringLiteral("unitUs")).toDouble();
+            QVariantMap series;
+            quint64 id = 0;
+            bool answered = false;
+            auto connection = QObject::connect(&source, &LogDataSourceInterface::windowReady, &view,
+                                               [&](quint64 got, const QVariantMap &reply) {
+                                                   if (got == id) {
+                                                       answered = true;
+                                                       series = reply;
+                                                   }
+                                               });
+            QElapsedTimer baseline;
+            baseline.start();
+            id = source.requestWindow(names, qint64(viewStart), qint64(viewEnd), maxPoints, qint64(viewStart),
+                                      qint64(unitUs));
+            waitFor([&] { return answered; }, "the source's answer");
+            baselineTotal += baseline.nsecsElapsed() / 1e6;
+            QObject::disconnect(connection);
+
+            // (b) the same point lists into a bare graph of that size, to the next frame.
+            auto *bare = root->property("bare").value<QQuickItem *>();
+            QQmlListReference list(bare, "seriesList");
+            const qint64 bareStartNs = clock.nsecsElapsed();
+            frames.arm();
+            for (int s = 0; s < names.size() && s < list.count(); ++s) {
+                const QList<QPointF> points = series.value(names.at(s)).value<QList<QPointF>>();
+                // Gap markers (NaN values) come on top of the two points a bucket may give.
+                const qsizetype values = std::count_if(points.cbegin(), points.cend(),
+                                                       [](const QPointF &p) { return !std::isnan(p.y()); });
+                mostPoints = std::max(mostPoints, values);
+                qobject_cast<XYSeries *>(list.at(s))->replace(points);
+            }
+            bare->update();
+            waitFor([&] { return frames.shown(); }, "the bare graph's frame");
+            bareTotal += (frames.shownAtNs() - bareStartNs) / 1e6;
+        }
+        const double zoom = zoomTotal / repeats;
+        const double replyToFrame = replyToFrameTotal / repeats;
+        const double baseline = baselineTotal / repeats;
+        const double bare = bareTotal / repeats;
+        std::printf("window %5.1f %%: zoom to frame %8.2f ms (wheel to request %.2f, request to reply %.2f, reply to "
+                    "frame %.2f), source alone %8.2f ms, bare graph %6.2f ms, %lld values in the fullest series for %d "
+                    "buckets (%.2f per bucket, %.2f per pixel)\n",
+                    level / 10.0, zoom, wheelToRequestTotal / repeats, requestToReplyTotal / repeats, replyToFrame,
+                    baseline, bare, qlonglong(mostPoints), maxPoints, double(mostPoints) / maxPoints,
+                    double(mostPoints) / surface->width());
+        if (level == 1000)
+            printRatio("(zoom to frame - coalescing) / source alone, whole recording",
+                       (zoom - coalesceMs) / baseline, 1.25, false);
+        const QByteArray label = QStringLiteral("timeline reply to frame / bare graph, %1 %").arg(level / 10.0).toUtf8();
+        printRatio(label.constData(), replyToFrame / bare, 1.3, false);
+        const QByteArray perBucket = QStringLiteral("points per series and bucket, %1 %").arg(level / 10.0).toUtf8();
+        printRatio(perBucket.constData(), double(mostPoints) / maxPoints, 2.0, false);
+    }
+    return 0;
+}
+
+#include "bench_timeline.moc"

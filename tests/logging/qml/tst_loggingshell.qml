@@ -1,0 +1,224 @@
+import QtQuick
+import QtTest
+import Tandemix
+import LogAnalysis
+import LoggingFixture
+import apps.logging
+
+// The logging page's shell and recording detail over the real store, Backend and a throw-away
+// database; times in UTC (pinned by the test).
+TestCase {
+    id: testCase
+    name: "LoggingShell"
+    width: 1200
+    height: 800
+    visible: true
+    when: windowShown
+
+    Component {
+        id: mainComponent
+        Main { width: 1200; height: 800 }
+    }
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
+    property int session: -1
+
+    function initTestCase() {
+        verify(LoggingFixture.initialize())
+        session = LoggingFixture.createSession("Shell line")
+        verify(session > 0)
+    }
+
+    function init() {
+        LoggingFixture.deleteAllRuns()
+        LogAnalysisManager.close()
+    }
+
+    function makeMain() {
+        const main = createTemporaryObject(mainComponent, testCase)
+        waitForRendering(main)
+        return main
+    }
+
+    function parts(main) {
+        return {
+            shell: findChild(main, "loggingShellView"),
+            placeholder: findChild(main, "placeholder"),
+            detail: findChild(main, "detailView"),
+            events: findChild(main, "eventPanel"),
+            signals: findChild(main, "signalsPane"),
+            sideBar: findChild(main, "sideBar"),
+        }
+    }
+
+    function test_visibility() {
+        const run = LoggingFixture.createRun(session, "first", 1700000000, 2)
+        const main = makeMain()
+        const p = parts(main)
+        main.store.selectRun("")
+        verify(p.placeholder.visible)
+        compare(p.placeholder.text, "Select a recording from the list.")
+        verify(!p.detail.visible && !p.events.visible && !p.signals.visible)
+
+        p.sideBar.runSelected(run)
+        verify(!p.placeholder.visible && p.detail.visible)
+        verify(!p.detail.analysisActive)
+        verify(!p.events.visible && !p.signals.visible)
+        verify(findChild(p.detail, "tabBar").visible)
+        tryVerify(() => findChild(p.detail, "overviewPanel").visible)
+
+        waitForRendering(main)
+        mouseClick(findChild(p.detail, "analysisTab"))
+        verify(p.detail.analysisActive)
+        verify(p.events.visible && p.signals.visible)
+
+        mouseClick(findChild(p.detail, "overviewTab"))
+        verify(!p.events.visible)
+    }
+
+    function test_externalFolderKeepsTheTab() {
+        const run = LoggingFixture.createRun(session, "first", 1700000000, 2)
+        const folder = LoggingFixture.makeFolder("external <logs>")
+        const main = makeMain()
+        const p = parts(main)
+        p.sideBar.runSelected(run)
+        const tabBar = findChild(p.detail, "tabBar")
+        compare(tabBar.currentIndex, 0)
+
+        p.sideBar.externalPathSelected(folder)
+        compare(main.store.selectedRunId, "external")
+        verify(!tabBar.visible)
+        const banner = findChild(p.detail, "folderBanner")
+        verify(banner.visible)
+        tryCompare(banner, "height", 48)
+        compare(tabBar.height, 0)
+        compare(findChild(p.detail, "bannerPath").text, folder)
+        compare(findChild(p.detail, "bannerPath").textFormat, Text.PlainText)
+        verify(p.detail.analysisActive)
+        verify(p.events.visible && p.signals.visible)
+        compare(findChild(p.sideBar, "externalLogsList").selectedPath, folder)
+
+        p.sideBar.runSelected(run)
+        verify(tabBar.visible)
+        compare(tabBar.currentIndex, 0, "the tab that was current before the folder")
+        verify(!banner.visible)
+    }
+
+    function test_overviewPlacement() {
+        const run = LoggingFixture.createRun(session, "placed", 1700000000, 2)
+        const main = makeMain()
+        const p = parts(main)
+        p.sideBar.runSelected(run)
+        const overview = findChild(p.detail, "overviewPanel")
+        compare(overview.x, 36)
+        compare(overview.y, 12)
+        compare(overview.width, p.detail.width - 72)
+        compare(findChild(overview, "runName").text, "placed")
+        compare(findChild(overview, "pillLabel").text, "Completed")
+    }
+
+    function test_eventPanelCollapses() {
+        const folder = LoggingFixture.makeFolder("collapse")
+        const main = makeMain()
+        const p = parts(main)
+        p.sideBar.externalPathSelected(folder)
+        waitForRendering(main)
+        compare(p.events.width, 320)
+        const detailWidth = p.detail.width
+        mouseClick(findChild(p.events, "collapseButton"))
+        waitForRendering(main)
+        compare(p.events.width, 36)
+        compare(p.detail.width, detailWidth + 284)
+    }
+
+    function test_dragGhost() {
+        const main = makeMain()
+        const p = parts(main)
+        const ghost = findChild(p.shell, "dragGhost")
+        const proxy = findChild(p.shell, "dragProxy")
+        verify(!ghost.visible)
+        p.sideBar.signalDragStarted("Press::<i>Force</i>", 400, 300)
+        verify(ghost.visible)
+        verify(proxy.Drag.active)
+        compare(proxy.signalName, "Press::<i>Force</i>")
+        compare(findChild(ghost, "ghostLabel").text, "Press::<i>Force</i>")
+        compare(findChild(ghost, "ghostLabel").textFormat, Text.PlainText)
+        compare(proxy.x, 400)
+        compare(ghost.x, 412)
+        compare(ghost.y, 300 - ghost.height / 2)
+        p.sideBar.signalDragMoved(500, 350)
+        compare(ghost.x, 512)
+        p.sideBar.signalDragEnded()
+        verify(!ghost.visible)
+        verify(!proxy.Drag.active)
+        compare(main.store.signalSelection.panes, [[]], "a drop outside the panes changes nothing")
+    }
+
+    function test_dropsOnPanes() {
+        const main = makeMain()
+        const p = parts(main)
+        const selection = main.store.signalSelection
+        const names = ["Press::a", "Press::b", "Press::c", "Press::d", "Press::e", "Press::f", "Press::g", "Press::h"]
+        selection.addSignal(0, names[0])
+        selection.addPane()
+        selection.activePaneIndex = 0
+        p.detail.signalDroppedOnPane(1, names[1])
+        compare(selection.activePaneIndex, 1)
+        compare(selection.panes, [[names[0]], [names[1]]])
+        p.detail.signalDroppedOnPane(1, names[0])
+        compare(selection.panes, [[names[0]], [names[1]]], "a plotted signal stays in its pane")
+        for (let i = 2; i < 7; ++i)
+            selection.addSignal(0, names[i])
+        compare(selection.panes[0].length, 6)
+        selection.activePaneIndex = 1
+        p.detail.signalDroppedOnPane(0, names[7])
+        compare(selection.activePaneIndex, 0, "a full pane only becomes active")
+        compare(selection.panes[0].length, 6)
+        p.detail.paneAddRequested(0)
+        compare(selection.panes.length, 3)
+        p.detail.paneAddRequested(0)
+        compare(selection.panes.length, 3)
+        p.detail.signalRemoveRequested(names[1])
+        compare(selection.panes[1], [])
+        p.detail.paneRemoveRequested(1)
+        compare(selection.panes.length, 2)
+    }
+
+    function test_findAndActivateUseTheTimeline() {
+        LogAnalysisManager.openMock()
+        const main = makeMain()
+        const p = parts(main)
+        const query = main.store.eventQuery
+        const names = main.store.signalNames
+        p.events.conditionChanged(0, "signal", names[0])
+        p.events.wholeSessionChanged(false)
+        p.events.minDurationChanged(2000000)
+        compare(query.conditions[0].signal, names[0])
+        verify(!query.wholeSession)
+        compare(query.minDurationUs, 2000000)
+        verify(query.canRun)
+        p.events.findRequested()
+        verify(query.busy)
+        tryVerify(() => !query.busy, 10000)
+        compare(query.error, "")
+        compare(findChild(p.events, "findButton").text, "Find events")
+    }
+
+    function test_removingTheSelectedFolder() {
+        const folder = LoggingFixture.makeFolder("to remove")
+        const main = makeMain()
+        const p = parts(main)
+        main.store.registerExternalLogSession(folder)
+        verify(main.store.externalLogFoldersModel.indexOf(folder) >= 0)
+        p.sideBar.externalPathSelected(folder)
+        verify(p.detail.visible)
+        p.sideBar.externalPathRemoveRequested(folder)
+        verify(p.placeholder.visible)
+        compare(p.placeholder.text, "Select a recording from the list.")
+        verify(!p.detail.visible && !p.events.visible)
+        verify(main.store.externalLogFoldersModel.indexOf(folder) < 0)
+    }
+}
