@@ -404,6 +404,24 @@ void TestGraphSignalManager::seriesGetWholePointLists()
     QCOMPARE(series.points().last().y(), 3.0);
     QObject notASeries;
     QVERIFY(!manager.updateSeries(&notASeries, 0, 1000.0, 0));
+
+    // A pane's series in one call: entry i is slot 6 x pane + i; hidden series and other objects
+    // are left alone, as are slots without a signal.
+    QVERIFY(manager.addSignal("A", "b", 1));
+    QVERIFY(manager.addSignal("A", "c", 1));
+    feed(manager, {4.0, 5.0, 6.0});
+    LineSeries first;
+    LineSeries hidden;
+    LineSeries free;
+    hidden.setVisible(false);
+    free.replace(QList<QPointF>{{1, 1}, {2, 2}});
+    manager.updatePaneSeries({&first, &hidden, &notASeries, &free}, 1, 1000.0, 0, 1);
+    QCOMPARE(first.points(), manager.getPointsForSlot(6, 1000.0, 0));
+    QCOMPARE(first.points().last().y(), 5.0);
+    QCOMPARE(hidden.count(), 0);
+    QCOMPARE(free.count(), 0);
+    manager.updatePaneSeries({&first}, 3, 1000.0, 0, 1);
+    QCOMPARE(first.count(), 1);
 }
 
 QTEST_MAIN(TestGraphSignalManager)

@@ -99,6 +99,22 @@ Popup {
             model: cameraModel
             textRole: "description"
             valueRole: "deviceId"
+
+            // Camera names come from the devices: shown as plain text.
+            delegate: ItemDelegate {
+                required property int index
+                required property string description
+
+                width: cameraBox.width
+                highlighted: cameraBox.highlightedIndex === index
+                contentItem: Text {
+                    text: description
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                    color: TmUtils.Colors.textPrimary
+                }
+            }
         }
 
         Text {
