@@ -286,6 +286,12 @@ int main(int argc, char **argv)
     const double coalesceMs = source.preferredCoalesceMs();
     std::printf("plot %.0f px wide, %d panes of 2 signals, %lld rows\n", surface->width(), 3, rowCount);
 
+    // Requests the panel sends while a zoom is measured (one detail request is expected).
+    int windowRequests = 0;
+    int overviewRequests = 0;
+    QObject::connect(&source, &ParquetLogSource::windowRequested, &view, [&] { ++windowRequests; });
+    QObject::connect(&source, &ParquetLogSource::overviewRequested, &view, [&] { ++overviewRequests; });
+
     const int repeats = 5;
     RatioReporter reporter;
     for (int level : levels) {
@@ -306,6 +312,8 @@ int main(int argc, char **argv)
             QMetaObject::invokeMethod(timeline, "_setWindow", Q_ARG(QVariant, double(centre - before / 2)),
                                       Q_ARG(QVariant, double(centre + before / 2)));
             waitSettled();
+            windowRequests = 0;
+            overviewRequests = 0;
             watch.awaited = 0;
             watch.replied = false;
             watch.active = true;
@@ -329,6 +337,8 @@ int main(int argc, char **argv)
                              timeline->property("_overviewInFlight").toDouble(), watch.replied, frames.shown());
             }
             waitFor([&] { return watch.replied && frames.shown(); }, "the zoomed frame");
+            if (windowRequests != 1 || overviewRequests != 0)
+                std::printf("(%d window and %d overview requests during the zoom)\n", windowRequests, overviewRequests);
             zoomTotal += (frames.shownAtNs() - startNs) / 1e6;
             replyToFrameTotal += (frames.shownAtNs() - watch.replyAtNs) / 1e6;
             wheelToRequestTotal += (watch.requestAtNs - startNs) / 1e6;
