@@ -314,6 +314,9 @@ int main(int argc, char **argv)
                               Qt::NoModifier, Qt::NoScrollPhase, false);
             const qint64 startNs = clock.nsecsElapsed();
             QCoreApplication::sendEvent(&view, &wheel);
+            if (qEnvironmentVariableIsSet("TANDEMIX_BENCH_DEBUG"))
+                std::fprintf(stderr, "wheel handled in %.2f ms, unit %s\n", (clock.nsecsElapsed() - startNs) / 1e6,
+                             qPrintable(timeline->property("_unit").toMap().value(QStringLiteral("title")).toString()));
             if (qEnvironmentVariableIsSet("TANDEMIX_BENCH_DEBUG")) {
                 QTest::qWait(500);
                 std::fprintf(stderr, "after wheel: %.0f..%.0f in flight %.0f dirty %d applied %d drawn %d\n",
