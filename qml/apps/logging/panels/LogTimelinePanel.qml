@@ -366,19 +366,17 @@ Item {
         }
     }
 
-    Timer {
+    CoalesceTimer {
         id: detailPump
         objectName: "detailPump"
         interval: Math.max(1, root.source ? root.source.preferredCoalesceMs : 16)
-        repeat: false
         onTriggered: root._pumpDetail()
     }
 
-    Timer {
+    CoalesceTimer {
         id: overviewPump
         objectName: "overviewPump"
         interval: Math.max(1, root.overviewCoalesceMs)
-        repeat: false
         onTriggered: root._pumpOverview()
     }
 
