@@ -158,7 +158,7 @@ void AudioFileWorker::startOutput()
         }
     }
     if (!m_clock)
-        m_clock = std::make_unique<ElapsedClock>(m_sampleRate);
+        m_clock = ElapsedClock::create(m_sampleRate);
     const int bands = int(bandCentreFrequencies(m_config.bandLayout == BandLayout::ThirdOctave).size());
     m_ballistics.assign(std::size_t(4 + bands), LevelBallistics{});
     m_position = {};

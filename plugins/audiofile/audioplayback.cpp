@@ -59,3 +59,25 @@ qint64 ElapsedClock::framesPlayed() const
 {
     return framesInDuration(m_timer.nsecsElapsed(), 1'000'000'000, m_sampleRate);
 }
+
+namespace {
+
+ElapsedClock::Factory &silentClockFactory()
+{
+    static ElapsedClock::Factory factory;
+    return factory;
+}
+
+} // namespace
+
+void ElapsedClock::setFactory(Factory factory)
+{
+    silentClockFactory() = std::move(factory);
+}
+
+std::unique_ptr<PlaybackClock> ElapsedClock::create(int sampleRate)
+{
+    if (silentClockFactory())
+        return silentClockFactory()(sampleRate);
+    return std::make_unique<ElapsedClock>(sampleRate);
+}

@@ -5,6 +5,9 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <functional>
+#include <memory>
+
 // Audio frames in elapsed time counted in units of 1/unitsPerSecond s, truncated: exact for any
 // elapsed time, since whole seconds and the rest are scaled apart (no 64-bit overflow after days).
 qint64 framesInDuration(qint64 elapsed, qint64 unitsPerSecond, int sampleRate);
@@ -45,6 +48,12 @@ class ElapsedClock : public PlaybackClock
 public:
     explicit ElapsedClock(int sampleRate);
     qint64 framesPlayed() const override;
+
+    // Makes the clocks of playback without sound (an ElapsedClock when none is set). For tests that
+    // must not depend on how promptly a busy machine runs the pacer.
+    using Factory = std::function<std::unique_ptr<PlaybackClock>(int sampleRate)>;
+    static void setFactory(Factory factory);
+    static std::unique_ptr<PlaybackClock> create(int sampleRate);
 
 private:
     QElapsedTimer m_timer;

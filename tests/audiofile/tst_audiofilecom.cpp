@@ -2,6 +2,7 @@
 
 #include "plugins/audiofile/audiofeatures.h"
 #include "plugins/audiofile/audiofilecom.h"
+#include "plugins/audiofile/audioplayback.h"
 
 #include "core/metatypes.h"
 
@@ -25,6 +26,18 @@ QVariantMap config(const QString &path, const QVariantMap &more = {})
         values.insert(it.key(), it.value());
     return values;
 }
+
+// A silent playback clock that moves half a hop (512 audio frames) each time it is read: the pacer
+// then finds at most one frame due per tick, however late a busy machine runs it, so no frame is
+// ever passed over as after a stall.
+class SteppingClock : public PlaybackClock
+{
+public:
+    qint64 framesPlayed() const override { return m_played += 512; }
+
+private:
+    mutable qint64 m_played = -512;
+};
 
 } // namespace
 
@@ -58,7 +71,11 @@ private slots:
         QVERIFY(m_plugin->createInstance(QStringLiteral("song")));
     }
 
-    void cleanup() { m_plugin.reset(); }
+    void cleanup()
+    {
+        m_plugin.reset();
+        ElapsedClock::setFactory({});
+    }
 
     void describesItself()
     {
@@ -80,6 +97,9 @@ private slots:
 
     void playsAFileToTheEnd()
     {
+        // Every frame must arrive: on the wall clock a stall of the worker over half a second would
+        // pass frames over, as it should (that is tested on the pacer itself).
+        ElapsedClock::setFactory([](int) { return std::make_unique<SteppingClock>(); });
         QSignalSpy batches(m_plugin.get(), &Com::ComInterfaceBase::dataReceived);
         QSignalSpy frames(m_plugin.get(), &Com::ComInterfaceBase::rawDataReceived);
         QSignalSpy lists(m_plugin.get(), &Com::ComInterfaceBase::signalListChanged);
