@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace Status {
 
@@ -244,6 +245,7 @@ void StatusReporter::onStoredUrlRead(const QString &id, const std::optional<QStr
               tr("%1. Re-enter the URL in Settings → Notifications.").arg(error));
     }
     m_urlsSetDuringRead.remove(id);
+    sendTestHeldForRead(id);
     finishOneRead();
 }
 
@@ -269,7 +271,14 @@ void StatusReporter::onStoredHeadersRead(const QString &id, const std::optional<
     m_headersSetDuringRead.remove(id);
     if (m_headerWritesWaitingForRead.remove(id) && target)
         writeHeadersNow(id);
+    sendTestHeldForRead(id);
     finishOneRead();
+}
+
+void StatusReporter::sendTestHeldForRead(const QString &id)
+{
+    if (!m_urlReadsOut.contains(id) && !m_headerReadsOut.contains(id) && m_testsWaitingForRead.remove(id))
+        sendTest(id);
 }
 
 void StatusReporter::finishOneRead()
@@ -286,6 +295,9 @@ void StatusReporter::startWithoutPendingReads()
         return;
     qWarning("StatusReporter: the keyring has not answered every read; reporting starts without them");
     startReporting();
+    const QSet<QString> waiting = std::exchange(m_testsWaitingForRead, {});
+    for (const QString &id : waiting)
+        sendTest(id);
 }
 
 void StatusReporter::storeHeaders(const QString &id)
@@ -585,6 +597,7 @@ void StatusReporter::removeTarget(const QString &id)
     m_urls.remove(id);
     m_headerValues.remove(id);
     m_headerWritesWaitingForRead.remove(id);
+    m_testsWaitingForRead.remove(id);
     m_secrets->remove(urlKey(id));
     m_secrets->remove(headersKey(id));
     saveSettings();
@@ -740,6 +753,12 @@ void StatusReporter::sendTest(const QString &id)
     StatusTarget *target = m_targetModel->find(id);
     if (!target)
         return;
+    // Sent before the keyring has answered, the test would go out without the stored URL or header
+    // values: it waits for them (or for the read patience to run out).
+    if (!m_reporting && (m_urlReadsOut.contains(id) || m_headerReadsOut.contains(id))) {
+        m_testsWaitingForRead.insert(id);
+        return;
+    }
     if (!target->hasUrl) {
         emit testCompleted(id, false, tr("No URL set"));
         return;

@@ -123,6 +123,7 @@ private:
     void onStoredUrlRead(const QString &id, const std::optional<QString> &value, const QString &error);
     void onStoredHeadersRead(const QString &id, const std::optional<QString> &value, const QString &error);
     void finishOneRead();
+    void sendTestHeldForRead(const QString &id);
     void storeHeaders(const QString &id);
     void writeHeadersNow(const QString &id);
 
@@ -145,6 +146,8 @@ private:
     QSet<QString> m_urlReadsOut;
     QSet<QString> m_headerReadsOut;
     QSet<QString> m_headerWritesWaitingForRead;
+    // Test pings asked for while the target's stored URL or header values were still being read.
+    QSet<QString> m_testsWaitingForRead;
 
     bool m_enabled = false;
     bool m_started = false;

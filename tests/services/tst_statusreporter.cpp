@@ -65,6 +65,7 @@ private slots:
     void headerValuesInStoredSettingsMoveToTheKeyring();
     void failedHeaderWriteIsReported();
     void urlSetWhileItsReadIsPendingIsKept();
+    void testPingWaitsForTheStoredHeaderValues();
     void reportingStartsWhenTheKeyringNeverAnswers();
     void targetEditing();
 
@@ -407,6 +408,29 @@ void TestStatusReporter::urlSetWhileItsReadIsPendingIsKept()
     QCOMPARE(reporter->targetUrl(QStringLiteral("a")), QStringLiteral("https://new.example.com/y"));
     QTRY_COMPARE(m_store->entries.value(QStringLiteral("status_target_headers_a")), QStringLiteral(R"({"X-A":"new"})"));
     QCOMPARE(m_store->entries.value(QStringLiteral("status_target_url_a")), QStringLiteral("https://new.example.com/y"));
+}
+
+void TestStatusReporter::testPingWaitsForTheStoredHeaderValues()
+{
+    storeTargets(QStringLiteral(R"([{"id":"a","name":"A","preset":3,"method":"get","headers":{"Authorization":""}}])"),
+                 false);
+    m_store->entries.insert(QStringLiteral("status_target_url_a"), m_server->url(QStringLiteral("/hook")));
+    m_store->entries.insert(QStringLiteral("status_target_headers_a"), QStringLiteral(R"({"Authorization":"Bearer k"})"));
+    StatusReporter *reporter = makeReporter();
+    QSignalSpy tested(reporter, &StatusReporter::testCompleted);
+    reporter->loadAndStartOnce();
+    m_store->releaseNextRead(); // the URL
+    QCOMPARE(reporter->targetUrl(QStringLiteral("a")), m_server->url(QStringLiteral("/hook")));
+
+    // Asked for while the header values are still being read, the test waits for them.
+    reporter->sendTest(QStringLiteral("a"));
+    QTest::qWait(200);
+    QVERIFY(m_server->requests.isEmpty());
+    QVERIFY(tested.isEmpty());
+    m_store->releaseNextRead();
+    QTRY_COMPARE(tested.size(), 1);
+    QCOMPARE(m_server->requests.size(), 1);
+    QCOMPARE(m_server->requests.first().headers.value("authorization"), QByteArray("Bearer k"));
 }
 
 void TestStatusReporter::reportingStartsWhenTheKeyringNeverAnswers()
