@@ -96,6 +96,7 @@ private:
     QQuickItem *find(const QString &name) const;
     QStringList tabTexts() const;
     void clickTab(int index);
+    bool focusByClick(QQuickItem *field);
     void typeIntoFocusedField(const QString &text);
     QObject *singleton(const char *uri, const char *name) const;
     void dragInScene(QPoint from, QPoint to);
@@ -176,6 +177,20 @@ void TestDashboardWindow::clickTab(int index)
     QTest::mouseClick(m_window, Qt::LeftButton, {}, tab->mapToScene(QPointF(30, tab->height() / 2)).toPoint());
 }
 
+// Clicks a text field once it has settled and waits for its focus.
+bool TestDashboardWindow::focusByClick(QQuickItem *field)
+{
+    if (!QTest::qWaitFor([field] { return field->isVisible() && field->width() > 100; }) || !waitUntilSettled(field))
+        return false;
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(field));
+    // On a loaded machine the click may land before the window is active again.
+    if (!QTest::qWaitFor([field] { return field->hasActiveFocus(); }, 2000)) {
+        m_window->requestActivate();
+        QMetaObject::invokeMethod(field, "forceActiveFocus");
+    }
+    return QTest::qWaitFor([field] { return field->hasActiveFocus(); });
+}
+
 void TestDashboardWindow::typeIntoFocusedField(const QString &text)
 {
     QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
@@ -208,15 +223,7 @@ void TestDashboardWindow::tabsAreAddedRenamedDeletedAndSwitched()
     for (const QString &name : { QStringLiteral("Pumps"), QStringLiteral("Valves") }) {
         QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(find(QStringLiteral("addBtn"))));
         QQuickItem *field = find(QStringLiteral("addNameField"));
-        QTRY_VERIFY(field->isVisible() && field->width() > 100);
-        QVERIFY(waitUntilSettled(field));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(field));
-        // On a loaded machine the click may land before the window is active again.
-        if (!QTest::qWaitFor([field] { return field->hasActiveFocus(); }, 2000)) {
-            m_window->requestActivate();
-            QMetaObject::invokeMethod(field, "forceActiveFocus");
-        }
-        QTRY_VERIFY(field->hasActiveFocus());
+        QVERIFY(focusByClick(field));
         typeIntoFocusedField(name);
         QTRY_VERIFY(!field->isVisible());
     }
@@ -493,14 +500,7 @@ void TestDashboardWindow::videoWidgetPlaysTheSourceChosenInItsDialog()
     QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(button));
     QQuickItem *field = find(QStringLiteral("urlField"));
     QVERIFY(field);
-    QTRY_VERIFY(field->isVisible() && field->width() > 100);
-    QVERIFY(waitUntilSettled(field));
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(field));
-    if (!QTest::qWaitFor([field] { return field->hasActiveFocus(); }, 2000)) {
-        m_window->requestActivate();
-        QMetaObject::invokeMethod(field, "forceActiveFocus");
-    }
-    QTRY_VERIFY(field->hasActiveFocus());
+    QVERIFY(focusByClick(field));
     typeIntoFocusedField(clip);
     QTRY_VERIFY(!field->isVisible());
 
