@@ -102,6 +102,7 @@ MqttConnection::MqttConnection(const QString &instanceName, QObject *parent)
                                 Enums::NotificationSeverity::Warning);
     })
 {
+    m_monotonicClock = monotonicMs;
     m_reconnectTimer.setSingleShot(true);
     m_flushTimer.setSingleShot(true);
     QObject::connect(&m_reconnectTimer, &QTimer::timeout, this, &MqttConnection::onReconnectTimer);
@@ -488,7 +489,7 @@ void MqttConnection::flushPending()
 void MqttConnection::handleDiscoveryMessage(const QString &topic, const QByteArray &payload, bool retained)
 {
     // The throttle runs on a monotonic clock: a wall-clock step back must not mute seen topics.
-    const qint64 nowMonotonic = monotonicMs();
+    const qint64 nowMonotonic = m_monotonicClock();
     const auto seen = m_discoveryLastSeen.constFind(topic);
     if (seen != m_discoveryLastSeen.constEnd() && nowMonotonic - *seen <= DiscoveryThrottleMs)
         return;

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 // Milliseconds before reconnect attempt `attempt` (0 for the first): 1 s doubled per attempt, capped
@@ -57,6 +58,8 @@ public:
     void setSignalList(const QList<ComSignalConfig> &signalList);
 
     Mode mode() const { return m_mode; }
+    // The millisecond clock of the discovery throttle: a monotonic one unless a test sets its own.
+    void setMonotonicClock(std::function<qint64()> clock) { m_monotonicClock = std::move(clock); }
 
 signals:
     void dataReceived(const QString &instanceName, const DataBatch &batch);
@@ -119,5 +122,6 @@ private:
     qint64 m_pendingTimestampUs = 0;
     // Topic -> monotonic milliseconds of the last handled discovery message.
     QHash<QString, qint64> m_discoveryLastSeen;
+    std::function<qint64()> m_monotonicClock;
     DiagnosticLimiter m_diagnosticLimiter;
 };

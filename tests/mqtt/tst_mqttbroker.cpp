@@ -304,10 +304,10 @@ private slots:
                                             {"clientId", "tandemix-client"}});
         QTRY_VERIFY(broker.log().contains("tandemix-client-discovery"));
         QTRY_VERIFY(broker.log().contains("tandemix-client-discovery 0 #"));
+        // Whether the repeat is held back depends on when the link handles it; tst_mqttdiscovery checks
+        // the throttle on a clock of its own.
         QVERIFY(broker.publish({{"plant/line1", "{\"a\":1,\"b\":2,\"c\":\"x\"}"}, {"plant/line1", "{\"a\":5}"}}));
         QTRY_COMPARE(m_items.size(), 2);
-        QTest::qWait(300);
-        QCOMPARE(m_items.size(), 2);
         QCOMPARE(m_items[0].label, QStringLiteral("plant/line1.a"));
         QCOMPARE(m_items[0].key, QStringLiteral("plant/line1\na"));
         QCOMPARE(m_items[0].preview, QStringLiteral("1"));
