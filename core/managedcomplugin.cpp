@@ -10,6 +10,11 @@ ManagedComPlugin::~ManagedComPlugin()
     stopManager();
 }
 
+bool ManagedComPlugin::isAvailable() const
+{
+    return true;
+}
+
 void ManagedComPlugin::runManager(QObject *manager, const QString &threadName, std::function<void()> initialize)
 {
     m_manager = manager;

@@ -25,6 +25,9 @@ public:
     using ComPluginInterface::ComPluginInterface;
     ~ManagedComPlugin() override;
 
+    // Always usable: the manager thread needs nothing from the machine.
+    bool isAvailable() const override;
+
 protected:
     // Moves the manager onto a new thread called threadName, wires its reports and starts the thread,
     // whose start runs the manager's initialize(). The thread deletes the manager when it ends.
@@ -63,6 +66,18 @@ protected:
     void stopManager();
 
     QObject *manager() const { return m_manager; }
+
+    // The data signals of every instance's configuration record (anything with a `comSignals` list).
+    template<typename Records>
+    static QList<DataSignal> signalsOfRecords(const Records &records)
+    {
+        QList<DataSignal> result;
+        for (const auto &record : records) {
+            for (const ComSignalConfig &signal : record.comSignals)
+                result.append(signal.dataSignal);
+        }
+        return result;
+    }
 
     // Calls a manager slot that answers a bool and waits for its answer; false when it cannot be called.
     template<typename... Args>

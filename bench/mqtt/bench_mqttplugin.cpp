@@ -8,6 +8,7 @@
 //
 // Throughput: 100,000 numeric messages over 16 topics, and 100,000 messages of one topic with a
 // 16-member JSON object. Burst: 100,000 QoS 0 messages on one topic at full speed, zero lost.
+#include "bench/common/arrivalwait.h"
 #include "bench/log/benchratios.h"
 #include "tests/mqtt/mosquittobroker.h"
 
@@ -185,20 +186,7 @@ PluginRun runThroughPlugin(Stream stream, int count)
     const qint64 perMessage = stream == Stream::JsonObject ? Topics : 1;
     const qint64 rssBefore = residentKb();
     std::thread publisher([&run, stream, count] { run.publishRate = publishAll(stream, count); });
-    QElapsedTimer timer;
-    timer.start();
-    QElapsedTimer idle;
-    idle.start();
-    qint64 seen = 0;
-    qint64 lastNs = 0;
-    while (run.messages < qint64(count) * perMessage && idle.elapsed() < 3000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (run.messages != seen) {
-            seen = run.messages;
-            lastNs = timer.nsecsElapsed();
-            idle.restart();
-        }
-    }
+    const qint64 lastNs = waitForArrivals([&run] { return run.messages; }, qint64(count) * perMessage, 3000);
     publisher.join();
     run.rssGrowthKb = residentKb() - rssBefore;
     run.messages /= perMessage;

@@ -7,6 +7,7 @@
 // Com::ComManager::batchReceived on this thread.
 // The ratio of their values per second is printed with its target, beside what 921,600 baud carries,
 // and the processor time of every thread of the plug-in run.
+#include "bench/common/arrivalwait.h"
 #include "bench/log/benchratios.h"
 #include "tests/serial/pseudoterminal.h"
 
@@ -136,16 +137,7 @@ void BM_ThroughComManager(benchmark::State &state)
         std::thread writer([&device] { device.write(lines()); });
         QElapsedTimer timer;
         timer.start();
-        QElapsedTimer idle;
-        idle.start();
-        qint64 seen = 0;
-        while (values < qint64(LineCount) * Columns && idle.elapsed() < 5000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (values != seen) {
-                seen = values;
-                idle.restart();
-            }
-        }
+        waitForArrivals([&values] { return values; }, qint64(LineCount) * Columns, 5000);
         state.SetIterationTime(double(timer.nsecsElapsed()) * 1e-9);
         writer.join();
         const QList<ThreadTime> after = threadTimes();

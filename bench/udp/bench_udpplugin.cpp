@@ -6,6 +6,7 @@
 // counts what arrived.
 // Loss: 100,000 datagrams paced at 25k, 50k, 100k and 200k per second through the plug-in; prints
 // the losses per rate and the receive buffer the system granted.
+#include "bench/common/arrivalwait.h"
 #include "bench/log/benchratios.h"
 
 #include "com/commanager.h"
@@ -127,20 +128,7 @@ PluginRun runThroughPlugin(int count, int ratePerSecond)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
     std::thread sender([port, count, ratePerSecond] { sendDatagrams(port, count, ratePerSecond); });
-    QElapsedTimer timer;
-    timer.start();
-    QElapsedTimer idle;
-    idle.start();
-    qint64 seen = 0;
-    qint64 lastArrivalNs = 0;
-    while (run.values < qint64(count) * Fields && idle.elapsed() < 1500) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (run.values != seen) {
-            seen = run.values;
-            lastArrivalNs = timer.nsecsElapsed();
-            idle.restart();
-        }
-    }
+    const qint64 lastArrivalNs = waitForArrivals([&run] { return run.values; }, qint64(count) * Fields, 1500);
     sender.join();
     run.seconds = double(lastArrivalNs) * 1e-9;
     manager.disConnect(name);

@@ -91,11 +91,6 @@ QList<DataSignal> MqttCom::allSignals() const
     return m_dataSignals;
 }
 
-bool MqttCom::isAvailable() const
-{
-    return true;
-}
-
 Enums::SignalDiscoveryMode MqttCom::getSignalDiscoveryMode() const
 {
     return Enums::SignalDiscoveryMode::AutoDiscover;

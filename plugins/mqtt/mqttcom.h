@@ -25,7 +25,6 @@ public:
     bool removeInstance(const QString &instanceName) override;
     QList<ConfigFieldDescriptor> getConfigFields() const override;
     QList<DataSignal> allSignals() const override;
-    bool isAvailable() const override;
     Enums::SignalDiscoveryMode getSignalDiscoveryMode() const override;
     int noDataTimeoutMs(const QString &instanceName) const override;
 

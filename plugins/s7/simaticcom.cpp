@@ -84,17 +84,7 @@ QList<ConfigFieldDescriptor> SimaticCom::getConfigFields() const
 
 QList<DataSignal> SimaticCom::allSignals() const
 {
-    QList<DataSignal> result;
-    for (const SimaticConfigData &config : m_instances) {
-        for (const ComSignalConfig &signal : config.comSignals)
-            result.append(signal.dataSignal);
-    }
-    return result;
-}
-
-bool SimaticCom::isAvailable() const
-{
-    return true;
+    return signalsOfRecords(m_instances);
 }
 
 Enums::SignalDiscoveryMode SimaticCom::getSignalDiscoveryMode() const

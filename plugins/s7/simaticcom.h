@@ -27,7 +27,6 @@ public:
     bool removeInstance(const QString &instanceName) override;
     QList<ConfigFieldDescriptor> getConfigFields() const override;
     QList<DataSignal> allSignals() const override;
-    bool isAvailable() const override;
     Enums::SignalDiscoveryMode getSignalDiscoveryMode() const override;
     // Three poll periods, at least 1000 ms; 1000 ms for an unknown instance.
     int noDataTimeoutMs(const QString &instanceName) const override;

@@ -116,17 +116,7 @@ QList<ConfigFieldDescriptor> SerialCom::getConfigFields() const
 
 QList<DataSignal> SerialCom::allSignals() const
 {
-    QList<DataSignal> result;
-    for (const SerialConfigData &config : m_instances) {
-        for (const ComSignalConfig &signal : config.comSignals)
-            result.append(signal.dataSignal);
-    }
-    return result;
-}
-
-bool SerialCom::isAvailable() const
-{
-    return true;
+    return signalsOfRecords(m_instances);
 }
 
 Enums::SignalDiscoveryMode SerialCom::getSignalDiscoveryMode() const

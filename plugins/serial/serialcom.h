@@ -30,7 +30,6 @@ public:
     // delimiter and custom delimiter.
     QList<ConfigFieldDescriptor> getConfigFields() const override;
     QList<DataSignal> allSignals() const override;
-    bool isAvailable() const override;
     Enums::SignalDiscoveryMode getSignalDiscoveryMode() const override;
     int noDataTimeoutMs(const QString &instanceName) const override;
 

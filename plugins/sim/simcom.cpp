@@ -118,11 +118,6 @@ QList<DataSignal> SimCom::allSignals() const
     return m_dataSignals;
 }
 
-bool SimCom::isAvailable() const
-{
-    return true;
-}
-
 QList<ComSignalConfig> SimCom::getDefaultSignals() const
 {
     return toComSignals(SimConfigParser::realisticSignals());

@@ -32,7 +32,6 @@ public:
     // connect without being offered.
     QList<ConfigFieldDescriptor> getConfigFields() const override;
     QList<DataSignal> allSignals() const override;
-    bool isAvailable() const override;
     // The built-in Realistic set, without protocol parts.
     QList<ComSignalConfig> getDefaultSignals() const override;
 

@@ -97,17 +97,7 @@ QList<ConfigFieldDescriptor> UdpCom::getConfigFields() const
 
 QList<DataSignal> UdpCom::allSignals() const
 {
-    QList<DataSignal> result;
-    for (const UdpConfigData &record : m_instances) {
-        for (const ComSignalConfig &signal : record.comSignals)
-            result.append(signal.dataSignal);
-    }
-    return result;
-}
-
-bool UdpCom::isAvailable() const
-{
-    return true;
+    return signalsOfRecords(m_instances);
 }
 
 int UdpCom::noDataTimeoutMs(const QString &) const

@@ -27,7 +27,6 @@ public:
     // Listen address, sender filter, port, byte order and packet size.
     QList<ConfigFieldDescriptor> getConfigFields() const override;
     QList<DataSignal> allSignals() const override;
-    bool isAvailable() const override;
     int noDataTimeoutMs(const QString &instanceName) const override;
 
 public slots:
