@@ -16,19 +16,11 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSettings>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QProcess>
 #include <QtTest>
 
-Q_IMPORT_QML_PLUGIN(TandemixPlugin)
-Q_IMPORT_QML_PLUGIN(imports_commonstoresPlugin)
-Q_IMPORT_QML_PLUGIN(imports_utilsPlugin)
-Q_IMPORT_QML_PLUGIN(imports_controlsPlugin)
-Q_IMPORT_QML_PLUGIN(apps_dashboardPlugin)
-Q_IMPORT_QML_PLUGIN(imports_videoPlugin)
-Q_IMPORT_QML_PLUGIN(LogAnalysisPlugin)
-Q_IMPORT_QML_PLUGIN(apps_loggingPlugin)
-Q_IMPORT_QML_PLUGIN(mainuiPlugin)
+// Every QML module of the program, as the program imports them.
+#include "qmlmoduleimports.h"
 
 namespace {
 

@@ -24,28 +24,14 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSettings>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQml/QQmlListReference>
 #include <QtTest>
 
 #include <algorithm>
 #include <functional>
 
-Q_IMPORT_QML_PLUGIN(TandemixPlugin)
-Q_IMPORT_QML_PLUGIN(imports_commonstoresPlugin)
-Q_IMPORT_QML_PLUGIN(imports_utilsPlugin)
-Q_IMPORT_QML_PLUGIN(imports_controlsPlugin)
-Q_IMPORT_QML_PLUGIN(apps_dashboardPlugin)
-Q_IMPORT_QML_PLUGIN(imports_videoPlugin)
-Q_IMPORT_QML_PLUGIN(LogAnalysisPlugin)
-Q_IMPORT_QML_PLUGIN(apps_loggingPlugin)
-Q_IMPORT_QML_PLUGIN(imports_graphsPlugin)
-Q_IMPORT_QML_PLUGIN(mainuiPlugin)
-Q_IMPORT_QML_PLUGIN(apps_sessionPlugin)
-Q_IMPORT_QML_PLUGIN(imports_popupsPlugin)
-Q_IMPORT_QML_PLUGIN(apps_statusbarPlugin)
-Q_IMPORT_QML_PLUGIN(apps_settingsPlugin)
-Q_IMPORT_QML_PLUGIN(apps_alertsPlugin)
+// Every QML module of the program, as the program imports them.
+#include "qmlmoduleimports.h"
 
 namespace {
 
