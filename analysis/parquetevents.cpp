@@ -31,10 +31,8 @@ QString ParquetQueryWorker::conditionSql(const EventQuery &query) const
 
 void ParquetQueryWorker::doEvents(quint64 requestId, const QVariantMap &queryMap, qint64 t0Us, qint64 t1Us)
 {
-    if (isCancelled(requestId)) {
-        forgetCancelledUpTo(requestId);
+    if (droppedAsCancelled(requestId))
         return;
-    }
     if (!m_isOpen) {
         emit eventsFailedInWorker(requestId, QStringLiteral("source is not open"));
         return;

@@ -108,10 +108,15 @@ bool ParquetQueryWorker::runQuery(const QString &sql, quint64 requestId, QueryRe
     return false;
 }
 
-bool ParquetQueryWorker::isCancelled(quint64 requestId)
+bool ParquetQueryWorker::droppedAsCancelled(quint64 requestId)
 {
-    QMutexLocker locker(&m_cancelMutex);
-    return m_cancelledIds.contains(requestId);
+    {
+        QMutexLocker locker(&m_cancelMutex);
+        if (!m_cancelledIds.contains(requestId))
+            return false;
+    }
+    forgetCancelledUpTo(requestId);
+    return true;
 }
 
 void ParquetQueryWorker::forgetCancelledUpTo(quint64 requestId)

@@ -123,7 +123,8 @@ private:
     bool ensureConnection(QString &error);
     void closeConnection();
     bool runQuery(const QString &sql, quint64 requestId, QueryResult &result, bool retryOnInterrupt);
-    bool isCancelled(quint64 requestId);
+    /// True when the request was cancelled before it ran; its id and older ones are then forgotten.
+    bool droppedAsCancelled(quint64 requestId);
     void forgetCancelledUpTo(quint64 requestId);
     bool isStopping() const { return m_stopFlag && m_stopFlag->load(); }
 

@@ -127,10 +127,8 @@ void ParquetQueryWorker::appendOverviewBucket(OverviewEntry &entry, const Bucket
 void ParquetQueryWorker::doWindow(quint64 requestId, const QStringList &names, qint64 t0Us, qint64 t1Us, int maxPoints,
                                   qint64 originUs, qint64 unitUs)
 {
-    if (isCancelled(requestId)) {
-        forgetCancelledUpTo(requestId);
+    if (droppedAsCancelled(requestId))
         return;
-    }
     if (!checkNames(requestId, names))
         return;
     if (t1Us <= t0Us || names.isEmpty()) {
@@ -263,10 +261,8 @@ bool ParquetQueryWorker::queryStatisticsEnvelopes(quint64 requestId, const QStri
 void ParquetQueryWorker::doOverview(quint64 requestId, const QStringList &names, qint64 t0Us, qint64 t1Us, int maxPoints,
                                     qint64 originUs, qint64 unitUs)
 {
-    if (isCancelled(requestId)) {
-        forgetCancelledUpTo(requestId);
+    if (droppedAsCancelled(requestId))
         return;
-    }
     if (!checkNames(requestId, names))
         return;
     if (names.isEmpty()) {
