@@ -185,6 +185,8 @@ public:
 
     /// Shows a failed keyring write of one interface's secret to the user.
     void reportSecretStoreFailure(const QString &instanceName, const QString &message);
+    /// Shows that no program could open a link; the text names the address to open by hand.
+    void reportUnopenedLink(const QString &text);
 
     /// The ids of the plug-in type's password fields, in schema order.
     QStringList passwordFieldIds(const QString &pluginType) const;
