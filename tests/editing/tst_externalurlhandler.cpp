@@ -1,3 +1,4 @@
+#include "app/backend.h"
 #include "app/externalurlhandler.h"
 #include "services/deployment.h"
 #include "services/helpactions.h"
@@ -138,26 +139,33 @@ private slots:
         qputenv("PATH", bin.path().toLocal8Bit());
         if (insideImage)
             qputenv("APPDIR", "/tmp/.mount_none");
-        ExternalUrlHandler *handler = ExternalUrlHandler::install(this);
+        // Wired as the program wires it: the notice reaches the toast and the event log.
+        auto *owner = new QObject;
+        installExternalUrlHandler(owner);
+        auto *handler = owner->findChild<ExternalUrlHandler *>();
+        QVERIFY(handler);
         QSignalSpy notOpened(handler, &ExternalUrlHandler::linkNotOpened);
+        QSignalSpy toasts(Backend::instance(), &Backend::notificationRequested);
 
         // The Help menu's actions, as the user triggers them.
         if (action == QLatin1String("/docs"))
             HelpActions::instance().openDocumentation();
         else
             HelpActions::instance().contactUs();
-        delete handler;
+        delete owner;
         qunsetenv("APPDIR");
         qputenv("PATH", path);
 
         const QUrl address = Deployment::webPage(action.toLatin1().constData());
         QCOMPARE(notOpened.size(), notice ? 1 : 0);
+        QCOMPARE(toasts.size(), notice ? 1 : 0);
         if (!notice)
             return;
         QCOMPARE(notOpened.first().first().toUrl(), address);
-        QCOMPARE(ExternalUrlHandler::unopenedLinkText(address),
-                 QStringLiteral("No web browser could be started. Open this address yourself: %1")
+        QCOMPARE(toasts.first().first().toString(),
+                 QStringLiteral("Links: No web browser could be started. Open this address yourself: %1")
                          .arg(address.toString()));
+        QCOMPARE(toasts.first().at(1).value<Enums::NotificationSeverity>(), Enums::NotificationSeverity::Warning);
         QCOMPARE(ExternalUrlHandler::unopenedLinkText(QUrl(QStringLiteral("mailto:help@example.org"))),
                  QStringLiteral("No mail program could be started. Write to: help@example.org"));
     }
