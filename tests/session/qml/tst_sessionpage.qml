@@ -203,7 +203,7 @@ TestCase {
         compare(dialog.title, "Delete Session")
         compare(dialog.contentChildren[0].text,
                 "Are you sure you want to delete this session?\n\nSession \"Other 1\" is deleted with its "
-                + "interfaces Line A, Line %2 and the list entries of its 0 recordings. The recording files stay on "
+                + "interfaces Line %2, Line A and the list entries of its 0 recordings. The recording files stay on "
                 + "disk but are no longer listed.")
         dialog.reject()
         compare(Utils.sessionIdByName(Mediator, "Other 1"), others[0])
