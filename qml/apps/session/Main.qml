@@ -139,6 +139,11 @@ Item {
         dialog.open()
     }
 
+    function _confirmDelete() {
+        _performSessionDelete(_pendingDeleteSessionId)
+        _pendingDeleteSessionId = -1
+    }
+
     function _performSessionDelete(sessionId) {
         sessionListStore.deleteSession(sessionId)
         const model = sessionListStore.sessionsModel
@@ -379,11 +384,6 @@ Item {
             textFormat: Text.PlainText
             text: deleteDialog.question + "\n\n" + deleteDialog.deletionText
         }
-    }
-
-    function _confirmDelete() {
-        _performSessionDelete(_pendingDeleteSessionId)
-        _pendingDeleteSessionId = -1
     }
 
     DeleteSessionDialog {
