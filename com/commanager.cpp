@@ -50,6 +50,9 @@ ComManager::ComManager(const QString &pluginSearchRoot, QObject *parent)
 
 ComManager::~ComManager()
 {
+    // The batches relayed in this turn still reach the coordinator before its thread ends.
+    if (m_recorderReports)
+        m_recorderReports->handOver();
     // The coordinator closes its recordings and stops the archive work in a bounded time as the log
     // thread ends. The thread is never terminated: that could cut a recording file in half, and a
     // QThread that still runs must not be destroyed, so one that outlasts every wait is let go.
@@ -69,6 +72,8 @@ ComManager::~ComManager()
         delete m_logThread;
     }
     m_logThread = nullptr;
+    // Nothing may reach the coordinator once its thread has deleted it.
+    m_recorderReports.reset();
     m_logManager = nullptr;
     // The factory, a child, goes after this body and deletes the plug-in objects. Forget them first
     // so that nothing here refers to a deleted plug-in.
@@ -125,25 +130,44 @@ void ComManager::initializeLogging()
     m_logThread->start(QThread::InheritPriority);
 }
 
-// The coordinator lives on the log thread and is reached only through these queued connections, so
-// batches arrive there in the order in which they were relayed.
+// The coordinator lives on the log thread and is reached only through one report queue, so that
+// batches and requests arrive there in the order in which they were made: the batches one turn of this
+// thread relays cross together, and a change of the recording configuration never overtakes a batch
+// relayed before it.
 void ComManager::connectLogCoordinator()
 {
     m_logManager = new Log::LogManager;
     m_logManager->moveToThread(m_logThread);
+    m_recorderReports = std::make_unique<ReportQueue>(m_logManager);
 
-    connect(this, &ComManager::logConfigChanged, m_logManager, &Log::LogManager::onLoggerConfigChanged,
-            Qt::QueuedConnection);
-    connect(this, &ComManager::batchReceived, m_logManager, &Log::LogManager::onBatchReceived, Qt::QueuedConnection);
-    connect(this, &ComManager::archiveRetryRequested, m_logManager, &Log::LogManager::retryArchiving,
-            Qt::QueuedConnection);
-    connect(this, &ComManager::archivePendingRequested, m_logManager, &Log::LogManager::archivePendingRecordingsIn,
-            Qt::QueuedConnection);
+    Log::LogManager *coordinator = m_logManager;
+    using Kind = ReportQueue::Kind;
+    m_recorderReports->relay(
+        this, &ComManager::logConfigChanged,
+        [coordinator](const LoggingConfig &config) { coordinator->onLoggerConfigChanged(config); }, Kind::Prompt);
+    m_recorderReports->relay(
+        this, &ComManager::batchReceived,
+        [coordinator](const QString &instanceName, const DataBatch &batch) {
+            coordinator->onBatchReceived(instanceName, batch);
+        },
+        Kind::Bulk);
+    m_recorderReports->relay(
+        this, &ComManager::archiveRetryRequested,
+        [coordinator](const QString &logRoot, const QString &runId) { coordinator->retryArchiving(logRoot, runId); },
+        Kind::Prompt);
+    m_recorderReports->relay(
+        this, &ComManager::archivePendingRequested,
+        [coordinator](const QString &logRoot) { coordinator->archivePendingRecordingsIn(logRoot); }, Kind::Prompt);
     connect(m_logThread, &QThread::finished, m_logManager, &QObject::deleteLater);
-    connect(this, &ComManager::interfaceRegistered, m_logManager, &Log::LogManager::addInterface,
-            Qt::QueuedConnection);
-    connect(this, &ComManager::comInstanceRemoved, m_logManager, &Log::LogManager::removeInterface,
-            Qt::QueuedConnection);
+    m_recorderReports->relay(
+        this, &ComManager::interfaceRegistered,
+        [coordinator](const QString &instanceName, const QList<DataSignal> &dataSignals) {
+            coordinator->addInterface(instanceName, dataSignals);
+        },
+        Kind::Prompt);
+    m_recorderReports->relay(
+        this, &ComManager::comInstanceRemoved,
+        [coordinator](const QString &instanceName) { coordinator->removeInterface(instanceName); }, Kind::Prompt);
 
     connect(m_logManager, &Log::LogManager::fileLogStatsChanged, this, &ComManager::fileLogStatsChanged,
             Qt::QueuedConnection);

@@ -9,6 +9,7 @@
 #include "core/enums.h"
 #include "core/loggingconfig.h"
 #include "core/rawframe.h"
+#include "core/reportqueue.h"
 #include "core/result.h"
 
 #include <QHash>
@@ -18,6 +19,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <memory>
 
 class QThread;
 
@@ -185,6 +188,8 @@ private:
 
     Log::LogManager *m_logManager = nullptr;
     QThread *m_logThread = nullptr;
+    // Carries every request and batch to the coordinator on the log thread.
+    std::unique_ptr<ReportQueue> m_recorderReports;
     QMap<QString, ComInterfaceBase *> m_instances;
     ComInterfaceFactory *m_factory = nullptr;
     QStringList m_comInterfaceNames;

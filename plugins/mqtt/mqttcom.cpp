@@ -14,10 +14,12 @@ MqttCom::MqttCom(QObject *parent)
     qRegisterMetaType<QList<ComSignalConfig>>("QList<ComSignalConfig>");
     auto *manager = new MqttConnectionManager;
     forwardDiagnostics(manager);
-    QObject::connect(manager, &MqttConnectionManager::discoveryItemFound, this, &MqttCom::discoveryItemFound,
-                     Qt::QueuedConnection);
-    QObject::connect(manager, &MqttConnectionManager::discoveryEnded, this, &MqttCom::discoveryEnded,
-                     Qt::QueuedConnection);
+    relayReport(
+        manager, &MqttConnectionManager::discoveryItemFound,
+        [this](const QString &instanceName, const DiscoveredItem &item) { emit discoveryItemFound(instanceName, item); },
+        ReportQueue::Kind::Bulk);
+    relayReport(manager, &MqttConnectionManager::discoveryEnded,
+                [this](const QString &instanceName) { emit discoveryEnded(instanceName); });
     startManager(manager, QStringLiteral("MqttConnectionManager"));
 }
 

@@ -27,8 +27,10 @@ SerialCom::SerialCom(QObject *parent)
     auto *manager = new SerialConnectionManager;
     forwardDiagnostics(manager);
     countDrops(manager);
-    QObject::connect(manager, &SerialConnectionManager::signalsDiscovered, this, &SerialCom::onSignalsDiscovered,
-                     Qt::QueuedConnection);
+    relayReport(manager, &SerialConnectionManager::signalsDiscovered,
+                [this](const QString &instanceName, const QStringList &columnNames, bool fromHeader) {
+                    onSignalsDiscovered(instanceName, columnNames, fromHeader);
+                });
     startManager(manager, QStringLiteral("SerialConnectionManager"));
 }
 
