@@ -101,6 +101,8 @@ void ReportQueue::post(const std::shared_ptr<Core> &core, QObject *origin, Repor
     QMutexLocker locker(&core->mutex);
     if (core->closed)
         return;
+    if (core->gathered.empty())
+        core->gathered.reserve(64);
     core->gathered.push_back(std::move(report));
     // A turn can only be waited for on the origin's own thread.
     if (kind == Kind::Prompt || origin->thread() != QThread::currentThread()) {

@@ -8,12 +8,18 @@
 #include <QDebug>
 #include <QUdpSocket>
 
+#include <array>
 #include <exception>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace {
 
 constexpr int ListedSignals = 5;
 constexpr qsizetype LargestDatagram = 65536;
+// Datagrams read by one system call.
+constexpr int BatchSlots = 32;
 
 } // namespace
 
@@ -121,39 +127,81 @@ void UdpConnection::reportUndecodableSignals()
 
 void UdpConnection::onReadyRead()
 {
-    if (m_readBuffer.size() != LargestDatagram)
+    if (!m_socket)
+        return;
+    if (m_batchBuffer.size() != BatchSlots * LargestDatagram) {
+        // Only the bytes the datagrams fill are ever touched.
+        m_batchBuffer = QByteArray(BatchSlots * LargestDatagram, Qt::Uninitialized);
         m_readBuffer.resize(LargestDatagram);
-    // One read per datagram into the reused buffer; the raw frame takes its own copy of the bytes.
-    while (m_socket && m_socket->hasPendingDatagrams()) {
-        QHostAddress sender;
-        const qint64 length = m_socket->readDatagram(m_readBuffer.data(), m_readBuffer.size(), &sender);
-        if (length < 0)
+    }
+    // Whole batches of datagrams per system call, in arrival order.
+    std::array<mmsghdr, BatchSlots> headers{};
+    std::array<iovec, BatchSlots> vectors{};
+    std::array<sockaddr_storage, BatchSlots> senders{};
+    for (int i = 0; i < BatchSlots; ++i) {
+        vectors[i] = {m_batchBuffer.data() + qsizetype(i) * LargestDatagram, size_t(LargestDatagram)};
+        headers[i].msg_hdr.msg_iov = &vectors[i];
+        headers[i].msg_hdr.msg_iovlen = 1;
+    }
+    for (;;) {
+        if (!m_socket)
+            return;
+        for (int i = 0; i < BatchSlots; ++i) {
+            headers[i].msg_hdr.msg_name = &senders[i];
+            headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_storage);
+        }
+        const int received = ::recvmmsg(int(m_socket->socketDescriptor()), headers.data(), BatchSlots, MSG_DONTWAIT,
+                                        nullptr);
+        if (received <= 0)
             break;
-        const QByteArray datagram(m_readBuffer.constData(), length);
-        emit rawDataReceived(m_instanceName, RawFrame{datagram, QDateTime::currentMSecsSinceEpoch()});
+        for (int i = 0; i < received && m_socket; ++i) {
+            acceptDatagram(static_cast<const char *>(vectors[i].iov_base), qint64(headers[i].msg_len),
+                           reinterpret_cast<const sockaddr *>(&senders[i]));
+        }
+        if (received < BatchSlots)
+            break;
+    }
+    if (!m_socket)
+        return;
+    // The socket's own read arms its next readyRead; it may find a datagram that came in meanwhile.
+    QHostAddress sender;
+    const qint64 length = m_socket->readDatagram(m_readBuffer.data(), m_readBuffer.size(), &sender);
+    if (length >= 0)
+        acceptDatagram(m_readBuffer.constData(), length, sender);
+}
 
-        if (!m_senderFilter.isNull()
-            && !sender.isEqual(m_senderFilter, QHostAddress::ConvertV4MappedToIPv4)) {
-            reportDrop(QStringLiteral("sender-filter"),
-                       QStringLiteral("ignoring datagrams from %1 — the filter accepts only %2")
-                           .arg(sender.toString(), m_senderFilter.toString()));
-            continue;
-        }
-        if (length < m_decoder->minimumDatagramSize()) {
-            reportDrop(QStringLiteral("short-datagram"),
-                       QStringLiteral("datagram too short: %1 bytes, schema needs %2")
-                           .arg(length)
-                           .arg(m_decoder->minimumDatagramSize()));
-            continue;
-        }
-        try {
-            DataBatch batch;
-            batch.instanceName = m_instanceName;
-            batch.samples.append(DataSample{MonotonicClock::instance().nowUs(), m_decoder->decode(datagram)});
-            emit dataReceived(m_instanceName, batch);
-        } catch (const std::exception &) {
-            // A datagram that cannot be turned into a batch is dropped.
-        }
+void UdpConnection::acceptDatagram(const char *data, qint64 length, const sockaddr *sender)
+{
+    // The address is only needed to filter.
+    acceptDatagram(data, length, m_senderFilter.isNull() ? QHostAddress() : QHostAddress(sender));
+}
+
+void UdpConnection::acceptDatagram(const char *data, qint64 length, const QHostAddress &sender)
+{
+    // The raw frame takes its own copy of the bytes.
+    const QByteArray datagram(data, length);
+    emit rawDataReceived(m_instanceName, RawFrame{datagram, QDateTime::currentMSecsSinceEpoch()});
+
+    if (!m_senderFilter.isNull() && !sender.isEqual(m_senderFilter, QHostAddress::ConvertV4MappedToIPv4)) {
+        reportDrop(QStringLiteral("sender-filter"),
+                   QStringLiteral("ignoring datagrams from %1 — the filter accepts only %2")
+                       .arg(sender.toString(), m_senderFilter.toString()));
+        return;
+    }
+    if (length < m_decoder->minimumDatagramSize()) {
+        reportDrop(QStringLiteral("short-datagram"),
+                   QStringLiteral("datagram too short: %1 bytes, schema needs %2")
+                       .arg(length)
+                       .arg(m_decoder->minimumDatagramSize()));
+        return;
+    }
+    try {
+        DataBatch batch;
+        batch.instanceName = m_instanceName;
+        batch.samples.append(DataSample{MonotonicClock::instance().nowUs(), m_decoder->decode(datagram)});
+        emit dataReceived(m_instanceName, batch);
+    } catch (const std::exception &) {
+        // A datagram that cannot be turned into a batch is dropped.
     }
 }
 
