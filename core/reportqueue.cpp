@@ -104,8 +104,10 @@ void ReportQueue::post(const std::shared_ptr<Core> &core, QObject *origin, Repor
     if (core->gathered.empty())
         core->gathered.reserve(64);
     core->gathered.push_back(std::move(report));
-    // A turn can only be waited for on the origin's own thread.
-    if (kind == Kind::Prompt || origin->thread() != QThread::currentThread()) {
+    // A turn can only be waited for on the origin's own thread, and a long turn does not hold back
+    // more than a bounded number of reports.
+    if (kind == Kind::Prompt || core->gathered.size() >= ReportQueue::largestGathering
+        || origin->thread() != QThread::currentThread()) {
         core->handOverLocked();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -10,7 +11,8 @@
 // was reported, with few queued calls.
 //
 // Bulk reports (samples, raw frames, counted drops) that one turn of the reporting thread's event loop
-// makes are gathered and cross in one queued call when that turn ends. A prompt report (a state, an
+// makes are gathered and cross in one queued call when that turn ends (a turn that gathers
+// largestGathering of them sends them at once and gathers anew). A prompt report (a state, an
 // error, a notice) sends what was gathered and itself at once, so it never waits for the turn to end,
 // and one made inside a blocking call has crossed, with everything before it, when the call returns.
 // No report overtakes another, whatever their kinds, and each crossing keeps its place among the other
@@ -19,6 +21,9 @@ class ReportQueue
 {
 public:
     enum class Kind { Bulk, Prompt };
+
+    // Most reports that wait for the end of a turn.
+    static constexpr std::size_t largestGathering = 1024;
 
     // The reports run on the thread of receiver, which must outlive this queue.
     explicit ReportQueue(QObject *receiver);

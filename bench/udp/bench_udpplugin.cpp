@@ -9,6 +9,7 @@
 // live-value hub and the recording coordinator writing a file); prints the losses per rate and the
 // receive buffer the system granted.
 #include "bench/common/arrivalwait.h"
+#include "bench/common/threadtimes.h"
 #include "bench/log/benchratios.h"
 
 #include "com/commanager.h"
@@ -109,6 +110,9 @@ struct PluginRun
     // From the start to the end of sending, and from there to the last arrival.
     double sendSeconds = 0;
     double drainSeconds = 0;
+    // Processor time of every thread during the run.
+    QList<ThreadTime> before;
+    QList<ThreadTime> after;
 };
 
 enum class Consumers { ManagerOnly, DashboardAndRecording };
@@ -150,6 +154,7 @@ PluginRun runThroughPlugin(int count, int ratePerSecond, Consumers consumers = C
     while (manager.comState(name) != Enums::ComState::WaitingForData && wait.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
+    run.before = threadTimes();
     QElapsedTimer clock;
     clock.start();
     std::atomic<qint64> sentNs{0};
@@ -159,6 +164,7 @@ PluginRun runThroughPlugin(int count, int ratePerSecond, Consumers consumers = C
     });
     const qint64 lastArrivalNs = waitForArrivals([&run] { return run.values; }, qint64(count) * Fields, 1500);
     sender.join();
+    run.after = threadTimes();
     run.seconds = double(lastArrivalNs) * 1e-9;
     run.sendSeconds = double(sentNs.load()) * 1e-9;
     run.drainSeconds = std::max(0.0, double(lastArrivalNs - sentNs.load()) * 1e-9);
@@ -256,6 +262,8 @@ int main(int argc, char **argv)
             const PluginRun run = runThroughPlugin(LossCount, rate, consumers);
             const qint64 lost = LossCount - run.values / Fields;
             std::printf("  paced at %6d/s: %lld of %d datagrams lost\n", rate, static_cast<long long>(lost), LossCount);
+            if (rate == 100000)
+                printThreadTimes(run.before, run.after, "    ");
             if (rate <= 100000 && lost > 0)
                 lossless = false;
         }

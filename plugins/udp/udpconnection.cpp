@@ -18,8 +18,9 @@ namespace {
 
 constexpr int ListedSignals = 5;
 constexpr qsizetype LargestDatagram = 65536;
-// Datagrams read by one system call.
+// Datagrams read by one system call, and system calls of one turn of the event loop.
 constexpr int BatchSlots = 32;
+constexpr int BatchRoundsPerTurn = 8;
 
 } // namespace
 
@@ -134,7 +135,17 @@ void UdpConnection::onReadyRead()
         m_batchBuffer = QByteArray(BatchSlots * LargestDatagram, Qt::Uninitialized);
         m_readBuffer.resize(LargestDatagram);
     }
-    // Whole batches of datagrams per system call, in arrival order.
+    // The first datagram through the socket itself: only its own read arms the next readyRead.
+    if (!m_socket->hasPendingDatagrams())
+        return;
+    {
+        QHostAddress sender;
+        const qint64 length = m_socket->readDatagram(m_readBuffer.data(), m_readBuffer.size(), &sender);
+        if (length < 0)
+            return;
+        acceptDatagram(m_readBuffer.constData(), length, sender);
+    }
+    // The rest in whole batches per system call, in arrival order.
     std::array<mmsghdr, BatchSlots> headers{};
     std::array<iovec, BatchSlots> vectors{};
     std::array<sockaddr_storage, BatchSlots> senders{};
@@ -143,9 +154,9 @@ void UdpConnection::onReadyRead()
         headers[i].msg_hdr.msg_iov = &vectors[i];
         headers[i].msg_hdr.msg_iovlen = 1;
     }
-    for (;;) {
-        if (!m_socket)
-            return;
+    // A bounded number per turn: under a flood the event loop still turns, so that what was read
+    // crosses to the GUI thread while reading goes on, and requests to this thread are served.
+    for (int round = 0; round < BatchRoundsPerTurn && m_socket; ++round) {
         for (int i = 0; i < BatchSlots; ++i) {
             headers[i].msg_hdr.msg_name = &senders[i];
             headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_storage);
@@ -161,13 +172,6 @@ void UdpConnection::onReadyRead()
         if (received < BatchSlots)
             break;
     }
-    if (!m_socket)
-        return;
-    // The socket's own read arms its next readyRead; it may find a datagram that came in meanwhile.
-    QHostAddress sender;
-    const qint64 length = m_socket->readDatagram(m_readBuffer.data(), m_readBuffer.size(), &sender);
-    if (length >= 0)
-        acceptDatagram(m_readBuffer.constData(), length, sender);
 }
 
 void UdpConnection::acceptDatagram(const char *data, qint64 length, const sockaddr *sender)

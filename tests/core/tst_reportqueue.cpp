@@ -72,7 +72,9 @@ private slots:
     {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<int>("maximumCalls");
-        QTest::addRow("a burst crosses in one call") << QString(2000, 'b') << 1;
+        const int gathering = int(ReportQueue::largestGathering);
+        QTest::addRow("a burst crosses in one call") << QString(gathering, 'b') << 1;
+        QTest::addRow("a long turn crosses in parts") << QString(gathering * 5 / 2, 'b') << 3;
         QTest::addRow("one prompt report") << "p" << 1;
         QTest::addRow("prompt reports each cross at once") << "ppp" << 3;
         QTest::addRow("a prompt report takes the bulk before it along") << "bbbpbbb" << 2;
