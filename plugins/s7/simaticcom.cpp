@@ -2,12 +2,18 @@
 
 #include "simaticconnectionmanager.h"
 
-#include "plugins/sim/jsonsignalparser.h"
 
 #include <QDebug>
 
 SimaticCom::SimaticCom(QObject *parent)
     : ManagedComPlugin(parent)
+    , m_fileReader(this, [this](const QString &instanceName, const QList<ComSignalConfig> &comSignals) {
+        auto it = m_instances.find(instanceName);
+        if (it == m_instances.end())
+            return false;
+        it->comSignals = comSignals;
+        return true;
+    })
 {
     qRegisterMetaType<SimaticConfigData>("SimaticConfigData");
     qRegisterMetaType<RawFrame>("RawFrame");
@@ -54,6 +60,7 @@ bool SimaticCom::removeInstance(const QString &instanceName)
     }
     const bool removed = askManager("removeConnection", instanceName);
     m_instances.remove(instanceName);
+    m_fileReader.forget(instanceName);
     if (!removed)
         qWarning() << "SimaticCom::removeInstance() - failed to remove instance:" << instanceName;
     stopWatchdog(instanceName, Enums::ComState::DisConnected);
@@ -118,15 +125,7 @@ void SimaticCom::setSignalListFilePath(const QString &path, const QString &insta
         emit errorOccurred(instanceName, QStringLiteral("Instance not found"));
         return;
     }
-    const QList<ComSignalConfig> comSignals = JsonSignalParser::parse(path);
-    if (comSignals.isEmpty()) {
-        qWarning() << "SimaticCom::setSignalListFilePath() - failed to parse or empty file:" << path;
-        emit diagnosticOccurred(instanceName, QStringLiteral("Failed to parse signal config file ") + path,
-                                Enums::NotificationSeverity::Error);
-        return;
-    }
-    it->comSignals = comSignals;
-    emit signalListChanged(instanceName, comSignals);
+    m_fileReader.read(instanceName, path);
 }
 
 void SimaticCom::connect(const QString &instanceName, const QVariantMap &configValues)
