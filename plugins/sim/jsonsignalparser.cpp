@@ -199,19 +199,14 @@ QList<ComSignalConfig> fail(QString *errorMessage, const QString &reason)
     return {};
 }
 
-QString mebibytes(qint64 bytes)
-{
-    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1);
-}
-
 // Reads at most MaxFileBytes + 1 bytes, so that a file that grows or a device that never ends
 // cannot be read without bound.
 std::optional<QByteArray> readBounded(const QString &filePath, QString *errorMessage)
 {
-    const auto tooLarge = [&](qint64 size) {
-        const QString reason = QStringLiteral("the file is larger than %1 MiB (%2 MiB); signal-list files of at "
-                                              "most %1 MiB are read")
-                                       .arg(mebibytes(JsonSignalParser::MaxFileBytes), mebibytes(size));
+    const auto tooLarge = [&] {
+        const QString reason = QStringLiteral("the file is larger than %1 MiB; signal-list files of at most %1 MiB "
+                                              "are read")
+                                       .arg(JsonSignalParser::MaxFileBytes / (1024 * 1024));
         qWarning().noquote() << "JsonSignalParser::parse - refused" << filePath << "-" << reason;
         fail(errorMessage, reason);
         return std::nullopt;
@@ -224,10 +219,10 @@ std::optional<QByteArray> readBounded(const QString &filePath, QString *errorMes
         return std::nullopt;
     }
     if (file.size() > JsonSignalParser::MaxFileBytes)
-        return tooLarge(file.size());
+        return tooLarge();
     QByteArray contents = file.read(JsonSignalParser::MaxFileBytes + 1);
     if (contents.size() > JsonSignalParser::MaxFileBytes)
-        return tooLarge(contents.size());
+        return tooLarge();
     return contents;
 }
 
