@@ -25,9 +25,9 @@ class JsonSignalParser
 {
 public:
     // The largest signal-list file that is read, in bytes.
-    static constexpr qint64 MaxFileBytes = 8 * 1024 * 1024;
+    static constexpr qint64 MaxFileBytes = 4 * 1024 * 1024;
     // The most entries a signal-list file may hold.
-    static constexpr int MaxSignals = 10000;
+    static constexpr int MaxSignals = 2000;
     // How many faults the summary of a refused file names before it only counts the rest.
     static constexpr int MaxListedFaults = 3;
 

@@ -163,7 +163,7 @@ void SimCom::setSignalListFilePath(const QString &path, const QString &instanceN
                                 QStringLiteral("%1 simulates its predictable signals; the signal-list file %2 "
                                                "was not read")
                                         .arg(instanceName, path),
-                                Enums::NotificationSeverity::Warning);
+                                Enums::NotificationSeverity::Error);
         return;
     }
     m_fileReader.read(instanceName, path);

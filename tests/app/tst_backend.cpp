@@ -660,7 +660,7 @@ void TestBackend::readsSignalFilesWhileTheGuiThreadAnswers_data()
         << QStringLiteral("'dataSignals' holds %1 entries; at most %2 signals are read").arg(most + 1).arg(most);
     QTest::addRow("a file too large")
         << 100 << int(JsonSignalParser::MaxFileBytes / 100) << false
-        << QStringLiteral("the file is larger than 8 MiB|signal-list files of at most 8 MiB are read");
+        << QStringLiteral("the file is larger than 4 MiB|signal-list files of at most 4 MiB are read");
 }
 
 void TestBackend::readsSignalFilesWhileTheGuiThreadAnswers()

@@ -233,7 +233,7 @@ private slots:
                    .arg(JsonSignalParser::MaxSignals);
         QTest::addRow("one byte more than the largest file")
             << entries(R"({"name": "a", "dataType": "bool"})" + QByteArray(JsonSignalParser::MaxFileBytes, ' '))
-            << "the file is larger than 8 MiB; signal-list files of at most 8 MiB are read";
+            << "the file is larger than 4 MiB; signal-list files of at most 4 MiB are read";
     }
 
     // However many entries are faulty, the reason and the log name the first few and count the
@@ -242,7 +242,7 @@ private slots:
     {
         QByteArray items;
         for (int i = 0; i < 50; ++i)
-            items += QByteArray(i ? "," : "") + R"({"name": "s)" + QByteArray::number(i) + R"(", "dataType": "bool", "unit": 1})";
+            items += QByteArray(i ? "," : "") + "{\"name\": \"s" + QByteArray::number(i) + "\", \"dataType\": \"bool\", \"unit\": 1}";
         const QString path = writeFile(entries(items));
         QString error;
         const QtMessageHandler testHandler = qInstallMessageHandler(captureWarnings);
