@@ -7,13 +7,7 @@
 
 SimaticCom::SimaticCom(QObject *parent)
     : ManagedComPlugin(parent)
-    , m_fileReader(this, [this](const QString &instanceName, const QList<ComSignalConfig> &comSignals) {
-        auto it = m_instances.find(instanceName);
-        if (it == m_instances.end())
-            return false;
-        it->comSignals = comSignals;
-        return true;
-    })
+    , m_fileReader(this, SignalListFileReader::intoRecords(m_instances))
 {
     qRegisterMetaType<SimaticConfigData>("SimaticConfigData");
     qRegisterMetaType<RawFrame>("RawFrame");

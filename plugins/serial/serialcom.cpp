@@ -20,13 +20,7 @@ QVariantMap comboModel(const QStringList &entries)
 
 SerialCom::SerialCom(QObject *parent)
     : ManagedComPlugin(parent)
-    , m_fileReader(this, [this](const QString &instanceName, const QList<ComSignalConfig> &comSignals) {
-        auto it = m_instances.find(instanceName);
-        if (it == m_instances.end())
-            return false;
-        it->comSignals = comSignals;
-        return true;
-    })
+    , m_fileReader(this, SignalListFileReader::intoRecords(m_instances))
 {
     qRegisterMetaType<SerialConfigData>("SerialConfigData");
     qRegisterMetaType<RawFrame>("RawFrame");

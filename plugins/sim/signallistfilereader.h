@@ -31,6 +31,20 @@ public:
     // instance is gone, or does not use files), and nothing is announced then.
     using Accept = std::function<bool(const QString &instanceName, const QList<ComSignalConfig> &signalList)>;
 
+    // The usual Accept: the list becomes the comSignals of the instance's record in records, while
+    // the plug-in still holds the instance. The records must outlive the reader.
+    template<typename Records>
+    static Accept intoRecords(Records &records)
+    {
+        return [&records](const QString &instanceName, const QList<ComSignalConfig> &signalList) {
+            const auto record = records.find(instanceName);
+            if (record == records.end())
+                return false;
+            record->comSignals = signalList;
+            return true;
+        };
+    }
+
     SignalListFileReader(Com::ComInterfaceBase *plugin, Accept accept);
     ~SignalListFileReader() override;
 
