@@ -261,6 +261,7 @@ Result ComManager::removeComInterface(const QString &instanceName)
     m_states.remove(instanceName);
     m_signalLists.remove(instanceName);
     emit signalListChanged(m_signalLists);
+    finishSignalFileRead(instanceName, false);
     m_linkNotifier->forget(instanceName);
     m_pendingDisconnect.remove(instanceName);
     return Result(true, QString());
@@ -368,8 +369,25 @@ Result ComManager::setSignalListFilePath(const QString &path, const QString &ins
         qWarning() << "Failed to retrieve interface of type" << pluginType;
         return Result(false, QStringLiteral("Failed to load interface of type %1").arg(pluginType));
     }
+    // The plug-in may answer before the call returns: the read is recorded first.
+    m_signalFileReads.insert(instanceName, path);
     plugin->setSignalListFilePath(path, instanceName);
     return Result(true, QString());
+}
+
+bool ComManager::isReadingSignalFile(const QString &instanceName) const
+{
+    return m_signalFileReads.contains(instanceName);
+}
+
+void ComManager::finishSignalFileRead(const QString &instanceName, bool accepted)
+{
+    const auto read = m_signalFileReads.constFind(instanceName);
+    if (read == m_signalFileReads.cend())
+        return;
+    const QString path = read.value();
+    m_signalFileReads.erase(read);
+    emit signalFileRead(instanceName, path, accepted);
 }
 
 QVariantMap ComManager::getInterfaceStatistics(const QString &instanceName) const
@@ -492,11 +510,13 @@ void ComManager::onSignalListChanged(const QString &instanceName, const QList<Co
         emit interfaceRegistered(instanceName, dataSignalsOf(signalList));
     m_signalLists.insert(instanceName, signalList);
     emit signalListChanged(m_signalLists);
+    finishSignalFileRead(instanceName, true);
 }
 
 void ComManager::onComInterfaceError(const QString &instanceName, const QString &message)
 {
     emit errorOccurred(instanceName, message);
+    finishSignalFileRead(instanceName, false);
     // Follow the state the plug-in itself reports: an instance that is still connected (or still
     // trying) stays busy, so it is neither removable nor skipped by disconnectAll. Only an instance
     // the plug-in holds idle is settled as ConnectError, so that a failed connect does not stay busy.
@@ -533,6 +553,8 @@ void ComManager::onComInterfaceDiagnostic(const QString &instanceName, const QSt
     m_severities.insert(key, severity);
     if (m_diagnostics.record(key, message))
         emit linkNotification(instanceName, message, severity);
+    if (severity == Enums::NotificationSeverity::Error)
+        finishSignalFileRead(instanceName, false);
 }
 
 void ComManager::reportDiagnosticSummary(const QString &key, const QString &message, quint64 count)

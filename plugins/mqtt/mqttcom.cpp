@@ -103,9 +103,14 @@ int MqttCom::noDataTimeoutMs(const QString &instanceName) const
     return m_noDataTimeoutsMs.value(instanceName, 0);
 }
 
-void MqttCom::setSignalListFilePath(const QString &, const QString &)
+void MqttCom::setSignalListFilePath(const QString &path, const QString &instanceName)
 {
     qWarning() << "MqttCom::setSignalListFilePath() - MQTT is AutoDiscover; schema-file import is not supported.";
+    emit diagnosticOccurred(instanceName,
+                            QStringLiteral("MQTT signals are discovered on the broker; the signal-list file %1 was "
+                                           "not read")
+                                    .arg(path),
+                            Enums::NotificationSeverity::Error);
 }
 
 void MqttCom::setSignalList(const QString &instanceName, const QList<ComSignalConfig> &comSignals)
