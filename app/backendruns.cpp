@@ -122,9 +122,10 @@ void Backend::archiveRecordingsLeftUnconverted()
     candidates += m_dataAccess->recordingRoots();
     QSet<QString> seen;
     for (const QString &candidate : std::as_const(candidates)) {
-        const QString root = normalizeLogRoot(candidate);
-        if (root.isEmpty())
+        // A relative text (kept from before folders were checked) was never recorded into as such.
+        if (!isUsableLogRoot(candidate))
             continue;
+        const QString root = normalizeLogRoot(candidate);
         const QString key = QDir::cleanPath(QDir(root).absolutePath());
         if (seen.contains(key))
             continue;
