@@ -236,7 +236,7 @@ TestCase {
     }
 
     // The panel's height in the program's window at 1600 x 800.
-    readonly property int pageHeight: 700
+    readonly property int pageHeight: 726
 
     function inside(item, outer) {
         const box = item.mapToItem(outer, 0, 0)
