@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 using Log::sqlIdentifier;
 
@@ -77,19 +78,73 @@ QList<TimeRange> ParquetQueryWorker::gapsOfGroup(const InterfaceGroup &group)
     if (toRead.isEmpty())
         return gaps;
 
-    // Each range on its own, so that the step from one range to the next is never taken for a gap;
-    // the filter on the time column lets DuckDB skip the row groups outside the range.
+    QList<TimeRange> unordered;
+    for (const TimeRange &range : mergedRanges(toRead)) {
+        if (!gapsInOrderedRange(group, range, gaps))
+            unordered << range;
+        if (isStopping())
+            return gaps;
+    }
+    if (!unordered.isEmpty())
+        gaps << gapsInUnorderedRanges(group, unordered);
+    if (gaps.size() > mostGapsPerInterface) {
+        std::nth_element(gaps.begin(), gaps.begin() + mostGapsPerInterface, gaps.end(),
+                         [](const TimeRange &a, const TimeRange &b) { return a.endUs - a.startUs > b.endUs - b.startUs; });
+        gaps.resize(mostGapsPerInterface);
+    }
+    return gaps;
+}
+
+bool ParquetQueryWorker::gapsInOrderedRange(const InterfaceGroup &group, const TimeRange &range, QList<TimeRange> &gaps)
+{
+    // Files come back row by row in file order, and the converter writes them in time order: then
+    // one pass finds the gaps without sorting anything. The filter on the time column lets DuckDB
+    // skip the row groups outside the range.
+    const QString time = sqlIdentifier(m_timeColumn);
+    const QString sql = QStringLiteral("SELECT epoch_us(%1) FROM %2 WHERE %1 BETWEEN %3 AND %4")
+                            .arg(time, parquetSource(group.files, false), timestampLiteral(range.startUs),
+                                 timestampLiteral(range.endUs));
+    QueryResult result;
+    if (!runQuery(sql, 0, result, true)) {
+        if (!isStopping())
+            qWarning().noquote() << "ParquetQueryWorker: could not look for gaps inside row groups:" << result.error;
+        return true;
+    }
+    QList<TimeRange> found;
+    std::optional<qint64> previous;
+    for (Log::DuckDbChunk chunk = result.result.fetchChunk(); !chunk.isNull(); chunk = result.result.fetchChunk()) {
+        for (idx_t row = 0; row < chunk.size(); ++row) {
+            const qint64 t = chunk.int64At(0, row);
+            if (previous && t < *previous)
+                return false;
+            // Compared as a difference that cannot overflow.
+            if (previous && quint64(t) - quint64(*previous) > quint64(group.gapThresholdUs))
+                found << TimeRange {*previous, t};
+            previous = t;
+        }
+        chunk.reset();
+        if (isStopping())
+            return true;
+    }
+    gaps << found;
+    return true;
+}
+
+QList<TimeRange> ParquetQueryWorker::gapsInUnorderedRanges(const InterfaceGroup &group, const QList<TimeRange> &ranges)
+{
+    // Each range on its own, so that the step from one range to the next is never taken for a gap.
     const QString time = sqlIdentifier(m_timeColumn);
     const QString source = parquetSource(group.files, false);
     QStringList parts;
-    for (const TimeRange &range : mergedRanges(toRead)) {
+    for (const TimeRange &range : ranges) {
         parts << QStringLiteral("SELECT p, t FROM (SELECT t, lag(t) OVER (ORDER BY t) AS p FROM (SELECT epoch_us(%1) AS t "
                                 "FROM %2 WHERE %1 BETWEEN %3 AND %4)) WHERE t - p > %5")
                      .arg(time, source, timestampLiteral(range.startUs), timestampLiteral(range.endUs),
-                          QString::number(threshold));
+                          QString::number(group.gapThresholdUs));
     }
     const QString sql = QStringLiteral("SELECT p, t FROM (%1) ORDER BY t - p DESC LIMIT %2")
                             .arg(parts.join(QStringLiteral(" UNION ALL ")), QString::number(mostGapsPerInterface));
+    QList<TimeRange> gaps;
     QueryResult result;
     if (!runQuery(sql, 0, result, true)) {
         if (!isStopping())

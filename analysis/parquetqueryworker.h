@@ -157,6 +157,10 @@ private:
     /// Gaps and segments of the set: every gap of every interface, inside row groups too.
     void findGaps();
     QList<TimeRange> gapsOfGroup(const InterfaceGroup &group);
+    /// Adds the gaps of one stretch read in file order; false, adding nothing, when that order is
+    /// not the order of time.
+    bool gapsInOrderedRange(const InterfaceGroup &group, const TimeRange &range, QList<TimeRange> &gaps);
+    QList<TimeRange> gapsInUnorderedRanges(const InterfaceGroup &group, const QList<TimeRange> &ranges);
 
     /// Ends a request whose statement failed: silently when it was cancelled or interrupted.
     bool failedSilently(quint64 requestId, const QueryResult &result);

@@ -278,14 +278,19 @@ private slots:
         QTest::addColumn<qint64>("rowGroupSize");
         QTest::addColumn<QList<Hole>>("holes");
         QTest::addColumn<bool>("isGap");
+        QTest::addColumn<bool>("shuffled");
         // 1 kHz: the gap threshold is 5 ms.
-        QTest::newRow("10 s hole, one row group") << qint64(20000) << qint64(122880) << QList<Hole> {{8000, 10000000}} << true;
+        QTest::newRow("10 s hole, one row group") << qint64(20000) << qint64(122880) << QList<Hole> {{8000, 10000000}} << true
+                                                  << false;
+        QTest::newRow("10 s hole, rows out of time order")
+            << qint64(20000) << qint64(122880) << QList<Hole> {{8000, 10000000}} << true << true;
         QTest::newRow("60 s and 120 s holes among eight row groups")
-            << qint64(8 * 2048) << qint64(2048) << QList<Hole> {{3000, 60000000}, {11000, 120000000}} << true;
-        QTest::newRow("a step of five intervals and 1 us") << qint64(8 * 2048) << qint64(2048) << QList<Hole> {{5000, 4001}} << true;
+            << qint64(8 * 2048) << qint64(2048) << QList<Hole> {{3000, 60000000}, {11000, 120000000}} << true << false;
+        QTest::newRow("a step of five intervals and 1 us") << qint64(8 * 2048) << qint64(2048) << QList<Hole> {{5000, 4001}}
+                                                           << true << false;
         QTest::newRow("a step of exactly five intervals") << qint64(8 * 2048) << qint64(2048) << QList<Hole> {{5000, 4000}}
-                                                          << false;
-        QTest::newRow("no hole") << qint64(8 * 2048) << qint64(2048) << QList<Hole> {} << false;
+                                                          << false << false;
+        QTest::newRow("no hole") << qint64(8 * 2048) << qint64(2048) << QList<Hole> {} << false << false;
     }
 
     void gapsInsideRowGroups()
@@ -294,10 +299,12 @@ private slots:
         QFETCH(qint64, rowGroupSize);
         QFETCH(QList<Hole>, holes);
         QFETCH(bool, isGap);
+        QFETCH(bool, shuffled);
         const qint64 first = 1'700'000'000'000'000;
         const QString file = m_dir.filePath(QStringLiteral("inner/%1.parquet").arg(QTest::currentDataTag()));
         ParquetWriter writer;
-        QVERIFY(writer.write(file, rowsWithHolesSql(first, 1000, rows, holes, "i::DOUBLE AS v"), QString(), rowGroupSize));
+        const QString select = rowsWithHolesSql(first, 1000, rows, holes, "i::DOUBLE AS v");
+        QVERIFY(writer.write(file, shuffled ? select + " ORDER BY hash(i)" : select, QString(), rowGroupSize));
 
         ParquetLogSource source;
         QVERIFY(openAndWait(source, {file}));
