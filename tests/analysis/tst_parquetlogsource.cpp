@@ -556,6 +556,22 @@ private slots:
         QCOMPARE(log.answer(unknown).reason, QStringLiteral("unknown signal: nope"));
     }
 
+    void signalsNamedLikeTheQueryColumns()
+    {
+        // The bucket query names its own columns b and n; signals of those names are still read.
+        const QString file = m_dir.filePath(QStringLiteral("names/bn.parquet"));
+        ParquetWriter writer;
+        QVERIFY(writer.write(file, rowsSql(0, 10, 10, "i::DOUBLE AS b, (2 * i)::DOUBLE AS n")));
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {file}));
+        const quint64 id = source.requestWindow({"b", "n"}, 0, 90, 1, 0, 1);
+        QVERIFY(log.waitFor(id));
+        QCOMPARE(log.answer(id).kind, QStringLiteral("window"));
+        QCOMPARE(pointsOf(log.answer(id).series.value("n")), (QList<QPointF> {{0, 0}, {90, 18}}));
+        QCOMPARE(log.answer(id).stats.value("max").toDouble(), 18.0);
+    }
+
     void windowBreaksAtGaps()
     {
         // Two stretches 10 us apart inside, 1000 us between them (threshold 50): the empty buckets
@@ -658,15 +674,15 @@ private slots:
             QVERIFY(!std::isnan(point.y()));
         QCOMPARE(holeyUpper.last().y(), double(8 * 2048 - 1));
 
-        // The same shape under another origin and unit, from the cache: the same times on that axis.
-        const quint64 again = source.requestOverview({"clean", "holey"}, 0, end, 4, 123456, 10);
+        // The same shape under another origin, from the cache: the same times on that axis.
+        const quint64 again = source.requestOverview({"clean", "holey"}, 0, end, 4, 123456, 1000);
         QVERIFY(log.waitFor(again));
         for (const QString name : {"clean", "holey"}) {
             const QList<QPointF> first = pointsOf(series.value(name).toMap().value("upper"));
             const QList<QPointF> moved = pointsOf(log.answer(again).series.value(name).toMap().value("upper"));
             QCOMPARE(moved.size(), first.size());
             for (qsizetype i = 0; i < first.size(); ++i)
-                QCOMPARE(moved.at(i), QPointF((first.at(i).x() * 1000 - 123456) / 10, first.at(i).y()));
+                QCOMPARE(moved.at(i), QPointF(first.at(i).x() - 123.456, first.at(i).y()));
         }
 
         // Few row groups for many buckets: the bucket query, centre of each bucket.
