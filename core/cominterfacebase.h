@@ -27,7 +27,8 @@ namespace Com {
 // table of virtual functions: never reorder, insert or remove virtual operations, signals or members.
 //
 // Besides the interface, the class keeps per-instance state with change notification, frame statistics,
-// a no-data watchdog that turns a silent instance into NotReceivingData, and coalesced health notices.
+// a no-data watchdog that turns an instance whose data stopped into NotReceivingData (one that has had
+// no data since WaitingForData stays waiting), and coalesced health notices.
 // Everything runs on the GUI thread.
 class ComInterfaceBase : public QObject
 {
@@ -121,14 +122,14 @@ protected slots:
 protected:
     // Stores the state and emits stateChanged when it differs from the stored one.
     void setState(const QString &instanceName, Enums::ComState state);
-    // Arms (or re-arms) the instance's no-data watchdog with noDataTimeoutMs.
+    // Arms (or re-arms) the instance's no-data watchdog with noDataTimeoutMs; 0 watches without a timer.
     void startWatchdog(const QString &instanceName);
     // Removes the instance's watchdog when it has one, then sets the given state.
     void stopWatchdog(const QString &instanceName, Enums::ComState state);
     // Queues a healthChanged notice for the instance.
     void markHealthChanged(const QString &instanceName);
-    // Counts a frame the plug-in had to discard, with its reason.
-    void recordDrop(const QString &instanceName, const QString &reason);
+    // Counts frames the plug-in had to discard (one unless told), with the reason of the last.
+    void recordDrop(const QString &instanceName, const QString &reason, quint64 count = 1);
     // Zeroes the counters, then marks health, sets WaitingForData and arms the watchdog.
     void resetStatistics(const QString &instanceName);
     // Applies a state the instance's link reported: WaitingForData starts counting and arms the

@@ -14,6 +14,12 @@ UdpCom::UdpCom(QObject *parent)
     auto *manager = new UdpConnectionManager;
     forwardDiagnostics(manager);
     countDrops(manager);
+    QObject::connect(
+        manager, &UdpConnectionManager::framesLost, this,
+        [this](const QString &instanceName, quint64 count, const QString &reason) {
+            recordDrop(instanceName, reason, count);
+        },
+        Qt::QueuedConnection);
     startManager(manager, QStringLiteral("UdpConnectionManager"));
 }
 

@@ -3,6 +3,7 @@
 #include "udpschemadataparser.h"
 
 #include "core/monotonicclock.h"
+#include "helpers/portrange.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -10,10 +11,26 @@
 
 #include <exception>
 
+#include <linux/sock_diag.h>
+#include <sys/socket.h>
+
 namespace {
 
 constexpr int ListedSignals = 5;
 constexpr qsizetype LargestDatagram = 65536;
+
+// How many datagrams the system has dropped for the socket since it was opened (the counter that
+// SO_RXQ_OVFL reports with each datagram); false when it cannot be read.
+bool readSocketDrops(qintptr descriptor, quint32 *drops)
+{
+    quint32 memoryInfo[SK_MEMINFO_VARS] = {};
+    socklen_t length = sizeof memoryInfo;
+    if (descriptor < 0 || ::getsockopt(int(descriptor), SOL_SOCKET, SO_MEMINFO, memoryInfo, &length) != 0
+        || length < socklen_t((SK_MEMINFO_DROPS + 1) * sizeof(quint32)))
+        return false;
+    *drops = memoryInfo[SK_MEMINFO_DROPS];
+    return true;
+}
 
 } // namespace
 
@@ -38,7 +55,8 @@ void UdpConnection::connect(const UdpConfigData &configData)
     m_diagnosticLimiter.clear();
     reportUndecodableSignals();
 
-    // A filter that is no address must not turn into "accept everyone".
+    // A filter that is no address must not turn into "accept everyone", a listen address that is no
+    // address must not turn into "every interface", and a port must not wrap round to another.
     const QString filterText = configData.senderFilter.trimmed();
     m_senderFilter = QHostAddress();
     if (!filterText.isEmpty()) {
@@ -55,6 +73,16 @@ void UdpConnection::connect(const UdpConfigData &configData)
     const QHostAddress listenAddress = listenText.isEmpty() || listenText == QLatin1String("All interfaces")
         ? QHostAddress(QHostAddress::Any)
         : QHostAddress(listenText);
+    if (listenAddress.isNull()) {
+        unbind();
+        refuse(QStringLiteral("Listen On '%1' is not an IP address").arg(listenText));
+        return;
+    }
+    if (const QString error = portRangeError(QStringLiteral("UDP Port"), configData.port); !error.isEmpty()) {
+        unbind();
+        refuse(error);
+        return;
+    }
 
     unbind();
     const quint16 port = quint16(configData.port);
@@ -68,6 +96,7 @@ void UdpConnection::connect(const UdpConfigData &configData)
     }
     m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferBytes);
     m_grantedReceiveBuffer = m_socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+    m_systemDrops = 0;
     qInfo().noquote() << "UdpConnection::connect() -" << m_instanceName << "listens on port" << port
                       << "with a receive buffer of" << m_grantedReceiveBuffer << "bytes";
     QObject::connect(m_socket, &QUdpSocket::readyRead, this, &UdpConnection::onReadyRead);
@@ -155,6 +184,24 @@ void UdpConnection::onReadyRead()
             // A datagram that cannot be turned into a batch is dropped.
         }
     }
+    countSystemDrops();
+}
+
+void UdpConnection::countSystemDrops()
+{
+    quint32 drops = 0;
+    if (!m_socket || !readSocketDrops(m_socket->socketDescriptor(), &drops) || drops == m_systemDrops)
+        return;
+    // The counter is 32 bits wide and may wrap round: the difference is taken in the same width.
+    const quint32 lost = drops - m_systemDrops;
+    m_systemDrops = drops;
+    const QString message = QStringLiteral("datagrams arrive faster than they are read: the system's receive "
+                                           "buffer (%1 bytes) overflowed and dropped %2 since connecting")
+                                .arg(m_grantedReceiveBuffer)
+                                .arg(drops);
+    emit framesLost(m_instanceName, lost, message);
+    if (m_diagnosticLimiter.allow(QStringLiteral("receive-buffer"), message))
+        emit diagnosticOccurred(m_instanceName, message, Enums::NotificationSeverity::Warning);
 }
 
 void UdpConnection::reportDrop(const QString &key, const QString &message)

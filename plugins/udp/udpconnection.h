@@ -16,7 +16,11 @@ class UdpSchemaDataParser;
 
 // One UDP instance on the plug-in's manager thread: binds a socket, shows every datagram in the raw
 // console, filters by sender, checks the length and turns each accepted datagram into one batch of
-// one sample. Drops are counted one by one; their warnings are folded per kind every 5000 ms.
+// one sample. Drops are counted one by one; their warnings are folded per kind every 5000 ms. The
+// datagrams that the system itself drops because they came faster than they were read (a full
+// receive buffer) are counted too, from the socket's own drop counter after every read.
+// A configuration with a port outside 1 to 65535, or a listen address or sender filter that is no
+// address, is refused before anything is bound.
 class UdpConnection : public QObject
 {
     Q_OBJECT
@@ -37,6 +41,8 @@ signals:
     void errorOccurred(const QString &instanceName, const QString &message);
     void comStateChanged(const QString &instanceName, Enums::ComState state);
     void frameDropped(const QString &instanceName, const QString &reason);
+    // count datagrams never reached the socket's reader: the system dropped them.
+    void framesLost(const QString &instanceName, quint64 count, const QString &reason);
     void diagnosticOccurred(const QString &instanceName, const QString &message,
                             Enums::NotificationSeverity severity);
 
@@ -54,6 +60,7 @@ private slots:
 private:
     void reportUndecodableSignals();
     void reportDrop(const QString &key, const QString &message);
+    void countSystemDrops();
     void unbind();
     void refuse(const QString &message);
 
@@ -64,4 +71,6 @@ private:
     DiagnosticLimiter m_diagnosticLimiter;
     QByteArray m_readBuffer;
     int m_grantedReceiveBuffer = 0;
+    // The socket's drop counter at the last look; a new socket starts at 0.
+    quint32 m_systemDrops = 0;
 };

@@ -29,6 +29,22 @@ QString stateName(Enums::ComState state)
     return QString::fromLatin1(QMetaEnum::fromType<Enums::ComState>().valueToKey(int(state)));
 }
 
+// The system's count of datagrams dropped for the IPv4 UDP socket bound to the port (/proc/net/udp).
+quint64 systemDrops(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray localPort = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    table.readLine(); // column titles
+    while (!table.atEnd()) {
+        const QList<QByteArray> columns = table.readLine().simplified().split(' ');
+        if (columns.size() > 1 && columns.at(1).endsWith(localPort))
+            return columns.last().toULongLong();
+    }
+    return 0;
+}
+
 quint16 freePort()
 {
     QUdpSocket probe;
@@ -108,9 +124,10 @@ private slots:
         QTest::addRow("offset near INT_MAX does not wrap")
             << QList<ComSignalConfig>{field("far", DataType::Float64, INT_MAX - 3), field("u", DataType::UInt8, 0)}
             << "Little" << 0 << QByteArray(16, '\x01') << QList<double>{0.0, 1.0} << 1;
+        // The largest IPv4 UDP payload is 65507 bytes: a field ending past it lies in no datagram.
         QTest::addRow("field ending beyond any datagram")
-            << QList<ComSignalConfig>{field("edge", DataType::UInt16, 65534), field("last", DataType::UInt8, 65534)}
-            << "Little" << 0 << QByteArray(65535, '\x02') << QList<double>{0.0, 2.0} << 65535;
+            << QList<ComSignalConfig>{field("edge", DataType::UInt16, 65506), field("last", DataType::UInt8, 65506)}
+            << "Little" << 0 << QByteArray(65507, '\x02') << QList<double>{0.0, 2.0} << 65507;
     }
 
     void decode()
@@ -192,6 +209,17 @@ private slots:
         QTest::addRow("sender filter no IPv4 address")
             << true << QVariantMap{{"port", freePort()}, {"senderFilter", "999.1.1.1"}}
             << "Sender filter '999.1.1.1' is not a valid IPv4 address";
+        // Refused before binding: a port past 65535 would wrap round to another port, and a listen
+        // address that is no address would listen on every interface.
+        QTest::addRow("port past 65535") << true << QVariantMap{{"port", 70000}}
+                                         << "UDP Port 70000 is out of range: use a port from 1 to 65535";
+        QTest::addRow("port 0") << true << QVariantMap{{"port", "0"}}
+                                << "UDP Port 0 is out of range: use a port from 1 to 65535";
+        QTest::addRow("negative port") << true << QVariantMap{{"port", -5}}
+                                       << "UDP Port -5 is out of range: use a port from 1 to 65535";
+        QTest::addRow("listen address no address")
+            << true << QVariantMap{{"port", freePort()}, {"listenAddress", "eth0"}}
+            << "Listen On 'eth0' is not an IP address";
     }
 
     void refusals()
@@ -284,6 +312,72 @@ private slots:
         QVERIFY(m_samples.isEmpty());
         QCOMPARE(m_warnings.size(), 1);
         QVERIFY(m_warnings[0].endsWith(QStringLiteral(" — the filter accepts only 192.0.2.1")));
+    }
+
+    void systemDropsAreCounted()
+    {
+        const quint16 port = freePort();
+        QVERIFY(m_plugin->createInstance(Instance));
+        m_plugin->setSignalList(Instance, {field("u", DataType::UInt8, 0)});
+        m_plugin->connect(Instance, {{"port", port}, {"listenAddress", "127.0.0.1"}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+
+        // Hold the manager thread, where the socket is read, while a burst far larger than the
+        // socket's receive buffer arrives: the system drops what does not fit.
+        auto *managerThread = m_plugin->findChild<QThread *>();
+        QVERIFY(managerThread);
+        auto *onManagerThread = new QObject;
+        onManagerThread->moveToThread(managerThread);
+        QSemaphore held;
+        QSemaphore release;
+        QMetaObject::invokeMethod(onManagerThread, [&] {
+            held.release();
+            release.acquire();
+        });
+        held.acquire();
+        constexpr int Burst = 50000;
+        QUdpSocket sender;
+        const QByteArray datagram(64, '\x07');
+        for (int i = 0; i < Burst; ++i)
+            sender.writeDatagram(datagram, QHostAddress::LocalHost, port);
+        release.release();
+        onManagerThread->deleteLater();
+
+        // Every datagram is either a sample or a dropped frame, and the drops are the system's own count.
+        const auto accounted = [this] {
+            const InterfaceStatistics statistics = m_plugin->statistics(Instance);
+            return statistics.samplesReceived + statistics.framesDropped;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(accounted(), quint64(Burst), 30000);
+        const quint64 dropped = m_plugin->statistics(Instance).framesDropped;
+        QVERIFY(dropped > 0);
+        QCOMPARE(dropped, systemDrops(port));
+        QCOMPARE(m_warnings.size(), 1);
+        QVERIFY2(m_warnings[0].startsWith("datagrams arrive faster than they are read: the system's receive buffer ("),
+                 qPrintable(m_warnings[0]));
+    }
+
+    void silenceBeforeTheFirstDatagramIsWaiting()
+    {
+        const quint16 port = freePort();
+        QVERIFY(m_plugin->createInstance(Instance));
+        m_plugin->setSignalList(Instance, {field("u", DataType::UInt8, 0)});
+        m_plugin->connect(Instance, {{"port", port}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+        // The no-data watchdog runs out: nothing has stopped, since nothing has come.
+        auto *watchdog = m_plugin->findChild<QTimer *>();
+        QVERIFY(watchdog && watchdog->isActive());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no data from"));
+        QTRY_VERIFY_WITH_TIMEOUT(!watchdog->isActive(), 15000);
+        QCOMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+        // Data that came and stopped is another matter.
+        QUdpSocket sender;
+        sender.writeDatagram(QByteArray(1, '\x01'), QHostAddress::LocalHost, port);
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no data from"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_plugin->state(Instance), Enums::ComState::NotReceivingData, 15000);
+        QCOMPARE(m_states, QStringList({Instance + " WaitingForData", Instance + " Connected",
+                                        Instance + " NotReceivingData"}));
     }
 
     void heldNameKeepsItsRecord()
