@@ -161,17 +161,14 @@ QString ParquetQueryWorker::eventSearchSql(const EventQuery &query, const QStrin
     // of the file list, then of the rows in the file). starts: a matching sample whose predecessor
     // did not match or lies more than the gap threshold before it opens a run. Runs closer than the
     // merge gap are joined, short ones dropped, and one more than the answer holds is kept.
-    const QString rows = sortRows
-        ? QStringLiteral("SELECT epoch_us(%1) AS t, %2 AS v, %3 AS hit FROM %4 WHERE %1 BETWEEN %5 AND %6 "
-                         "ORDER BY %1, file_index, file_row_number")
-              .arg(time, nullIfNaN(sqlIdentifier(query.conditions.first().signal)),
-                   QStringLiteral("coalesce(%1, false)").arg(conditionSql(query)),
-                   QStringLiteral("read_parquet(%1, union_by_name = true, file_row_number = true)").arg(sqlFileList(files)),
-                   timestampLiteral(t0Us), timestampLiteral(t1Us))
-        : QStringLiteral("SELECT epoch_us(%1) AS t, %2 AS v, %3 AS hit FROM %4 WHERE %1 BETWEEN %5 AND %6")
-              .arg(time, nullIfNaN(sqlIdentifier(query.conditions.first().signal)),
-                   QStringLiteral("coalesce(%1, false)").arg(conditionSql(query)), parquetSource(files, false),
-                   timestampLiteral(t0Us), timestampLiteral(t1Us));
+    const QString source = sortRows
+        ? QStringLiteral("read_parquet(%1, union_by_name = true, file_row_number = true)").arg(sqlFileList(files))
+        : parquetSource(files, false);
+    const QString order = sortRows ? QStringLiteral(" ORDER BY %1, file_index, file_row_number").arg(time) : QString();
+    const QString rows = QStringLiteral("SELECT epoch_us(%1) AS t, %2 AS v, %3 AS hit FROM %4 WHERE %1 BETWEEN %5 AND %6%7")
+                             .arg(time, nullIfNaN(sqlIdentifier(query.conditions.first().signal)),
+                                  QStringLiteral("coalesce(%1, false)").arg(conditionSql(query)), source,
+                                  timestampLiteral(t0Us), timestampLiteral(t1Us), order);
     return QStringLiteral(
                "WITH samples AS (%1), "
                "starts AS (SELECT t, v, hit, CASE WHEN t < lag(t) OVER () THEN error(%2) "
