@@ -55,8 +55,14 @@ bool ParquetQueryWorker::ensureConnection(QString &error)
     }
     QueryResult result;
     // Footers are read once per file and kept (DuckDB checks the file's modification time), so a
-    // narrow window costs little more than its row groups.
-    if (!runQuery(QStringLiteral("SET TimeZone = 'UTC'; SET parquet_metadata_cache = true"), 0, result, true)) {
+    // narrow window costs little more than its row groups. The memory limit holds for searches over
+    // whole recordings too: what does not fit spills into a folder of this worker.
+    const QString settings = QStringLiteral("SET TimeZone = 'UTC'; SET parquet_metadata_cache = true; SET memory_limit = %1%2")
+                                 .arg(sqlLiteral(QStringLiteral("256MB")),
+                                      m_spillFolder.isValid()
+                                          ? QStringLiteral("; SET temp_directory = %1").arg(sqlLiteral(m_spillFolder.path()))
+                                          : QString());
+    if (!runQuery(settings, 0, result, true)) {
         error = result.error.isEmpty() ? QStringLiteral("query failed") : result.error;
         closeConnection();
         return false;
@@ -295,6 +301,7 @@ std::optional<QString> ParquetQueryWorker::openFileSet(const QStringList &files)
     m_columnGroup.clear();
     m_rowGroupSpans.clear();
     m_files.clear();
+    m_fileSpans.clear();
     m_metadata = ParquetSessionMetadata();
 
     QString error;
@@ -371,6 +378,14 @@ std::optional<QString> ParquetQueryWorker::openFileSet(const QStringList &files)
         m_metadata.rangeEndUs = std::max(m_metadata.rangeEndUs, group.t1Us);
         m_metadata.totalRows += group.numRows;
         m_rowGroupSpans << RowGroupSpan {group.t0Us, group.t1Us, group.numRows};
+        const auto span = m_fileSpans.find(group.fileName);
+        if (span == m_fileSpans.end()) {
+            m_fileSpans.insert(group.fileName, RowGroupSpan {group.t0Us, group.t1Us, group.numRows});
+        } else {
+            span->t0Us = std::min(span->t0Us, group.t0Us);
+            span->t1Us = std::max(span->t1Us, group.t1Us);
+            span->rows += group.numRows;
+        }
     }
     m_metadata.rowGroupCount = rowGroups.size();
     m_metadata.fileCount = m_files.size();

@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <optional>
@@ -109,6 +110,16 @@ public:
     int groupIndexOf(const QString &column) const;
     qint64 rowGroupCountInRange(const QString &column, qint64 t0Us, qint64 t1Us) const;
     QString conditionSql(const LogAnalysis::EventQuery &query) const;
+    /// The search statement: runs found, merged, filtered by duration and cut to one more than an
+    /// answer holds. Without sortRows the rows are taken in the order of the files, which must
+    /// follow each other in time; a row earlier than its predecessor fails the statement with
+    /// outOfOrderMarker() in its text.
+    QString eventSearchSql(const LogAnalysis::EventQuery &query, const QStringList &files, qint64 gapThresholdUs,
+                           qint64 t0Us, qint64 t1Us, bool sortRows) const;
+    static QString outOfOrderMarker();
+    /// The files ordered by their first time when their time spans neither overlap nor touch, else
+    /// nothing.
+    QStringList filesInTimeOrder(const QStringList &files) const;
 
 public slots:
     void doOpen(const QStringList &files);
@@ -164,6 +175,7 @@ private:
 
     /// Ends a request whose statement failed: silently when it was cancelled or interrupted.
     bool failedSilently(quint64 requestId, const QueryResult &result);
+    void endFailedSearch(quint64 requestId, const QueryResult &result);
     bool checkNames(quint64 requestId, const QStringList &names);
     bool queryBuckets(quint64 requestId, const QStringList &names, qint64 t0Us, qint64 t1Us, int buckets,
                       QList<QList<BucketRow>> &rows, qint64 &totalRows, QString &error);
@@ -178,6 +190,8 @@ private:
                                      qint64 &previousBucket, qint64 &lastTimeUs);
 
     std::atomic_bool *m_stopFlag = nullptr;
+    /// Where DuckDB spills what does not fit in its memory limit.
+    QTemporaryDir m_spillFolder;
     Log::DuckDbDatabase m_database;
     Log::DuckDbConnection m_connection;
     QStringList m_files;
@@ -185,6 +199,8 @@ private:
     QList<InterfaceGroup> m_interfaceGroups;
     QHash<QString, int> m_columnGroup;
     QList<RowGroupSpan> m_rowGroupSpans;
+    /// First and last time of each file, from its row groups.
+    QHash<QString, RowGroupSpan> m_fileSpans;
     QString m_timeColumn;
     bool m_timeColumnHasTimeZone = false;
     QStringList m_signalColumns;

@@ -725,6 +725,44 @@ private slots:
         QCOMPARE(log.answer(bad).reason, QStringLiteral("unknown operator: ≥"));
     }
 
+    void eventSearchRowOrder_data()
+    {
+        // load > 50 at 10 Hz for 10.0..12.0 s and 12.4..13.0 s (0.4 s apart: merged by a 0.5 s gap) and
+        // for 20.0..20.5 s (too short once merged); the rows come in several layouts.
+        QTest::addColumn<QStringList>("selects");
+        const QString load = QStringLiteral("CASE WHEN i BETWEEN 100 AND 120 OR i BETWEEN 124 AND 130 OR i BETWEEN 200 AND "
+                                            "205 THEN 60.0 + i % 3 ELSE 10.0 END AS \"iface::load\"");
+        const QString all = rowsSql(0, 100000, 300, load);
+        QTest::newRow("one file in time order") << QStringList {all};
+        QTest::newRow("rows out of time order") << QStringList {all + " ORDER BY hash(i)"};
+        QTest::newRow("two files one after the other")
+            << QStringList {all + " WHERE i < 150", all + " WHERE i >= 150"};
+        QTest::newRow("two files interleaved") << QStringList {all + " WHERE i % 2 = 0", all + " WHERE i % 2 = 1"};
+    }
+
+    void eventSearchRowOrder()
+    {
+        QFETCH(QStringList, selects);
+        const QString folder = m_dir.filePath(QStringLiteral("order-%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+        ParquetWriter writer;
+        for (qsizetype i = 0; i < selects.size(); ++i)
+            QVERIFY(writer.write(QStringLiteral("%1/part%2.parquet").arg(folder).arg(i), selects.at(i),
+                                 ParquetWriter::archiveMetadata("iface")));
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {folder}));
+        const QVariantMap query {{"conditions", QVariantList {QVariantMap {{"signal", "iface::load"}, {"op", ">"}, {"value", 50}}}},
+                                 {"mergeGapUs", 500000},
+                                 {"minDurationUs", 1000000}};
+        const quint64 id = source.requestEvents(query, source.rangeStartUs(), source.rangeEndUs());
+        QVERIFY(log.waitFor(id));
+        QCOMPARE(log.answer(id).kind, QStringLiteral("events"));
+        QCOMPARE(log.answer(id).events,
+                 (QVariantList {QVariantMap {{"startUs", 10000000}, {"endUs", 13000000}, {"durationUs", 3000000},
+                                             {"sampleCount", 28}, {"minValue", 60.0}, {"maxValue", 62.0}}}));
+        QCOMPARE(log.answer(id).stats, (QVariantMap {{"count", 1}, {"totalDurationUs", 3000000}, {"truncated", false}}));
+    }
+
     void eventSearchAcrossInterfaces()
     {
         const QString folder = m_dir.filePath(QStringLiteral("crossing"));
