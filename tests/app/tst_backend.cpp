@@ -5,11 +5,10 @@
 #include "core/cominterfacebase.h"
 #include "core/mediator.h"
 #include "plugins/sim/jsonsignalparser.h"
+#include "tests/support/threadholdmeter.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -677,25 +676,20 @@ void TestBackend::readsSignalFilesWhileTheGuiThreadAnswers()
     QSignalSpy reads(m_backend, &Backend::signalFileRead);
     QSignalSpy notices(m_backend, &Backend::eventLogged);
 
-    QElapsedTimer sinceTick;
-    qint64 longestGap = 0;
-    QTimer ticker;
-    ticker.setInterval(5);
-    connect(&ticker, &QTimer::timeout, this, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
-    sinceTick.start();
-    ticker.start();
+    ThreadHoldMeter guiThread;
+    guiThread.start();
 
     QVERIFY(m_backend->setSignalListFilePath(path, instance, Simulated).isSuccess());
     QVERIFY(m_backend->isReadingSignalFile(instance));
     QTRY_COMPARE_WITH_TIMEOUT(reads.count(), 1, 60000);
-    longestGap = std::max(longestGap, sinceTick.restart());
-    ticker.stop();
+    guiThread.stop();
 
     QCOMPARE(reads.at(0).at(0).toString(), instance);
     QCOMPARE(reads.at(0).at(1).toString(), path);
     QCOMPARE(reads.at(0).at(2).toBool(), refusal.isEmpty());
     QVERIFY(!m_backend->isReadingSignalFile(instance));
-    QVERIFY2(longestGap < 100, qPrintable(QStringLiteral("the GUI thread was held for %1 ms").arg(longestGap)));
+    QVERIFY2(guiThread.longestHoldMs() < 100,
+             qPrintable(QStringLiteral("the GUI thread was held for %1 ms").arg(guiThread.longestHoldMs())));
     if (refusal.isEmpty()) {
         QCOMPARE(m_backend->signalLists().value(instance).size(), entries);
         return;
