@@ -60,7 +60,11 @@ public:
     virtual void setClockAnchor(qint64 anchorEpochUs, qint64 anchorSteadyNs);
 
 public slots:
-    // Reads the signal-list file for the instance and announces the list with signalListChanged.
+    // Reads the signal-list file for the instance, off the GUI thread where that may take long.
+    // Each call is answered once, at once or later: the list with signalListChanged, a file that is
+    // refused or not read with diagnosticOccurred at Error severity, an unknown instance with
+    // errorOccurred. A newer
+    // call for the same instance may take the place of an older one that is still unanswered.
     virtual void setSignalListFilePath(const QString &path, const QString &instanceName) = 0;
     // Hands the instance its stored signal list; does nothing unless overridden.
     virtual void setSignalList(const QString &instanceName, const QList<ComSignalConfig> &comSignals);

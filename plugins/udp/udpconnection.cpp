@@ -9,15 +9,20 @@
 #include <QDebug>
 #include <QUdpSocket>
 
+#include <array>
 #include <exception>
 
 #include <linux/sock_diag.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 namespace {
 
 constexpr int ListedSignals = 5;
 constexpr qsizetype LargestDatagram = 65536;
+// Datagrams read by one system call, and system calls of one turn of the event loop.
+constexpr int BatchSlots = 32;
+constexpr int BatchRoundsPerTurn = 8;
 
 // How many datagrams the system has dropped for the socket since it was opened (the counter that
 // SO_RXQ_OVFL reports with each datagram); false when it cannot be read.
@@ -150,41 +155,91 @@ void UdpConnection::reportUndecodableSignals()
 
 void UdpConnection::onReadyRead()
 {
-    if (m_readBuffer.size() != LargestDatagram)
+    readPending();
+    countSystemDrops();
+}
+
+void UdpConnection::readPending()
+{
+    if (!m_socket)
+        return;
+    if (m_batchBuffer.size() != BatchSlots * LargestDatagram) {
+        // Only the bytes the datagrams fill are ever touched.
+        m_batchBuffer = QByteArray(BatchSlots * LargestDatagram, Qt::Uninitialized);
         m_readBuffer.resize(LargestDatagram);
-    // One read per datagram into the reused buffer; the raw frame takes its own copy of the bytes.
-    while (m_socket && m_socket->hasPendingDatagrams()) {
+    }
+    // The first datagram through the socket itself: only its own read arms the next readyRead.
+    if (!m_socket->hasPendingDatagrams())
+        return;
+    {
         QHostAddress sender;
         const qint64 length = m_socket->readDatagram(m_readBuffer.data(), m_readBuffer.size(), &sender);
         if (length < 0)
-            break;
-        const QByteArray datagram(m_readBuffer.constData(), length);
-        emit rawDataReceived(m_instanceName, RawFrame{datagram, QDateTime::currentMSecsSinceEpoch()});
-
-        if (!m_senderFilter.isNull()
-            && !sender.isEqual(m_senderFilter, QHostAddress::ConvertV4MappedToIPv4)) {
-            reportDrop(QStringLiteral("sender-filter"),
-                       QStringLiteral("ignoring datagrams from %1 — the filter accepts only %2")
-                           .arg(sender.toString(), m_senderFilter.toString()));
-            continue;
-        }
-        if (length < m_decoder->minimumDatagramSize()) {
-            reportDrop(QStringLiteral("short-datagram"),
-                       QStringLiteral("datagram too short: %1 bytes, schema needs %2")
-                           .arg(length)
-                           .arg(m_decoder->minimumDatagramSize()));
-            continue;
-        }
-        try {
-            DataBatch batch;
-            batch.instanceName = m_instanceName;
-            batch.samples.append(DataSample{MonotonicClock::instance().nowUs(), m_decoder->decode(datagram)});
-            emit dataReceived(m_instanceName, batch);
-        } catch (const std::exception &) {
-            // A datagram that cannot be turned into a batch is dropped.
-        }
+            return;
+        acceptDatagram(m_readBuffer.constData(), length, sender);
     }
-    countSystemDrops();
+    // The rest in whole batches per system call, in arrival order.
+    std::array<mmsghdr, BatchSlots> headers{};
+    std::array<iovec, BatchSlots> vectors{};
+    std::array<sockaddr_storage, BatchSlots> senders{};
+    for (int i = 0; i < BatchSlots; ++i) {
+        vectors[i] = {m_batchBuffer.data() + qsizetype(i) * LargestDatagram, size_t(LargestDatagram)};
+        headers[i].msg_hdr.msg_iov = &vectors[i];
+        headers[i].msg_hdr.msg_iovlen = 1;
+    }
+    // A bounded number per turn: under a flood the event loop still turns, so that what was read
+    // crosses to the GUI thread while reading goes on, and requests to this thread are served.
+    for (int round = 0; round < BatchRoundsPerTurn && m_socket; ++round) {
+        for (int i = 0; i < BatchSlots; ++i) {
+            headers[i].msg_hdr.msg_name = &senders[i];
+            headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_storage);
+        }
+        const int received = ::recvmmsg(int(m_socket->socketDescriptor()), headers.data(), BatchSlots, MSG_DONTWAIT,
+                                        nullptr);
+        if (received <= 0)
+            break;
+        for (int i = 0; i < received && m_socket; ++i) {
+            acceptDatagram(static_cast<const char *>(vectors[i].iov_base), qint64(headers[i].msg_len),
+                           reinterpret_cast<const sockaddr *>(&senders[i]));
+        }
+        if (received < BatchSlots)
+            break;
+    }
+}
+
+void UdpConnection::acceptDatagram(const char *data, qint64 length, const sockaddr *sender)
+{
+    // The address is only needed to filter.
+    acceptDatagram(data, length, m_senderFilter.isNull() ? QHostAddress() : QHostAddress(sender));
+}
+
+void UdpConnection::acceptDatagram(const char *data, qint64 length, const QHostAddress &sender)
+{
+    // The raw frame takes its own copy of the bytes.
+    const QByteArray datagram(data, length);
+    emit rawDataReceived(m_instanceName, RawFrame{datagram, QDateTime::currentMSecsSinceEpoch()});
+
+    if (!m_senderFilter.isNull() && !sender.isEqual(m_senderFilter, QHostAddress::ConvertV4MappedToIPv4)) {
+        reportDrop(QStringLiteral("sender-filter"),
+                   QStringLiteral("ignoring datagrams from %1 — the filter accepts only %2")
+                       .arg(sender.toString(), m_senderFilter.toString()));
+        return;
+    }
+    if (length < m_decoder->minimumDatagramSize()) {
+        reportDrop(QStringLiteral("short-datagram"),
+                   QStringLiteral("datagram too short: %1 bytes, schema needs %2")
+                       .arg(length)
+                       .arg(m_decoder->minimumDatagramSize()));
+        return;
+    }
+    try {
+        DataBatch batch;
+        batch.instanceName = m_instanceName;
+        batch.samples.append(DataSample{MonotonicClock::instance().nowUs(), m_decoder->decode(datagram)});
+        emit dataReceived(m_instanceName, batch);
+    } catch (const std::exception &) {
+        // A datagram that cannot be turned into a batch is dropped.
+    }
 }
 
 void UdpConnection::countSystemDrops()

@@ -13,6 +13,7 @@
 
 class QUdpSocket;
 class UdpSchemaDataParser;
+struct sockaddr;
 
 // One UDP instance on the plug-in's manager thread: binds a socket, shows every datagram in the raw
 // console, filters by sender, checks the length and turns each accepted datagram into one batch of
@@ -58,6 +59,11 @@ private slots:
     void onReadyRead();
 
 private:
+    // Reads what is pending, a bounded number of datagrams per turn.
+    void readPending();
+    // Shows, filters, checks and decodes one datagram.
+    void acceptDatagram(const char *data, qint64 length, const sockaddr *sender);
+    void acceptDatagram(const char *data, qint64 length, const QHostAddress &sender);
     void reportUndecodableSignals();
     void reportDrop(const QString &key, const QString &message);
     void countSystemDrops();
@@ -70,6 +76,8 @@ private:
     QHostAddress m_senderFilter;
     DiagnosticLimiter m_diagnosticLimiter;
     QByteArray m_readBuffer;
+    // One slot of the largest datagram per datagram of a batch read.
+    QByteArray m_batchBuffer;
     int m_grantedReceiveBuffer = 0;
     // The socket's drop counter at the last look; a new socket starts at 0.
     quint32 m_systemDrops = 0;

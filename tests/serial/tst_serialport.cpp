@@ -288,8 +288,8 @@ private slots:
         const QString path = dir.filePath("missing.json");
         m_plugin->setSignalList(Instance, {signalNamed("kept")});
         m_plugin->setSignalListFilePath(path, Instance);
-        QCOMPARE(m_diagnostics.size(), 1);
-        QVERIFY(m_diagnostics[0].message.startsWith(QStringLiteral("Failed to parse signal config file: %1: ").arg(path)));
+        QTRY_COMPARE(m_diagnostics.size(), 1);
+        QVERIFY(m_diagnostics[0].message.startsWith(QStringLiteral("Failed to parse signal config file %1: ").arg(path)));
         QCOMPARE(m_diagnostics[0].severity, Enums::NotificationSeverity::Error);
         QCOMPARE(m_plugin->allSignals().size(), 1);
         QVERIFY(m_lists.isEmpty());

@@ -4,6 +4,8 @@
 #include "com/commanager.h"
 #include "core/complugininterface.h"
 #include "core/metatypes.h"
+#include "log/recordingpaths.h"
+#include "log/tdmxreader.h"
 
 #include <QtTest>
 #include <QUdpSocket>
@@ -428,6 +430,81 @@ private slots:
         QCOMPARE(batches[0].at(1).value<DataBatch>().samples.first().values, QList<double>({double(0x1234)}));
         manager.reset();
         QTRY_COMPARE(processThreadCount(), threadsBefore);
+    }
+
+    // Samples cross the threads in batches: none of a burst may be lost, doubled or reordered on the
+    // way to the recording, not even the last ones, when recording stops or the link is closed in the
+    // very turn that relays them.
+    void burstReachesTheRecordingWhole_data()
+    {
+        QTest::addColumn<bool>("disconnect");
+        QTest::addRow("recording switched off with the last sample") << false;
+        QTest::addRow("disconnected, then recording off, with the last sample") << true;
+    }
+
+    void burstReachesTheRecordingWhole()
+    {
+        QFETCH(bool, disconnect);
+        constexpr int Count = 3000;
+        constexpr int Chunk = 100;
+        const QString feed = QStringLiteral("Feed");
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkdir(QStringLiteral("plugins")));
+        QVERIFY(QFile::copy(QStringLiteral(TANDEMIX_PLUGIN_DIR "/comudp.so"), root.filePath("plugins/comudp.so")));
+        auto manager = std::make_unique<Com::ComManager>(root.path());
+        QTRY_VERIFY(manager->comInterfaceNames().contains(QStringLiteral("Udp")));
+        manager->initializeLogging();
+        QSignalSpy stopped(manager.get(), &Com::ComManager::logRunStopped);
+        manager->setSignalList(feed, {field("n", DataType::UInt32, 0)});
+        LoggingConfig config;
+        config.enabled = true;
+        config.filePath = root.filePath(QStringLiteral("logs"));
+        config.sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        config.sessionStart = QDateTime::currentDateTimeUtc();
+        config.deviceId = QStringLiteral("host");
+        manager->setLogConfig(config);
+
+        QList<double> relayed;
+        Com::ComManager *relay = manager.get();
+        connect(relay, &Com::ComManager::batchReceived, this, [&](const QString &, const DataBatch &batch) {
+            for (const DataSample &sample : batch.samples)
+                relayed << sample.values.value(0, -1);
+            if (relayed.size() != Count)
+                return;
+            if (disconnect)
+                relay->disConnect(feed);
+            relay->setLogConfig(LoggingConfig());
+        });
+        const quint16 port = freePort();
+        manager->connectInterface({{"port", port}}, feed, QStringLiteral("Udp"));
+        QTRY_COMPARE(manager->comState(feed), Enums::ComState::WaitingForData);
+
+        // In chunks that fit any receive buffer, so that the kernel drops none.
+        QUdpSocket sender;
+        for (int first = 0; first < Count; first += Chunk) {
+            for (quint32 n = quint32(first); n < quint32(first + Chunk); ++n) {
+                const QByteArray datagram(reinterpret_cast<const char *>(&n), sizeof n);
+                QCOMPARE(sender.writeDatagram(datagram, QHostAddress::LocalHost, port), qint64(sizeof n));
+            }
+            QTRY_COMPARE(relayed.size(), first + Chunk);
+        }
+        QTRY_COMPARE(stopped.size(), 1);
+
+        QList<double> expected;
+        for (int n = 0; n < Count; ++n)
+            expected << n;
+        QCOMPARE(relayed, expected);
+        Log::TdmxReader reader;
+        QList<double> recorded;
+        reader.setBlockHandler([&recorded](const Log::TdmxBlockView &view) {
+            for (quint32 row = 0; row < view.rows; ++row)
+                recorded << view.rowValues(row)[0];
+        });
+        const QString file = QDir(Log::runDirectory(config.filePath, config.sessionId)).filePath("Feed-000.tdmx");
+        QVERIFY2(reader.open(file), qPrintable(reader.error()));
+        QCOMPARE(recorded, expected);
+        if (disconnect)
+            QTRY_COMPARE(manager->comState(feed), Enums::ComState::DisConnected);
     }
 
 private:
