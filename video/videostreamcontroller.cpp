@@ -205,10 +205,7 @@ void VideoStreamController::probeEndpoint(const VideoFailure::Endpoint &endpoint
     const auto conclude = [this, probe](VideoFailure::Kind kind) {
         if (m_probe != probe)
             return;
-        m_probe = nullptr;
-        probe->disconnect(this);
-        probe->abort();
-        probe->deleteLater();
+        dropProbe();
         settleFailure(kind);
     };
     connect(probe, &QTcpSocket::connected, this, [conclude] { conclude(VideoFailure::Kind::Unknown); });
@@ -229,12 +226,18 @@ void VideoStreamController::forgetFailure()
     m_playerFailed = false;
     m_playerFailure.clear();
     m_failedSource.clear();
-    if (QTcpSocket *probe = m_probe.data()) {
-        m_probe = nullptr;
-        probe->disconnect(this);
-        probe->abort();
-        probe->deleteLater();
-    }
+    dropProbe();
+}
+
+void VideoStreamController::dropProbe()
+{
+    QTcpSocket *probe = m_probe.data();
+    if (!probe)
+        return;
+    m_probe = nullptr;
+    probe->disconnect(this);
+    probe->abort();
+    probe->deleteLater();
 }
 
 void VideoStreamController::stopCamera()

@@ -124,6 +124,7 @@ private:
     void probeEndpoint(const VideoFailure::Endpoint &endpoint);
     void settleFailure(VideoFailure::Kind kind);
     void forgetFailure();
+    void dropProbe();
     Snapshot snapshot() const;
     void refreshState();
 
