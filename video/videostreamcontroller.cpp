@@ -132,8 +132,12 @@ void VideoStreamController::applySource()
             if (address.isEmpty()) {
                 stopPlayer();
             } else if (!playerKeepsSource(address)) {
-                // setSource stops and reopens even for the same address: only a new one is set.
+                // A playing stream is left alone. Any other one is opened anew: for the address it
+                // already holds, setSource only stops the player, and play then reports buffered
+                // media without opening anything, so a failed stream would read as playing.
                 forgetFailure();
+                if (m_player->source() == address)
+                    m_player->setSource(QUrl());
                 m_player->setSource(address);
                 m_player->play();
             }

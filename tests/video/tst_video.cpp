@@ -21,6 +21,7 @@
 #include <QVideoSink>
 #include <QtTest>
 
+#include <algorithm>
 #include <optional>
 
 Q_DECLARE_METATYPE(VideoStreamController::Snapshot)
@@ -556,6 +557,35 @@ private slots:
         }
         QCOMPARE(failures.size(), 1);
         QVERIFY2(!failures.first().contains("wrong"), qPrintable(failures.first()));
+    }
+
+    // A setting changed after a failure (here the sound) opens the address again: the stream fails
+    // again and says so, rather than reading as playing while nothing was opened.
+    void failedStreamIsOpenedAgainByTheNextApply()
+    {
+        ClipServer server;
+        QVERIFY(server.listen());
+        const QString address = QStringLiteral("http://127.0.0.1:%1/missing.mkv").arg(server.port());
+        const auto failures = [] {
+            return int(std::count_if(logLines.cbegin(), logLines.cend(), [](const QString &line) {
+                return line.startsWith("VideoStreamController - cannot play");
+            }));
+        };
+        logLines.clear();
+        Player p;
+        p.controller.setConfig(&p.config);
+        p.config.applyEdit(VideoSourceConfig::Url, address, "", true);
+        QTRY_COMPARE_WITH_TIMEOUT(p.controller.state(), VideoStreamController::Error, 30000);
+        QCOMPARE(failures(), 1);
+
+        p.states.clear();
+        p.config.setMuted(false);
+        QTRY_COMPARE_WITH_TIMEOUT(failures(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(p.controller.state(), VideoStreamController::Error, 30000);
+        QCOMPARE(p.controller.statusText(), QStringLiteral("The video was not found at this address."));
+        QCOMPARE(server.requests.size(), 2);
+        QVERIFY(!p.states.contains(VideoStreamController::Playing));
+        QVERIFY(!p.controller.isLiveSource());
     }
 
     void failedStreamKeepsItsPasswordOutOfTextAndLog()
