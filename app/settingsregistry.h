@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
 class QJSEngine;
@@ -17,7 +16,6 @@ class QJSEngine;
 struct SettingsPageDescriptor
 {
     Q_GADGET
-    QML_VALUE_TYPE(settingsPage)
     Q_PROPERTY(QString section MEMBER section)
     Q_PROPERTY(QString id MEMBER id)
     Q_PROPERTY(QString title MEMBER title)
@@ -50,8 +48,6 @@ public:
 class SettingsRegistry : public QAbstractListModel
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
 
 public:
     enum Roles {
@@ -105,7 +101,6 @@ private:
 class SettingsShellState : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(QString selectedPageId READ selectedPageId WRITE setSelectedPageId NOTIFY selectedPageIdChanged)
     Q_PROPERTY(SettingsPageDescriptor selectedDescriptor READ selectedDescriptor WRITE setSelectedDescriptor NOTIFY
                        selectedDescriptorChanged)

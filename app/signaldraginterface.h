@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
-#include <QtQml/qqmlregistration.h>
 
 class QColor;
 
@@ -17,7 +16,6 @@ class QColor;
 class SignalDragInterface : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
 
 public:
     static constexpr const char *MimeType = "application/x-tandemix-signaldata";

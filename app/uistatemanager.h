@@ -2,15 +2,12 @@
 
 #include <QObject>
 #include <QRect>
-#include <QtQml/qqmlregistration.h>
 
 // User-interface state that outlives one view and, for the session ids, the page size and the
 // window rectangle, one run of the program.
 class UiStateManager : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
     Q_PROPERTY(bool hasUnsavedSessionChanges READ hasUnsavedSessionChanges WRITE setHasUnsavedSessionChanges NOTIFY
                        hasUnsavedSessionChangesChanged)
     Q_PROPERTY(int activeSessionId READ activeSessionId WRITE setActiveSessionId NOTIFY activeSessionIdChanged)

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 class SqliteDataAccess;
 class QQmlEngine;
@@ -16,8 +15,6 @@ class QJSEngine;
 class DashboardManager : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
 
 public:
     static constexpr int MinPaneCount = 1;
@@ -76,8 +73,6 @@ private:
 class GridSnapHelper : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
 
 public:
     explicit GridSnapHelper(QObject *parent = nullptr);

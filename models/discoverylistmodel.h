@@ -5,7 +5,6 @@
 #include <QList>
 #include <QStringList>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 // One item a signal discovery reported, kept once per key.
 struct DiscoveryEntry
@@ -23,7 +22,6 @@ struct DiscoveryEntry
 class DiscoveryListModel : public QAbstractListModel
 {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(int itemCount READ itemCount NOTIFY itemCountChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectedCountChanged)
     Q_PROPERTY(QString filterText READ filterText WRITE setFilterText NOTIFY filterTextChanged)

@@ -7,7 +7,6 @@
 #include <QList>
 #include <QVariantList>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 // The editable signal list of one communication interface while the user configures it. It knows
 // nothing of the database or the communication manager: the session views fill it and read it back.
@@ -16,7 +15,6 @@
 class SignalListModel : public QAbstractListModel
 {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(int signalCount READ signalCount NOTIFY signalCountChanged)
 
 public:

@@ -3,14 +3,12 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 // A fixed table of sample wireless networks in the columns a network scan lists; the dashboard's
 // table widget shows it. Nothing scans or updates the rows.
 class WifiNetworkModel : public QAbstractListModel
 {
     Q_OBJECT
-    QML_NAMED_ELEMENT(WifiModel)
 
 public:
     enum Category {

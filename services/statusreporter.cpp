@@ -2,15 +2,12 @@
 
 #include "com/secretstore.h"
 #include "services/networkinterface.h"
+#include "services/statustargetsecrets.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QEventLoop>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMetaObject>
 #include <QSettings>
-#include <QSysInfo>
 #include <QTimer>
 #include <QUuid>
 
@@ -23,27 +20,6 @@ namespace Status {
 namespace {
 
 const QString SettingsGroup = QStringLiteral("StatusReporter");
-
-QString urlKey(const QString &id)
-{
-    return QStringLiteral("status_target_url_") + id;
-}
-
-QString headersKey(const QString &id)
-{
-    return QStringLiteral("status_target_headers_") + id;
-}
-
-// What a keyring manager shows for the target's two entries.
-QString urlLabel(const QString &name)
-{
-    return SecretStore::entryLabel(QStringLiteral("status target %1").arg(name));
-}
-
-QString headersLabel(const QString &name)
-{
-    return SecretStore::entryLabel(QStringLiteral("status target %1 (headers)").arg(name));
-}
 
 // Header names with empty values: the stored and shown form of a target's headers.
 QVariantMap namesOnly(const QVariantMap &headers)
@@ -69,12 +45,11 @@ StatusReporter::StatusReporter(QObject *parent)
 
 StatusReporter::StatusReporter(NetworkInterface *network, SecretStore *secrets, QObject *parent)
     : QObject(parent)
-    , m_network(network)
-    , m_secrets(secrets)
     , m_targetModel(new StatusTargetModel(this))
+    , m_secrets(new StatusTargetSecrets(secrets, m_targetModel, this))
+    , m_sender(new StatusPingSender(network, m_secrets, this))
     , m_tickTimer(new QTimer(this))
     , m_readPatienceTimer(new QTimer(this))
-    , m_completionContext(new QObject(this))
     , m_wallClock([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     m_tickTimer->setInterval(TickIntervalMs);
@@ -82,7 +57,11 @@ StatusReporter::StatusReporter(NetworkInterface *network, SecretStore *secrets, 
     m_readPatienceTimer->setSingleShot(true);
     m_readPatienceTimer->setInterval(KeyringReadPatienceMs);
     connect(m_readPatienceTimer, &QTimer::timeout, this, &StatusReporter::startWithoutPendingReads);
-    m_uptimeClock.start();
+    connect(m_secrets, &StatusTargetSecrets::urlRead, this, &StatusReporter::onStoredUrlRead);
+    connect(m_secrets, &StatusTargetSecrets::readFinished, this, &StatusReporter::onStoredSecretRead);
+    connect(m_secrets, &StatusTargetSecrets::failed, this, [this](const QString &message, const QString &detail) {
+        raise(message, Enums::NotificationSeverity::Error, detail);
+    });
 }
 
 StatusReporter::~StatusReporter()
@@ -92,7 +71,7 @@ StatusReporter::~StatusReporter()
 
 void StatusReporter::setStateSource(QObject *source)
 {
-    m_stateSource = source;
+    m_sender->setStateSource(source);
 }
 
 void StatusReporter::setWallClock(WallClock clock)
@@ -109,10 +88,8 @@ void StatusReporter::stop()
 {
     m_tickTimer->stop();
     m_readPatienceTimer->stop();
-    delete m_completionContext;
-    m_completionContext = nullptr;
-    delete m_network;
-    m_network = nullptr;
+    m_secrets->stop();
+    m_sender->stop();
 }
 
 void StatusReporter::loadAndStartOnce()
@@ -177,7 +154,7 @@ bool StatusReporter::isTicking() const
     return m_tickTimer->isActive();
 }
 
-// --- Settings and keyring --------------------------------------------------------------------
+// --- Settings and start-up reads -------------------------------------------------------------
 
 void StatusReporter::loadSettings()
 {
@@ -195,9 +172,7 @@ void StatusReporter::loadSettings()
             const QString value = it.value().toString();
             if (value.isEmpty())
                 continue;
-            m_headerValues[target.id].insert(it.key(), value);
-            m_headersSetDuringRead[target.id].insert(it.key());
-            m_headerWritesWaitingForRead.insert(target.id);
+            m_secrets->adoptHeaderValueFromSettings(target.id, it.key(), value);
             movedHeaderValues = true;
         }
         target.headers = namesOnly(target.headers);
@@ -214,86 +189,33 @@ void StatusReporter::loadSettings()
     }
     m_pendingReads = 0;
     m_readPatienceTimer->start();
-    for (const StatusTarget &target : targets)
-        readStoredSecrets(target.id);
+    for (const StatusTarget &target : targets) {
+        if (m_secrets->isStopped())
+            break;
+        m_pendingReads += 2;
+        m_secrets->read(target.id);
+    }
 }
 
-void StatusReporter::readStoredSecrets(const QString &id)
+void StatusReporter::onStoredUrlRead(const QString &id)
 {
-    if (!m_completionContext)
+    StatusTarget *target = m_targetModel->find(id);
+    if (!target)
         return;
-    m_pendingReads += 2;
-    m_urlReadsOut.insert(id);
-    m_headerReadsOut.insert(id);
-    m_secrets->read(urlKey(id), m_completionContext, [this, id](const SecretStore::ReadResult &result) {
-        onStoredUrlRead(id, result.value, result.error);
-    });
-    m_secrets->read(headersKey(id), m_completionContext, [this, id](const SecretStore::ReadResult &result) {
-        onStoredHeadersRead(id, result.value, result.error);
-    });
-}
-
-void StatusReporter::onStoredUrlRead(const QString &id, const std::optional<QString> &value, const QString &error)
-{
-    m_urlReadsOut.remove(id);
-    StatusTarget *target = m_targetModel->find(id);
-    if (value && !m_urlsSetDuringRead.contains(id)) {
-        m_urls.insert(id, *value);
-        if (target) {
-            refreshUrlFields(*target);
-            if (m_reporting) {
-                // A late answer: reporting has started without it.
-                target->nextDueMs = now() + target->intervalMs();
-                updateTickTimer();
-                emit targetsChanged();
-            }
-            refresh(id);
-        }
-    } else if (!value && !error.isEmpty()) {
-        const QString name = target ? target->name : id;
-        qWarning().noquote() << "StatusReporter: could not read the stored URL for" << name << ":" << error;
-        raise(tr("Could not read the stored URL for \"%1\"").arg(name), Enums::NotificationSeverity::Error,
-              tr("%1. Re-enter the URL in Settings → Notifications.").arg(error));
+    refreshUrlFields(*target);
+    if (m_reporting) {
+        // A late answer: reporting has started without it.
+        target->nextDueMs = now() + target->intervalMs();
+        updateTickTimer();
+        emit targetsChanged();
     }
-    m_urlsSetDuringRead.remove(id);
-    sendTestHeldForRead(id);
-    finishOneRead();
+    refresh(id);
 }
 
-void StatusReporter::onStoredHeadersRead(const QString &id, const std::optional<QString> &value,
-                                         const QString &error)
+void StatusReporter::onStoredSecretRead(const QString &id)
 {
-    m_headerReadsOut.remove(id);
-    StatusTarget *target = m_targetModel->find(id);
-    if (value && target) {
-        const QVariantMap stored = QJsonDocument::fromJson(value->toUtf8()).object().toVariantMap();
-        const QSet<QString> keep = m_headersSetDuringRead.value(id);
-        QVariantMap &values = m_headerValues[id];
-        for (auto it = target->headers.constBegin(); it != target->headers.constEnd(); ++it) {
-            if (!keep.contains(it.key()) && stored.contains(it.key()))
-                values.insert(it.key(), stored.value(it.key()).toString());
-        }
-    } else if (!value && !error.isEmpty()) {
-        const QString name = target ? target->name : id;
-        qWarning().noquote() << "StatusReporter: could not read the stored headers for" << name << ":" << error;
-        raise(tr("Could not read the stored headers for \"%1\"").arg(name), Enums::NotificationSeverity::Error,
-              tr("%1. Re-enter the header values in Settings → Notifications.").arg(error));
-    }
-    m_headersSetDuringRead.remove(id);
-    if (m_headerWritesWaitingForRead.remove(id) && target)
-        writeHeadersNow(id);
-    sendTestHeldForRead(id);
-    finishOneRead();
-}
-
-void StatusReporter::sendTestHeldForRead(const QString &id)
-{
-    if (!m_urlReadsOut.contains(id) && !m_headerReadsOut.contains(id) && m_testsWaitingForRead.remove(id))
+    if (!m_secrets->isReading(id) && m_testsWaitingForRead.remove(id))
         sendTest(id);
-}
-
-void StatusReporter::finishOneRead()
-{
     if (m_pendingReads > 0)
         --m_pendingReads;
     if (m_pendingReads == 0 && !m_reporting)
@@ -311,41 +233,6 @@ void StatusReporter::startWithoutPendingReads()
         sendTest(id);
 }
 
-void StatusReporter::storeHeaders(const QString &id)
-{
-    // While the start-up read is out, writing now would drop the values it has yet to bring.
-    if (m_headerReadsOut.contains(id)) {
-        m_headerWritesWaitingForRead.insert(id);
-        return;
-    }
-    writeHeadersNow(id);
-}
-
-void StatusReporter::writeHeadersNow(const QString &id)
-{
-    if (!m_completionContext)
-        return;
-    const QVariantMap values = m_headerValues.value(id);
-    QVariantMap nonEmpty;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        if (!it.value().toString().isEmpty())
-            nonEmpty.insert(it.key(), it.value());
-    }
-    if (nonEmpty.isEmpty()) {
-        m_secrets->remove(headersKey(id));
-        return;
-    }
-    const QString text = QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(nonEmpty)).toJson(QJsonDocument::Compact));
-    const StatusTarget *target = m_targetModel->find(id);
-    const QString label = headersLabel(target ? target->name : id);
-    m_secrets->write(headersKey(id), text, label, m_completionContext, [this, id](const QString &error) {
-        if (error.isEmpty())
-            return;
-        qWarning().noquote() << "StatusReporter: failed to store the headers for" << id << ":" << error;
-        raise(tr("Could not save the ping headers securely"), Enums::NotificationSeverity::Error, error);
-    });
-}
-
 void StatusReporter::saveSettings()
 {
     QSettings settings;
@@ -358,16 +245,18 @@ void StatusReporter::saveSettings()
 
 // --- Reporting -------------------------------------------------------------------------------
 
+void StatusReporter::restartAllSchedules()
+{
+    const qint64 start = now();
+    for (int row = 0; row < m_targetModel->rowCount(); ++row)
+        restartSchedule(*m_targetModel->targetAt(row), start);
+}
+
 void StatusReporter::startReporting()
 {
     m_readPatienceTimer->stop();
     m_reporting = true;
-    const qint64 start = now();
-    for (int row = 0; row < m_targetModel->rowCount(); ++row) {
-        StatusTarget *target = m_targetModel->targetAt(row);
-        target->retryPending = false;
-        target->nextDueMs = start + target->intervalMs();
-    }
+    restartAllSchedules();
     updateTickTimer();
     emit targetsChanged();
     if (!m_enabled)
@@ -380,10 +269,8 @@ void StatusReporter::startReporting()
     }
     for (const QString &id : activeIds) {
         sendPing(id, PingEvent::Started, tr("Tandemix started"));
-        if (StatusTarget *target = m_targetModel->find(id)) {
-            target->retryPending = false;
-            target->nextDueMs = now() + target->intervalMs();
-        }
+        if (StatusTarget *target = m_targetModel->find(id))
+            restartSchedule(*target, now());
     }
 }
 
@@ -400,12 +287,7 @@ void StatusReporter::setEnabled(bool enabled)
         return;
     if (enabled) {
         raise(tr("Status reporting started"), Enums::NotificationSeverity::Info, summaryText());
-        const qint64 start = now();
-        for (int row = 0; row < m_targetModel->rowCount(); ++row) {
-            StatusTarget *target = m_targetModel->targetAt(row);
-            target->retryPending = false;
-            target->nextDueMs = start + target->intervalMs();
-        }
+        restartAllSchedules();
     } else {
         raise(tr("Status reporting stopped"), Enums::NotificationSeverity::Info, QString());
     }
@@ -414,7 +296,7 @@ void StatusReporter::setEnabled(bool enabled)
 void StatusReporter::updateTickTimer()
 {
     const auto &targets = m_targetModel->targets();
-    const bool mustRun = m_enabled && m_completionContext
+    const bool mustRun = m_enabled && !m_sender->isStopped()
             && std::any_of(targets.cbegin(), targets.cend(), [](const StatusTarget &t) { return t.isActive(); });
     if (mustRun && !m_tickTimer->isActive())
         m_tickTimer->start();
@@ -429,9 +311,8 @@ void StatusReporter::onTick()
     const qint64 tickTime = now();
     QList<QPair<QString, bool>> due;
     for (const StatusTarget &target : m_targetModel->targets()) {
-        if (!target.isActive() || target.inFlight || target.nextDueMs == 0 || target.nextDueMs > tickTime)
-            continue;
-        due.append({target.id, target.retryPending});
+        if (isDue(target, tickTime))
+            due.append({target.id, target.retryPending});
     }
     for (const auto &[id, retry] : due) {
         if (StatusTarget *target = m_targetModel->find(id))
@@ -440,89 +321,28 @@ void StatusReporter::onTick()
     }
 }
 
-PingFacts StatusReporter::currentFacts() const
-{
-    PingFacts facts;
-    facts.appVersion = QCoreApplication::applicationVersion();
-    facts.host = QSysInfo::machineHostName();
-    facts.uptimeMs = m_uptimeClock.elapsed();
-    facts.now = QDateTime::currentDateTime();
-    if (m_stateSource) {
-        facts.recording = m_stateSource->property("loggingEnabled").toBool();
-        facts.comBusy = m_stateSource->property("anyComInterfaceIsBusy").toBool();
-        facts.logBytes = totalLogBytes(m_stateSource->property("fileLogStats").toMap());
-    }
-    return facts;
-}
-
-QVariantMap StatusReporter::effectiveHeaders(const StatusTarget &target) const
-{
-    const QVariantMap values = m_headerValues.value(target.id);
-    QVariantMap headers;
-    for (auto it = target.headers.constBegin(); it != target.headers.constEnd(); ++it)
-        headers.insert(it.key(), values.value(it.key(), QString()).toString());
-    return headers;
-}
-
 void StatusReporter::sendPing(const QString &id, PingEvent event, const QString &message)
 {
     StatusTarget *target = m_targetModel->find(id);
     if (!target)
         return;
-    const QUrl url = pingUrl(m_urls.value(id), target->preset, event);
-    if (!url.isValid() || url.host().isEmpty()) {
-        applyResult(*target, event, false, tr("Invalid URL"));
-        return;
-    }
-    const QVariantMap headers = effectiveHeaders(*target);
-    const QString contentType = contentTypeFor(target->preset, headers);
-    const QNetworkRequest request = buildPingRequest(url, contentType, headers, false);
-    const QByteArray body = renderBody(target->bodyTemplate, contentType, templateVariables(event, message, currentFacts()));
-
-    QNetworkReply *reply = nullptr;
-    QNetworkAccessManager::Operation sent = QNetworkAccessManager::PostOperation;
-    if (m_network && m_completionContext) {
-        const QString method = target->method.toUpper();
-        if (method == QLatin1String("GET")) {
-            sent = QNetworkAccessManager::GetOperation;
-            reply = m_network->get(request);
-        } else if (method == QLatin1String("PUT")) {
-            sent = QNetworkAccessManager::PutOperation;
-            reply = m_network->put(request, body);
-        } else {
-            reply = m_network->post(request, body);
-        }
-    }
-    if (!reply) {
-        applyResult(*target, event, false, tr("Request could not be created"));
+    const std::optional<PingResult> unsent =
+            m_sender->send(*target, event, message, [this, id, event](const PingResult &result) {
+                if (StatusTarget *answered = m_targetModel->find(id))
+                    applyResult(*answered, event, result.ok, result.text);
+            });
+    if (unsent) {
+        applyResult(*target, event, unsent->ok, unsent->text);
         return;
     }
     target->inFlight = true;
     refresh(id);
     saveSettings();
-    connect(reply, &QNetworkReply::finished, m_completionContext,
-            [this, id, event, reply, sent] { onPingFinished(id, event, reply, sent); });
-}
-
-void StatusReporter::onPingFinished(const QString &id, PingEvent event, QNetworkReply *reply,
-                                    QNetworkAccessManager::Operation sent)
-{
-    reply->deleteLater();
-    StatusTarget *target = m_targetModel->find(id);
-    if (!target)
-        return;
-    const PingResult result = classifyReply(reply, sent);
-    applyResult(*target, event, result.ok, result.text);
 }
 
 void StatusReporter::applyResult(StatusTarget &target, PingEvent event, bool ok, const QString &resultText)
 {
-    const qint64 finished = now();
-    target.inFlight = false;
-    target.hasResult = true;
-    target.lastOk = ok;
-    target.lastResultText = resultText;
-    target.lastAttemptMs = finished;
+    const FailingChange change = recordPingResult(target, event, ok, resultText, now());
     const QString detail = QStringLiteral("%1 — %2").arg(target.urlMasked, resultText);
     const QString id = target.id;
     const QString name = target.name;
@@ -533,27 +353,10 @@ void StatusReporter::applyResult(StatusTarget &target, PingEvent event, bool ok,
             raise(tr("Test ping succeeded: %1").arg(name), Enums::NotificationSeverity::Success, detail);
         else
             raise(tr("Test ping failed: %1").arg(name), Enums::NotificationSeverity::Warning, detail);
-    } else if (ok) {
-        target.consecutiveFailures = 0;
-        const bool recovered = target.failing;
-        target.failing = false;
-        target.retryPending = false;
-        target.nextDueMs = finished + target.intervalMs();
-        if (recovered)
-            raise(tr("Ping recovered: %1").arg(name), Enums::NotificationSeverity::Success, detail);
-    } else {
-        ++target.consecutiveFailures;
-        const bool firstFailure = !target.failing;
-        target.failing = true;
-        if (target.consecutiveFailures == 1) {
-            target.retryPending = true;
-            target.nextDueMs = finished + RetryDelayMs;
-        } else {
-            target.retryPending = false;
-            target.nextDueMs = finished + target.intervalMs();
-        }
-        if (firstFailure)
-            raise(tr("Ping failed: %1").arg(name), Enums::NotificationSeverity::Warning, detail);
+    } else if (change == FailingChange::Recovered) {
+        raise(tr("Ping recovered: %1").arg(name), Enums::NotificationSeverity::Success, detail);
+    } else if (change == FailingChange::StartedFailing) {
+        raise(tr("Ping failed: %1").arg(name), Enums::NotificationSeverity::Warning, detail);
     }
     // A handler of the signals above may have changed the list: look the target up again.
     refresh(id);
@@ -563,7 +366,7 @@ void StatusReporter::applyResult(StatusTarget &target, PingEvent event, bool ok,
 
 void StatusReporter::refreshUrlFields(StatusTarget &target)
 {
-    const QString url = m_urls.value(target.id);
+    const QString url = m_secrets->url(target.id);
     target.hasUrl = !url.trimmed().isEmpty();
     target.urlMasked = maskedUrl(url);
 }
@@ -612,12 +415,8 @@ void StatusReporter::removeTarget(const QString &id)
 {
     if (!m_targetModel->removeTarget(id))
         return;
-    m_urls.remove(id);
-    m_headerValues.remove(id);
-    m_headerWritesWaitingForRead.remove(id);
     m_testsWaitingForRead.remove(id);
-    m_secrets->remove(urlKey(id));
-    m_secrets->remove(headersKey(id));
+    m_secrets->remove(id);
     saveSettings();
     updateTickTimer();
     emit targetsChanged();
@@ -629,8 +428,7 @@ void StatusReporter::setTargetName(const QString &id, const QString &name)
     if (!target || target->name == name)
         return;
     target->name = name;
-    m_secrets->relabel(urlKey(id), urlLabel(name));
-    m_secrets->relabel(headersKey(id), headersLabel(name));
+    m_secrets->relabel(id, name);
     refresh(id);
     saveSettings();
 }
@@ -641,10 +439,8 @@ void StatusReporter::setTargetEnabled(const QString &id, bool enabled)
     if (!target || target->enabled == enabled)
         return;
     target->enabled = enabled;
-    if (enabled) {
-        target->retryPending = false;
-        target->nextDueMs = now() + target->intervalMs();
-    }
+    if (enabled)
+        restartSchedule(*target, now());
     refresh(id);
     saveSettings();
     updateTickTimer();
@@ -687,8 +483,7 @@ void StatusReporter::setTargetIntervalMinutes(const QString &id, int minutes)
     if (!target || target->intervalMinutes == minutes)
         return;
     target->intervalMinutes = minutes;
-    target->retryPending = false;
-    target->nextDueMs = now() + target->intervalMs();
+    restartSchedule(*target, now());
     refresh(id);
     saveSettings();
     emit targetsChanged();
@@ -710,12 +505,9 @@ void StatusReporter::setTargetHeader(const QString &id, const QString &key, cons
     if (!target || key.isEmpty())
         return;
     target->headers.insert(key, QString());
-    m_headerValues[id].insert(key, value);
-    if (m_headerReadsOut.contains(id))
-        m_headersSetDuringRead[id].insert(key);
     refresh(id);
     saveSettings();
-    storeHeaders(id);
+    m_secrets->setHeader(id, key, value);
 }
 
 void StatusReporter::removeTargetHeader(const QString &id, const QString &key)
@@ -724,12 +516,9 @@ void StatusReporter::removeTargetHeader(const QString &id, const QString &key)
     if (!target || !target->headers.contains(key))
         return;
     target->headers.remove(key);
-    m_headerValues[id].remove(key);
-    if (m_headerReadsOut.contains(id))
-        m_headersSetDuringRead[id].insert(key);
     refresh(id);
     saveSettings();
-    storeHeaders(id);
+    m_secrets->removeHeader(id, key);
 }
 
 void StatusReporter::setTargetUrl(const QString &id, const QString &url)
@@ -740,27 +529,13 @@ void StatusReporter::setTargetUrl(const QString &id, const QString &url)
     const QString trimmed = url.trimmed();
     // An editor sends its field again when it only lost focus. The URL it was shown (empty while the
     // stored one is still being read) changes nothing: the target keeps its state and keyring entry.
-    if (trimmed == m_urls.value(id))
+    if (trimmed == m_secrets->url(id))
         return;
-    m_urls.insert(id, trimmed);
-    if (m_urlReadsOut.contains(id))
-        m_urlsSetDuringRead.insert(id);
+    m_secrets->setUrl(id, trimmed);
     refreshUrlFields(*target);
     target->failing = false;
     target->consecutiveFailures = 0;
-    target->retryPending = false;
-    target->nextDueMs = now() + target->intervalMs();
-
-    if (trimmed.isEmpty()) {
-        m_secrets->remove(urlKey(id));
-    } else if (m_completionContext) {
-        m_secrets->write(urlKey(id), trimmed, urlLabel(target->name), m_completionContext, [this, id](const QString &error) {
-            if (error.isEmpty())
-                return;
-            qWarning().noquote() << "StatusReporter: failed to store URL for" << id << ":" << error;
-            raise(tr("Could not save the ping URL securely"), Enums::NotificationSeverity::Error, error);
-        });
-    }
+    restartSchedule(*target, now());
     refresh(id);
     saveSettings();
     updateTickTimer();
@@ -769,7 +544,7 @@ void StatusReporter::setTargetUrl(const QString &id, const QString &url)
 
 QString StatusReporter::targetUrl(const QString &id) const
 {
-    return m_urls.value(id);
+    return m_secrets->url(id);
 }
 
 void StatusReporter::sendTest(const QString &id)
@@ -779,7 +554,7 @@ void StatusReporter::sendTest(const QString &id)
         return;
     // Sent before the keyring has answered, the test would go out without the stored URL or header
     // values: it waits for them (or for the read patience to run out).
-    if (!m_reporting && (m_urlReadsOut.contains(id) || m_headerReadsOut.contains(id))) {
+    if (!m_reporting && m_secrets->isReading(id)) {
         m_testsWaitingForRead.insert(id);
         return;
     }
@@ -795,36 +570,9 @@ void StatusReporter::sendTest(const QString &id)
 void StatusReporter::shutdown()
 {
     m_tickTimer->stop();
-    if (!m_enabled || !m_started || !m_network)
+    if (!m_enabled || !m_started)
         return;
-    QEventLoop loop;
-    int waiting = 0;
-    const QString message = tr("exited cleanly");
-    const PingFacts facts = currentFacts();
-    for (const StatusTarget &target : m_targetModel->targets()) {
-        if (!target.isActive())
-            continue;
-        const QUrl url = pingUrl(m_urls.value(target.id), target.preset, PingEvent::ShuttingDown);
-        if (!url.isValid())
-            continue;
-        const QVariantMap headers = effectiveHeaders(target);
-        const QString contentType = contentTypeFor(target.preset, headers);
-        const QByteArray body = renderBody(target.bodyTemplate, contentType,
-                                           templateVariables(PingEvent::ShuttingDown, message, facts));
-        QNetworkReply *reply = m_network->post(buildPingRequest(url, contentType, headers, true), body);
-        if (!reply)
-            continue;
-        ++waiting;
-        connect(reply, &QNetworkReply::finished, &loop, [reply, &waiting, &loop] {
-            reply->deleteLater();
-            if (--waiting == 0)
-                loop.quit();
-        });
-    }
-    if (waiting == 0)
-        return;
-    QTimer::singleShot(ShutdownWaitMs, &loop, &QEventLoop::quit);
-    loop.exec();
+    m_sender->sendShutdownPings(m_targetModel->targets());
 }
 
 } // namespace Status

@@ -2,15 +2,13 @@
 
 #include "core/enums.h"
 #include "services/statusping.h"
+#include "services/statuspingsender.h"
+#include "services/statusschedule.h"
 #include "services/statustarget.h"
 
-#include <QElapsedTimer>
-#include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <QString>
-#include <QVariantMap>
 
 #include <functional>
 
@@ -21,9 +19,13 @@ class SecretStore;
 
 namespace Status {
 
+class StatusTargetSecrets;
+
 // Tells user-configured monitoring endpoints that the program started, is alive and quits, and
-// reports failures and recoveries to the event log. URLs and header values are credentials: they
-// live in memory and in the keyring only, never in the settings file, a log line or an event.
+// reports failures and recoveries to the event log. The reporter keeps the targets (stored in the
+// settings file), edits them for the settings page and runs the heartbeat schedule; the targets'
+// URLs and header values are credentials and live in StatusTargetSecrets (memory and keyring only),
+// and StatusPingSender puts each ping on the network.
 // One process-wide instance; start-up wires it with startStatusReporter().
 class StatusReporter : public QObject
 {
@@ -39,8 +41,8 @@ public:
     using WallClock = std::function<qint64()>;
 
     static constexpr int TickIntervalMs = 10000;
-    static constexpr int RetryDelayMs = 30000;
-    static constexpr int ShutdownWaitMs = 3000;
+    static constexpr int RetryDelayMs = Status::RetryDelayMs;
+    static constexpr int ShutdownWaitMs = StatusPingSender::ShutdownWaitMs;
     /// Reporting starts after this long even when the keyring has not answered every read.
     static constexpr int KeyringReadPatienceMs = 10000;
 
@@ -105,47 +107,28 @@ signals:
 
 private:
     qint64 now() const;
-    PingFacts currentFacts() const;
-    QVariantMap effectiveHeaders(const StatusTarget &target) const;
 
     void loadSettings();
     void saveSettings();
     void startReporting();
+    void restartAllSchedules();
     void updateTickTimer();
     void sendPing(const QString &id, PingEvent event, const QString &message);
-    void onPingFinished(const QString &id, PingEvent event, QNetworkReply *reply, QNetworkAccessManager::Operation sent);
     void applyResult(StatusTarget &target, PingEvent event, bool ok, const QString &resultText);
     void refreshUrlFields(StatusTarget &target);
     void refresh(const QString &id);
     void raise(const QString &message, Enums::NotificationSeverity severity, const QString &detail);
 
-    void readStoredSecrets(const QString &id);
-    void onStoredUrlRead(const QString &id, const std::optional<QString> &value, const QString &error);
-    void onStoredHeadersRead(const QString &id, const std::optional<QString> &value, const QString &error);
-    void finishOneRead();
-    void sendTestHeldForRead(const QString &id);
-    void storeHeaders(const QString &id);
-    void writeHeadersNow(const QString &id);
+    void onStoredUrlRead(const QString &id);
+    void onStoredSecretRead(const QString &id);
 
-    NetworkInterface *m_network;
-    SecretStore *m_secrets;
     StatusTargetModel *m_targetModel;
+    StatusTargetSecrets *m_secrets;
+    StatusPingSender *m_sender;
     QTimer *m_tickTimer;
     QTimer *m_readPatienceTimer;
-    // Context of every network and keyring completion: deleted by stop(), so nothing arrives later.
-    QObject *m_completionContext;
-    QPointer<QObject> m_stateSource;
     WallClock m_wallClock;
-    QElapsedTimer m_uptimeClock;
 
-    QHash<QString, QString> m_urls;
-    QHash<QString, QVariantMap> m_headerValues;
-    // Set by the user while the start-up read of the same target was out: the late read keeps them.
-    QSet<QString> m_urlsSetDuringRead;
-    QHash<QString, QSet<QString>> m_headersSetDuringRead;
-    QSet<QString> m_urlReadsOut;
-    QSet<QString> m_headerReadsOut;
-    QSet<QString> m_headerWritesWaitingForRead;
     // Test pings asked for while the target's stored URL or header values were still being read.
     QSet<QString> m_testsWaitingForRead;
 

@@ -82,6 +82,8 @@ private slots:
     void areaStrip_data();
     void areaStrip();
     void areaOutlineBreaksAtGaps();
+    void tickSteps_data();
+    void tickSteps();
     void ticks_data();
     void ticks();
     void hostileTicksStayBounded_data();
@@ -306,6 +308,48 @@ void TestGraphMaths::areaOutlineBreaksAtGaps()
     QVERIFY(std::isnan(outline[5].y()));
     QCOMPARE(outline[6], QPointF(3, 3));
     QVERIFY(std::isnan(outline[11].x()));
+}
+
+void TestGraphMaths::tickSteps_data()
+{
+    using AxisTicks::StepRounding;
+    QTest::addColumn<double>("span");
+    QTest::addColumn<int>("targetCount");
+    QTest::addColumn<StepRounding>("rounding");
+    QTest::addColumn<double>("step");
+
+    QTest::addRow("nearest: exact step") << 10.0 << 5 << StepRounding::Nearest << 2.0;
+    QTest::addRow("nearest: 1.4 rounds down to 1") << 7.0 << 5 << StepRounding::Nearest << 1.0;
+    QTest::addRow("nearest: 1.5 rounds up to 2") << 7.5 << 5 << StepRounding::Nearest << 2.0;
+    QTest::addRow("nearest: 3 rounds up to 5") << 3.0 << 1 << StepRounding::Nearest << 5.0;
+    QTest::addRow("nearest: 6.9 rounds down to 5") << 69.0 << 10 << StepRounding::Nearest << 5.0;
+    QTest::addRow("nearest: 7 rounds up to the next decade") << 700.0 << 10 << StepRounding::Nearest << 100.0;
+    QTest::addRow("at least: exact step") << 8.0 << 8 << StepRounding::AtLeast << 1.0;
+    QTest::addRow("at least: 1.25 goes up to 2") << 1000.0 << 8 << StepRounding::AtLeast << 200.0;
+    QTest::addRow("at least: 2.5 goes up to 5") << 20.0 << 8 << StepRounding::AtLeast << 5.0;
+    QTest::addRow("at least: 5.5 goes up to the next decade") << 44.0 << 8 << StepRounding::AtLeast << 10.0;
+    QTest::addRow("at least: a rounding error above 2 stays 2") << 2.0000000001 << 1 << StepRounding::AtLeast << 2.0;
+    QTest::addRow("at least: just above 2 goes up to 5") << 2.001 << 1 << StepRounding::AtLeast << 5.0;
+    QTest::addRow("at least: small spans") << 0.05 << 8 << StepRounding::AtLeast << 0.01;
+    for (const StepRounding rounding : {StepRounding::Nearest, StepRounding::AtLeast}) {
+        const char *name = rounding == StepRounding::Nearest ? "nearest" : "at least";
+        QTest::addRow("%s: zero span", name) << 0.0 << 5 << rounding << 0.0;
+        QTest::addRow("%s: negative span", name) << -10.0 << 5 << rounding << 0.0;
+        QTest::addRow("%s: NaN span", name) << notANumber << 5 << rounding << 0.0;
+        QTest::addRow("%s: infinite span", name) << infinity << 5 << rounding << 0.0;
+        QTest::addRow("%s: no intervals", name) << 10.0 << 0 << rounding << 0.0;
+    }
+}
+
+void TestGraphMaths::tickSteps()
+{
+    QFETCH(double, span);
+    QFETCH(int, targetCount);
+    QFETCH(AxisTicks::StepRounding, rounding);
+    QFETCH(double, step);
+
+    const double actual = AxisTicks::niceStep(span, targetCount, rounding);
+    QVERIFY2(qAbs(actual - step) <= 1e-12 * qMax(1.0, step), qPrintable(QString::number(actual, 'g', 17)));
 }
 
 void TestGraphMaths::ticks_data()

@@ -50,7 +50,7 @@ QString formatValue(double value, const QString &format, int decimals, double st
 
 } // namespace
 
-double niceStep(double span, int targetCount)
+double niceStep(double span, int targetCount, StepRounding rounding)
 {
     if (!std::isfinite(span) || span <= 0 || targetCount < 1)
         return 0;
@@ -59,6 +59,12 @@ double niceStep(double span, int targetCount)
     if (!std::isfinite(power) || power <= 0)
         return raw;
     const double ratio = raw / power;
+    if (rounding == StepRounding::AtLeast) {
+        // A ratio only a rounding error above 1, 2 or 5 still takes that step, not the next one.
+        constexpr double slack = 1e-6;
+        const double factor = ratio <= 1 + slack ? 1 : ratio <= 2 + slack ? 2 : ratio <= 5 + slack ? 5 : 10;
+        return factor * power;
+    }
     const double factor = ratio < 1.5 ? 1 : ratio < 3 ? 2 : ratio < 7 ? 5 : 10;
     return factor * power;
 }

@@ -19,9 +19,15 @@ struct TickSet
     QList<double> minor;       // ascending values within [min, max], none on a major tick
 };
 
-// A step of 1, 2 or 5 times a power of ten that divides span into about targetCount intervals;
-// 0 when span is not a finite positive number.
-double niceStep(double span, int targetCount);
+// How span / targetCount is rounded to a step of 1, 2 or 5 times a power of ten.
+enum class StepRounding {
+    Nearest, // the step nearest to it: about targetCount intervals (an axis's own ticks)
+    AtLeast, // the smallest step not below it: at most targetCount intervals (labels that must fit)
+};
+
+// The 1-2-5 tick step of every scale the program draws: 1, 2 or 5 times a power of ten, rounded
+// from span / targetCount as rounding says; 0 when span is not a finite positive number.
+double niceStep(double span, int targetCount, StepRounding rounding = StepRounding::Nearest);
 
 // Ticks of the range [min, max]: every whole multiple of interval counted from anchor, with
 // subTickCount minor ticks splitting each major interval. An interval that is not a finite positive

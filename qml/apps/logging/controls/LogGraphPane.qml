@@ -46,7 +46,7 @@ Item {
     property real _yHi: 1
     readonly property var _yRange: ({ min: _yLo, max: _yHi })
     readonly property int _yTickCount: Math.max(3, Math.min(8, Math.floor(height / 70)))
-    readonly property real _yStep: _niceStep(detailYAxis.max - detailYAxis.min, _yTickCount)
+    readonly property real _yStep: TickStep.niceStep(Math.max(detailYAxis.max - detailYAxis.min, 1e-12), _yTickCount)
     readonly property int _yDecimals: Math.max(0, -Math.floor(Math.log10(_yStep) + 1e-9))
     property var _plottedSignals: []
 
@@ -117,19 +117,6 @@ Item {
         _yLo = lo
         _yHi = hi
         _remeasureYLabels()
-    }
-
-    function _niceStep(span, ticks) {
-        const raw = Math.max(span, 1e-12) / ticks
-        const p = Math.pow(10, Math.floor(Math.log10(raw)))
-        const r = raw / p
-        if (r < 1.5)
-            return p
-        if (r < 3)
-            return p * 2
-        if (r < 7)
-            return p * 5
-        return p * 10
     }
 
     function _remeasureYLabels() {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Material
+import imports.graphs
 import imports.utils 1.0 as TmUtils
 import apps.logging
 
@@ -74,7 +75,6 @@ Item {
         return _unitOptions[_unitOptions.length - 1]
     }
     readonly property var _xRangeSec: ({ min: 0, max: (viewEndUs - viewStartUs) / _unit.unitUs })
-    readonly property var _tickSteps: [1, 2, 5]
     readonly property real _tickInterval: tickIntervalFor(axisSpan)
     readonly property real _fullSpanUs: Math.max(1, rangeEndUs - rangeStartUs)
     property var _paneLabelWidths: ({})
@@ -141,15 +141,7 @@ Item {
     }
 
     function tickIntervalFor(span) {
-        if (!(span > 0))
-            return 0
-        const target = span / 8
-        const decade = Math.pow(10, Math.floor(Math.log(target) / Math.log(10)))
-        for (let i = 0; i < _tickSteps.length; ++i) {
-            if (_tickSteps[i] * decade >= target)
-                return _tickSteps[i] * decade
-        }
-        return 10 * decade
+        return TickStep.niceStep(span, 8, TickStep.AtLeast)
     }
 
     function labelFormatFor(step) {

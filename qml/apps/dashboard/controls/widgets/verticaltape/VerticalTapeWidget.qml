@@ -1,4 +1,5 @@
 import QtQuick
+import imports.graphs
 import imports.utils 1.0 as TmUtils
 import apps.dashboard
 
@@ -16,7 +17,7 @@ Item {
     readonly property string unit: isBound ? manager.unit : ""
     readonly property int _labelsPerRange: 8
     readonly property int _labelsInView: 5
-    readonly property real majorStep: hasRange ? _niceStepAtLeast((manager.maxValue - manager.minValue) / _labelsPerRange) : 1
+    readonly property real majorStep: hasRange ? TickStep.niceStep(manager.maxValue - manager.minValue, _labelsPerRange, TickStep.AtLeast) : 1
     readonly property real minorStep: majorStep / widget._subsPerUnit
     readonly property int labelDecimals: _decimalsFor(majorStep)
     readonly property int readoutDecimals: _decimalsFor(minorStep)
@@ -24,13 +25,6 @@ Item {
     property bool _ready: false
 
     Component.onCompleted: _ready = true
-
-    function _niceStepAtLeast(raw) {
-        const m = Math.pow(10, Math.floor(Math.log10(raw)))
-        const n = raw / m
-        const f = n <= 1.000001 ? 1 : n <= 2.000001 ? 2 : n <= 5.000001 ? 5 : 10
-        return f * m
-    }
 
     function _decimalsFor(step) {
         return Math.max(0, -Math.floor(Math.log10(step) + 0.000000001))
