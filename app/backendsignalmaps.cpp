@@ -3,8 +3,6 @@
 
 #include <QDebug>
 
-#include <stdexcept>
-
 namespace {
 
 bool isSet(const QVariantMap &map, const QString &key)
@@ -39,22 +37,14 @@ void write(QVariantMap &map, const QString &key, const std::optional<T> &value)
 
 ComSignalConfig Backend::variantToComSignalConfig(const QVariantMap &map)
 {
-    const QString name = map.value(QStringLiteral("name")).toString();
-    ComSignalConfig config;
-    try {
-        config.dataSignal = DataSignalBuilder()
-                                    .setName(name)
-                                    .setDescription(map.value(QStringLiteral("description"), QStringLiteral(" ")).toString())
-                                    .setUnit(map.value(QStringLiteral("unit")).toString())
-                                    .setDataType(dataTypeFromString(map.value(QStringLiteral("dataType")).toString(), 0)
-                                                         .value_or(DataType::Float64))
-                                    .setMinValue(map.value(QStringLiteral("minValue")).toDouble())
-                                    .setMaxValue(map.value(QStringLiteral("maxValue")).toDouble())
-                                    .build();
-    } catch (const std::exception &) {
-        qWarning() << "Backend::variantToComSignalConfig - failed to build DataSignal for:" << name;
+    const std::optional<DataSignal> signal = dataSignalFromMap(map);
+    if (!signal) {
+        qWarning() << "Backend::variantToComSignalConfig - failed to build DataSignal for:"
+                   << map.value(QStringLiteral("name")).toString();
         return ComSignalConfig();
     }
+    ComSignalConfig config;
+    config.dataSignal = *signal;
 
     const bool hasDb = map.contains(QStringLiteral("db"));
     if (hasDb) {

@@ -1,6 +1,7 @@
 #include "core/datasignal.h"
 
 #include <QDataStream>
+#include <QDebug>
 
 #include <stdexcept>
 
@@ -80,4 +81,22 @@ DataSignal DataSignalBuilder::build() const
     if (!m_hasDescription)
         throw std::runtime_error("DataSignal description is required");
     return m_signal;
+}
+
+std::optional<DataSignal> dataSignalFromMap(const QVariantMap &map)
+{
+    try {
+        return DataSignalBuilder()
+                .setName(map.value(QStringLiteral("name")).toString())
+                .setDescription(map.value(QStringLiteral("description"), QStringLiteral(" ")).toString())
+                .setUnit(map.value(QStringLiteral("unit")).toString())
+                .setDataType(dataTypeFromString(map.value(QStringLiteral("dataType")).toString(), 0)
+                                     .value_or(DataType::Float64))
+                .setMinValue(map.value(QStringLiteral("minValue")).toDouble())
+                .setMaxValue(map.value(QStringLiteral("maxValue")).toDouble())
+                .build();
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "dataSignalFromMap -" << error.what();
+        return std::nullopt;
+    }
 }

@@ -7,6 +7,9 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
+
+#include <optional>
 
 class QDataStream;
 
@@ -92,5 +95,12 @@ private:
 
 // Instance name to that instance's signals, in signal-list order.
 using DataSignalMap = QMap<QString, QList<DataSignal>>;
+
+// The DataSignal of a signal configuration map, the form QML and the signal lists exchange: "name"
+// (empty when absent), "description" (" " when absent; an empty text stays empty), "unit", "dataType"
+// (a type name read with dialect 0; float64 when absent or unknown), "minValue" and "maxValue" (0 when
+// absent or no number); other keys are ignored. Every field is given, so the builder accepts every
+// map, one without a name too; should it refuse all the same, the result is empty, never a throw.
+std::optional<DataSignal> dataSignalFromMap(const QVariantMap &map);
 
 Q_DECLARE_METATYPE(DataSignal)

@@ -1,7 +1,5 @@
 #include "models/cominterfacessignalsmodel.h"
 
-#include "core/datatype.h"
-
 ComInterfacesSignalsModel::ComInterfacesSignalsModel(QObject *parent)
     : QAbstractListModel(parent)
 {}
@@ -31,23 +29,6 @@ QHash<int, QByteArray> ComInterfacesSignalsModel::roleNames() const
     return {{InterfaceNameRole, "interfacename"}, {DataSignalsRole, "datasignals"}};
 }
 
-DataSignal ComInterfacesSignalsModel::signalFromMap(const QVariantMap &map)
-{
-    const QString description = map.contains(QStringLiteral("description"))
-        ? map.value(QStringLiteral("description")).toString()
-        : QStringLiteral(" ");
-    const DataType dataType =
-        dataTypeFromString(map.value(QStringLiteral("dataType")).toString(), 0).value_or(DataType::Float64);
-    return DataSignalBuilder()
-        .setName(map.value(QStringLiteral("name")).toString())
-        .setDataType(dataType)
-        .setDescription(description)
-        .setUnit(map.value(QStringLiteral("unit")).toString())
-        .setMinValue(map.value(QStringLiteral("minValue")).toDouble())
-        .setMaxValue(map.value(QStringLiteral("maxValue")).toDouble())
-        .build();
-}
-
 void ComInterfacesSignalsModel::updateInterfaces(const QVariantMap &map)
 {
     beginResetModel();
@@ -59,8 +40,10 @@ void ComInterfacesSignalsModel::updateInterfaces(const QVariantMap &map)
         const QVariantList entries = isList ? it.value().toList() : QVariantList();
         QList<DataSignal> signalList;
         signalList.reserve(entries.size());
-        for (const QVariant &entry : entries)
-            signalList.append(signalFromMap(entry.toMap()));
+        for (const QVariant &entry : entries) {
+            if (const std::optional<DataSignal> signal = dataSignalFromMap(entry.toMap()))
+                signalList.append(*signal);
+        }
         m_signalsByInterface.insert(it.key(), signalList);
     }
     m_interfaces = map.keys();

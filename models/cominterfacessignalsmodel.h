@@ -27,12 +27,9 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // The DataSignal part of one signal configuration map; missing or unreadable keys take
-    // their defaults (description " ", data type float64, limits 0).
-    static DataSignal signalFromMap(const QVariantMap &map);
-
 public slots:
-    // Replaces the content with a map of interface name to a list of signal configuration maps.
+    // Replaces the content with a map of interface name to a list of signal configuration maps, each
+    // read by dataSignalFromMap (an entry that is no map reads as an empty one).
     void updateInterfaces(const QVariantMap &map);
 
 private:

@@ -67,13 +67,14 @@ void TestComInterfacesSignalsModel::signalFromMap_data()
 void TestComInterfacesSignalsModel::signalFromMap()
 {
     QFETCH(QVariantMap, map);
-    const DataSignal signal = ComInterfacesSignalsModel::signalFromMap(map);
-    QTEST(signal.name(), "name");
-    QTEST(signal.description(), "description");
-    QTEST(signal.unit(), "unit");
-    QTEST(signal.dataType(), "dataType");
-    QTEST(signal.minValue(), "minValue");
-    QTEST(signal.maxValue(), "maxValue");
+    const std::optional<DataSignal> signal = dataSignalFromMap(map);
+    QVERIFY(signal);
+    QTEST(signal->name(), "name");
+    QTEST(signal->description(), "description");
+    QTEST(signal->unit(), "unit");
+    QTEST(signal->dataType(), "dataType");
+    QTEST(signal->minValue(), "minValue");
+    QTEST(signal->maxValue(), "maxValue");
 }
 
 void TestComInterfacesSignalsModel::qmlReadsTheSignals()

@@ -206,6 +206,22 @@ TestCase {
         compare(root.activeSessionName, "")
     }
 
+    // The signal panel lists what the signal lists announce, an entry without a name or one that is
+    // no map included (as a signal with an empty name), and stays usable.
+    function test_rootStoreListsSignalsWithoutAName() {
+        const root = createTemporaryObject(rootStoreComponent, testCase)
+        const model = root.comInterfacesSignalsModel
+        Backend.signalListChanged({ "Rig": [{ name: "", unit: "V" }, "not a map", { name: "Temp" }] })
+        compare(model.rowCount(), 1)
+        const listed = model.data(model.index(0, 0), 258)
+        compare(listed.length, 3)
+        compare([listed[0].name, listed[1].name, listed[2].name], ["", "", "Temp"])
+        compare(listed[0].unit, "V")
+
+        Backend.signalListChanged({ "Rig": [{ name: "Temp" }] })
+        compare(model.data(model.index(0, 0), 258).length, 1)
+    }
+
     function test_bindingPollsTheHubAndKeepsItsLastValue() {
         const binding = createTemporaryObject(bindingComponent, testCase)
         const spy = createTemporaryObject(signalSpyComponent, testCase, { target: binding })
