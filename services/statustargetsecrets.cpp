@@ -159,17 +159,13 @@ void StatusTargetSecrets::setUrl(const QString &id, const QString &url)
 void StatusTargetSecrets::setHeader(const QString &id, const QString &key, const QString &value)
 {
     m_headerValues[id].insert(key, value);
-    if (m_headerReadsOut.contains(id))
-        m_headersSetDuringRead[id].insert(key);
-    storeHeaders(id);
+    storeHeaderEdit(id, key);
 }
 
 void StatusTargetSecrets::removeHeader(const QString &id, const QString &key)
 {
     m_headerValues[id].remove(key);
-    if (m_headerReadsOut.contains(id))
-        m_headersSetDuringRead[id].insert(key);
-    storeHeaders(id);
+    storeHeaderEdit(id, key);
 }
 
 void StatusTargetSecrets::relabel(const QString &id, const QString &name)
@@ -187,10 +183,12 @@ void StatusTargetSecrets::remove(const QString &id)
     m_keyring->remove(headersKey(id));
 }
 
-void StatusTargetSecrets::storeHeaders(const QString &id)
+void StatusTargetSecrets::storeHeaderEdit(const QString &id, const QString &key)
 {
-    // While the start-up read is out, writing now would drop the values it has yet to bring.
+    // While the start-up read is out, the edit wins over what the read brings, and writing now would
+    // drop the values the read has yet to bring.
     if (m_headerReadsOut.contains(id)) {
+        m_headersSetDuringRead[id].insert(key);
         m_headerWritesWaitingForRead.insert(id);
         return;
     }

@@ -68,7 +68,7 @@ signals:
 private:
     void onUrlRead(const QString &id, const std::optional<QString> &value, const QString &error);
     void onHeadersRead(const QString &id, const std::optional<QString> &value, const QString &error);
-    void storeHeaders(const QString &id);
+    void storeHeaderEdit(const QString &id, const QString &key);
     void writeHeadersNow(const QString &id);
     QString targetName(const QString &id) const;
 
