@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Tandemix
 import imports.utils 1.0 as TmUtils
 import imports.commonstores 1.0 as TmStores
+import imports.popups 1.0 as TmPopups
 import apps.session
 
 // The root of the sessions page: creates the page's stores and state records, lays out the
@@ -267,7 +268,7 @@ Item {
         }
     }
 
-    Dialog {
+    TmPopups.TmDialog {
         id: confirmSwitchDialog
 
         objectName: "confirmSwitchDialog"
@@ -292,7 +293,7 @@ Item {
         }
     }
 
-    Dialog {
+    TmPopups.TmDialog {
         id: busyActiveSessionDialog
 
         objectName: "busyActiveSessionDialog"
@@ -310,7 +311,7 @@ Item {
         }
     }
 
-    Dialog {
+    TmPopups.TmDialog {
         id: confirmDeleteActiveSessionDialog
 
         objectName: "confirmDeleteActiveSessionDialog"
@@ -335,7 +336,7 @@ Item {
     }
 
     // Refusals of the page: an interface that is still connected, or busy in another session.
-    Dialog {
+    TmPopups.TmDialog {
         id: noticeDialog
 
         objectName: "noticeDialog"

@@ -31,7 +31,7 @@ TmDialog {
     }
 
     // The box accepts or rejects the dialog by each button's role.
-    footer: DialogButtonBox {
+    footer: TmDialogButtonBox {
         TmControls.TmButton {
             objectName: "cancelButton"
             text: qsTr("Cancel")

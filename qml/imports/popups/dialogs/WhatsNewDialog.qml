@@ -82,7 +82,7 @@ TmDialog {
         }
     }
 
-    footer: DialogButtonBox {
+    footer: TmDialogButtonBox {
         TmControls.TmButton {
             id: gotItButton
             objectName: "gotItButton"
