@@ -268,13 +268,13 @@ ApplicationWindow {
         }
     }
 
-    // The window's toasts, newest at the bottom.
+    // The window's toasts, newest at the bottom, standing above the main view's status bar.
     TmPopups.ToastManager {
         id: toastManager
         objectName: "toastManager"
         anchors.left: parent.left
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 10
+        anchors.bottomMargin: 10 + (mainLoader.item && mainLoader.item.statusBarHeight ? mainLoader.item.statusBarHeight : 0)
         width: Math.min(parent.width, 500) - 20
     }
 

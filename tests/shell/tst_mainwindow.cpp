@@ -146,6 +146,7 @@ private slots:
     void zenShortcuts();
     void statusBarConnectsRecordsAndStops();
     void errorsRaiseTheBadgeAndToasts();
+    void toastsStandAboveTheStatusBarAndLineUp();
     void rawConsoleShowsFramesOfDemo();
     void loggingPageShowsTheRecording();
     void loggingPageFindsEventsAndPlotsDraggedSignals();
@@ -472,6 +473,45 @@ void TestMainWindow::errorsRaiseTheBadgeAndToasts()
     QTRY_VERIFY(badge->isVisible());
     QCOMPARE(badge->property("color").value<QColor>(), QColor(QStringLiteral("#f44336")));
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("status-bar-badge.png"))));
+}
+
+void TestMainWindow::toastsStandAboveTheStatusBarAndLineUp()
+{
+    QQuickItem *bar = statusBar();
+    auto *toasts = m_window->findChild<QQuickItem *>(QStringLiteral("toastManager"));
+    QVERIFY(bar && toasts);
+    const QString sentence = QStringLiteral("the device closed the port while a frame was on its way; ");
+    const QString longText = QStringLiteral("Com error from Demo - ") + sentence.repeated(2);
+    const QString endlessText = QStringLiteral("Com error from Demo - ") + sentence.repeated(40);
+    emit Backend::instance()->errorOccurred(endlessText);
+    emit Backend::instance()->notificationRequested(QStringLiteral("Saved"), Enums::NotificationSeverity::Success);
+    emit Backend::instance()->errorOccurred(longText);
+    const auto message = [&](int index) {
+        QQuickItem *toast = itemAtIndex(toasts, index);
+        return toast ? toast->findChild<QQuickItem *>(QStringLiteral("toastMessage")) : nullptr;
+    };
+    QTRY_VERIFY(message(0) && message(1) && message(2));
+    QTRY_VERIFY(itemAtIndex(toasts, 2)->opacity() > 0);
+    QCOMPARE(message(0)->property("text").toString(), longText);
+
+    // The stack ends above the status bar, and every text starts at the same place.
+    const QRectF barBox = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+    const qreal textStart = message(0)->mapToScene(QPointF(0, 0)).x();
+    for (int index = 0; index < 3; ++index) {
+        QQuickItem *toast = itemAtIndex(toasts, index);
+        const QRectF box = toast->mapRectToScene(QRectF(0, 0, toast->width(), toast->height()));
+        QVERIFY2(box.bottom() <= barBox.top() && box.top() >= 0, qPrintable(QString::number(box.bottom())));
+        QCOMPARE(message(index)->mapToScene(QPointF(0, 0)).x(), textStart);
+        const QRectF textBox = message(index)->mapRectToScene(QRectF(0, 0, message(index)->width(), message(index)->height()));
+        QVERIFY(box.contains(textBox));
+    }
+    // A long text wraps whole; an endless one is cut after a few lines.
+    QVERIFY(message(0)->property("lineCount").toInt() > 1);
+    QVERIFY(!message(0)->property("truncated").toBool());
+    QCOMPARE(message(1)->property("lineCount").toInt(), 1);
+    QVERIFY(message(2)->property("truncated").toBool());
+    QCOMPARE(message(2)->property("lineCount").toInt(), itemAtIndex(toasts, 2)->property("maximumLines").toInt());
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("toasts.png"))));
 }
 
 void TestMainWindow::rawConsoleShowsFramesOfDemo()
