@@ -62,15 +62,7 @@ void Backend::setLoggingEnabled(bool enabled)
         return;
 
     if (!enabled) {
-        m_loggingEnabled = false;
-        m_logConfig.enabled = false;
-        completeRun(QStringLiteral("Logging disabled by user"));
-        m_logConfig.sessionId.clear();
-        m_logConfig.sessionStart = QDateTime();
-        m_runLogRoot.clear();
-        emit runStartTimeChanged();
-        m_comManager->setLogConfig(m_logConfig);
-        emit loggingEnabledChanged();
+        stopLogging(QStringLiteral("Logging disabled by user"));
         return;
     }
 
@@ -112,6 +104,26 @@ void Backend::setLoggingEnabled(bool enabled)
         m_recordingErrors.clear();
         emit recordingErrorsChanged();
     }
+    m_comManager->setLogConfig(m_logConfig);
+    emit loggingEnabledChanged();
+}
+
+void Backend::stopLoggingForQuit()
+{
+    if (m_loggingEnabled)
+        stopLogging(QStringLiteral("Logging stopped by quitting the program"));
+}
+
+// Closes the current run with the given details in its history; the caller checked that recording is on.
+void Backend::stopLogging(const QString &details)
+{
+    m_loggingEnabled = false;
+    m_logConfig.enabled = false;
+    completeRun(details);
+    m_logConfig.sessionId.clear();
+    m_logConfig.sessionStart = QDateTime();
+    m_runLogRoot.clear();
+    emit runStartTimeChanged();
     m_comManager->setLogConfig(m_logConfig);
     emit loggingEnabledChanged();
 }

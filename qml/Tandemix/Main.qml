@@ -179,6 +179,7 @@ ApplicationWindow {
         objectName: "aboutToQuitDialog"
         parent: Overlay.overlay
         anchors.centerIn: parent
+        recording: Backend.loggingEnabled
         onAccepted: root.disconnectAndQuit()
     }
 
@@ -327,8 +328,7 @@ ApplicationWindow {
 
     function disconnectAndQuit() {
         quitPending = true
-        if (Backend.loggingEnabled)
-            Backend.loggingEnabled = false
+        Backend.stopLoggingForQuit()
         quitFallbackTimer.restart()
         Backend.disconnectAll()
     }
@@ -337,6 +337,9 @@ ApplicationWindow {
         quitPending = false
         quitFallbackTimer.stop()
         quitAccepted = true
+        // A recording still on (no interface was busy) ends here as stopped by the quit, instead of
+        // being found unfinished at the next start.
+        Backend.stopLoggingForQuit()
         rawConsoleWindow.mainAppShuttingDown()
         Qt.quit()
     }

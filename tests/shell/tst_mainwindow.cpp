@@ -150,7 +150,9 @@ private slots:
     void rawConsoleShowsFramesOfDemo();
     void loggingPageShowsTheRecording();
     void loggingPageFindsEventsAndPlotsDraggedSignals();
+    void quitConfirmationTellsAboutTheRecording();
     void closingWhileConnectedAsksThenQuitsDisconnected();
+    void quittingEndsTheRecordingAsAQuit();
 
 private:
     QQuickItem *mainView() const;
@@ -163,6 +165,7 @@ private:
     UpdateManagerStandIn m_updates;
     QElapsedTimer m_sinceCreation;
     qint64 m_mainViewAfterMs = -1;
+    QString m_quitRunId;
 };
 
 void TestMainWindow::initTestCase()
@@ -842,6 +845,43 @@ void TestMainWindow::loggingPageFindsEventsAndPlotsDraggedSignals()
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("logging-conditions.png"))));
 }
 
+void TestMainWindow::quitConfirmationTellsAboutTheRecording()
+{
+    Backend *backend = Backend::instance();
+    QVERIFY(backend->anyComInterfaceIsBusy());
+    backend->setLoggingEnabled(true);
+    QVERIFY(backend->loggingEnabled());
+    m_quitRunId = backend->currentRunId();
+    auto *dialog = m_window->findChild<QObject *>(QStringLiteral("aboutToQuitDialog"));
+    QVERIFY(dialog);
+
+    QMetaObject::invokeMethod(m_window, "close");
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    auto *content = qvariant_cast<QQuickItem *>(dialog->property("contentItem"));
+    const auto named = [content](const QString &name) {
+        const QList<QQuickItem *> items = itemsNamed(content, [&name](const QString &objectName) { return objectName == name; });
+        return items.isEmpty() ? nullptr : items.first();
+    };
+    QQuickItem *recordingLine = named(QStringLiteral("recordingLine"));
+    QQuickItem *question = named(QStringLiteral("question"));
+    QVERIFY(recordingLine && question);
+    QVERIFY(recordingLine->isVisible());
+    QCOMPARE(recordingLine->property("text").toString(), QStringLiteral("Recording is on: quitting stops the recording."));
+    QCOMPARE(question->property("text").toString(), QStringLiteral("Sure you want to disconnect and quit?"));
+    QVERIFY(recordingLine->y() + recordingLine->height() <= question->y());
+    QVERIFY(question->y() + question->height() <= content->height());
+    QTest::qWait(300);
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("quit-confirmation-recording.png"))));
+
+    // Cancel leaves the recording and the connection as they were.
+    auto *footer = qvariant_cast<QQuickItem *>(dialog->property("footer"));
+    click(itemsNamed(footer, [](const QString &name) { return name == QLatin1String("cancelButton"); }).value(0));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QVERIFY(backend->loggingEnabled());
+    QCOMPARE(backend->currentRunId(), m_quitRunId);
+    QVERIFY(backend->anyComInterfaceIsBusy());
+}
+
 void TestMainWindow::closingWhileConnectedAsksThenQuitsDisconnected()
 {
     QVERIFY(Backend::instance()->anyComInterfaceIsBusy());
@@ -863,6 +903,34 @@ void TestMainWindow::closingWhileConnectedAsksThenQuitsDisconnected()
     QVERIFY(m_window->property("quitAccepted").toBool());
     auto *consoleWindow = m_window->findChild<QQuickWindow *>(QStringLiteral("rawConsoleWindow"));
     QTRY_VERIFY(!consoleWindow->isVisible());
+}
+
+void TestMainWindow::quittingEndsTheRecordingAsAQuit()
+{
+    const QString stoppedByQuit = QStringLiteral("Logging stopped by quitting the program");
+    Backend *backend = Backend::instance();
+    const auto lastEvent = [backend](const QString &runId) {
+        const QVariantList events = backend->loggingSessionEvents(runId);
+        return events.isEmpty() ? QVariantMap() : events.constLast().toMap();
+    };
+    // The confirmed quit closed the run that was on.
+    QVERIFY(!m_quitRunId.isEmpty());
+    QCOMPARE(lastEvent(m_quitRunId).value(QStringLiteral("eventType")).toString(), QStringLiteral("Completed"));
+    QCOMPARE(lastEvent(m_quitRunId).value(QStringLiteral("details")).toString(), stoppedByQuit);
+
+    // File > Quit with nothing busy quits at once: a recording still on ends the same way, not
+    // left open to be found unfinished at the next start.
+    QVERIFY(!backend->anyComInterfaceIsBusy());
+    backend->setLoggingEnabled(true);
+    const QString runId = backend->currentRunId();
+    QVERIFY(!runId.isEmpty());
+    QSignalSpy quitSpy(m_engine.get(), &QQmlEngine::quit);
+    QMetaObject::invokeMethod(m_window->findChild<QObject *>(QStringLiteral("quitAction")), "trigger");
+    QTRY_COMPARE(quitSpy.count(), 1);
+    QVERIFY(!backend->loggingEnabled());
+    QCOMPARE(lastEvent(runId).value(QStringLiteral("details")).toString(), stoppedByQuit);
+    QCOMPARE(backend->loggingSession(runId).value(QStringLiteral("status")).toInt(),
+             int(Enums::LoggingSessionStatus::Completed));
 }
 
 int main(int argc, char *argv[])

@@ -179,6 +179,7 @@ Rectangle {
         objectName: "aboutToQuitDialog"
         parent: Overlay.overlay
         anchors.centerIn: parent
+        recording: true
     }
     TmPopups.TmDialog {
         objectName: "titledDialog"
