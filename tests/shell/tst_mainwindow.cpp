@@ -143,6 +143,7 @@ private slots:
     void navigationButtonsShowTheirPages();
     void settingsAreaListsTheCorePages();
     void menusHoldTheirEntries();
+    void aboutBoxShowsEachNoticeLineOnOneRow();
     void zenShortcuts();
     void statusBarConnectsRecordsAndStops();
     void errorsRaiseTheBadgeAndToasts();
@@ -252,6 +253,13 @@ void TestMainWindow::upgradeShowsWhatsNewThenTheHeldBackUpdate()
     QTRY_VERIFY(whatsNew->property("opened").toBool());
     QVERIFY(!m_window->findChild<QObject *>(QStringLiteral("welcomeDialog"))->property("visible").toBool());
     QVERIFY(whatsNew->property("notes").toString().size() > 0);
+    // The dialog's title heads the notes; their own top heading does not stand beneath it again.
+    auto *notesText = m_window->findChild<QQuickItem *>(QStringLiteral("notesText"));
+    QVERIFY(notesText);
+    const QString notes = whatsNew->property("notes").toString();
+    const QString shown = notesText->property("text").toString();
+    QVERIFY(notes.startsWith(QLatin1String("# ")));
+    QVERIFY(!shown.startsWith(QLatin1String("# ")) && !shown.isEmpty() && notes.endsWith(shown));
     // The start-up check found an update while the card was up: it waits.
     QVERIFY(m_window->property("_updatePromptPending").toBool());
     QVERIFY(!update->property("visible").toBool());
@@ -340,6 +348,32 @@ void TestMainWindow::menusHoldTheirEntries()
     QVERIFY(quit);
     const QVariant shortcut = quit->property("shortcut");
     QCOMPARE(QKeySequence(QKeySequence::StandardKey(shortcut.toInt())), QKeySequence(QKeySequence::Quit));
+}
+
+// The notices are fixed-width text: each of their lines fits the about box's column, so none
+// breaks into a long row and a stub.
+void TestMainWindow::aboutBoxShowsEachNoticeLineOnOneRow()
+{
+    QObject *help = m_window->findChild<QObject *>(QStringLiteral("helpMenu"));
+    auto *dialog = m_window->findChild<QObject *>(QStringLiteral("aboutDialog"));
+    QVERIFY(help && dialog);
+    QQuickItem *aboutEntry = nullptr;
+    QMetaObject::invokeMethod(help, "itemAt", Q_RETURN_ARG(QQuickItem *, aboutEntry),
+                              Q_ARG(int, help->property("count").toInt() - 1));
+    QVERIFY(aboutEntry);
+    QCOMPARE(aboutEntry->property("text").toString(), QStringLiteral("About Tandemix"));
+    QMetaObject::invokeMethod(qvariant_cast<QObject *>(aboutEntry->property("action")), "trigger");
+    QTRY_VERIFY(dialog->property("opened").toBool());
+
+    auto *content = qvariant_cast<QQuickItem *>(dialog->property("contentItem"));
+    QQuickItem *notices = itemsNamed(content, [](const QString &name) { return name == QLatin1String("noticesArea"); }).value(0);
+    QVERIFY(notices);
+    const QString text = notices->property("text").toString();
+    QVERIFY(text.contains(QLatin1String("Permission is hereby granted")));
+    QCOMPARE(notices->property("lineCount").toInt(), int(text.count(QLatin1Char('\n')) + 1));
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("about.png"))));
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QTRY_VERIFY(!dialog->property("visible").toBool());
 }
 
 void TestMainWindow::zenShortcuts()
@@ -870,7 +904,6 @@ void TestMainWindow::quitConfirmationTellsAboutTheRecording()
     QCOMPARE(question->property("text").toString(), QStringLiteral("Sure you want to disconnect and quit?"));
     QVERIFY(recordingLine->y() + recordingLine->height() <= question->y());
     QVERIFY(question->y() + question->height() <= content->height());
-    QTest::qWait(300);
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("quit-confirmation-recording.png"))));
 
     // Cancel leaves the recording and the connection as they were.

@@ -255,6 +255,23 @@ TestCase {
         compare(dialog.isOwnSiteLink(data.link), data.opens)
     }
 
+    function test_whatsNewNotesStandUnderTheTitle_data() {
+        return [
+            { tag: "top heading", notes: "# Release notes\n\n## 1.1.4\n\n- Fix", shown: "## 1.1.4\n\n- Fix" },
+            { tag: "top heading without a blank line", notes: "# Notes\n- Fix", shown: "- Fix" },
+            { tag: "no top heading", notes: "## 1.1.4\n\n- Fix", shown: "## 1.1.4\n\n- Fix" },
+            { tag: "heading further down", notes: "Intro\n\n# Later", shown: "Intro\n\n# Later" },
+            { tag: "hash without a space", notes: "#tag first", shown: "#tag first" },
+        ]
+    }
+
+    // The dialog's own title heads the notes; a title at the top of the notes would repeat it.
+    function test_whatsNewNotesStandUnderTheTitle(data) {
+        const dialog = createTemporaryQmlObject("import imports.popups 1.0; WhatsNewDialog { version: '1.1.4' }", testCase)
+        dialog.notes = data.notes
+        compare(findChild(dialog.contentItem, "notesText").text, data.shown)
+    }
+
     function test_onboardingDialogsFocusTheirButton_data() {
         return [
             { tag: "welcome", type: "WelcomeDialog", button: "getStartedButton" },
