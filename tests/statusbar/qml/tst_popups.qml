@@ -134,6 +134,8 @@ TestCase {
         const accepted = spy(dialog, "accepted")
         compare(dialog.width, 540)
         compare(dialog.height, 400)
+        // The line about a running recording shows only while one runs.
+        verify(!findChild(dialog.contentItem, "recordingLine").visible)
         dialog.open()
         tryCompare(dialog, "opened", true)
         keyClick(Qt.Key_Escape)
