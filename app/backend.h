@@ -296,6 +296,7 @@ private:
     QString beginRun(const QDateTime &start, const QString &details);
     void completeRun(const QString &details);
     void stopLogging(const QString &details);
+    void switchRecordingOff();
     static QString formatRunName(const QDateTime &time);
     static QString checkLogRootWritable(const QString &root);
     void onFileLogStatsReported(const QVariantMap &byInterface, qint64 totalBytes);

@@ -124,9 +124,15 @@ void Backend::stopLoggingForQuit()
 // Closes the current run with the given details in its history; the caller checked that recording is on.
 void Backend::stopLogging(const QString &details)
 {
+    completeRun(details);
+    switchRecordingOff();
+}
+
+// Leaves the run that was completed: no run is open and the interfaces stop recording.
+void Backend::switchRecordingOff()
+{
     m_loggingEnabled = false;
     m_logConfig.enabled = false;
-    completeRun(details);
     m_logConfig.sessionId.clear();
     m_logConfig.sessionStart = QDateTime();
     m_runLogRoot.clear();
@@ -257,14 +263,7 @@ void Backend::startNewRun()
         // The old run is complete and no new one could be stored: recording ends here.
         qCritical().noquote() << "Backend::startNewRun - no new run:" << runFailure;
         m_announceOnArchive.insert(oldRunId);
-        m_loggingEnabled = false;
-        m_logConfig.enabled = false;
-        m_logConfig.sessionId.clear();
-        m_logConfig.sessionStart = QDateTime();
-        m_runLogRoot.clear();
-        emit runStartTimeChanged();
-        m_comManager->setLogConfig(m_logConfig);
-        emit loggingEnabledChanged();
+        switchRecordingOff();
         notify(RecordingSource, tr("Recording stopped"), Enums::NotificationSeverity::Error, runFailure);
         return;
     }
