@@ -73,6 +73,14 @@ public:
         RealtimeDataModel::instance()->onNewData(interfaceName, batch);
     }
 
+    // Reports an interface connected or disconnected to the hub, as the communication manager would.
+    Q_INVOKABLE void setConnected(const QString &interfaceName, bool connected)
+    {
+        ensureHub();
+        RealtimeDataModel::instance()->setInterfaceState(
+                interfaceName, connected ? Enums::ComState::Connected : Enums::ComState::DisConnected);
+    }
+
     // Gives an occupied slot of a multi-graph's manager a history of its own.
     Q_INVOKABLE bool loadHistory(QObject *manager, int slot, const QList<double> &times, const QList<double> &values)
     {

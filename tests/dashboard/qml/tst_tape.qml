@@ -121,13 +121,16 @@ TestCase {
         const body = findChild(t, "tapeBody")
         compare(body._centreSub, 5e9)
         verify(ticks.count > 0)
-        const labels = []
-        for (let i = 0; i < ticks.count; ++i) {
-            verify(isFinite(ticks.itemAt(i).y))
-            if (ticks.itemAt(i).label.length > 0)
-                labels.push(ticks.itemAt(i).label)
-        }
-        verify(labels.indexOf("1000000000") >= 0)
+        // The scale glides to the value; once there, it is labelled around it.
+        tryVerify(() => {
+            const labels = []
+            for (let i = 0; i < ticks.count; ++i) {
+                verify(isFinite(ticks.itemAt(i).y))
+                if (ticks.itemAt(i).label.length > 0)
+                    labels.push(ticks.itemAt(i).label)
+            }
+            return labels.indexOf("1000000000") >= 0
+        })
 
         for (const value of [NaN, Infinity, -Infinity]) {
             publish("Big", value)

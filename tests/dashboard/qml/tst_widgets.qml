@@ -23,6 +23,7 @@ TestCase {
     Component { id: gridComponent; BoolGridWidget { width: 300; height: 200 } }
     Component { id: graphComponent; SingleGraphWidget { width: 300; height: 200 } }
     Component { id: labelComponent; SignalLabel {} }
+    Component { id: spyComponent; SignalSpy {} }
 
     function initTestCase() {
         verify(DashboardFixture.ensureHub())
@@ -72,15 +73,16 @@ TestCase {
         verify(!findChild(gauge, "unitText").visible)
         // Narrower than its stroke: the dial paints without arcs and without errors.
         failOnWarning(/Incorrect argument radius/)
-        gauge.width = 10
-        gauge.height = 10
+        gauge.width = 5
+        gauge.height = 5
         const canvas = findChild(gauge, "gaugeCanvas")
         verify(canvas.radius < 0)
         gauge.interfaceName = "Rig"
         gauge.signalName = "Pct"
         publish("Pct", 30)
+        const painted = createTemporaryObject(spyComponent, testCase, { target: canvas, signalName: "painted" })
         canvas.requestPaint()
-        wait(100)
+        painted.wait()
     }
 
     function segmentColours(card) {
@@ -154,8 +156,9 @@ TestCase {
     }
 
     function test_lamp(data) {
+        // First the opposite state, shown, so that the value under test is a change.
         const lamp = bound(lampComponent, "Run", data.value === 0 ? 1 : 0)
-        wait(200)
+        tryCompare(lamp, "boolValue", data.value === 0)
         publish("Run", data.value)
         tryCompare(lamp, "boolValue", data.on)
         tryCompare(findChild(lamp, "indicator"), "color", Qt.color(data.on ? TmUtils.Colors.success : TmUtils.Colors.disabled))
@@ -234,11 +237,13 @@ TestCase {
         compare(label.implicitWidth, findChild(label, "verticalPrimaryText").implicitHeight
                 + findChild(label, "verticalSecondaryText").implicitHeight)
 
-        // Inline and narrower than the signal name: the name keeps its width, the interface gets none.
+        // Inline and narrower than the signal name: the name is cut short at the label's edge, the
+        // interface gets no room.
         label.isVertical = false
         label.stacked = false
         label.width = 10
-        compare(primary.width, primary.implicitWidth)
+        compare(primary.width, 10)
+        verify(primary.truncated)
         compare(findChild(label, "secondaryText").width, 0)
     }
 }
