@@ -143,6 +143,23 @@ TestCase {
         }
     }
 
+    function test_readoutFitsTheBody_data() {
+        return [
+            { tag: "wide", width: 200, text: "42 m" },
+            { tag: "narrow", width: 70, text: "42" }
+        ]
+    }
+
+    // The callout never runs out of the body: a narrow tape drops the unit, not the value.
+    function test_readoutFitsTheBody(data) {
+        const t = tape("T100", { width: data.width })
+        publish("T100", 42)
+        const readout = findChild(t, "tapeReadout")
+        tryCompare(readout, "readoutText", data.text)
+        const body = findChild(t, "tapeBody")
+        verify(readout.x >= 0 && readout.x + readout.width <= body.width)
+    }
+
     function test_readoutSize() {
         const readout = createTemporaryObject(readoutComponent, testCase)
         compare(readout.readoutText, "--")

@@ -65,6 +65,7 @@ Item {
     }
 
     Column {
+        objectName: "captionColumn"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -58,11 +58,11 @@ Item {
 
             Layout.fillWidth: true
             Layout.fillHeight: true
+            opacity: LiveValue.opacity(root.manager)
 
             SingleSignalGraphRenderer {
                 objectName: "renderer"
                 anchors.fill: parent
-                opacity: LiveValue.opacity(root.manager)
                 manager: root.manager
                 maxPoints: root.maxPoints
                 yMin: root.yMin
@@ -115,8 +115,9 @@ Item {
                       + (LiveValue.hasValue(root.manager) && root.manager.unit.length > 0 ? " " + root.manager.unit : "")
                 textFormat: Text.PlainText
                 font.family: TmUtils.Fonts.regular
-                // Large and faint over a tall plot; no more than half of a low one.
-                font.pixelSize: Math.max(10, Math.min(28, graphArea.height * 0.5))
+                // Large and faint over a tall plot; under half the height of a low one, so that the
+                // range ends keep their corners.
+                font.pixelSize: Math.max(10, Math.min(28, graphArea.height * 0.45))
                 font.bold: true
                 color: TmUtils.Colors.textPrimary
                 opacity: 0.4
