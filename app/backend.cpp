@@ -27,6 +27,7 @@ Backend::Backend(QObject *parent)
     using Com::ComManager;
     QObject::connect(m_comManager, &ComManager::stateChanged, this, &Backend::comStateChanged);
     QObject::connect(m_comManager, &ComManager::signalListChanged, this, &Backend::onComSignalListChanged);
+    QObject::connect(m_comManager, &ComManager::signalFileRead, this, &Backend::signalFileRead);
     QObject::connect(m_comManager, &ComManager::errorOccurred, this, &Backend::onComErrorOccurred);
     QObject::connect(m_comManager, &ComManager::discoveryItemFound, this, &Backend::onComDiscoveryItemFound);
     QObject::connect(m_comManager, &ComManager::discoveryEnded, this, &Backend::discoveryEnded);

@@ -99,6 +99,9 @@ public:
     Q_INVOKABLE SessionDetailsDto getSessionById(int sessionId);
     /// The stored name; empty for ids below 1 and unknown sessions.
     Q_INVOKABLE QString getSessionName(int sessionId);
+    /// The instance names of the session's stored interfaces in their order; live instances are
+    /// left as they are. Empty for ids below 1 and unknown sessions.
+    Q_INVOKABLE QStringList sessionInterfaceNames(int sessionId);
     /// Stores a new interface; the message of a success is the name that was stored.
     Q_INVOKABLE Result createComInterface(int sessionId, const QString &instanceName, const QString &pluginType);
     /// Deletes the stored interface and its secrets and removes its idle live instance.
@@ -106,9 +109,12 @@ public:
 
     // Interfaces, connection and discovery
 
-    /// Lets the plug-in read a signal-list file for the instance (created when missing).
+    /// Lets the plug-in read a signal-list file for the instance (created when missing). The file
+    /// is read off the GUI thread; signalFileRead follows once the plug-in has answered.
     Q_INVOKABLE Result setSignalListFilePath(const QString &path, const QString &instanceName,
                                              const QString &pluginType);
+    /// True while a signal-list file is being read for the instance.
+    Q_INVOKABLE bool isReadingSignalFile(const QString &instanceName) const;
     /// Connects the instance with its stored signals; saved secrets are read from the keyring first.
     Q_INVOKABLE void connect(const QVariantMap &configFieldIdValueMap, const QString &instanceName,
                              const QString &pluginType, int sessionId);
@@ -145,7 +151,10 @@ public:
 
     /// Trimmed, a "file:" URL turned into its local path, native separators as "/".
     Q_INVOKABLE QString normalizeLogRoot(const QString &path) const;
-    /// Chooses the log root; while recording it takes effect with the next run.
+    /// True when the text, normalised, names an absolute folder: the only form taken as log root.
+    Q_INVOKABLE bool isUsableLogRoot(const QString &path) const;
+    /// Chooses the log root; while recording it takes effect with the next run. Empty text means
+    /// the default folder; any other text that is no absolute folder is refused with a warning.
     Q_INVOKABLE void setLogRoot(const QString &path);
     /// The recording folder stored with the session; empty when it has none or does not exist.
     Q_INVOKABLE QString storedLogRoot(int sessionId);
@@ -205,6 +214,9 @@ signals:
     void comHealthChanged(const QString &instanceName);
     /// The live signal lists changed; instance name to a list of signal configuration maps.
     void signalListChanged(const QVariantMap &signalLists);
+    /// The read of a signal-list file ended: accepted when its list was announced (signalListChanged
+    /// came first), else the file was refused and the user told why.
+    void signalFileRead(const QString &instanceName, const QString &path, bool accepted);
     void comInterfaceNamesChanged();
     void anyComInterfaceIsBusyChanged();
     void loggingEnabledChanged();

@@ -15,6 +15,11 @@ Result Backend::setSignalListFilePath(const QString &path, const QString &instan
     return m_comManager->setSignalListFilePath(path, instanceName, pluginType);
 }
 
+bool Backend::isReadingSignalFile(const QString &instanceName) const
+{
+    return m_comManager->isReadingSignalFile(instanceName);
+}
+
 void Backend::connect(const QVariantMap &configFieldIdValueMap, const QString &instanceName,
                       const QString &pluginType, int sessionId)
 {

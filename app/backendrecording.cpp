@@ -172,9 +172,20 @@ QString Backend::normalizeLogRoot(const QString &path) const
     return QDir::fromNativeSeparators(normalized);
 }
 
+bool Backend::isUsableLogRoot(const QString &path) const
+{
+    const QString root = normalizeLogRoot(path);
+    return !root.isEmpty() && QDir::isAbsolutePath(root);
+}
+
 void Backend::setLogRoot(const QString &path)
 {
     const QString root = normalizeLogRoot(path);
+    // A relative text would put recordings under whatever the working directory happens to be.
+    if (!root.isEmpty() && !QDir::isAbsolutePath(root)) {
+        qWarning().noquote() << "Backend::setLogRoot - refused a log root that is no absolute folder:" << root;
+        return;
+    }
     if (root == m_logConfig.filePath)
         return;
     if (m_loggingEnabled) {

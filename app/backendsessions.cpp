@@ -86,6 +86,16 @@ QString Backend::getSessionName(int sessionId)
     return m_dataAccess->getSessionById(sessionId).name();
 }
 
+QStringList Backend::sessionInterfaceNames(int sessionId)
+{
+    QStringList names;
+    if (sessionId <= 0 || !m_initialized)
+        return names;
+    for (const ComInterface &iface : m_dataAccess->getSessionById(sessionId).interfaces())
+        names.append(iface.instanceName());
+    return names;
+}
+
 QString Backend::storedLogRoot(int sessionId)
 {
     // Read straight from the database: answering "session.getById" would also bring the live

@@ -99,6 +99,11 @@ void TestSessionWindow::firstRunShowsTheSeededSession()
     QTRY_COMPARE(name->property("text").toString(), QStringLiteral("Default"));
     QVERIFY(name->isVisible());
     QVERIFY(find("viewTabs")->isVisible());
+
+    // The page's Qt Quick reach tests (tst_sessionreach.qml) put the page where the window does.
+    QCOMPARE(m_window->size(), QSize(1600, 800));
+    QQuickItem *page = sessionsMain();
+    QCOMPARE(page->mapRectToScene(QRectF(0, 0, page->width(), page->height())), QRectF(60, 32, 1540, 726));
     saveScreenshot(QStringLiteral("sessions-first-run.png"));
 }
 

@@ -55,6 +55,7 @@ Item {
         configHasData: root._configStore.hasData
         signalListModel: root._configStore.signalListModel
         hasDataSignals: root._configStore.hasDataSignals
+        signalFileReading: root._configStore.signalFileReading
         signalDiscoveryMode: root._configStore.signalDiscoveryMode
         discoveryActive: root._configStore.discoveryActive
         discoveryListModel: root._configStore.discoveryListModel
@@ -62,6 +63,7 @@ Item {
         recordingState: root.loggingStore.recordingState
         loggingStatus: root.loggingStore.loggingStatus
         fileLogPath: root.loggingStore.fileLogPath
+        logRootRefusal: root.loggingStore.logRootRefusal
     }
 
     function _activeSessionName() {
