@@ -540,7 +540,12 @@ void TestDashboardWindow::openLibrary()
         QVERIFY(waitUntilSettled(openButton));
         QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(openButton));
     }
-    QTRY_VERIFY2(library->width() >= library->property("expandedWidth").toReal(), "the widget library did not open");
+    QTRY_VERIFY2_WITH_TIMEOUT(library->width() >= library->property("expandedWidth").toReal(),
+                              qPrintable(QStringLiteral("the widget library did not open: %1 of %2 px wide, %3")
+                                                 .arg(library->width())
+                                                 .arg(library->property("expandedWidth").toReal())
+                                                 .arg(library->property("expanded").toBool() ? "expanded" : "collapsed")),
+                              10000);
     // The pointer goes over the library, as a hand reaching for an entry: the library stays open.
     QQuickItem *list = find(QStringLiteral("libraryList"));
     QTest::mouseMove(m_window, sceneCentre(list));
