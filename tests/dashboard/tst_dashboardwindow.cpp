@@ -9,6 +9,8 @@
 #include "models/eventlogmodel.h"
 #include "models/realtimedatamodel.h"
 
+#include <cmath>
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
@@ -95,16 +97,27 @@ struct ShownText
 {
     QString text;
     QRectF rect;
+    // The scene rectangle of the callout the text is part of, if any.
+    QRectF callout;
 };
+
+// Callouts are filled and drawn over what lies beneath them: the tape's readout hides the scale
+// labels that pass under it.
+bool isCallout(const QQuickItem *item)
+{
+    return item->objectName() == QLatin1String("tapeReadout");
+}
 
 // The texts a user sees in the item's subtree, each with the part of the scene its glyphs cover:
 // what an item inside the subtree clips away (a scrolled list, a tape's scale) is not seen.
 QList<ShownText> shownTexts(QQuickItem *root)
 {
     QList<ShownText> texts;
-    const std::function<void(QQuickItem *, QRectF)> visit = [&](QQuickItem *item, QRectF clip) {
+    const std::function<void(QQuickItem *, QRectF, QRectF)> visit = [&](QQuickItem *item, QRectF clip, QRectF callout) {
         if (!item->isVisible() || effectiveOpacity(item) < 0.05)
             return;
+        if (isCallout(item))
+            callout = sceneRect(item);
         if (inherits(item, "QQuickText") && !item->property("text").toString().isEmpty()) {
             const qreal w = item->property("contentWidth").toReal();
             const qreal h = item->property("contentHeight").toReal();
@@ -114,15 +127,24 @@ QList<ShownText> shownTexts(QQuickItem *root)
             const qreal y = vAlign == Qt::AlignBottom ? item->height() - h : vAlign == Qt::AlignVCenter ? (item->height() - h) / 2 : 0;
             const QRectF seen = item->mapRectToScene(QRectF(x, y, w, h)).intersected(clip);
             if (!seen.isEmpty())
-                texts.append({item->property("text").toString(), seen});
+                texts.append({item->property("text").toString(), seen, callout});
         }
         if (item != root && item->clip())
             clip = clip.intersected(sceneRect(item));
         for (QQuickItem *child : item->childItems())
-            visit(child, clip);
+            visit(child, clip, callout);
     };
-    visit(root, QRectF(-1e6, -1e6, 2e6, 2e6));
+    visit(root, QRectF(-1e6, -1e6, 2e6, 2e6), QRectF());
     return texts;
+}
+
+// Whether the part where two texts meet lies under a callout that holds the one and not the other.
+bool coveredByCallout(const ShownText &a, const ShownText &b, const QRectF &overlap)
+{
+    const auto hides = [&](const ShownText &over, const ShownText &under) {
+        return !over.callout.isNull() && under.callout != over.callout && over.callout.contains(overlap);
+    };
+    return hides(a, b) || hides(b, a);
 }
 
 // Empty when every text seen in the area lies inside it and no two texts cover each other; else
@@ -139,7 +161,7 @@ QString textLayoutFaults(QQuickItem *area)
             faults << QStringLiteral("\"%1\" is cut off").arg(texts[i].text);
         for (qsizetype j = i + 1; j < texts.size(); ++j) {
             const QRectF overlap = texts[i].rect.intersected(texts[j].rect);
-            if (overlap.width() > 1 && overlap.height() > 1)
+            if (overlap.width() > 1 && overlap.height() > 1 && !coveredByCallout(texts[i], texts[j], overlap))
                 faults << QStringLiteral("\"%1\" covers \"%2\"").arg(texts[i].text, texts[j].text);
         }
     }
@@ -229,9 +251,16 @@ void TestDashboardWindow::cleanupTestCase()
 }
 
 // With the window closed: session "Default" gets one empty dashboard again (created as on a first
-// start when the window opens) and the default background.
+// start when the window opens), the default background and "Demo" as its only interface, even
+// after a test that failed half-way.
 void TestDashboardWindow::resetState()
 {
+    Backend *backend = Backend::instance();
+    for (const QString &name : backend->sessionInterfaceNames(1)) {
+        if (name != demo)
+            QVERIFY2(backend->removeComInterface(1, name).success(), qPrintable(name));
+    }
+    QVERIFY(backend->sessionInterfaceNames(1).contains(demo));
     DashboardManager &store = DashboardManager::instance();
     for (const QVariant &dashboard : store.loadDashboardsForSession(1))
         store.deleteDashboard(dashboard.toMap().value(QStringLiteral("id")).toInt());
@@ -942,9 +971,37 @@ void TestDashboardWindow::everyWidgetStartsAtAnyStoredSize()
     connectInterface(demo);
     waitForFrames(10);
     for (int toggle = 0; toggle < 2; ++toggle) {
+        QQuickItem *titleBar = find(QStringLiteral("titleBar"));
+        QVERIFY(titleBar);
+        const bool wasEditing = titleBar->isVisible();
         QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(find(QStringLiteral("editModeButton"))));
+        QTRY_VERIFY2(titleBar->isVisible() != wasEditing, "the edit mode did not change");
         waitForFrames(10);
     }
+
+    // Every frame holds its widget, and each tape's scale has one tick per step of its height.
+    QQuickItem *canvasItem = find(QStringLiteral("canvasItem"));
+    int frames = 0;
+    int tapes = 0;
+    for (QQuickItem *frame : canvasItem->childItems()) {
+        if (!frame->objectName().startsWith(QLatin1String("widgetFrame_")))
+            continue;
+        ++frames;
+        const QString type = frame->property("widgetType").toString();
+        QQuickItem *content = contentOf(frame);
+        QVERIFY2(content, qPrintable(type + QLatin1String(" has no content")));
+        if (type != QLatin1String("vertTape"))
+            continue;
+        ++tapes;
+        QQuickItem *body = findItem(content, QStringLiteral("tapeBody"));
+        QQuickItem *ticks = findItem(content, QStringLiteral("ticks"));
+        QVERIFY(body && ticks);
+        QTRY_COMPARE(ticks->property("count").toInt(), body->property("_tickCount").toInt());
+        for (QQuickItem *tick : findItem(content, QStringLiteral("tickField"))->childItems())
+            QVERIFY2(std::isfinite(tick->y()), qPrintable(QStringLiteral("a tick at %1").arg(tick->y())));
+    }
+    QCOMPARE(frames, types.size() + 1);
+    QCOMPARE(tapes, 2);
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-sizes-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'))));
 }
 

@@ -87,6 +87,29 @@ TestCase {
         compare(ticks.itemAt(0).height * 5, data.spacing)
     }
 
+    function test_heightChangesOnceItStands_data() {
+        return [
+            { tag: "unbound", signal: "" },
+            { tag: "gliding to a value", signal: "T100" }
+        ]
+    }
+
+    // The layouts of a page coming up resize a tape that stands already, through heights that take
+    // ticks away and bring them back: the scale follows every height with each tick placed.
+    function test_heightChangesOnceItStands(data) {
+        const t = tape(data.signal)
+        if (data.signal.length > 0)
+            publish(data.signal, 60)
+        const ticks = findChild(t, "ticks")
+        const body = findChild(t, "tapeBody")
+        for (const height of [40, 12, 600, 25, 1, 0, 300]) {
+            t.height = height
+            compare(ticks.count, body._tickCount, "at " + height + " px")
+            for (let i = 0; i < ticks.count; ++i)
+                verify(isFinite(ticks.itemAt(i).y), "at " + height + " px")
+        }
+    }
+
     function test_negativeMinorIndexIsMajor() {
         const t = tape("T100")
         publish("T100", -20)
