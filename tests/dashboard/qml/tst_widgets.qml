@@ -139,6 +139,31 @@ TestCase {
         compare(lamp._toolTipText, "Run - QuietLamp: Signal unavailable")
     }
 
+    function test_narrowCardSettles_data() {
+        return [
+            { tag: "30 x 40 grown to 30 x 150", width: 30, height: 40, grownHeight: 150 },
+            { tag: "36 x 120 grown to 36 x 253", width: 36, height: 120, grownHeight: 253 }
+        ]
+    }
+
+    // A card narrower than the texts of its rows: the rows take the card's width, not their texts',
+    // so that the layout settles in one pass as the card grows and the value changes.
+    function test_narrowCardSettles(data) {
+        failOnWarning(/Polish loop/)
+        const card = createTemporaryObject(metricComponent, testCase,
+                                           { width: data.width, height: data.height, interfaceName: "Rig", signalName: "Bal" })
+        const value = findChild(card, "primaryAsAbsolute")
+        publish("Bal", 49.9)
+        tryCompare(value, "text", "49.9")
+        card.height = data.grownHeight
+        publish("Bal", -45.55)
+        tryCompare(value, "text", "-45.5")
+        waitForRendering(card)
+        const inner = card.width - 2 * card._margin
+        verify(inner > 0, "margins of " + card._margin + " px")
+        verify(value.parent.width <= inner + 0.5, "the value row is " + value.parent.width + " px wide in " + inner)
+    }
+
     // Sizes of the widgets' content as dropped at their default spans on the program's 1600 x 800
     // window (cells of 53.6 x 25.75 pixels, less the frame's gutter and margins): the essentials show
     // and nothing covers them.

@@ -42,9 +42,11 @@ Rectangle {
     readonly property int scaledFontSizeValue: Math.max(14, _round(TmUtils.Sizing.fontSizeLarge * heightScale))
     readonly property int scaledMargin: Math.max(8, _round(TmUtils.Sizing.marginLarge * heightScale))
     // A card under half its natural height keeps its margins, gaps and texts small, so that the
-    // caption still fits above the value.
+    // caption still fits above the value. A narrow card keeps narrow margins at any height, so
+    // that they leave the value its room.
     readonly property bool _compact: height < implicitHeight / 2
-    readonly property int _margin: _compact ? TmUtils.Sizing.marginSmall : scaledMargin
+    readonly property int _margin: Math.min(_compact ? TmUtils.Sizing.marginSmall : scaledMargin,
+                                            Math.max(1, Math.floor(width / 8)))
     readonly property int _labelPixelSize: _compact ? 9 : scaledFontSizeLabel
     readonly property int _valuePixelSize: _compact ? 13 : scaledFontSizeValue
     readonly property int scaledSpacing: Math.max(2, _round(TmUtils.Sizing.spacingMedium * heightScale))
@@ -92,7 +94,9 @@ Rectangle {
     }
 
     // The value row comes first; the caption and then the bar take their rows only while the
-    // card is tall enough, and the range ends only while the row is wide enough.
+    // card is tall enough, and the range ends only while the row is wide enough. The rows are as
+    // wide as the card, never as wide as their texts: a layout wider than the card would resize
+    // its texts and then itself again without end.
     ColumnLayout {
         id: column
 
@@ -109,6 +113,7 @@ Rectangle {
             id: captionRow
 
             Layout.fillWidth: true
+            Layout.minimumWidth: 0
             visible: column._captionFits
             spacing: TmUtils.Sizing.spacingSmall
 
@@ -138,6 +143,7 @@ Rectangle {
                                                + 4 * spacing <= width
 
             Layout.fillWidth: true
+            Layout.minimumWidth: 0
             spacing: TmUtils.Sizing.spacingSmall
             opacity: LiveValue.opacity(root.manager)
 
@@ -164,7 +170,7 @@ Rectangle {
                 readonly property bool asPercentage: root.displayMode === MetricCardWidget.DisplayMode.Percentage
 
                 objectName: asPercentage ? "primaryAsPercentage" : "primaryAsAbsolute"
-                Layout.maximumWidth: valueRow.width - (primaryUnit.visible ? primaryUnit.implicitWidth + valueRow.spacing : 0)
+                Layout.maximumWidth: Math.max(0, valueRow.width - (primaryUnit.visible ? primaryUnit.implicitWidth + valueRow.spacing : 0))
                 text: asPercentage ? root._percentText() : root.formatValue(throttle.currentValue)
                 textFormat: Text.PlainText
                 fontSizeMode: Text.HorizontalFit
