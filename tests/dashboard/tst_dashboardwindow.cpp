@@ -26,6 +26,15 @@
 // Every QML module of the program, as the program imports them.
 #include "qmlmoduleimports.h"
 
+// Runs a helper that checks as it goes, and leaves the test function once one of its checks
+// failed, so that the first failure is the one reported.
+#define CHECKED(call) \
+    do { \
+        call; \
+        if (QTest::currentTestFailed()) \
+            return; \
+    } while (false)
+
 namespace {
 
 const QString demo = QStringLiteral("Demo");
@@ -232,6 +241,8 @@ void TestDashboardWindow::initTestCase()
 
 void TestDashboardWindow::init()
 {
+    // A layout or binding that never settles is a fault of the page, wherever the user meets it.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Polish loop detected|Binding loop detected")));
     resetState();
     openWindow();
 }
@@ -302,7 +313,7 @@ void TestDashboardWindow::closeWindow()
 void TestDashboardWindow::restart()
 {
     closeWindow();
-    openWindow();
+    CHECKED(openWindow());
 }
 
 void TestDashboardWindow::connectInterface(const QString &name)
@@ -401,7 +412,7 @@ void TestDashboardWindow::firstDashboardOfDefault()
     QVERIFY(foundText);
     QCOMPARE(find(QStringLiteral("verticalGridLines"))->property("count").toInt(), 25);
     QCOMPARE(find(QStringLiteral("horizontalGridLines"))->property("count").toInt(), 25);
-    waitForFrames(2);
+    CHECKED(waitForFrames(2));
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-first.png"))));
 }
 
@@ -434,7 +445,7 @@ void TestDashboardWindow::tabsAreAddedRenamedDeletedAndSwitched()
     QTRY_COMPARE(tabTexts(), (QStringList { QStringLiteral("Dashboard 1"), QStringLiteral("Pumps") }));
     QCOMPARE(find(QStringLiteral("tabBar"))->property("currentIndex").toInt(), 0);
 
-    clickTab(1);
+    CHECKED(clickTab(1));
     QTRY_COMPARE(find(QStringLiteral("tabBar"))->property("currentIndex").toInt(), 1);
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-tabs.png"))));
 }
@@ -453,7 +464,7 @@ void TestDashboardWindow::manyTabsKeepTheCurrentOneInView()
         QVERIFY(last > 0);
     }
     store.setActiveDashboard(1, last);
-    openWindow();
+    CHECKED(openWindow());
     QTRY_COMPARE(tabTexts().size(), 11);
 
     QQuickItem *holder = find(QStringLiteral("tabBarHolder"));
@@ -482,11 +493,11 @@ void TestDashboardWindow::manyTabsKeepTheCurrentOneInView()
     QQuickItem *tabBar = find(QStringLiteral("tabBar"));
     QMetaObject::invokeMethod(tabBar, "setCurrentIndex", Q_ARG(int, 0));
     QTRY_VERIFY2(tabInView(0), "the first tab did not come into view");
-    clickTab(0);
+    CHECKED(clickTab(0));
     QTRY_COMPARE(currentDashboardId(), store.loadDashboardsForSession(1).first().toMap().value("id").toInt());
     QMetaObject::invokeMethod(tabBar, "setCurrentIndex", Q_ARG(int, 10));
     QTRY_VERIFY(tabInView(10));
-    clickTab(10);
+    CHECKED(clickTab(10));
     QTRY_COMPARE(currentDashboardId(), last);
     QQuickItem *cross = findItem(find(QStringLiteral("dashboardTab_10")), QStringLiteral("removeButton"));
     QVERIFY(cross && cross->isVisible());
@@ -502,13 +513,13 @@ void TestDashboardWindow::restartBringsTabsActiveDashboardAndBackgroundBack()
     DashboardManager &store = DashboardManager::instance();
     const int pumps = store.createDashboard(1, QStringLiteral("Pumps"));
     QVERIFY(pumps > 0);
-    clickTab(1);
+    CHECKED(clickTab(1));
     QTRY_COMPARE(currentDashboardId(), pumps);
     QObject *root = find(QStringLiteral("dashboardMain"))->property("store").value<QObject *>();
     QObject *background = root->property("backgroundStore").value<QObject *>();
     QVERIFY(QMetaObject::invokeMethod(background, "setColor", Q_ARG(QVariant, QVariant(QColor(0x33, 0x66, 0x99)))));
 
-    restart();
+    CHECKED(restart());
     QTRY_COMPARE(tabTexts(), (QStringList { QStringLiteral("Dashboard 1"), QStringLiteral("Pumps") }));
     QCOMPARE(find(QStringLiteral("tabBar"))->property("currentIndex").toInt(), 1);
     QQuickItem *canvasBackground = find(QStringLiteral("canvasBackground"));
@@ -608,14 +619,10 @@ void TestDashboardWindow::scrollLibraryTo(QQuickItem *entry)
 void TestDashboardWindow::dropFromLibrary(const QString &type, int col, int row, QQuickItem **frame)
 {
     *frame = nullptr;
-    openLibrary();
-    if (QTest::currentTestFailed())
-        return;
+    CHECKED(openLibrary());
     QQuickItem *entry = find(QStringLiteral("libraryItem_") + type);
     QVERIFY2(entry, qPrintable(type));
-    scrollLibraryTo(entry);
-    if (QTest::currentTestFailed())
-        return;
+    CHECKED(scrollLibraryTo(entry));
     // The library slides shut as the drag starts and the canvas widens: the target cell is found
     // on the canvas as it stands then.
     const QPoint from = sceneCentre(entry);
@@ -669,7 +676,7 @@ void TestDashboardWindow::dragSignalOnto(const QString &signalName, QQuickItem *
 // live signal where it takes one, each shows its value or plot with all its texts in its frame.
 void TestDashboardWindow::everyLibraryEntryReachesTheCanvasAndReads()
 {
-    connectInterface(demo);
+    CHECKED(connectInterface(demo));
     QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("signalRow_MotorTemp")), 10000);
     struct Placement
     {
@@ -686,13 +693,11 @@ void TestDashboardWindow::everyLibraryEntryReachesTheCanvasAndReads()
     };
     for (const Placement &placement : placements) {
         QQuickItem *frame = nullptr;
-        dropFromLibrary(placement.type, placement.col, placement.row, &frame);
-        if (QTest::currentTestFailed())
-            return;
+        CHECKED(dropFromLibrary(placement.type, placement.col, placement.row, &frame));
         if (!placement.signalName.isEmpty()) {
             QQuickItem *target = placement.type == QLatin1String("multiGraph")
                 ? findItem(contentOf(frame), QStringLiteral("pane_0")) : frame;
-            dragSignalOnto(placement.signalName, target, true);
+            CHECKED(dragSignalOnto(placement.signalName, target, true));
         }
     }
     // Out of edit mode, as the user leaves it to watch.
@@ -708,14 +713,12 @@ void TestDashboardWindow::everyLibraryEntryReachesTheCanvasAndReads()
 
 void TestDashboardWindow::widgetsDroppedFromTheLibraryShowLiveSignals()
 {
-    connectInterface(demo);
+    CHECKED(connectInterface(demo));
     QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("signalRow_MotorTemp")), 10000);
 
     QQuickItem *gauge = nullptr;
-    dropFromLibrary(QStringLiteral("gauge"), 4, 6, &gauge);
-    if (QTest::currentTestFailed())
-        return;
-    dragSignalOnto(QStringLiteral("MotorTemp"), gauge, true);
+    CHECKED(dropFromLibrary(QStringLiteral("gauge"), 4, 6, &gauge));
+    CHECKED(dragSignalOnto(QStringLiteral("MotorTemp"), gauge, true));
     QQuickItem *unit = findItem(gauge, QStringLiteral("unitText"));
     QQuickItem *value = findItem(gauge, QStringLiteral("valueText"));
     QTRY_COMPARE(unit->property("text").toString(), QStringLiteral("\u00B0C"));
@@ -724,11 +727,9 @@ void TestDashboardWindow::widgetsDroppedFromTheLibraryShowLiveSignals()
     QTRY_VERIFY_WITH_TIMEOUT(value->property("text").toString() != first, 10000);
 
     QQuickItem *lamp = nullptr;
-    dropFromLibrary(QStringLiteral("boolean"), 14, 6, &lamp);
-    if (QTest::currentTestFailed())
-        return;
-    dragSignalOnto(QStringLiteral("IsEnabled"), lamp, true);
-    dragSignalOnto(QStringLiteral("MotorTemp"), lamp, false);
+    CHECKED(dropFromLibrary(QStringLiteral("boolean"), 14, 6, &lamp));
+    CHECKED(dragSignalOnto(QStringLiteral("IsEnabled"), lamp, true));
+    CHECKED(dragSignalOnto(QStringLiteral("MotorTemp"), lamp, false));
     const QVariantList bindings = DashboardManager::instance().getBindings(lamp->property("widgetId").toInt());
     QCOMPARE(bindings.size(), 1);
     QCOMPARE(bindings.first().toMap().value(QStringLiteral("signalName")).toString(), QStringLiteral("IsEnabled"));
@@ -737,12 +738,10 @@ void TestDashboardWindow::widgetsDroppedFromTheLibraryShowLiveSignals()
 
 void TestDashboardWindow::multiGraphAndTapeShowLiveHistories()
 {
-    connectInterface(demo);
+    CHECKED(connectInterface(demo));
     QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("signalRow_MotorTemp")), 10000);
     QQuickItem *graphFrame = nullptr;
-    dropFromLibrary(QStringLiteral("multiGraph"), 2, 10, &graphFrame);
-    if (QTest::currentTestFailed())
-        return;
+    CHECKED(dropFromLibrary(QStringLiteral("multiGraph"), 2, 10, &graphFrame));
     QQuickItem *graph = contentOf(graphFrame);
     QVERIFY(graph);
     DashboardManager::instance().addPane(graphFrame->property("widgetId").toInt());
@@ -750,11 +749,11 @@ void TestDashboardWindow::multiGraphAndTapeShowLiveHistories()
     QQuickItem *pane0 = findItem(graph, QStringLiteral("pane_0"));
     QQuickItem *pane1 = findItem(graph, QStringLiteral("pane_1"));
     QVERIFY(pane0 && pane1);
-    dragSignalOnto(QStringLiteral("Joint1Angle"), pane0, true);
-    dragSignalOnto(QStringLiteral("MotorTemp"), pane0, true);
-    dragSignalOnto(QStringLiteral("GripperForce"), pane1, true);
+    CHECKED(dragSignalOnto(QStringLiteral("Joint1Angle"), pane0, true));
+    CHECKED(dragSignalOnto(QStringLiteral("MotorTemp"), pane0, true));
+    CHECKED(dragSignalOnto(QStringLiteral("GripperForce"), pane1, true));
     // A pane refuses the signal it shows already.
-    dragSignalOnto(QStringLiteral("MotorTemp"), pane0, false);
+    CHECKED(dragSignalOnto(QStringLiteral("MotorTemp"), pane0, false));
     QObject *manager = graph->findChild<QObject *>(QStringLiteral("signalManager"));
     QVERIFY(manager);
     QTRY_COMPARE(manager->property("activeSignalCount").toInt(), 3);
@@ -763,10 +762,8 @@ void TestDashboardWindow::multiGraphAndTapeShowLiveHistories()
     QTRY_VERIFY(findItem(graph, QStringLiteral("statusText"))->property("text").toString().startsWith("Running"));
 
     QQuickItem *tapeFrame = nullptr;
-    dropFromLibrary(QStringLiteral("vertTape"), 18, 4, &tapeFrame);
-    if (QTest::currentTestFailed())
-        return;
-    dragSignalOnto(QStringLiteral("Joint2Angle"), tapeFrame, true);
+    CHECKED(dropFromLibrary(QStringLiteral("vertTape"), 18, 4, &tapeFrame));
+    CHECKED(dragSignalOnto(QStringLiteral("Joint2Angle"), tapeFrame, true));
     QQuickItem *readout = findItem(tapeFrame, QStringLiteral("tapeReadout"));
     QTRY_VERIFY(readout->property("readoutText").toString() != QStringLiteral("\u2014"));
     const QString firstReading = readout->property("readoutText").toString();
@@ -781,7 +778,7 @@ void TestDashboardWindow::multiGraphYRangeTakesWhatIsTyped()
     const int id = store.addWidget(currentDashboardId(), QStringLiteral("multiGraph"), 0, 0, 10, 6, QStringLiteral("multiGraph"));
     QVERIFY(id > 0);
     store.setWidgetConfig(id, {{QStringLiteral("panes"), QVariantList {QVariantMap {{"autoY", false}, {"yMin", -15}, {"yMax", 20}}}}});
-    restart();
+    CHECKED(restart());
     QQuickItem *frame = nullptr;
     QTRY_VERIFY((frame = frameOfType(QStringLiteral("multiGraph"))) != nullptr);
     QQuickItem *graph = contentOf(frame);
@@ -816,7 +813,7 @@ void TestDashboardWindow::valuesGoStaleWhenTheirInterfaceStopsOrGoes()
     Backend *backend = Backend::instance();
     QVERIFY(backend->createComInterface(1, rig, QStringLiteral("Simulated")).success());
     QVERIFY(SessionDetailsManager::instance()->loadSession(1));
-    connectInterface(rig);
+    CHECKED(connectInterface(rig));
 
     DashboardManager &store = DashboardManager::instance();
     const int dashboard = currentDashboardId();
@@ -837,8 +834,8 @@ void TestDashboardWindow::valuesGoStaleWhenTheirInterfaceStopsOrGoes()
         store.bindSignal(widget.id, rig, widget.signalName, !wide && widget.type != QLatin1String("boolGrid"), 0);
         col += 3;
     }
-    restart();
-    connectInterface(rig);
+    CHECKED(restart());
+    CHECKED(connectInterface(rig));
     const auto valueOf = [&](const Bound &widget) -> QQuickItem * {
         QQuickItem *content = contentOf(frameOfType(widget.type));
         if (!content)
@@ -860,7 +857,7 @@ void TestDashboardWindow::valuesGoStaleWhenTheirInterfaceStopsOrGoes()
     }
     QTRY_VERIFY(status().startsWith(QLatin1String("Running")));
 
-    disconnectInterface(rig);
+    CHECKED(disconnectInterface(rig));
     for (const Bound &widget : widgets) {
         if (widget.type == QLatin1String("multiGraph"))
             continue;
@@ -869,7 +866,7 @@ void TestDashboardWindow::valuesGoStaleWhenTheirInterfaceStopsOrGoes()
     QTRY_VERIFY2(status().startsWith(QLatin1String("Stopped")), qPrintable(status()));
 
     // After a restart nothing has arrived: no number at all, let alone a 0.
-    restart();
+    CHECKED(restart());
     const auto textOf = [&](const QString &type, const char *name) {
         QQuickItem *item = findItem(contentOf(frameOfType(type)), QLatin1String(name));
         return item ? item->property("text").toString() : QStringLiteral("<none>");
@@ -911,7 +908,7 @@ void TestDashboardWindow::restartBringsWidgetsAndBindingsBack()
                                     {QStringLiteral("timeRangeS"), 120}, {QStringLiteral("gridVisible"), false},
                                     {QStringLiteral("showAsLines"), true}});
 
-    restart();
+    CHECKED(restart());
     QQuickItem *gauge = nullptr;
     QTRY_VERIFY((gauge = frameOfType(QStringLiteral("gauge"))) != nullptr);
     QTRY_COMPARE(findItem(gauge, QStringLiteral("unitText"))->property("text").toString(), QStringLiteral("\u00B0C"));
@@ -966,17 +963,17 @@ void TestDashboardWindow::everyWidgetStartsAtAnyStoredSize()
     }
     // A second tape at the same size: its ticks are rebuilt as the page comes up.
     QVERIFY(store.addWidget(dashboard, QStringLiteral("vertTape"), col, row, spans.width(), spans.height(), QString()) > 0);
-    restart();
+    CHECKED(restart());
     QTRY_VERIFY(frameOfType(QStringLiteral("vertTape")));
-    connectInterface(demo);
-    waitForFrames(10);
+    CHECKED(connectInterface(demo));
+    CHECKED(waitForFrames(10));
     for (int toggle = 0; toggle < 2; ++toggle) {
         QQuickItem *titleBar = find(QStringLiteral("titleBar"));
         QVERIFY(titleBar);
         const bool wasEditing = titleBar->isVisible();
         QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(find(QStringLiteral("editModeButton"))));
         QTRY_VERIFY2(titleBar->isVisible() != wasEditing, "the edit mode did not change");
-        waitForFrames(10);
+        CHECKED(waitForFrames(10));
     }
 
     // Every frame holds its widget, and each tape's scale has one tick per step of its height.
@@ -1016,9 +1013,7 @@ void TestDashboardWindow::videoWidgetPlaysTheSourceChosenInItsDialog()
     QVERIFY(gst.waitForFinished(60000) && gst.exitCode() == 0);
 
     QQuickItem *frame = nullptr;
-    dropFromLibrary(QStringLiteral("video"), 2, 2, &frame);
-    if (QTest::currentTestFailed())
-        return;
+    CHECKED(dropFromLibrary(QStringLiteral("video"), 2, 2, &frame));
     QQuickItem *video = contentOf(frame);
     QVERIFY(video);
     QQuickItem *status = findItem(video, QStringLiteral("statusText"));
