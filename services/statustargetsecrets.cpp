@@ -102,10 +102,7 @@ void StatusTargetSecrets::onUrlRead(const QString &id, const std::optional<QStri
         m_urls.insert(id, *value);
         emit urlRead(id);
     } else if (!value && !error.isEmpty()) {
-        const QString name = targetName(id);
-        qWarning().noquote() << "StatusReporter: could not read the stored URL for" << name << ":" << error;
-        emit failed(tr("Could not read the stored URL for \"%1\"").arg(name),
-                    tr("%1. Re-enter the URL in Settings → Notifications.").arg(error));
+        reportReadError(id, QStringLiteral("URL"), QStringLiteral("URL"), error);
     }
     m_urlsSetDuringRead.remove(id);
     emit readFinished(id);
@@ -124,15 +121,21 @@ void StatusTargetSecrets::onHeadersRead(const QString &id, const std::optional<Q
                 values.insert(it.key(), stored.value(it.key()).toString());
         }
     } else if (!value && !error.isEmpty()) {
-        const QString name = targetName(id);
-        qWarning().noquote() << "StatusReporter: could not read the stored headers for" << name << ":" << error;
-        emit failed(tr("Could not read the stored headers for \"%1\"").arg(name),
-                    tr("%1. Re-enter the header values in Settings → Notifications.").arg(error));
+        reportReadError(id, QStringLiteral("headers"), QStringLiteral("header values"), error);
     }
     m_headersSetDuringRead.remove(id);
     if (m_headerWritesWaitingForRead.remove(id) && m_targets->find(id))
         writeHeadersNow(id);
     emit readFinished(id);
+}
+
+void StatusTargetSecrets::reportReadError(const QString &id, const QString &entry, const QString &values,
+                                          const QString &error)
+{
+    const QString name = targetName(id);
+    qWarning().noquote() << "StatusReporter: could not read the stored" << entry << "for" << name << ":" << error;
+    emit failed(tr("Could not read the stored %1 for \"%2\"").arg(entry, name),
+                tr("%1. Re-enter the %2 in Settings → Notifications.").arg(error, values));
 }
 
 // --- Edits -------------------------------------------------------------------------------------

@@ -68,6 +68,8 @@ signals:
 private:
     void onUrlRead(const QString &id, const std::optional<QString> &value, const QString &error);
     void onHeadersRead(const QString &id, const std::optional<QString> &value, const QString &error);
+    // A read the keyring refused: "could not read the stored <entry>", asking to re-enter the <values>.
+    void reportReadError(const QString &id, const QString &entry, const QString &values, const QString &error);
     void storeHeaderEdit(const QString &id, const QString &key);
     void writeHeadersNow(const QString &id);
     QString targetName(const QString &id) const;

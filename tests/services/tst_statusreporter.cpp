@@ -66,6 +66,8 @@ private slots:
     void headerValuesLiveInTheKeyringOnly();
     void headerValuesInStoredSettingsMoveToTheKeyring();
     void failedHeaderWriteIsReported();
+    void refusedReadIsReported_data();
+    void refusedReadIsReported();
     void urlSetWhileItsReadIsPendingIsKept();
     void emptyFieldSentWhileTheReadIsPendingKeepsTheStoredUrl();
     void testPingWaitsForTheStoredHeaderValues();
@@ -465,6 +467,38 @@ void TestStatusReporter::failedHeaderWriteIsReported()
     QCOMPARE(m_events.first().message, QStringLiteral("Could not save the ping headers securely"));
     QCOMPARE(m_events.first().severity, int(Enums::NotificationSeverity::Error));
     QCOMPARE(m_events.first().detail, QStringLiteral("The keyring is locked"));
+}
+
+void TestStatusReporter::refusedReadIsReported_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("detail");
+
+    QTest::addRow("URL") << QStringLiteral("status_target_url_a")
+                         << QStringLiteral("Could not read the stored URL for \"Hook %1\"")
+                         << QStringLiteral("The keyring is locked. Re-enter the URL in Settings → Notifications.");
+    QTest::addRow("headers") << QStringLiteral("status_target_headers_a")
+                             << QStringLiteral("Could not read the stored headers for \"Hook %1\"")
+                             << QStringLiteral("The keyring is locked. Re-enter the header values in Settings → Notifications.");
+}
+
+void TestStatusReporter::refusedReadIsReported()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, message);
+    QFETCH(QString, detail);
+
+    storeTargets(QStringLiteral(R"([{"id":"a","name":"Hook %1","preset":3}])"), false);
+    m_store->failures.insert(key, QStringLiteral("The keyring is locked"));
+    StatusReporter *reporter = makeReporter();
+    reporter->loadAndStartOnce();
+    m_store->releaseNextRead();
+    m_store->releaseNextRead();
+    QCOMPARE(m_events.size(), 1);
+    QCOMPARE(m_events.first().message, message);
+    QCOMPARE(m_events.first().severity, int(Enums::NotificationSeverity::Error));
+    QCOMPARE(m_events.first().detail, detail);
 }
 
 void TestStatusReporter::urlSetWhileItsReadIsPendingIsKept()
