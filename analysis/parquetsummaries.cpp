@@ -78,7 +78,9 @@ void ParquetQueryWorker::buildWantedSummaries()
     };
     QString error;
     std::optional<MinMaxSummary> summary =
-        MinMaxSummary::build(run, parquetSource({file}, false), m_timeColumn, summarisedColumns(file), entry.cellUs, error);
+        MinMaxSummary::build(run, parquetSource({file}, false), m_timeColumn,
+                             QStringLiteral("epoch_us(%1)").arg(Log::sqlIdentifier(m_timeColumn)), summarisedColumns(file),
+                             entry.cellUs, error);
     if (isStopping())
         return;
     if (summary && before && Log::SummaryStamp::of(file) == before) {

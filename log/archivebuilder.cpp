@@ -436,8 +436,8 @@ ArchiveResult ArchiveBuilder::convertRecording(const QString &tdmxPath, const QS
                                     .arg(result.firstTUs)
                                     .arg(result.lastTUs));
     }
-    // The min/max summary of the archive, made while DuckDB is at hand; an archive without one is
-    // summarised when it is first opened, so a failure here fails nothing.
+    // The min/max summary of the archive, made from the staging table, which holds exactly its rows;
+    // an archive without one is summarised when it is first opened, so a failure here fails nothing.
     std::optional<MinMaxSummary> summary;
     if (MinMaxSummary::isWorthwhile(qint64(result.rows))) {
         const MinMaxSummary::QueryRunner run = [connection](const QString &sql, DuckDbResult &out, QString &error) {
@@ -448,8 +448,8 @@ ArchiveResult ArchiveBuilder::convertRecording(const QString &tdmxPath, const QS
         };
         QString error;
         if (registerEarliestExtremes(connection, error))
-            summary = MinMaxSummary::build(run, QStringLiteral("read_parquet(%1)").arg(sqlLiteral(partialPath)),
-                                           QStringLiteral("time"), columnNames,
+            summary = MinMaxSummary::build(run, QStringLiteral("staging"), QStringLiteral("time"), QStringLiteral("t_us"),
+                                           columnNames,
                                            MinMaxSummary::cellWidthFor(qint64(result.rows), spanOf(result.firstTUs, result.lastTUs)),
                                            error);
     }

@@ -31,7 +31,7 @@ constexpr qint64 largestFooter = 64 * 1024 * 1024;
 constexpr qint64 fewestCellsToSplit = 16;
 constexpr int mostLevels = 24;
 /// Columns summarised by one statement: each statement reads the time and these columns once.
-constexpr qsizetype columnsPerStatement = 8;
+constexpr qsizetype columnsPerStatement = 16;
 
 qint64 floorDiv(qint64 value, qint64 divisor)
 {
@@ -124,8 +124,8 @@ qint64 MinMaxSummary::cellWidthFor(qint64 rows, qint64 spanUs)
 }
 
 std::optional<MinMaxSummary> MinMaxSummary::build(const QueryRunner &run, const QString &fromSql,
-                                                  const QString &timeColumn, const QStringList &columns, qint64 cellUs,
-                                                  QString &error)
+                                                  const QString &timeColumn, const QString &timeUsSql,
+                                                  const QStringList &columns, qint64 cellUs, QString &error)
 {
     if (!isPowerOfTwo(cellUs) || cellUs > largestCellUs) {
         error = QStringLiteral("the cell width %1 is no power of two up to 2^61").arg(cellUs);
@@ -138,12 +138,11 @@ std::optional<MinMaxSummary> MinMaxSummary::build(const QueryRunner &run, const 
     summary.m_extremes = QList<QList<QList<SummaryExtremes>>>(columns.size(), QList<QList<SummaryExtremes>>(1));
 
     QList<SummaryCell> cells;
-    const QString time = sqlIdentifier(timeColumn);
     const QString width = QString::number(cellUs);
     // A statement even without columns: it counts the rows of each cell.
     for (qsizetype first = 0; first == 0 || first < columns.size(); first += columnsPerStatement) {
         const QStringList batch = columns.mid(first, columnsPerStatement);
-        QStringList inner {QStringLiteral("epoch_us(%1) AS t").arg(time)};
+        QStringList inner {QStringLiteral("%1 AS t").arg(timeUsSql)};
         // The cell is found by floor division, also for times before the epoch.
         QStringList outer {QStringLiteral("(t - (t % %1 + %1) % %1) // %1 AS c").arg(width), QStringLiteral("count(*)"),
                            QStringLiteral("min(t)"), QStringLiteral("max(t)")};
@@ -155,7 +154,7 @@ std::optional<MinMaxSummary> MinMaxSummary::build(const QueryRunner &run, const 
                   << QStringLiteral("count(v%1)").arg(k);
         }
         const QString sql = QStringLiteral("SELECT %1 FROM (SELECT %2 FROM %3 WHERE %4 IS NOT NULL) GROUP BY 1 ORDER BY 1")
-                                .arg(outer.join(QStringLiteral(", ")), inner.join(QStringLiteral(", ")), fromSql, time);
+                                .arg(outer.join(QStringLiteral(", ")), inner.join(QStringLiteral(", ")), fromSql, timeUsSql);
         DuckDbResult result;
         if (!run(sql, result, error))
             return std::nullopt;

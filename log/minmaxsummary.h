@@ -94,10 +94,12 @@ public:
     /// microseconds that holds rowsPerCell rows at the mean rate (1 when there is no rate).
     static qint64 cellWidthFor(qint64 rows, qint64 spanUs);
 
-    /// Summarises the rows of fromSql (a table expression over one file) by timeColumn, for each of
-    /// columns read as DOUBLE. run must know the aggregates earliest_arg_min and earliest_arg_max.
+    /// Summarises the rows of fromSql (a table expression over the rows of one file) by timeUsSql
+    /// (their time in microseconds, from the file's column timeColumn), for each of columns read as
+    /// DOUBLE. run must know the aggregates earliest_arg_min and earliest_arg_max.
     static std::optional<MinMaxSummary> build(const QueryRunner &run, const QString &fromSql, const QString &timeColumn,
-                                              const QStringList &columns, qint64 cellUs, QString &error);
+                                              const QString &timeUsSql, const QStringList &columns, qint64 cellUs,
+                                              QString &error);
     /// Writes the whole summary, whole or not at all, for the file that stamp describes.
     bool write(const QString &path, const SummaryStamp &stamp, QString *error = nullptr) const;
     /// Reads and checks the header of a sidecar; cells and columns are read when first asked for.

@@ -208,7 +208,7 @@ private:
         QString error;
         std::optional<MinMaxSummary> summary =
             MinMaxSummary::build(run, QStringLiteral("read_parquet(%1)").arg(Log::sqlLiteral(m_file)),
-                                 QStringLiteral("time"), columns, 8192, error);
+                                 QStringLiteral("time"), QStringLiteral("epoch_us(time)"), columns, 8192, error);
         if (!summary)
             qWarning().noquote() << error;
         return summary;
