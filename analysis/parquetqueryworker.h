@@ -69,9 +69,10 @@ struct BucketRow
 };
 
 // The buckets of a window request. Uniform (cellUs 0): each (t1 - t0) / buckets wide, as the bucket
-// query makes them. On cells: the inner bucket edges are moved to the nearest multiple of cellUs, a
-// power of two of at most a quarter bucket, so that each bucket is made of whole cells of that width
-// and a file's summary can answer for every cell that lies inside the window.
+// query makes them. On cells: the bucket edges are moved to multiples of cellUs, a power of two of at
+// most a quarter bucket, so that each bucket is made of whole cells of that width and the summaries
+// of the files can answer for them: the inner edges to the multiple nearest to where they were, the
+// window's ends out to the ends of the cells that hold t0 and t1.
 struct BucketGrid
 {
     qint64 t0Us = 0;
@@ -82,8 +83,8 @@ struct BucketGrid
     qint64 baseUs = 0;
 
     bool onCells() const { return cellUs > 0; }
-    /// Index of the cell that holds t1Us; cell 0 holds t0Us.
-    qint64 lastCell() const { return (t1Us - baseUs) / cellUs; }
+    /// The last microsecond of the cell that holds t1Us.
+    qint64 endUs() const { return baseUs + ((t1Us - baseUs) / cellUs + 1) * cellUs - 1; }
     /// The bucket made of the cell, from 0 to buckets - 1.
     int bucketOfCell(qint64 cell) const;
 };

@@ -151,7 +151,6 @@ bool ParquetQueryWorker::queryBucketsOnCells(quint64 requestId, const QStringLis
     const qsizetype nameCount = names.size();
     std::vector<qint64> bucketRows(size_t(grid.buckets), 0);
     std::vector<Log::SummaryExtremes> extremes(size_t(grid.buckets) * size_t(std::max<qsizetype>(nameCount, 1)));
-    const qint64 lastCell = grid.lastCell();
 
     // Files whose summary can answer, and the level of it to use.
     QStringList rawFiles;
@@ -163,69 +162,27 @@ bool ParquetQueryWorker::queryBucketsOnCells(quint64 requestId, const QStringLis
         else
             summarised << std::make_pair(file, level);
     }
-    // The first and the last cell reach past the window unless every row of them lies inside it;
-    // those are read row by row.
-    bool firstCellRaw = false;
-    bool lastCellRaw = false;
-    for (const auto &[file, level] : std::as_const(summarised)) {
-        const QList<Log::SummaryCell> &cells = *m_summaries.value(file).summary->cells(level);
-        const qint64 width = m_summaries.value(file).summary->cellWidth(level);
-        const auto reachesOut = [&](qint64 cell) {
-            const qint64 from = floorDiv(grid.baseUs + cell * grid.cellUs, width);
-            const qint64 to = floorDiv(grid.baseUs + (cell + 1) * grid.cellUs, width);
-            auto it = std::lower_bound(cells.cbegin(), cells.cend(), from,
-                                       [](const Log::SummaryCell &c, qint64 index) { return c.index < index; });
-            for (; it != cells.cend() && it->index < to; ++it) {
-                if (it->firstUs < grid.t0Us || it->lastUs > grid.t1Us)
-                    return true;
-            }
-            return false;
-        };
-        firstCellRaw = firstCellRaw || reachesOut(0);
-        lastCellRaw = lastCellRaw || reachesOut(lastCell);
-    }
-
-    // Rows read directly: whole windows of the files without a summary, edge cells of the others.
-    struct RawPart
-    {
-        QStringList files;
-        qint64 fromUs;
-        qint64 toUs;
-    };
-    QList<RawPart> rawParts;
-    if (!rawFiles.isEmpty())
-        rawParts << RawPart {rawFiles, grid.t0Us, grid.t1Us};
-    QStringList summaryFiles;
-    for (const auto &[file, level] : std::as_const(summarised))
-        summaryFiles << file;
-    if (firstCellRaw)
-        rawParts << RawPart {summaryFiles, grid.t0Us, std::min(grid.t1Us, grid.baseUs + grid.cellUs - 1)};
-    if (lastCellRaw)
-        rawParts << RawPart {summaryFiles, std::max(grid.t0Us, grid.baseUs + lastCell * grid.cellUs), grid.t1Us};
-
-    if (!rawParts.isEmpty()) {
+    // The rows of the files without a summary are read, over the same whole cells.
+    if (!rawFiles.isEmpty()) {
+        // A name that none of these files holds is no column of their union.
+        QSet<QString> present;
+        const bool allFiles = rawFiles.size() == m_files.size();
+        for (const QString &file : std::as_const(rawFiles))
+            present.unite(m_columnsOfFile.value(file));
         const QString time = QStringLiteral("epoch_us(%1)").arg(sqlIdentifier(m_timeColumn));
-        QStringList selects;
-        for (const RawPart &part : std::as_const(rawParts)) {
-            // A name that none of the part's files holds is no column of its union.
-            QSet<QString> present;
-            const bool allFiles = part.files.size() == m_files.size();
-            for (const QString &file : part.files)
-                present.unite(m_columnsOfFile.value(file));
-            QStringList select {QStringLiteral("(%1 - %2) // %3 AS c").arg(time, QString::number(grid.baseUs), QString::number(grid.cellUs)),
-                                QStringLiteral("count(*) AS n")};
-            for (const QString &name : names) {
-                const QString value = allFiles || present.contains(name) ? nullIfNaN(sqlIdentifier(name)) : QStringLiteral("NULL::DOUBLE");
-                select << QStringLiteral("min(%1)::DOUBLE").arg(value) << QStringLiteral("max(%1)::DOUBLE").arg(value)
-                       << QStringLiteral("earliest_arg_min(%1, %2)").arg(time, value)
-                       << QStringLiteral("earliest_arg_max(%1, %2)").arg(time, value) << QStringLiteral("count(%1)").arg(value);
-            }
-            selects << QStringLiteral("SELECT %1 FROM %2 WHERE %3 BETWEEN %4 AND %5 GROUP BY 1")
-                           .arg(select.join(QStringLiteral(", ")), parquetSource(part.files, false),
-                                sqlIdentifier(m_timeColumn), timestampLiteral(part.fromUs), timestampLiteral(part.toUs));
+        QStringList select {QStringLiteral("(%1 - %2) // %3 AS c").arg(time, QString::number(grid.baseUs), QString::number(grid.cellUs)),
+                            QStringLiteral("count(*) AS n")};
+        for (const QString &name : names) {
+            const QString value = allFiles || present.contains(name) ? nullIfNaN(sqlIdentifier(name)) : QStringLiteral("NULL::DOUBLE");
+            select << QStringLiteral("min(%1)::DOUBLE").arg(value) << QStringLiteral("max(%1)::DOUBLE").arg(value)
+                   << QStringLiteral("earliest_arg_min(%1, %2)").arg(time, value)
+                   << QStringLiteral("earliest_arg_max(%1, %2)").arg(time, value) << QStringLiteral("count(%1)").arg(value);
         }
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 BETWEEN %4 AND %5 GROUP BY 1")
+                                .arg(select.join(QStringLiteral(", ")), parquetSource(rawFiles, false), sqlIdentifier(m_timeColumn),
+                                     timestampLiteral(grid.baseUs), timestampLiteral(grid.endUs()));
         QueryResult result;
-        if (!runQuery(selects.join(QStringLiteral(" UNION ALL ")), requestId, result, true)) {
+        if (!runQuery(sql, requestId, result, true)) {
             if (!failedSilently(requestId, result))
                 error = result.error;
             return false;
@@ -250,9 +207,7 @@ bool ParquetQueryWorker::queryBucketsOnCells(quint64 requestId, const QStringLis
         }
     }
 
-    // The cells of the summaries, but those read directly.
-    const qint64 firstSummaryCell = firstCellRaw ? 1 : 0;
-    const qint64 lastSummaryCell = lastCellRaw ? lastCell - 1 : lastCell;
+    // The summaries answer for the other files, cell by cell.
     for (const auto &[file, level] : std::as_const(summarised)) {
         Log::MinMaxSummary &summary = *m_summaries.value(file).summary;
         const QList<Log::SummaryCell> &cells = *summary.cells(level);
@@ -261,8 +216,8 @@ bool ParquetQueryWorker::queryBucketsOnCells(quint64 requestId, const QStringLis
         QList<const QList<Log::SummaryExtremes> *> columns;
         for (const QString &name : names)
             columns << (present.contains(name) ? summary.extremes(name, level) : nullptr);
-        const qint64 from = floorDiv(grid.baseUs + firstSummaryCell * grid.cellUs, width);
-        const qint64 to = floorDiv(grid.baseUs + (lastSummaryCell + 1) * grid.cellUs, width);
+        const qint64 from = floorDiv(grid.baseUs, width);
+        const qint64 to = floorDiv(grid.endUs() + 1, width);
         auto it = std::lower_bound(cells.cbegin(), cells.cend(), from,
                                    [](const Log::SummaryCell &c, qint64 index) { return c.index < index; });
         for (; it != cells.cend() && it->index < to; ++it) {

@@ -160,10 +160,10 @@ bool openAndWait(ParquetLogSource &source, const QStringList &paths, QString *fa
 }
 
 // What a window of the requested shape must show of each column: the points of each bucket's
-// smallest and largest value (of equal ones the earliest), read from the rows by DuckDB. The inner
-// bucket edges lie on the multiples of the largest power of two microseconds that is not above a
-// quarter bucket, at the multiple nearest to t0 + j (t1 - t0) / buckets (halves upwards); the last
-// bucket ends with t1.
+// smallest and largest value (of equal ones the earliest), read from the rows by DuckDB. The bucket
+// edges lie on the multiples of the largest power of two microseconds that is not above a quarter
+// bucket: the inner ones at the multiple nearest to t0 + j (t1 - t0) / buckets (halves upwards),
+// the window's ends at the ends of the cells of that width that hold t0 and t1.
 struct ExpectedWindow
 {
     QList<QPointF> points; // sorted by x, then y
@@ -195,6 +195,7 @@ QList<ExpectedWindow> expectedWindow(const QString &file, const QStringList &col
     }
     // Every cell of that width lies in one bucket: the one whose edge is the last not after it.
     const qint64 base = t0 - ((t0 % cell) + cell) % cell;
+    const qint64 end = t1 - ((t1 % cell) + cell) % cell + cell - 1;
     QStringList cells;
     QStringList bucketOfCell;
     for (qint64 c = 0, b = 0; base + c * cell <= t1; ++c) {
@@ -223,8 +224,8 @@ QList<ExpectedWindow> expectedWindow(const QString &file, const QStringList &col
                        "SELECT %10, n FROM g")
             .arg(cells.join(QLatin1Char(',')), bucketOfCell.join(QLatin1Char(',')), values.join(QStringLiteral(", ")),
                  Log::sqlLiteral(file))
-            .arg(t0)
-            .arg(t1)
+            .arg(base)
+            .arg(end)
             .arg(aggregates.join(QStringLiteral(", ")))
             .arg(base)
             .arg(cell)
