@@ -163,6 +163,9 @@ public:
     Q_INVOKABLE void setLogRoot(const QString &path);
     /// The recording folder stored with the session; empty when it has none or does not exist.
     Q_INVOKABLE QString storedLogRoot(int sessionId);
+    /// The active session, whose interfaces a recording takes: its runs are filed under it, whichever
+    /// session is on view. Without one (id <= 0) a run is filed under the session on view.
+    Q_INVOKABLE void setRecordingSessionId(int sessionId) { m_recordingSessionId = sessionId; }
     /// The log root in use; empty until one is set or recording falls back to the default.
     QString logRoot() const { return m_logConfig.filePath; }
     /// "logs/" in the application-data folder, created on demand; empty when it cannot be created.
@@ -205,6 +208,8 @@ public:
 
     /// Shows a failed keyring write of one interface's secret to the user.
     void reportSecretStoreFailure(const QString &instanceName, const QString &message);
+    /// Shows that no program could open a link; the text names the address to open by hand.
+    void reportUnopenedLink(const QString &text);
 
     /// The ids of the plug-in type's password fields, in schema order.
     QStringList passwordFieldIds(const QString &pluginType) const;
@@ -310,7 +315,8 @@ private:
     DataSignalMap m_signalLists;
     bool m_loggingEnabled = false;
     LoggingConfig m_logConfig;
-    // The session the open run belongs to.
+    // The session a new run is filed under (the active one), and the session the open run belongs to.
+    int m_recordingSessionId = -1;
     int m_runParentSessionId = -1;
     // The root the open run writes to; the disk-space check measures its volume even after
     // the chosen root changed during the run.

@@ -130,8 +130,12 @@ QString Backend::formatRunName(const QDateTime &time)
 
 QString Backend::beginRun(const QDateTime &start, const QString &details)
 {
-    const SessionDetails *session = SessionDetailsManager::instance()->currentSession();
-    if (!session || session->id() <= 0)
+    const SessionDetails *viewed = SessionDetailsManager::instance()->currentSession();
+    const int viewedId = viewed ? viewed->id() : -1;
+    const int parentSessionId = m_recordingSessionId > 0 && m_dataAccess->getSessionById(m_recordingSessionId).id() > 0
+            ? m_recordingSessionId
+            : viewedId;
+    if (parentSessionId <= 0)
         return tr("No session is open. Open a session, then start the recording again.");
 
     LoggingConfig config = m_logConfig;
@@ -140,7 +144,7 @@ QString Backend::beginRun(const QDateTime &start, const QString &details)
 
     LoggingSession run;
     run.setSessionId(config.sessionId);
-    run.setParentSessionId(session->id());
+    run.setParentSessionId(parentSessionId);
     run.setName(formatRunName(start));
     run.setStartTime(start);
     run.setStatus(int(Enums::LoggingSessionStatus::Active));
@@ -156,7 +160,7 @@ QString Backend::beginRun(const QDateTime &start, const QString &details)
 
     m_logConfig.sessionId = config.sessionId;
     m_logConfig.sessionStart = start;
-    m_runParentSessionId = session->id();
+    m_runParentSessionId = parentSessionId;
     m_runLogRoot = m_logConfig.filePath;
     emit runStartTimeChanged();
     return QString();

@@ -1,5 +1,6 @@
 // A later start of the real window, on a database whose active session records into a folder of
-// its own: that folder is in force before the first recording can start.
+// its own while another session is on view: the active session and its folder are in force before
+// the first recording can start.
 #include "app/backend.h"
 #include "core/loggingsession.h"
 #include "programwindow.h"
@@ -18,7 +19,7 @@ class TestSessionStart : public QObject
 
 private slots:
     void initTestCase();
-    void firstRecordingGoesToTheActiveSessionsFolder();
+    void firstRecordingGoesToTheActiveSession();
 
 private:
     QQuickItem *find(const char *objectName) const;
@@ -26,10 +27,11 @@ private:
     ProgramWindow m_program;
     QString m_chosenFolder;
     int m_sessionId = 7;
+    int m_viewedSessionId = 8;
 };
 
 // What an earlier run of the program left: a session "Rig" with an interface and a recording
-// folder of its own, active and on show.
+// folder of its own, active, and a session "Bench" with a folder of its own on show.
 void TestSessionStart::initTestCase()
 {
     m_chosenFolder = QDir(qEnvironmentVariable("TANDEMIX_TEST_SCRATCH", QDir::tempPath())).filePath(QStringLiteral("rig-logs"));
@@ -46,7 +48,10 @@ void TestSessionStart::initTestCase()
                                 "VALUES (?, 'Simulated', 'Demo', '{}')"),
                  {m_sessionId}},
                 {QStringLiteral("INSERT INTO session_logging_config (session_id, enabled, file_path) VALUES (?, 0, ?)"),
-                 {m_sessionId, m_chosenFolder}}};
+                 {m_sessionId, m_chosenFolder}},
+                {QStringLiteral("INSERT INTO sessions (id, name) VALUES (?, 'Bench')"), {m_viewedSessionId}},
+                {QStringLiteral("INSERT INTO session_logging_config (session_id, enabled, file_path) VALUES (?, 0, ?)"),
+                 {m_viewedSessionId, m_chosenFolder + QStringLiteral("-bench")}}};
         for (const auto &[statement, values] : rows) {
             QSqlQuery query(db);
             query.prepare(statement);
@@ -59,7 +64,7 @@ void TestSessionStart::initTestCase()
     QSqlDatabase::removeDatabase(QStringLiteral("earlier"));
     QSettings settings;
     settings.setValue(QStringLiteral("session/activeSessionId"), m_sessionId);
-    settings.setValue(QStringLiteral("session/viewedSessionId"), m_sessionId);
+    settings.setValue(QStringLiteral("session/viewedSessionId"), m_viewedSessionId);
     settings.sync();
 
     const QString failure = m_program.load();
@@ -73,7 +78,7 @@ QQuickItem *TestSessionStart::find(const char *objectName) const
     return window ? window->findChild<QQuickItem *>(QLatin1String(objectName)) : nullptr;
 }
 
-void TestSessionStart::firstRecordingGoesToTheActiveSessionsFolder()
+void TestSessionStart::firstRecordingGoesToTheActiveSession()
 {
     Backend *backend = Backend::instance();
     QVERIFY(backend->isInitialized());
