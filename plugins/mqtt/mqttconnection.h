@@ -2,13 +2,13 @@
 
 #include "mqttclient.h"
 #include "mqttpayload.h"
-#include "helpers/diagnosticlimiter.h"
 
 #include "core/comsignalconfig.h"
 #include "core/databatch.h"
 #include "core/discovereditem.h"
 #include "core/enums.h"
 #include "core/rawframe.h"
+#include "plugins/common/diagnosticlimiter.h"
 
 #include <QHash>
 #include <QObject>

@@ -2,6 +2,8 @@
 
 #include "mqttconnection.h"
 
+#include "plugins/common/instancename.h"
+
 #include <QDebug>
 
 MqttConnectionManager::MqttConnectionManager(QObject *parent)
@@ -20,14 +22,9 @@ void MqttConnectionManager::initialize()
 
 bool MqttConnectionManager::addConnection(const QString &instanceName)
 {
-    if (instanceName.isEmpty()) {
-        qWarning() << "MqttConnectionManager::addConnection() - empty instance name";
+    if (!acceptsNewInstanceName(instanceName, m_connections.contains(instanceName),
+                                "MqttConnectionManager::addConnection()"))
         return false;
-    }
-    if (m_connections.contains(instanceName)) {
-        qWarning() << "MqttConnectionManager::addConnection() - instance already exists:" << instanceName;
-        return false;
-    }
     auto *connection = new MqttConnection(instanceName, this);
     using C = MqttConnection;
     using M = MqttConnectionManager;

@@ -2,6 +2,7 @@
 
 #include "simaticconnectionmanager.h"
 
+#include "plugins/common/instancename.h"
 
 #include <QDebug>
 
@@ -26,14 +27,8 @@ QString SimaticCom::pluginType() const
 
 bool SimaticCom::createInstance(const QString &instanceName)
 {
-    if (instanceName.isEmpty()) {
-        qWarning() << "SimaticCom::createInstance() - empty instance name";
+    if (!acceptsNewInstanceName(instanceName, m_instances.contains(instanceName), "SimaticCom::createInstance()"))
         return false;
-    }
-    if (m_instances.contains(instanceName)) {
-        qWarning() << "SimaticCom::createInstance() - instance already exists:" << instanceName;
-        return false;
-    }
     SimaticConfigData config;
     config.instanceName = instanceName;
     m_instances.insert(instanceName, config);

@@ -3,7 +3,9 @@
 #include "seriallineparser.h"
 #include "serialconnectionmanager.h"
 #include "signalreconciler.h"
-#include "helpers/signalnames.h"
+
+#include "plugins/common/instancename.h"
+#include "plugins/common/signalnames.h"
 
 #include <QDebug>
 #include <QSerialPortInfo>
@@ -47,14 +49,8 @@ QString SerialCom::pluginType() const
 
 bool SerialCom::createInstance(const QString &instanceName)
 {
-    if (instanceName.isEmpty()) {
-        qWarning() << "SerialCom::createInstance() - empty instance name";
+    if (!acceptsNewInstanceName(instanceName, m_instances.contains(instanceName), "SerialCom::createInstance()"))
         return false;
-    }
-    if (m_instances.contains(instanceName)) {
-        qWarning() << "SerialCom::createInstance() - instance already exists:" << instanceName;
-        return false;
-    }
     SerialConfigData config;
     config.instanceName = instanceName;
     m_instances.insert(instanceName, config);

@@ -3,6 +3,8 @@
 #include "simconfigparser.h"
 #include "simconnectionmanager.h"
 
+#include "plugins/common/instancename.h"
+
 #include <QDebug>
 
 namespace {
@@ -63,14 +65,8 @@ QString SimCom::pluginType() const
 
 bool SimCom::createInstance(const QString &instanceName)
 {
-    if (instanceName.isEmpty()) {
-        qWarning() << "SimCom::createInstance() - empty instance name";
+    if (!acceptsNewInstanceName(instanceName, m_instances.contains(instanceName), "SimCom::createInstance()"))
         return false;
-    }
-    if (m_instances.contains(instanceName)) {
-        qWarning() << "SimCom::createInstance() - instance already exists:" << instanceName;
-        return false;
-    }
     SimConfigData config;
     config.instanceName = instanceName;
     m_instances.insert(instanceName, config);

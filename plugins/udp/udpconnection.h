@@ -1,11 +1,11 @@
 #pragma once
 
 #include "udpconfigdata.h"
-#include "helpers/diagnosticlimiter.h"
 
 #include "core/databatch.h"
 #include "core/enums.h"
 #include "core/rawframe.h"
+#include "plugins/common/diagnosticlimiter.h"
 
 #include <QByteArray>
 #include <QHostAddress>

@@ -2,6 +2,8 @@
 
 #include "udpconnection.h"
 
+#include "plugins/common/instancename.h"
+
 #include <QMutexLocker>
 
 UdpConnectionManager::UdpConnectionManager(QObject *parent)
@@ -23,10 +25,8 @@ bool UdpConnectionManager::addConnection(const UdpConfigData &configData)
 {
     QMutexLocker locker(&m_mutex);
     const QString &name = configData.instanceName;
-    if (m_connections.contains(name)) {
-        emit errorOccurred(name, QStringLiteral("Connection %1 already exist").arg(name));
+    if (!acceptsNewInstanceName(name, m_connections.contains(name), "UdpConnectionManager::addConnection()"))
         return false;
-    }
     // Named now, so that what it reports before its first connect carries the instance's name.
     auto *connection = new UdpConnection(name, this);
     QObject::connect(connection, &UdpConnection::dataReceived, this, &UdpConnectionManager::onDataReceived);
