@@ -5,10 +5,10 @@
 
 #include "core/comsignalconfig.h"
 #include "core/databatch.h"
+#include "core/diagnosticlimiter.h"
 #include "core/discovereditem.h"
 #include "core/enums.h"
 #include "core/rawframe.h"
-#include "plugins/common/diagnosticlimiter.h"
 
 #include <QHash>
 #include <QObject>

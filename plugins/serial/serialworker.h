@@ -4,9 +4,9 @@
 #include "seriallineparser.h"
 
 #include "core/datasample.h"
+#include "core/diagnosticlimiter.h"
 #include "core/enums.h"
 #include "core/rawframe.h"
-#include "plugins/common/diagnosticlimiter.h"
 
 #include <QObject>
 #include <QSerialPort>

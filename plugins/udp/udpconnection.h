@@ -3,9 +3,9 @@
 #include "udpconfigdata.h"
 
 #include "core/databatch.h"
+#include "core/diagnosticlimiter.h"
 #include "core/enums.h"
 #include "core/rawframe.h"
-#include "plugins/common/diagnosticlimiter.h"
 
 #include <QByteArray>
 #include <QHostAddress>

@@ -1,4 +1,4 @@
-#include "plugins/common/diagnosticlimiter.h"
+#include "core/diagnosticlimiter.h"
 #include "plugins/common/signalnames.h"
 
 #include <QTest>
