@@ -3,7 +3,7 @@
 #include "audiofeatures.h"
 #include "audiofileconnection.h"
 
-#include "plugins/common/instancename.h"
+#include "core/instancename.h"
 #include "plugins/common/signalnames.h"
 
 AudioFileCom::AudioFileCom(QObject *parent)

@@ -1,6 +1,6 @@
 #include "instanceconnectionmanager.h"
 
-#include "instancename.h"
+#include "core/instancename.h"
 
 #include <QDebug>
 

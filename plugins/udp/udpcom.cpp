@@ -2,7 +2,7 @@
 
 #include "udpconnectionmanager.h"
 
-#include "plugins/common/instancename.h"
+#include "core/instancename.h"
 
 #include <QDebug>
 #include <QNetworkInterface>
