@@ -2,7 +2,8 @@ import QtQuick
 import imports.utils 1.0 as TmUtils
 
 // The caption of a widget's signal: its name in the stronger text and the interface's in the
-// weaker one, inline, stacked, or turned to read upwards.
+// weaker one, inline, stacked, or turned to read upwards. A name longer than the label is cut
+// short with an ellipsis, so the caption never runs out of its widget.
 Item {
     id: root
 
@@ -15,7 +16,8 @@ Item {
     property int secondaryPixelSize: stacked || isVertical ? Math.max(8, pixelSize - 2) : pixelSize
     property int horizontalAlignment: Text.AlignLeft
 
-    readonly property string _signalText: signalName.length > 0 ? signalName : "No signal"
+    readonly property string _signalText: signalName.length > 0 ? TmUtils.NameFormat.line(signalName) : "No signal"
+    readonly property string _interfaceText: TmUtils.NameFormat.line(interfaceName)
     readonly property color _primaryColor: isBound ? TmUtils.Colors.textPrimary : TmUtils.Colors.textTertiary
     readonly property color _secondaryColor: isBound ? TmUtils.Colors.textSecondary : TmUtils.Colors.textTertiary
     readonly property bool _hasInterface: interfaceName.length > 0
@@ -41,12 +43,14 @@ Item {
             id: primaryText
 
             objectName: "primaryText"
+            width: Math.min(implicitWidth, inlineRow.width)
             text: root._signalText
             textFormat: Text.PlainText
             font.family: TmUtils.Fonts.regular
             font.pixelSize: root.pixelSize
             font.weight: Font.Medium
             color: root._primaryColor
+            elide: Text.ElideRight
         }
 
         Text {
@@ -55,7 +59,7 @@ Item {
             objectName: "secondaryText"
             visible: root._hasInterface
             width: Math.max(0, inlineRow.width - primaryText.width - inlineRow.spacing)
-            text: root.interfaceName
+            text: root._interfaceText
             textFormat: Text.PlainText
             font.family: TmUtils.Fonts.regular
             font.pixelSize: root.secondaryPixelSize
@@ -93,7 +97,7 @@ Item {
             objectName: "stackedSecondaryText"
             visible: root._hasInterface
             width: stackedColumn.width
-            text: root.interfaceName
+            text: root._interfaceText
             textFormat: Text.PlainText
             font.family: TmUtils.Fonts.regular
             font.pixelSize: root.secondaryPixelSize
@@ -136,7 +140,7 @@ Item {
                 objectName: "verticalSecondaryText"
                 visible: root._hasInterface
                 width: parent.width
-                text: root.interfaceName
+                text: root._interfaceText
                 textFormat: Text.PlainText
                 font.family: TmUtils.Fonts.regular
                 font.pixelSize: root.secondaryPixelSize
