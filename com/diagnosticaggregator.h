@@ -1,28 +1,25 @@
 #pragma once
 
-#include <QHash>
+#include "core/diagnosticlimiter.h"
+
 #include <QString>
 
 #include <functional>
 
-class QTimer;
-
 namespace Com {
 
 // Folds repeated diagnostics: the first report of a key is shown at once, repeats are counted and
-// handed to `report` on the next tick of a repeating window timer. Used on one thread only.
+// handed to `report` on the next tick of a repeating window timer. The folding is DiagnosticLimiter's;
+// this adds a report that can be set after construction. Used on one thread only.
 class DiagnosticAggregator
 {
 public:
     using ReportFunction = std::function<void(const QString &key, const QString &message, quint64 count)>;
 
     // Held keys beyond which a new key forces an early flush.
-    static constexpr int maxHeldKeys = 64;
+    static constexpr int maxHeldKeys = DiagnosticLimiter::maxHeldKeys;
 
     explicit DiagnosticAggregator(int windowMs = 5000);
-    ~DiagnosticAggregator();
-    DiagnosticAggregator(const DiagnosticAggregator &) = delete;
-    DiagnosticAggregator &operator=(const DiagnosticAggregator &) = delete;
 
     // Receives the summaries of keys that repeated since the last tick.
     void setReport(ReportFunction report);
@@ -43,16 +40,8 @@ public:
     int heldKeyCount() const;
 
 private:
-    struct Entry
-    {
-        quint64 count = 0;
-        QString lastMessage;
-    };
-
-    QHash<QString, Entry> m_entries;
-    QTimer *m_flushTimer = nullptr;
-    int m_windowMs;
     ReportFunction m_report;
+    DiagnosticLimiter m_limiter;
 };
 
 } // namespace Com

@@ -70,6 +70,17 @@ void ManagedComPlugin::onManagerDrop(const QString &instanceName, const QString 
     recordDrop(instanceName, reason);
 }
 
+QByteArray ManagedComPlugin::callerName(const char *method) const
+{
+    return QByteArray(metaObject()->className()) + "::" + method + "()";
+}
+
+void ManagedComPlugin::reportUnknownInstance(const QString &instanceName, const char *method)
+{
+    qWarning() << callerName(method).constData() << "- instance not found:" << instanceName;
+    emit errorOccurred(instanceName, QStringLiteral("Instance not found"));
+}
+
 void ManagedComPlugin::warnUncallable(const char *method) const
 {
     const QString owner = m_managerThread ? m_managerThread->objectName() : QStringLiteral("connection manager");

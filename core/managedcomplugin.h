@@ -1,8 +1,12 @@
 #pragma once
 
 #include "core/complugininterface.h"
+#include "core/instancename.h"
 #include "core/reportqueue.h"
 
+#include <QByteArray>
+#include <QDebug>
+#include <QMap>
 #include <QMetaObject>
 #include <QMetaType>
 #include <QString>
@@ -103,6 +107,56 @@ protected:
         return result;
     }
 
+    // Keeps a new record (of the configuration type the manager's addConnection takes) named
+    // instanceName in records and has the manager add its connection; false, with nothing kept, for
+    // an empty or taken name or when the manager refuses.
+    template<typename Record>
+    bool addInstanceRecord(QMap<QString, Record> &records, const QString &instanceName)
+    {
+        const QByteArray caller = callerName("createInstance");
+        if (!acceptsNewInstanceName(instanceName, records.contains(instanceName), caller.constData()))
+            return false;
+        Record record;
+        record.instanceName = instanceName;
+        records.insert(instanceName, record);
+        if (askManager("addConnection", record))
+            return true;
+        records.remove(instanceName);
+        qWarning() << caller.constData() << "- failed to create instance:" << instanceName;
+        return false;
+    }
+
+    // Has the manager remove the connection of a held instance, drops its record and runs
+    // forgetInstance() (what else the plug-in keeps of it, and its last state); false for an
+    // unknown name or when the manager fails.
+    template<typename Record, typename Forget>
+    bool removeInstanceRecord(QMap<QString, Record> &records, const QString &instanceName, Forget forgetInstance)
+    {
+        const QByteArray caller = callerName("removeInstance");
+        if (!records.contains(instanceName)) {
+            qWarning() << caller.constData() << "- instance not found:" << instanceName;
+            return false;
+        }
+        const bool removed = askManager("removeConnection", instanceName);
+        records.remove(instanceName);
+        if (!removed)
+            qWarning() << caller.constData() << "- failed to remove instance:" << instanceName;
+        forgetInstance();
+        return removed;
+    }
+
+    // The record of a held instance; null for an unknown name, which is logged with method and reported
+    // as the instance's error "Instance not found".
+    template<typename Record>
+    Record *heldRecord(QMap<QString, Record> &records, const QString &instanceName, const char *method)
+    {
+        const auto it = records.find(instanceName);
+        if (it != records.end())
+            return &*it;
+        reportUnknownInstance(instanceName, method);
+        return nullptr;
+    }
+
     // Calls a manager slot that answers a bool and waits for its answer; false when it cannot be called.
     template<typename... Args>
     bool askManager(const char *method, const Args &...args)
@@ -144,6 +198,9 @@ private:
     }
 
     void runManager(QObject *manager, const QString &threadName, std::function<void()> initialize);
+    // "<plug-in class>::<method>()", for log lines.
+    QByteArray callerName(const char *method) const;
+    void reportUnknownInstance(const QString &instanceName, const char *method);
     void warnUncallable(const char *method) const;
 
     QObject *m_manager = nullptr;

@@ -3,7 +3,8 @@
 #include "audiofeatures.h"
 #include "audiofileconnection.h"
 
-#include "plugins/serial/helpers/signalnames.h"
+#include "core/instancename.h"
+#include "plugins/common/signalnames.h"
 
 AudioFileCom::AudioFileCom(QObject *parent)
     : ComPluginInterface(parent)
@@ -28,7 +29,7 @@ QString AudioFileCom::pluginType() const
 
 bool AudioFileCom::createInstance(const QString &instanceName)
 {
-    if (instanceName.isEmpty() || m_connections.contains(instanceName))
+    if (!acceptsNewInstanceName(instanceName, m_connections.contains(instanceName), "AudioFileCom::createInstance()"))
         return false;
     auto *connection = new AudioFileConnection(instanceName, this);
     QObject::connect(connection, &AudioFileConnection::dataReceived, this, &AudioFileCom::dataReceived);

@@ -2,6 +2,8 @@
 
 #include "mqttconnectionmanager.h"
 
+#include "core/instancename.h"
+
 #include <QDebug>
 
 #include <limits>
@@ -36,14 +38,8 @@ QString MqttCom::pluginType() const
 
 bool MqttCom::createInstance(const QString &instanceName)
 {
-    if (instanceName.isEmpty()) {
-        qWarning() << "MqttCom::createInstance() - empty instance name";
+    if (!acceptsNewInstanceName(instanceName, m_instances.contains(instanceName), "MqttCom::createInstance()"))
         return false;
-    }
-    if (m_instances.contains(instanceName)) {
-        qWarning() << "MqttCom::createInstance() - instance already exists:" << instanceName;
-        return false;
-    }
     const bool added = askManager("addConnection", instanceName);
     if (!added) {
         qWarning() << "MqttCom::createInstance() - failed to create instance:" << instanceName;

@@ -1,8 +1,7 @@
 #include "mqttconnection.h"
 
-#include "helpers/portrange.h"
-
 #include "core/monotonicclock.h"
+#include "plugins/common/portrange.h"
 
 #include <QDateTime>
 #include <QDebug>

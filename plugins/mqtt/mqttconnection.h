@@ -2,10 +2,10 @@
 
 #include "mqttclient.h"
 #include "mqttpayload.h"
-#include "helpers/diagnosticlimiter.h"
 
 #include "core/comsignalconfig.h"
 #include "core/databatch.h"
+#include "core/diagnosticlimiter.h"
 #include "core/discovereditem.h"
 #include "core/enums.h"
 #include "core/rawframe.h"

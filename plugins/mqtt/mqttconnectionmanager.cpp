@@ -2,6 +2,8 @@
 
 #include "mqttconnection.h"
 
+#include "core/instancename.h"
+
 #include <QDebug>
 
 MqttConnectionManager::MqttConnectionManager(QObject *parent)
@@ -20,23 +22,19 @@ void MqttConnectionManager::initialize()
 
 bool MqttConnectionManager::addConnection(const QString &instanceName)
 {
-    if (instanceName.isEmpty()) {
-        qWarning() << "MqttConnectionManager::addConnection() - empty instance name";
+    if (!acceptsNewInstanceName(instanceName, m_connections.contains(instanceName),
+                                "MqttConnectionManager::addConnection()"))
         return false;
-    }
-    if (m_connections.contains(instanceName)) {
-        qWarning() << "MqttConnectionManager::addConnection() - instance already exists:" << instanceName;
-        return false;
-    }
     auto *connection = new MqttConnection(instanceName, this);
     using C = MqttConnection;
     using M = MqttConnectionManager;
-    QObject::connect(connection, &C::dataReceived, this, &M::onDataReceived, Qt::QueuedConnection);
-    QObject::connect(connection, &C::rawDataReceived, this, &M::onRawDataReceived, Qt::QueuedConnection);
-    QObject::connect(connection, &C::comStateChanged, this, &M::onComStateChanged, Qt::QueuedConnection);
-    QObject::connect(connection, &C::errorOccurred, this, &M::onErrorOccurred, Qt::QueuedConnection);
-    QObject::connect(connection, &C::diagnosticOccurred, this, &M::onDiagnosticOccurred, Qt::QueuedConnection);
-    QObject::connect(connection, &C::discoveryItemFound, this, &M::onDiscoveryItemFound, Qt::QueuedConnection);
+    // Queued although both live on this thread: a connection never re-enters the manager.
+    QObject::connect(connection, &C::dataReceived, this, &M::dataProcessed, Qt::QueuedConnection);
+    QObject::connect(connection, &C::rawDataReceived, this, &M::rawDataProcessed, Qt::QueuedConnection);
+    QObject::connect(connection, &C::comStateChanged, this, &M::comStateChanged, Qt::QueuedConnection);
+    QObject::connect(connection, &C::errorOccurred, this, &M::errorOccurred, Qt::QueuedConnection);
+    QObject::connect(connection, &C::diagnosticOccurred, this, &M::diagnosticOccurred, Qt::QueuedConnection);
+    QObject::connect(connection, &C::discoveryItemFound, this, &M::discoveryItemFound, Qt::QueuedConnection);
     QObject::connect(connection, &C::discoveryEnded, this, &M::discoveryEnded, Qt::QueuedConnection);
     m_connections.insert(instanceName, connection);
     return true;
@@ -122,35 +120,4 @@ int MqttConnectionManager::connectionCount()
 bool MqttConnectionManager::hasConnection(const QString &instanceName)
 {
     return m_connections.contains(instanceName);
-}
-
-void MqttConnectionManager::onComStateChanged(const QString &instanceName, Enums::ComState state)
-{
-    emit comStateChanged(instanceName, state);
-}
-
-void MqttConnectionManager::onDataReceived(const QString &instanceName, const DataBatch &batch)
-{
-    emit dataProcessed(instanceName, batch);
-}
-
-void MqttConnectionManager::onRawDataReceived(const QString &instanceName, const RawFrame &frame)
-{
-    emit rawDataProcessed(instanceName, frame);
-}
-
-void MqttConnectionManager::onErrorOccurred(const QString &instanceName, const QString &message)
-{
-    emit errorOccurred(instanceName, message);
-}
-
-void MqttConnectionManager::onDiagnosticOccurred(const QString &instanceName, const QString &message,
-                                                 Enums::NotificationSeverity severity)
-{
-    emit diagnosticOccurred(instanceName, message, severity);
-}
-
-void MqttConnectionManager::onDiscoveryItemFound(const QString &instanceName, const DiscoveredItem &item)
-{
-    emit discoveryItemFound(instanceName, item);
 }

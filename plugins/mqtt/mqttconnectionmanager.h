@@ -47,15 +47,6 @@ public slots:
     int connectionCount();
     bool hasConnection(const QString &instanceName);
 
-private slots:
-    void onComStateChanged(const QString &instanceName, Enums::ComState state);
-    void onDataReceived(const QString &instanceName, const DataBatch &batch);
-    void onRawDataReceived(const QString &instanceName, const RawFrame &frame);
-    void onErrorOccurred(const QString &instanceName, const QString &message);
-    void onDiagnosticOccurred(const QString &instanceName, const QString &message,
-                              Enums::NotificationSeverity severity);
-    void onDiscoveryItemFound(const QString &instanceName, const DiscoveredItem &item);
-
 private:
     MqttConnection *find(const QString &instanceName, const char *slot);
 

@@ -2,7 +2,6 @@
 
 #include "simaticconnectionmanager.h"
 
-
 #include <QDebug>
 
 SimaticCom::SimaticCom(QObject *parent)
@@ -26,39 +25,15 @@ QString SimaticCom::pluginType() const
 
 bool SimaticCom::createInstance(const QString &instanceName)
 {
-    if (instanceName.isEmpty()) {
-        qWarning() << "SimaticCom::createInstance() - empty instance name";
-        return false;
-    }
-    if (m_instances.contains(instanceName)) {
-        qWarning() << "SimaticCom::createInstance() - instance already exists:" << instanceName;
-        return false;
-    }
-    SimaticConfigData config;
-    config.instanceName = instanceName;
-    m_instances.insert(instanceName, config);
-
-    const bool added = askManager("addConnection", config);
-    if (!added) {
-        m_instances.remove(instanceName);
-        qWarning() << "SimaticCom::createInstance() - failed to create instance:" << instanceName;
-    }
-    return added;
+    return addInstanceRecord(m_instances, instanceName);
 }
 
 bool SimaticCom::removeInstance(const QString &instanceName)
 {
-    if (!m_instances.contains(instanceName)) {
-        qWarning() << "SimaticCom::removeInstance() - instance not found:" << instanceName;
-        return false;
-    }
-    const bool removed = askManager("removeConnection", instanceName);
-    m_instances.remove(instanceName);
-    m_fileReader.forget(instanceName);
-    if (!removed)
-        qWarning() << "SimaticCom::removeInstance() - failed to remove instance:" << instanceName;
-    stopWatchdog(instanceName, Enums::ComState::DisConnected);
-    return removed;
+    return removeInstanceRecord(m_instances, instanceName, [this, &instanceName] {
+        m_fileReader.forget(instanceName);
+        stopWatchdog(instanceName, Enums::ComState::DisConnected);
+    });
 }
 
 QList<ConfigFieldDescriptor> SimaticCom::getConfigFields() const
@@ -113,39 +88,32 @@ void SimaticCom::setSignalList(const QString &instanceName, const QList<ComSigna
 
 void SimaticCom::setSignalListFilePath(const QString &path, const QString &instanceName)
 {
-    auto it = m_instances.find(instanceName);
-    if (it == m_instances.end()) {
-        qWarning() << "SimaticCom::setSignalListFilePath() - instance not found:" << instanceName;
-        emit errorOccurred(instanceName, QStringLiteral("Instance not found"));
-        return;
-    }
-    m_fileReader.read(instanceName, path);
+    if (heldRecord(m_instances, instanceName, "setSignalListFilePath"))
+        m_fileReader.read(instanceName, path);
 }
 
 void SimaticCom::connect(const QString &instanceName, const QVariantMap &configValues)
 {
-    auto it = m_instances.find(instanceName);
-    if (it == m_instances.end()) {
-        qWarning() << "SimaticCom::connect() - instance not found:" << instanceName;
-        emit errorOccurred(instanceName, QStringLiteral("Instance not found"));
+    SimaticConfigData *record = heldRecord(m_instances, instanceName, "connect");
+    if (!record) {
         setState(instanceName, Enums::ComState::ConnectError);
         return;
     }
     // A missing key means its default, not the previous value; only the poll rate keeps the last
     // accepted one when the new value is out of range.
-    it->ipAddress = configValues.value(QStringLiteral("ipAddress"), QStringLiteral("192.168.0.1")).toString();
-    it->rack = configValues.value(QStringLiteral("rack"), 0).toInt();
-    it->slot = configValues.value(QStringLiteral("slot"), 2).toInt();
+    record->ipAddress = configValues.value(QStringLiteral("ipAddress"), QStringLiteral("192.168.0.1")).toString();
+    record->rack = configValues.value(QStringLiteral("rack"), 0).toInt();
+    record->slot = configValues.value(QStringLiteral("slot"), 2).toInt();
     const int pollInterval = configValues.value(QStringLiteral("pollInterval"), 20).toInt();
     if (pollInterval >= 1 && pollInterval <= 100)
-        it->pollInterval = pollInterval;
-    it->port = configValues.value(QStringLiteral("port"), 102).toInt();
+        record->pollInterval = pollInterval;
+    record->port = configValues.value(QStringLiteral("port"), 102).toInt();
 
-    if (it->comSignals.isEmpty()) {
+    if (record->comSignals.isEmpty()) {
         qWarning() << "SimaticCom::connect() - no signals configured for instance:" << instanceName;
         emit errorOccurred(instanceName, QStringLiteral("No signals configured \u2014 import a schema file first"));
     }
-    tellManager("connect", Qt::QueuedConnection, *it);
+    tellManager("connect", Qt::QueuedConnection, *record);
 }
 
 void SimaticCom::disconnect(const QString &instanceName)

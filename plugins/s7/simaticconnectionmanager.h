@@ -2,7 +2,7 @@
 
 #include "simaticconfigdata.h"
 
-#include "plugins/serial/helpers/instanceconnectionmanager.h"
+#include "plugins/common/instanceconnectionmanager.h"
 
 // Owns the connections of all S7 instances, on a thread of its own. The plug-in object calls its
 // slots by name only (queued for "connect" and "disconnect", blocking-queued otherwise); what the

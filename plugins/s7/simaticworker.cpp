@@ -3,7 +3,7 @@
 #include "s7messages.h"
 
 #include "core/monotonicclock.h"
-#include "plugins/serial/helpers/portrange.h"
+#include "plugins/common/portrange.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -61,7 +61,6 @@ void SimaticWorker::initialize()
         m_pollTimer->setTimerType(Qt::PreciseTimer);
         QObject::connect(m_pollTimer, &QTimer::timeout, this, &SimaticWorker::poll);
     }
-    emit initialized();
 }
 
 void SimaticWorker::start(const SimaticConfigData &config)

@@ -38,7 +38,7 @@ public:
     void interruptBlockingCall() { m_interrupt.raise(); }
 
 public slots:
-    // Creates the client and the poll timer, then emits initialized.
+    // Creates the client and the poll timer.
     void initialize();
     // Takes the configuration, builds the read plan and begins polling; refused while running.
     void start(const SimaticConfigData &config);
@@ -46,7 +46,6 @@ public slots:
     void stop();
 
 signals:
-    void initialized();
     void dataProcessed(const DataSample &sample);
     void rawDataProcessed(const RawFrame &frame);
     void comStateChanged(Enums::ComState state);

@@ -3,11 +3,11 @@
 #include "seriallineparser.h"
 #include "serialconnectionmanager.h"
 #include "signalreconciler.h"
-#include "helpers/signalnames.h"
+
+#include "plugins/common/signalnames.h"
 
 #include <QDebug>
 #include <QSerialPortInfo>
-
 
 namespace {
 
@@ -47,39 +47,15 @@ QString SerialCom::pluginType() const
 
 bool SerialCom::createInstance(const QString &instanceName)
 {
-    if (instanceName.isEmpty()) {
-        qWarning() << "SerialCom::createInstance() - empty instance name";
-        return false;
-    }
-    if (m_instances.contains(instanceName)) {
-        qWarning() << "SerialCom::createInstance() - instance already exists:" << instanceName;
-        return false;
-    }
-    SerialConfigData config;
-    config.instanceName = instanceName;
-    m_instances.insert(instanceName, config);
-
-    const bool added = askManager("addConnection", config);
-    if (!added) {
-        m_instances.remove(instanceName);
-        qWarning() << "SerialCom::createInstance() - failed to create instance:" << instanceName;
-    }
-    return added;
+    return addInstanceRecord(m_instances, instanceName);
 }
 
 bool SerialCom::removeInstance(const QString &instanceName)
 {
-    if (!m_instances.contains(instanceName)) {
-        qWarning() << "SerialCom::removeInstance() - instance not found:" << instanceName;
-        return false;
-    }
-    const bool removed = askManager("removeConnection", instanceName);
-    m_instances.remove(instanceName);
-    m_fileReader.forget(instanceName);
-    if (!removed)
-        qWarning() << "SerialCom::removeInstance() - failed to remove instance:" << instanceName;
-    stopWatchdog(instanceName, Enums::ComState::DisConnected);
-    return removed;
+    return removeInstanceRecord(m_instances, instanceName, [this, &instanceName] {
+        m_fileReader.forget(instanceName);
+        stopWatchdog(instanceName, Enums::ComState::DisConnected);
+    });
 }
 
 QList<ConfigFieldDescriptor> SerialCom::getConfigFields() const
@@ -142,25 +118,17 @@ void SerialCom::setSignalList(const QString &instanceName, const QList<ComSignal
 
 void SerialCom::setSignalListFilePath(const QString &path, const QString &instanceName)
 {
-    auto it = m_instances.find(instanceName);
-    if (it == m_instances.end()) {
-        qWarning() << "SerialCom::setSignalListFilePath() - instance not found:" << instanceName;
-        emit errorOccurred(instanceName, QStringLiteral("Instance not found"));
-        return;
-    }
-    m_fileReader.read(instanceName, path);
+    if (heldRecord(m_instances, instanceName, "setSignalListFilePath"))
+        m_fileReader.read(instanceName, path);
 }
 
 void SerialCom::connect(const QString &instanceName, const QVariantMap &configValues)
 {
-    auto it = m_instances.find(instanceName);
-    if (it == m_instances.end()) {
-        qWarning() << "SerialCom::connect() - instance not found:" << instanceName;
-        emit errorOccurred(instanceName, QStringLiteral("Instance not found"));
+    SerialConfigData *record = heldRecord(m_instances, instanceName, "connect");
+    if (!record)
         return;
-    }
-    *it = applySerialConfigValues(*it, configValues);
-    tellManager("connect", Qt::QueuedConnection, *it);
+    *record = applySerialConfigValues(*record, configValues);
+    tellManager("connect", Qt::QueuedConnection, *record);
 }
 
 void SerialCom::disconnect(const QString &instanceName)

@@ -3,7 +3,7 @@
 #include "serialconfigdata.h"
 
 #include "core/managedcomplugin.h"
-#include "plugins/sim/signallistfilereader.h"
+#include "plugins/common/signallistfilereader.h"
 
 #include <QMap>
 #include <QStringList>

@@ -2,9 +2,9 @@
 
 #include "serialconfigdata.h"
 #include "seriallineparser.h"
-#include "helpers/diagnosticlimiter.h"
 
 #include "core/datasample.h"
+#include "core/diagnosticlimiter.h"
 #include "core/enums.h"
 #include "core/rawframe.h"
 
@@ -46,7 +46,7 @@ signals:
     void frameDropped(const QString &reason);
 
 public slots:
-    // Creates the port once; also run by start when the thread's started signal comes later.
+    // Creates the port once; start runs it too.
     void initialize();
     // (Re)opens the port with config; a port that is open is closed first without a state.
     void start(const SerialConfigData &config);

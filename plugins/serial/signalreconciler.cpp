@@ -1,6 +1,6 @@
 #include "signalreconciler.h"
 
-#include "helpers/signalnames.h"
+#include "plugins/common/signalnames.h"
 
 #include <QHash>
 

@@ -63,39 +63,15 @@ QString SimCom::pluginType() const
 
 bool SimCom::createInstance(const QString &instanceName)
 {
-    if (instanceName.isEmpty()) {
-        qWarning() << "SimCom::createInstance() - empty instance name";
-        return false;
-    }
-    if (m_instances.contains(instanceName)) {
-        qWarning() << "SimCom::createInstance() - instance already exists:" << instanceName;
-        return false;
-    }
-    SimConfigData config;
-    config.instanceName = instanceName;
-    m_instances.insert(instanceName, config);
-
-    const bool added = askManager("addConnection", config);
-    if (!added) {
-        m_instances.remove(instanceName);
-        qWarning() << "SimCom::createInstance() - failed to create instance:" << instanceName;
-    }
-    return added;
+    return addInstanceRecord(m_instances, instanceName);
 }
 
 bool SimCom::removeInstance(const QString &instanceName)
 {
-    if (!m_instances.contains(instanceName)) {
-        qWarning() << "SimCom::removeInstance() - instance not found:" << instanceName;
-        return false;
-    }
-    const bool removed = askManager("removeConnection", instanceName);
-    m_instances.remove(instanceName);
-    m_fileReader.forget(instanceName);
-    if (!removed)
-        qWarning() << "SimCom::removeInstance() - failed to remove instance:" << instanceName;
-    setState(instanceName, Enums::ComState::DisConnected);
-    return removed;
+    return removeInstanceRecord(m_instances, instanceName, [this, &instanceName] {
+        m_fileReader.forget(instanceName);
+        setState(instanceName, Enums::ComState::DisConnected);
+    });
 }
 
 QList<ConfigFieldDescriptor> SimCom::getConfigFields() const
@@ -152,13 +128,10 @@ void SimCom::setSignalList(const QString &instanceName, const QList<ComSignalCon
 
 void SimCom::setSignalListFilePath(const QString &path, const QString &instanceName)
 {
-    auto it = m_instances.find(instanceName);
-    if (it == m_instances.end()) {
-        qWarning() << "SimCom::setSignalListFilePath() - instance not found:" << instanceName;
-        emit errorOccurred(instanceName, QStringLiteral("Instance not found"));
+    const SimConfigData *record = heldRecord(m_instances, instanceName, "setSignalListFilePath");
+    if (!record)
         return;
-    }
-    if (it->mode == QLatin1String("Predictable")) {
+    if (record->mode == QLatin1String("Predictable")) {
         emit diagnosticOccurred(instanceName,
                                 QStringLiteral("%1 simulates its predictable signals; the signal-list file %2 "
                                                "was not read")
@@ -171,13 +144,10 @@ void SimCom::setSignalListFilePath(const QString &path, const QString &instanceN
 
 void SimCom::connect(const QString &instanceName, const QVariantMap &configValues)
 {
-    auto it = m_instances.find(instanceName);
-    if (it == m_instances.end()) {
-        qWarning() << "SimCom::connect() - instance not found:" << instanceName;
-        emit errorOccurred(instanceName, QStringLiteral("Instance not found"));
+    SimConfigData *record = heldRecord(m_instances, instanceName, "connect");
+    if (!record)
         return;
-    }
-    SimConfigData config = *it;
+    SimConfigData config = *record;
 
     // Every key is read first; an absent key means its default, not the previous value.
     const QString mode = configValues.value(QStringLiteral("mode"), QStringLiteral("Realistic")).toString();
@@ -201,7 +171,7 @@ void SimCom::connect(const QString &instanceName, const QVariantMap &configValue
         m_signalList = toComSignals(config.dataSignals);
         emit signalListChanged(instanceName, m_signalList);
     }
-    *it = config;
+    *record = config;
 
     tellManager("connect", Qt::QueuedConnection, config);
 }

@@ -3,7 +3,7 @@
 #include "simconfigdata.h"
 
 #include "core/managedcomplugin.h"
-#include "signallistfilereader.h"
+#include "plugins/common/signallistfilereader.h"
 
 #include <QMap>
 

@@ -2,7 +2,7 @@
 
 #include "simconfigdata.h"
 
-#include "plugins/serial/helpers/instanceconnectionmanager.h"
+#include "plugins/common/instanceconnectionmanager.h"
 
 // Owns the connections of all simulated instances, on a thread of its own. The plug-in object calls
 // its slots by name only (blocking-queued but for "connect"); what the connections report comes back

@@ -2,6 +2,8 @@
 
 #include "udpconnectionmanager.h"
 
+#include "core/instancename.h"
+
 #include <QDebug>
 #include <QNetworkInterface>
 
@@ -48,14 +50,8 @@ UdpConfigData UdpCom::recordFor(const QString &instanceName) const
 bool UdpCom::createInstance(const QString &instanceName)
 {
     // Refused before anything is stored: a second create must not wipe the held instance's list.
-    if (instanceName.isEmpty()) {
-        qWarning() << "UdpCom::createInstance() - empty instance name";
+    if (!acceptsNewInstanceName(instanceName, m_created.contains(instanceName), "UdpCom::createInstance()"))
         return false;
-    }
-    if (m_created.contains(instanceName)) {
-        qWarning() << "UdpCom::createInstance() - instance already exists:" << instanceName;
-        return false;
-    }
     // A list given before the instance was created is kept.
     UdpConfigData record;
     record.instanceName = instanceName;

@@ -3,7 +3,7 @@
 #include "udpschemadataparser.h"
 
 #include "core/monotonicclock.h"
-#include "helpers/portrange.h"
+#include "plugins/common/portrange.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "udpconfigdata.h"
-#include "helpers/diagnosticlimiter.h"
 
 #include "core/databatch.h"
+#include "core/diagnosticlimiter.h"
 #include "core/enums.h"
 #include "core/rawframe.h"
 

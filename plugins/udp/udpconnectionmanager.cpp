@@ -2,6 +2,8 @@
 
 #include "udpconnection.h"
 
+#include "core/instancename.h"
+
 #include <QMutexLocker>
 
 UdpConnectionManager::UdpConnectionManager(QObject *parent)
@@ -23,14 +25,12 @@ bool UdpConnectionManager::addConnection(const UdpConfigData &configData)
 {
     QMutexLocker locker(&m_mutex);
     const QString &name = configData.instanceName;
-    if (m_connections.contains(name)) {
-        emit errorOccurred(name, QStringLiteral("Connection %1 already exist").arg(name));
+    if (!acceptsNewInstanceName(name, m_connections.contains(name), "UdpConnectionManager::addConnection()"))
         return false;
-    }
     // Named now, so that what it reports before its first connect carries the instance's name.
     auto *connection = new UdpConnection(name, this);
-    QObject::connect(connection, &UdpConnection::dataReceived, this, &UdpConnectionManager::onDataReceived);
-    QObject::connect(connection, &UdpConnection::rawDataReceived, this, &UdpConnectionManager::onRawDataReceived);
+    QObject::connect(connection, &UdpConnection::dataReceived, this, &UdpConnectionManager::dataProcessed);
+    QObject::connect(connection, &UdpConnection::rawDataReceived, this, &UdpConnectionManager::rawDataProcessed);
     QObject::connect(connection, &UdpConnection::errorOccurred, this, &UdpConnectionManager::errorOccurred);
     QObject::connect(connection, &UdpConnection::frameDropped, this, &UdpConnectionManager::frameDropped);
     QObject::connect(connection, &UdpConnection::framesLost, this, &UdpConnectionManager::framesLost);
@@ -83,19 +83,4 @@ void UdpConnectionManager::disconnectAll()
     QMutexLocker locker(&m_mutex);
     for (UdpConnection *connection : std::as_const(m_connections))
         connection->disconnect();
-}
-
-void UdpConnectionManager::onComStateChanged(const QString &instanceName, Enums::ComState state)
-{
-    emit comStateChanged(instanceName, state);
-}
-
-void UdpConnectionManager::onDataReceived(const QString &instanceName, const DataBatch &batch)
-{
-    emit dataProcessed(instanceName, batch);
-}
-
-void UdpConnectionManager::onRawDataReceived(const QString &instanceName, const RawFrame &frame)
-{
-    emit rawDataProcessed(instanceName, frame);
 }

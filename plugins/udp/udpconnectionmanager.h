@@ -45,11 +45,6 @@ public slots:
     // Unbinds every connection; they stay in the map.
     void disconnectAll();
 
-private slots:
-    void onComStateChanged(const QString &instanceName, Enums::ComState state);
-    void onDataReceived(const QString &instanceName, const DataBatch &batch);
-    void onRawDataReceived(const QString &instanceName, const RawFrame &frame);
-
 private:
     QMap<QString, UdpConnection *> m_connections;
     QMutex m_mutex;

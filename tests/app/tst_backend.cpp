@@ -4,7 +4,7 @@
 #include "com/commanager.h"
 #include "core/cominterfacebase.h"
 #include "core/mediator.h"
-#include "plugins/sim/jsonsignalparser.h"
+#include "plugins/common/jsonsignalparser.h"
 #include "tests/support/threadholdmeter.h"
 
 #include <QCoreApplication>

@@ -288,6 +288,26 @@ private slots:
         QVERIFY(m_errors.isEmpty());
     }
 
+    // A disconnect right behind a connect stops the start the idle worker had queued; what that start
+    // and its stop report comes late and is dropped, so the instance does not go back to Connecting.
+    void disconnectRightBehindAConnectLeavesNoLateState()
+    {
+        m_plugin->setSignalList(QStringLiteral("plc"), db1Signals());
+        m_plugin->connect(QStringLiteral("plc"), serverConfig(20));
+        QTRY_COMPARE(m_plugin->state(QStringLiteral("plc")), Enums::ComState::Connected);
+        m_plugin->disconnect(QStringLiteral("plc"));
+        QTRY_COMPARE(m_plugin->state(QStringLiteral("plc")), Enums::ComState::DisConnected);
+        m_states.clear();
+        m_plugin->connect(QStringLiteral("plc"), serverConfig(20));
+        m_plugin->disconnect(QStringLiteral("plc"));
+        // The reports of the stopped start were queued before this connect's.
+        m_plugin->connect(QStringLiteral("plc"), serverConfig(20));
+        QTRY_COMPARE(m_plugin->state(QStringLiteral("plc")), Enums::ComState::Connected);
+        QCOMPARE(m_states, (QStringList{"Connecting", "DisConnecting", "DisConnected", "Connecting", "WaitingForData",
+                                        "Connected"}));
+        QVERIFY(m_errors.isEmpty());
+    }
+
     // A disconnect that reaches the connection before its new worker asked for its first start
     // leaves the worker idle.
     void disconnectBeforeFirstStartStaysDisconnected()

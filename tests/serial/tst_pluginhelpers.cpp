@@ -1,5 +1,5 @@
-#include "plugins/serial/helpers/diagnosticlimiter.h"
-#include "plugins/serial/helpers/signalnames.h"
+#include "core/diagnosticlimiter.h"
+#include "plugins/common/signalnames.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "plugins/sim/jsonsignalparser.h"
+#include "plugins/common/jsonsignalparser.h"
 
 #include <QtTest>
 

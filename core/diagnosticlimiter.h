@@ -12,14 +12,19 @@ class QTimer;
 // and once per window the limiter hands each key's count and latest text to the summary callback.
 // A key without repeats in a window is forgotten, so its next occurrence passes again.
 //
-// A new key that finds 64 or more keys held flushes first, which bounds a flood of distinct keys.
-// Not thread-safe: create, use and destroy a limiter on one thread (its timer ticks there).
+// A new key that finds maxHeldKeys or more keys held flushes first, which bounds a flood of distinct
+// keys. Not thread-safe: create, use and destroy a limiter on one thread (its timer ticks there).
+// The plug-ins fold their warnings with it, the communication manager the diagnostics of all
+// interfaces (Com::DiagnosticAggregator).
 class DiagnosticLimiter
 {
 public:
     // Called once per key and window that had repeats. The summary never passes the limiter again.
     using SummaryCallback =
         std::function<void(const QString &key, const QString &lastMessage, quint64 suppressedCount)>;
+
+    // Held keys beyond which a new key forces an early flush.
+    static constexpr int maxHeldKeys = 64;
 
     struct Entry
     {
@@ -41,6 +46,8 @@ public:
 
     // Number of keys held; for tests.
     int heldKeyCount() const { return m_entries.size(); }
+    // Whether the window timer runs (false while no key is held).
+    bool isTicking() const;
     // Window of the timer in milliseconds.
     int windowMs() const { return m_windowMs; }
 

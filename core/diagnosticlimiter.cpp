@@ -3,10 +3,6 @@
 #include <QList>
 #include <QTimer>
 
-namespace {
-constexpr int kMaxQuietKeys = 64;
-}
-
 DiagnosticLimiter::DiagnosticLimiter(int windowMs, SummaryCallback onSummary)
     : m_windowMs(windowMs)
     , m_onSummary(std::move(onSummary))
@@ -28,7 +24,7 @@ bool DiagnosticLimiter::allow(const QString &key, const QString &message)
             return false;
         }
     }
-    if (m_entries.size() >= kMaxQuietKeys)
+    if (m_entries.size() >= maxHeldKeys)
         flush();
     m_entries.insert(key, Entry{0, message});
     if (!m_timer) {
@@ -39,6 +35,11 @@ bool DiagnosticLimiter::allow(const QString &key, const QString &message)
     if (!m_timer->isActive())
         m_timer->start();
     return true;
+}
+
+bool DiagnosticLimiter::isTicking() const
+{
+    return m_timer && m_timer->isActive();
 }
 
 void DiagnosticLimiter::flush()

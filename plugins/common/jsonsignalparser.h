@@ -20,7 +20,7 @@
 // Parsing may take a while for a large file: plug-ins read files through SignalListFileReader,
 // which calls parse on a thread of its own. parse itself touches no shared state.
 //
-// The simulated, serial, S7 and UDP plug-ins all link this parser (target tm_jsonsignalparser).
+// The simulated, serial, S7 and UDP plug-ins all link this parser (target tm_plugincommon).
 class JsonSignalParser
 {
 public:

@@ -30,46 +30,45 @@ public:
 
     std::optional<QString> text(const QString &key)
     {
-        const QJsonValue value = m_object.value(key);
-        if (value.isUndefined() || value.isNull())
-            return std::nullopt;
-        if (!value.isString()) {
-            addFault(QStringLiteral("'%1' must be a text").arg(key));
-            return std::nullopt;
-        }
-        return value.toString();
+        const auto value = given(key, "a text", [](const QJsonValue &value) { return value.isString(); });
+        return value ? std::optional<QString>(value->toString()) : std::nullopt;
     }
 
     std::optional<double> number(const QString &key)
     {
-        const QJsonValue value = m_object.value(key);
-        if (value.isUndefined() || value.isNull())
-            return std::nullopt;
-        if (!value.isDouble()) {
-            addFault(QStringLiteral("'%1' must be a number").arg(key));
-            return std::nullopt;
-        }
-        return value.toDouble();
+        const auto value = given(key, "a number", [](const QJsonValue &value) { return value.isDouble(); });
+        return value ? std::optional<double>(value->toDouble()) : std::nullopt;
     }
 
     std::optional<int> integer(const QString &key)
     {
-        const QJsonValue value = m_object.value(key);
-        if (value.isUndefined() || value.isNull())
-            return std::nullopt;
-        const double number = value.toDouble(std::numeric_limits<double>::quiet_NaN());
-        if (!value.isDouble() || std::trunc(number) != number
-            || number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max()) {
-            addFault(QStringLiteral("'%1' must be a whole number").arg(key));
-            return std::nullopt;
-        }
-        return static_cast<int>(number);
+        const auto value = given(key, "a whole number", [](const QJsonValue &value) {
+            const double number = value.toDouble(std::numeric_limits<double>::quiet_NaN());
+            return value.isDouble() && std::trunc(number) == number && number >= std::numeric_limits<qint32>::min()
+                && number <= std::numeric_limits<qint32>::max();
+        });
+        return value ? std::optional<int>(static_cast<int>(value->toDouble())) : std::nullopt;
     }
 
     void addFault(const QString &fault) { m_faults.append(fault); }
     const QStringList &faults() const { return m_faults; }
 
 private:
+    // The value of key when it is given and fits; a given value that does not fit is a fault
+    // ("'key' must be <what>").
+    template<typename Fits>
+    std::optional<QJsonValue> given(const QString &key, const char *what, Fits fits)
+    {
+        const QJsonValue value = m_object.value(key);
+        if (value.isUndefined() || value.isNull())
+            return std::nullopt;
+        if (!fits(value)) {
+            addFault(QStringLiteral("'%1' must be %2").arg(key, QLatin1String(what)));
+            return std::nullopt;
+        }
+        return value;
+    }
+
     const QJsonObject &m_object;
     QStringList m_faults;
 };

@@ -1,5 +1,7 @@
 #include "instanceconnectionmanager.h"
 
+#include "core/instancename.h"
+
 #include <QDebug>
 
 namespace {
@@ -63,15 +65,8 @@ bool InstanceConnectionManager::hasConnection(const QString &instanceName)
 
 bool InstanceConnectionManager::acceptsNewName(const QString &instanceName) const
 {
-    if (instanceName.isEmpty()) {
-        qWarning() << where(this, "addConnection").constData() << "empty instance name";
-        return false;
-    }
-    if (m_connections.contains(instanceName)) {
-        qWarning() << where(this, "addConnection").constData() << "instance already exists:" << instanceName;
-        return false;
-    }
-    return true;
+    const QByteArray caller = QByteArray(metaObject()->className()) + "::addConnection()";
+    return acceptsNewInstanceName(instanceName, m_connections.contains(instanceName), caller.constData());
 }
 
 void InstanceConnectionManager::adopt(const QString &instanceName, InstanceConnection *connection)

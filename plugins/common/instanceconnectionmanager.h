@@ -9,6 +9,8 @@
 #include <QMutexLocker>
 #include <QObject>
 
+#include <type_traits>
+
 // Owns the connections of all instances of one plug-in object, on a thread of its own. The plug-in
 // object calls its slots by name only (blocking-queued but for "connect"); what the connections
 // report comes back as queued signals that carry the instance name. A derived manager adds the slots
@@ -47,15 +49,32 @@ signals:
     void errorOccurred(const QString &instanceName, const QString &message);
 
 protected:
-    // Creates a Connection for the name; false for an empty or taken name.
-    template<typename Connection>
-    bool addConnectionOf(const QString &instanceName)
+    // Creates a Connection for the name, relays its reports and runs relayMore(connection) to relay
+    // the reports only this kind of connection makes (see forwardFromConnection); false for an empty or
+    // taken name.
+    template<typename Connection, typename RelayMore = void (*)(Connection *)>
+    bool addConnectionOf(const QString &instanceName, RelayMore relayMore = [](Connection *) {})
     {
         QMutexLocker locker(&m_mutex);
         if (!acceptsNewName(instanceName))
             return false;
-        adopt(instanceName, new Connection(this));
+        auto *connection = new Connection(this);
+        adopt(instanceName, connection);
+        relayMore(connection);
         return true;
+    }
+
+    // Re-emits a connection's signal as the manager's signal of the same arguments, in order with the
+    // connection's other reports.
+    template<typename Connection, typename Manager, typename... Args>
+    void forwardFromConnection(Connection *connection, void (Connection::*signal)(Args...),
+                               void (Manager::*managerSignal)(Args...), ReportQueue::Kind kind)
+    {
+        auto *manager = static_cast<Manager *>(this);
+        m_connectionReports.relay(
+            connection, signal,
+            [manager, managerSignal](const std::decay_t<Args> &...args) { (manager->*managerSignal)(args...); },
+            kind);
     }
 
     // Runs action(connection) on the named Connection under the manager's lock; false (with a warning
