@@ -2,13 +2,14 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 #include "models/singlesignalmanager.h"
 
-// Republishes a manager's current value at most once per interval: always the latest value, at the
-// end of the period in which it arrived. Idle without a source. Does not own its source and lets
-// go of it when the source is destroyed.
+// Republishes a manager's current value at most once per interval: always the latest value, on the
+// first tick after it arrived. The ticks are shared: one timer per interval serves every proxy of
+// that interval that holds a value to publish, so that many widgets on one dashboard change in the
+// same frame, and a proxy without news wakes nothing. Idle without a source. Does not own its
+// source and lets go of it when the source is destroyed.
 class ThrottledValueProxy : public QObject
 {
     Q_OBJECT
@@ -21,12 +22,16 @@ class ThrottledValueProxy : public QObject
 
 public:
     explicit ThrottledValueProxy(QObject *parent = nullptr);
+    ~ThrottledValueProxy() override;
 
     SingleSignalManager *source() const { return m_source.data(); }
     void setSource(SingleSignalManager *source);
     int interval() const { return m_interval; }
     void setInterval(int milliseconds);
     double currentValue() const { return m_currentValue; }
+
+    // Publishes the pending value; called by the shared tick of the proxy's interval.
+    void publishPending();
 
     static constexpr int DefaultIntervalMs = 800;
 
@@ -37,14 +42,16 @@ signals:
 
 private slots:
     void onSourceValueChanged();
-    void onTimerTick();
     void onSourceDestroyed();
 
 private:
+    // Marks the source's value as pending and waits for the next tick of the interval.
+    void markPending(double value);
+    void dropPending();
+
     QPointer<SingleSignalManager> m_source;
     int m_interval = DefaultIntervalMs;
     double m_currentValue = 0.0;
     double m_pending = 0.0;
     bool m_dirty = false;
-    QTimer m_timer;
 };
