@@ -274,11 +274,12 @@ struct LiveFigures
     double polishSeconds = 0;
     double syncSeconds = 0;
 
-    // Per second of live data, while the thread keeps up with the data (see publicationRate).
-    double perLiveSecond() const { return seconds > 0 ? guiSeconds / seconds : 0; }
     double perPublication() const { return publications > 0 ? guiSeconds / publications : 0; }
-    // Hub publications per second: 20 when the GUI thread keeps up (on a busy machine it may get
-    // too little of a core to, and then skips work and looks cheaper than it is).
+    // Per second of live data: per publication, 20 of which carry a second of the data. On a busy
+    // machine the thread may get too little of a core to keep up with the wall clock; the hub then
+    // publishes less often, and a figure per second of wall time would look cheaper than it is.
+    double perLiveSecond() const { return perPublication() * samplesPerSecond; }
+    // Hub publications per second: 20 when the GUI thread keeps up.
     double publicationRate() const { return seconds > 0 ? publications / seconds : 0; }
 };
 
@@ -310,8 +311,8 @@ LiveFigures runLive(FrameDriver &driver, RealtimeDataModel *hub, double seconds)
 
 void printLive(const char *what, const LiveFigures &figures)
 {
-    std::printf("%s: %.1f s, %.1f hub publications/s (of 20), %.1f frames/s; GUI thread %.3f s per second "
-                "(%.2f ms per publication; polish %.2f ms, sync %.2f ms of it)\n",
+    std::printf("%s: %.1f s, %.1f hub publications/s (of 20), %.1f frames/s; GUI thread %.3f s per second of "
+                "data (%.2f ms per publication; polish %.2f ms, sync %.2f ms of it)\n",
                 what, figures.seconds, figures.publicationRate(), figures.frames / figures.seconds,
                 figures.perLiveSecond(), figures.perPublication() * 1e3,
                 figures.publications ? figures.polishSeconds / figures.publications * 1e3 : 0.0,
@@ -537,7 +538,6 @@ int main(int argc, char **argv)
 
     LiveFigures live;
     double createSeconds = 0;
-    double createWall = 0;
     double reloadSeconds = 0;
     if (options.dashboard) {
         OffscreenQuick quick;
@@ -554,32 +554,30 @@ int main(int argc, char **argv)
         // and drawn for the first time.
         QMetaObject::invokeMethod(store, "loadForSession", Q_ARG(QVariant, sessionId));
         driver.frame(1);
-        runEventLoopFor(0.5);
-        QElapsedTimer wall;
-        wall.start();
-        double start = threadSeconds();
-        QMetaObject::invokeMethod(store, "switchDashboard", Q_ARG(QVariant, dashboardId));
-        driver.reset();
-        driver.frame(1);
-        createSeconds = threadSeconds() - start - driver.drawSeconds();
-        createWall = double(wall.nsecsElapsed()) / 1e9;
+        // Opens the stored dashboard from the empty one: the frames are created and drawn for the
+        // first time. Returns the GUI thread's time for it, the draw left out.
+        const auto openDashboard = [&] {
+            QMetaObject::invokeMethod(store, "switchDashboard", Q_ARG(QVariant, emptyId));
+            driver.frame(1);
+            runEventLoopFor(0.5);
+            const double start = threadSeconds();
+            QMetaObject::invokeMethod(store, "switchDashboard", Q_ARG(QVariant, dashboardId));
+            driver.reset();
+            driver.frame(1);
+            return threadSeconds() - start - driver.drawSeconds();
+        };
+        createSeconds = openDashboard();
         QList<QObject *> contents = frameContents(scene.get());
         if (options.type.isEmpty() && contents.size() != widgetCount) {
             std::fprintf(stderr, "bench_dashboardlive: %lld frames have content, not 100\n", qlonglong(contents.size()));
             return 1;
         }
-        // Again, with every type already loaded once.
-        QMetaObject::invokeMethod(store, "switchDashboard", Q_ARG(QVariant, emptyId));
-        driver.frame(1);
-        runEventLoopFor(0.5);
-        start = threadSeconds();
-        QMetaObject::invokeMethod(store, "switchDashboard", Q_ARG(QVariant, dashboardId));
-        driver.reset();
-        driver.frame(1);
-        reloadSeconds = threadSeconds() - start - driver.drawSeconds();
-        std::printf("creating the 100 frames: GUI thread %.3f s (%.3f s wall with the first draw); "
-                    "again with every type loaded %.3f s\n",
-                    createSeconds, createWall, reloadSeconds);
+        // Again, with every type loaded once, as when widgets are added to a dashboard in use.
+        reloadSeconds = openDashboard();
+        for (int round = 0; round < 2; ++round)
+            reloadSeconds = std::min(reloadSeconds, openDashboard());
+        std::printf("creating the 100 frames: GUI thread %.3f s the first time; %.3f s with every type loaded once\n",
+                    createSeconds, reloadSeconds);
         std::fflush(stdout);
 
         fillHistories(frameContents(scene.get()));
@@ -592,9 +590,8 @@ int main(int argc, char **argv)
         printRatio("GUI-thread seconds per second of live data, 100 widgets", live.perLiveSecond(), 0.25, false);
     if (options.dashboard)
         printRatio("seconds to create the 100 frames", createSeconds, 1.0, false);
-    // Both scenes are fed at the same rate, so their costs per second compare as their costs per tick.
-    if (options.dashboard && options.bare && bare.perLiveSecond() > 0)
-        printRatio("GUI cost per tick, 100 widgets / 100 bare Text items", live.perLiveSecond() / bare.perLiveSecond(),
+    if (options.dashboard && options.bare && bare.perPublication() > 0)
+        printRatio("GUI cost per tick, 100 widgets / 100 bare Text items", live.perPublication() / bare.perPublication(),
                    3.0, false);
     return 0;
 }

@@ -140,6 +140,30 @@ TestCase {
         }
     }
 
+    // The scale glides as one layer over ticks that keep their minor index while others move round:
+    // after each move every index of the laid-out range is drawn once, at its value's place.
+    function test_ticksStandAtTheirValues() {
+        const t = tape("Sym")
+        const body = findChild(t, "tapeBody")
+        const field = findChild(t, "tickField")
+        const ticks = findChild(t, "ticks")
+        for (const value of [3.4, 5.2, -1.7, 40]) {
+            publish("Sym", value)
+            tryCompare(body, "_centreSub", value / t.minorStep)
+            tryVerify(() => Math.abs(body._shownSub - body._centreSub) < 1e-9)
+            const seen = []
+            for (let i = 0; i < ticks.count; ++i) {
+                const tick = ticks.itemAt(i)
+                seen.push(tick.subIndex)
+                const centre = field.y + tick.y + tick.height / 2
+                fuzzyCompare(centre, body.height / 2 - (tick.subIndex - body._centreSub) * tick.height, 1e-6)
+            }
+            seen.sort((a, b) => a - b)
+            for (let k = 0; k < seen.length; ++k)
+                compare(seen[k], body._firstSub + k)
+        }
+    }
+
     function test_readoutSize() {
         const readout = createTemporaryObject(readoutComponent, testCase)
         compare(readout.readoutText, "--")

@@ -20,7 +20,7 @@ Item {
     readonly property real minorStep: majorStep / widget._subsPerUnit
     readonly property int labelDecimals: _decimalsFor(majorStep)
     readonly property int readoutDecimals: _decimalsFor(minorStep)
-    // Ticks glide only once the tape stands; animating while it is being built is of no use.
+    // The scale glides only once the tape stands; animating while it is being built is of no use.
     property bool _ready: false
 
     Component.onCompleted: _ready = true
@@ -78,8 +78,17 @@ Item {
         // Minor indexes are whole numbers held as reals: a value of 1e9 in steps of 0.2 is far
         // beyond a 32-bit integer. A value that is not finite leaves the scale where it stood.
         property real _centreSub: 0
-        readonly property real _firstSub: Math.floor(_centreSub) - Math.floor(_visibleSubs / 2)
+        // Where the scale stands on its way to _centreSub. The scale glides as one layer: a frame of
+        // the glide moves the layer, and a tick changes only when the glide carries it out at one end
+        // of the laid-out range and in at the other.
+        property real _shownSub: _centreSub
+        // A jump beyond the ticks laid out past the view is not glided: there would be nothing to see.
+        property bool _glide: true
+        readonly property real _firstSub: Math.floor(_shownSub) - Math.floor(_visibleSubs / 2)
         readonly property int _tickCount: _visibleSubs + 1
+        // The minor index the layer is laid out from: a whole number of tick counts, so it changes
+        // only when the scale has moved that far, and positions in the layer stay small.
+        readonly property real _anchorSub: Math.floor(_shownSub / _tickCount) * _tickCount
         readonly property string _widestLabel: {
             const a = majorLabel(Math.floor(_firstSub / 5))
             const b = majorLabel(Math.floor((_firstSub + _tickCount) / 5))
@@ -92,8 +101,11 @@ Item {
 
         function _followValue() {
             const centre = throttle.currentValue / root.minorStep
-            if (isFinite(centre))
-                _centreSub = centre
+            if (!isFinite(centre))
+                return
+            _glide = Math.abs(centre - _shownSub) <= _bufferSubs
+            _centreSub = centre
+            _glide = true
         }
 
         anchors.left: titleText.right
@@ -106,6 +118,16 @@ Item {
         border.width: 2
         border.color: TmUtils.Colors.accent
         clip: true
+
+        // 600 px/s, and never longer than the throttle's interval, so that a far jump arrives
+        // before the next value does.
+        Behavior on _shownSub {
+            enabled: root._ready && widget._glide
+            SmoothedAnimation {
+                velocity: 600 / widget._subSpacing
+                duration: throttle.interval
+            }
+        }
 
         Connections {
             target: throttle
@@ -134,7 +156,9 @@ Item {
             id: tickField
 
             objectName: "tickField"
-            anchors.fill: parent
+            width: parent.width
+            height: parent.height
+            y: (widget._shownSub - widget._anchorSub) * widget._subSpacing
 
             Repeater {
                 objectName: "ticks"
@@ -142,25 +166,27 @@ Item {
 
                 TapeTick {
                     required property int index
-                    readonly property real subIndex: widget._firstSub + index
+                    // The one minor index of the laid-out range that is index modulo the tick count.
+                    readonly property real subIndex: widget._firstSub
+                                                     + ((index - widget._firstSub) % widget._tickCount + widget._tickCount)
+                                                       % widget._tickCount
                     readonly property int sub: ((subIndex % 5) + 5) % 5
                     readonly property bool isMajor: sub === 0
                     readonly property real unitIndex: Math.floor(subIndex / 5)
-                    readonly property real _distance: Math.abs(y + height / 2 - widget.height / 2)
 
                     width: tickField.width
                     height: widget._subSpacing
                     leftMargin: widget.border.width + 4
                     labelWidth: Math.ceil(labelMetrics.advanceWidth)
-                    y: widget.height / 2 - (subIndex - widget._centreSub) * widget._subSpacing - height / 2
+                    // On the body, the layer's offset added, the tick's centre is at
+                    // H / 2 - (subIndex - _shownSub) x spacing.
+                    y: widget.height / 2 - (subIndex - widget._anchorSub) * widget._subSpacing - height / 2
                     tier: isMajor ? 0 : 2
                     label: isMajor ? widget.majorLabel(unitIndex) : ""
-                    opacity: 1 - Math.min(_distance / (0.45 * widget.height), 0.8)
-
-                    Behavior on y {
-                        enabled: root._ready
-                        SmoothedAnimation { velocity: 600 }
-                    }
+                    // Faded by the distance from the centre line that the scale is heading for, so
+                    // that a frame of the glide re-evaluates no tick.
+                    opacity: 1 - Math.min(Math.abs(subIndex - widget._centreSub) * widget._subSpacing
+                                          / Math.max(1, 0.45 * widget.height), 0.8)
                 }
             }
         }
