@@ -9,6 +9,7 @@
 // and 300 s (6,000, reduced to at most 1,800 points).
 #include "bench/common/cputimereporter.h"
 #include "bench/common/offscreenquick.h"
+#include "bench/log/benchratios.h"
 #include "models/graphsignalmanager.h"
 #include "qml/imports/graphs/graphgeometry.h"
 #include "qml/imports/graphs/graphsview.h"
@@ -24,10 +25,13 @@
 #include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(TandemixPlugin)
@@ -324,10 +328,19 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("TandemixBench"));
     QCoreApplication::setApplicationName(QStringLiteral("bench_multigraphtick"));
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // Each figure is the best of three runs unless the command line asks otherwise: on a shared
+    // machine other processes only ever add to a run's time.
+    std::vector<char *> arguments(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=3";
+    if (std::none_of(arguments.begin(), arguments.end(),
+                     [](const char *a) { return std::strncmp(a, "--benchmark_repetitions", 23) == 0; }))
+        arguments.push_back(repetitions);
+    int count = int(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     CpuTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     constexpr double target = 2.5;
+    constexpr double stretch = 2.0;
     bool met = true;
     for (const char *window : {"60", "300"}) {
         const auto seconds = [&](const char *name) {
@@ -349,6 +362,10 @@ int main(int argc, char **argv)
                     "a tick right after a draw %.3f ms (%.2f x)\n",
                     window, tick * 1000, tick * 1000 / tickMs * 100, tickMs, ratio, target, ratio - 1,
                     dataPath / geometry, afterDraw * 1000, afterDraw / geometry);
+        const std::string label = std::string("multi-graph tick / geometry rebuild, ") + window + " s window";
+        printRatio(label.c_str(), ratio, target, false);
+        if (std::strcmp(window, "300") == 0)
+            printRatio((label + " (stretch)").c_str(), ratio, stretch, false);
     }
     return met ? 0 : 1;
 }
