@@ -26,6 +26,7 @@ class LogDataSourceInterface : public QObject
     Q_PROPERTY(int preferredCoalesceMs READ preferredCoalesceMs CONSTANT)
     Q_PROPERTY(QVariantMap signalUnits READ signalUnits NOTIFY metadataChanged)
     Q_PROPERTY(QVariantList interfaces READ interfaces NOTIFY metadataChanged)
+    Q_PROPERTY(QStringList unreadableFiles READ unreadableFiles NOTIFY metadataChanged)
 
 public:
     using QObject::QObject;
@@ -51,6 +52,9 @@ public:
     virtual int preferredCoalesceMs() const = 0;
     virtual QVariantMap signalUnits() const { return {}; }
     virtual QVariantList interfaces() const { return {}; }
+    /// Files of the data set that were left out because they cannot be read, one line each: the
+    /// file name, ": " and the reason in words.
+    virtual QStringList unreadableFiles() const { return {}; }
 
 signals:
     void metadataChanged();

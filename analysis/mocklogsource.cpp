@@ -288,8 +288,9 @@ void MockLogSource::serveOverview(const PendingRequest &request)
     const auto [i0, i1] = indicesOf(request.t0Us, request.t1Us);
     QVariantMap series;
     for (const QString &name : request.names) {
+        // Cached in times, so that one entry serves every origin and unit.
         const QString key = QStringList {name, QString::number(request.t0Us), QString::number(request.t1Us),
-                                         QString::number(request.unitUs), QString::number(request.maxPoints)}
+                                         QString::number(request.maxPoints)}
                                 .join(QLatin1Char('@'));
         auto cached = m_overviewCache.constFind(key);
         if (cached == m_overviewCache.cend()) {
@@ -301,11 +302,12 @@ void MockLogSource::serveOverview(const PendingRequest &request)
             const SeriesDownsampling::MinMaxEnvelope envelope =
                 SeriesDownsampling::minMaxEnvelope(m_times.constData(), found->constData(), i0, i1, request.maxPoints,
                                                    double(request.t0Us), double(request.t1Us), true);
-            cached = m_overviewCache.insert(key, OverviewEntry {mappedToAxis(envelope.lower, request.originUs, request.unitUs),
-                                                                mappedToAxis(envelope.upper, request.originUs, request.unitUs)});
+            cached = m_overviewCache.insert(key, OverviewEntry {envelope.lower, envelope.upper});
         }
-        series.insert(name, QVariantMap {{QStringLiteral("lower"), QVariant::fromValue(cached->lower)},
-                                         {QStringLiteral("upper"), QVariant::fromValue(cached->upper)}});
+        series.insert(name, QVariantMap {{QStringLiteral("lower"),
+                                          QVariant::fromValue(mappedToAxis(cached->lower, request.originUs, request.unitUs))},
+                                         {QStringLiteral("upper"),
+                                          QVariant::fromValue(mappedToAxis(cached->upper, request.originUs, request.unitUs))}});
     }
     emit windowReady(request.id, series, buildStats(request.names, request.t0Us, request.t1Us, true));
 }

@@ -40,6 +40,7 @@ public:
     int preferredCoalesceMs() const override { return 50; }
     QVariantMap signalUnits() const override { return m_metadata.signalUnits; }
     QVariantList interfaces() const override { return m_metadata.interfaces; }
+    QStringList unreadableFiles() const override { return m_metadata.unreadableFiles; }
 
     /// The files of the last accepted open.
     QStringList files() const { return m_files; }

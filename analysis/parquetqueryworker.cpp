@@ -1,8 +1,11 @@
 #include "parquetqueryworker.h"
 
+#include "earliestextremes.h"
 #include "logdatasourceinterface.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -42,13 +45,24 @@ bool ParquetQueryWorker::ensureConnection(QString &error)
             error = QStringLiteral("could not connect to DuckDB");
             return false;
         }
+        if (!LogAnalysis::registerEarliestExtremes(connection.handle(), error)) {
+            connection.disconnect();
+            m_database.close();
+            return false;
+        }
         QMutexLocker locker(&m_cancelMutex);
         m_connection = std::move(connection);
     }
     QueryResult result;
     // Footers are read once per file and kept (DuckDB checks the file's modification time), so a
-    // narrow window costs little more than its row groups.
-    if (!runQuery(QStringLiteral("SET TimeZone = 'UTC'; SET parquet_metadata_cache = true"), 0, result, true)) {
+    // narrow window costs little more than its row groups. The memory limit holds for searches over
+    // whole recordings too: what does not fit spills into a folder of this worker.
+    const QString settings = QStringLiteral("SET TimeZone = 'UTC'; SET parquet_metadata_cache = true; SET memory_limit = %1%2")
+                                 .arg(sqlLiteral(QStringLiteral("256MB")),
+                                      m_spillFolder.isValid()
+                                          ? QStringLiteral("; SET temp_directory = %1").arg(sqlLiteral(m_spillFolder.path()))
+                                          : QString());
+    if (!runQuery(settings, 0, result, true)) {
         error = result.error.isEmpty() ? QStringLiteral("query failed") : result.error;
         closeConnection();
         return false;
@@ -106,6 +120,21 @@ bool ParquetQueryWorker::runQuery(const QString &sql, quint64 requestId, QueryRe
         return runQuery(sql, requestId, result, false);
     }
     return false;
+}
+
+QStringList ParquetQueryWorker::cachedFiles()
+{
+    QStringList files;
+    if (!m_connection.isConnected())
+        return files;
+    QueryResult result;
+    if (!runQuery(QStringLiteral("SELECT DISTINCT path FROM duckdb_external_file_cache() ORDER BY path"), 0, result, true))
+        return files;
+    for (Log::DuckDbChunk chunk = result.result.fetchChunk(); !chunk.isNull(); chunk = result.result.fetchChunk()) {
+        for (idx_t row = 0; row < chunk.size(); ++row)
+            files << chunk.textAt(0, row);
+    }
+    return files;
 }
 
 bool ParquetQueryWorker::droppedAsCancelled(quint64 requestId)
@@ -169,11 +198,9 @@ QString ParquetQueryWorker::bucketExpression(qint64 bucketOriginUs, double bucke
         .arg(sqlIdentifier(m_timeColumn), QString::number(bucketOriginUs), QString::number(bucketWidthUs, 'f', 6));
 }
 
-QString ParquetQueryWorker::overviewCacheKey(const QString &name, qint64 t0Us, qint64 t1Us, qint64 unitUs, int maxPoints)
+QString ParquetQueryWorker::overviewCacheKey(const QString &name, qint64 t0Us, qint64 t1Us, int maxPoints)
 {
-    return QStringList {name, QString::number(t0Us), QString::number(t1Us), QString::number(unitUs),
-                        QString::number(maxPoints)}
-        .join(QLatin1Char('@'));
+    return QStringList {name, QString::number(t0Us), QString::number(t1Us), QString::number(maxPoints)}.join(QLatin1Char('@'));
 }
 
 QString ParquetQueryWorker::globEscaped(const QString &path)
@@ -271,8 +298,20 @@ void ParquetQueryWorker::doOpen(const QStringList &files)
         emit openSucceeded(m_metadata);
 }
 
+// DuckDB's first line: the lines after it quote the statement, which is no text for the user.
+static QString openFailureText(const QueryResult &result)
+{
+    const QString line = result.error.section(QLatin1Char('\n'), 0, 0).trimmed();
+    return line.isEmpty() ? QStringLiteral("query failed") : line;
+}
+
 std::optional<QString> ParquetQueryWorker::openFileSet(const QStringList &files)
 {
+    // DuckDB keeps what it read of every file (footers, cached reads) for as long as its database
+    // lives: another set of files starts on a new one, so that nothing of the last set stays held.
+    // The same set opened again keeps it, which is what makes reopening cheap.
+    if (files != m_files)
+        closeConnection();
     m_isOpen = false;
     m_overviewCache.clear();
     m_signalColumns.clear();
@@ -281,12 +320,15 @@ std::optional<QString> ParquetQueryWorker::openFileSet(const QStringList &files)
     m_interfaceGroups.clear();
     m_columnGroup.clear();
     m_rowGroupSpans.clear();
-    m_files = files;
+    m_files.clear();
+    m_fileSpans.clear();
     m_metadata = ParquetSessionMetadata();
 
     QString error;
     if (!ensureConnection(error))
         return error;
+    if (std::optional<QString> nothingReadable = screenFiles(files))
+        return nothingReadable;
     m_timeColumn.clear();
     m_timeColumnHasTimeZone = false;
 
@@ -299,7 +341,7 @@ std::optional<QString> ParquetQueryWorker::openFileSet(const QStringList &files)
     {
         QueryResult schema;
         if (!runQuery(QStringLiteral("DESCRIBE SELECT * FROM %1").arg(parquetSource(m_files, false)), 0, schema, true))
-            return schema.error.isEmpty() ? QStringLiteral("query failed") : schema.error;
+            return openFailureText(schema);
         for (Log::DuckDbChunk chunk = schema.result.fetchChunk(); !chunk.isNull(); chunk = schema.result.fetchChunk()) {
             for (idx_t row = 0; row < chunk.size(); ++row) {
                 const QString name = chunk.textAt(0, row);
@@ -331,7 +373,7 @@ std::optional<QString> ParquetQueryWorker::openFileSet(const QStringList &files)
                                            "WHERE path_in_schema = %3 AND stats_min_value IS NOT NULL ORDER BY t0")
                                 .arg(tz, sqlFileList(m_files), sqlLiteral(m_timeColumn));
         if (!runQuery(sql, 0, index, true))
-            return index.error.isEmpty() ? QStringLiteral("query failed") : index.error;
+            return openFailureText(index);
         for (Log::DuckDbChunk chunk = index.result.fetchChunk(); !chunk.isNull(); chunk = index.result.fetchChunk()) {
             for (idx_t row = 0; row < chunk.size(); ++row) {
                 if (!chunk.isValid(0, row) || !chunk.isValid(1, row))
@@ -355,7 +397,15 @@ std::optional<QString> ParquetQueryWorker::openFileSet(const QStringList &files)
     for (const RowGroupInfo &group : std::as_const(rowGroups)) {
         m_metadata.rangeEndUs = std::max(m_metadata.rangeEndUs, group.t1Us);
         m_metadata.totalRows += group.numRows;
-        m_rowGroupSpans << RowGroupSpan {group.t0Us, group.t1Us};
+        m_rowGroupSpans << RowGroupSpan {group.t0Us, group.t1Us, group.numRows};
+        const auto span = m_fileSpans.find(group.fileName);
+        if (span == m_fileSpans.end()) {
+            m_fileSpans.insert(group.fileName, RowGroupSpan {group.t0Us, group.t1Us, group.numRows});
+        } else {
+            span->t0Us = std::min(span->t0Us, group.t0Us);
+            span->t1Us = std::max(span->t1Us, group.t1Us);
+            span->rows += group.numRows;
+        }
     }
     m_metadata.rowGroupCount = rowGroups.size();
     m_metadata.fileCount = m_files.size();
@@ -369,26 +419,9 @@ std::optional<QString> ParquetQueryWorker::openFileSet(const QStringList &files)
             intervals << (group.t1Us - group.t0Us) / (group.numRows - 1);
     }
     m_metadata.medianIntervalUs = medianOf(intervals);
-    const qint64 threshold = gapThresholdFromInterval(m_metadata.medianIntervalUs);
-
-    qint64 segmentStart = rowGroups.first().t0Us;
-    qint64 maxEnd = rowGroups.first().t1Us;
-    const auto range = [](qint64 start, qint64 end) {
-        return QVariantMap {{QStringLiteral("startUs"), qlonglong(start)}, {QStringLiteral("endUs"), qlonglong(end)}};
-    };
-    for (qsizetype i = 1; i < rowGroups.size(); ++i) {
-        const RowGroupInfo &group = rowGroups.at(i);
-        // Compared as a difference that cannot overflow: threshold may be the largest qint64.
-        if (group.t0Us > maxEnd && quint64(group.t0Us) - quint64(maxEnd) > quint64(threshold)) {
-            m_metadata.gaps << range(maxEnd, group.t0Us);
-            m_metadata.segments << range(segmentStart, maxEnd);
-            segmentStart = group.t0Us;
-        }
-        maxEnd = std::max(maxEnd, group.t1Us);
-    }
-    m_metadata.segments << range(segmentStart, maxEnd);
 
     buildInterfaceGroups(rowGroups, fileColumns);
+    findGaps();
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     double min = nan;
@@ -412,6 +445,68 @@ std::optional<QString> ParquetQueryWorker::openFileSet(const QStringList &files)
     m_metadata.globalStats = LogAnalysis::windowStatsMap(count, m_metadata.totalRows, {}, min, max);
 
     m_isOpen = true;
+    return std::nullopt;
+}
+
+std::optional<QString> ParquetQueryWorker::unreadableFileReason(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot be read (%1)").arg(file.errorString());
+    // A Parquet file starts and ends with "PAR1"; its footer sits in front of the last four bytes.
+    constexpr qint64 shortestParquetFile = 12;
+    const qint64 size = file.size();
+    if (size == 0)
+        return QStringLiteral("empty file");
+    if (size < shortestParquetFile)
+        return QStringLiteral("too short to be a Parquet file");
+    const QByteArray head = file.read(4);
+    if (!file.seek(size - 4))
+        return QStringLiteral("cannot be read (%1)").arg(file.errorString());
+    const QByteArray tail = file.read(4);
+    if (tail == "PAR1")
+        return std::nullopt;
+    if (head == "PAR1")
+        return QStringLiteral("incomplete Parquet file (no footer; the file was cut short)");
+    return QStringLiteral("not a Parquet file (no footer)");
+}
+
+std::optional<QString> ParquetQueryWorker::screenFiles(const QStringList &files)
+{
+    QStringList unreadable;
+    const auto setAside = [&unreadable](const QString &file, const QString &reason) {
+        unreadable << QStringLiteral("%1: %2").arg(QFileInfo(file).fileName(), reason);
+    };
+    QStringList candidates;
+    for (const QString &file : files) {
+        if (const std::optional<QString> reason = unreadableFileReason(file))
+            setAside(file, *reason);
+        else
+            candidates << file;
+    }
+    // A footer that DuckDB cannot parse in a file that ends as a Parquet file should: one statement
+    // over all files, and one per file only when that fails.
+    const auto footersReadable = [this](const QStringList &set) {
+        QueryResult result;
+        return runQuery(QStringLiteral("SELECT count(*) FROM parquet_file_metadata(%1)").arg(sqlFileList(set)), 0, result,
+                        true);
+    };
+    if (!candidates.isEmpty() && !footersReadable(candidates)) {
+        QStringList readable;
+        for (const QString &file : std::as_const(candidates)) {
+            if (isStopping())
+                break;
+            if (footersReadable({file}))
+                readable << file;
+            else
+                setAside(file, QStringLiteral("damaged Parquet footer"));
+        }
+        candidates = readable;
+    }
+    m_files = candidates;
+    m_metadata.unreadableFiles = unreadable;
+    if (m_files.isEmpty())
+        return QStringLiteral("None of the Parquet files can be read.\n%1").arg(unreadable.join(QLatin1Char('\n')));
     return std::nullopt;
 }
 
@@ -500,7 +595,7 @@ void ParquetQueryWorker::buildInterfaceGroups(const QList<RowGroupInfo> &rowGrou
                                      [&](const InterfaceGroup &group) { return group.name == name; });
         int index = int(existing - m_interfaceGroups.begin());
         if (existing == m_interfaceGroups.end()) {
-            m_interfaceGroups << InterfaceGroup {name, {}, 0, {}};
+            m_interfaceGroups << InterfaceGroup {name, {}, 0, {}, 0, 0};
             index = int(m_interfaceGroups.size() - 1);
         }
         m_interfaceGroups[index].files << file;
@@ -508,17 +603,28 @@ void ParquetQueryWorker::buildInterfaceGroups(const QList<RowGroupInfo> &rowGrou
     }
 
     QList<QList<qint64>> intervals(m_interfaceGroups.size());
+    QList<QList<double>> meanIntervals(m_interfaceGroups.size());
     for (const RowGroupInfo &rowGroup : rowGroups) {
         const auto found = groupOfFile.constFind(rowGroup.fileName);
         if (found == groupOfFile.cend())
             continue;
-        m_interfaceGroups[*found].spans << RowGroupSpan {rowGroup.t0Us, rowGroup.t1Us};
-        if (rowGroup.numRows > 1 && rowGroup.t0Us < rowGroup.t1Us)
+        m_interfaceGroups[*found].spans << RowGroupSpan {rowGroup.t0Us, rowGroup.t1Us, rowGroup.numRows};
+        if (rowGroup.numRows > 1 && rowGroup.t0Us < rowGroup.t1Us) {
             intervals[*found] << (rowGroup.t1Us - rowGroup.t0Us) / (rowGroup.numRows - 1);
+            meanIntervals[*found] << double(rowGroup.t1Us - rowGroup.t0Us) / double(rowGroup.numRows - 1);
+        }
     }
     for (qsizetype i = 0; i < m_interfaceGroups.size(); ++i) {
+        InterfaceGroup &group = m_interfaceGroups[i];
         const qint64 median = medianOf(intervals.at(i));
-        m_interfaceGroups[i].gapThresholdUs = median > 0 ? gapThresholdFromInterval(median) : globalGapThreshold();
+        group.gapThresholdUs = median > 0 ? gapThresholdFromInterval(median) : globalGapThreshold();
+        group.measuredRowGroups = meanIntervals.at(i).size();
+        if (median > 0) {
+            QList<double> &means = meanIntervals[i];
+            const auto middle = means.begin() + means.size() / 2;
+            std::nth_element(means.begin(), middle, means.end());
+            group.typicalIntervalUs = *middle;
+        }
     }
 
     for (const FileColumn &column : columns) {

@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <optional>
@@ -25,20 +26,33 @@ struct QueryResult
     QString error;
 };
 
-// Minimum and maximum of the time column in one row group.
+// Minimum and maximum of the time column in one row group, and its number of rows.
 struct RowGroupSpan
 {
     qint64 t0Us = 0;
     qint64 t1Us = 0;
+    qint64 rows = 0;
 };
 
-// The files of one interface ("tm_interface"; empty for files without one).
+// The files of one interface ("tm_interface"; empty for files without one). Its samples are judged
+// for gaps on their own, against the interface's own threshold.
 struct InterfaceGroup
 {
     QString name;
     QStringList files;
     qint64 gapThresholdUs = 0;
     QList<RowGroupSpan> spans;
+    /// Median of the mean sample intervals of its row groups, unrounded; 0 when none could be measured.
+    double typicalIntervalUs = 0.0;
+    /// Number of its row groups whose mean interval was measured.
+    qsizetype measuredRowGroups = 0;
+};
+
+// A stretch of time, in microseconds since the epoch.
+struct TimeRange
+{
+    qint64 startUs = 0;
+    qint64 endUs = 0;
 };
 
 // One time bucket of one signal from the bucket query.
@@ -67,12 +81,17 @@ public:
     void cancelRequest(quint64 requestId);
     /// Sets the stop flag and interrupts whatever statement runs; no statement starts after it (any thread).
     void requestStop();
+    /// The files of which this worker's DuckDB database keeps read contents in memory, sorted; empty
+    /// while it has no database. Opening another set of files starts a new database, so only the
+    /// files of the set last opened can be listed. Query thread only.
+    QStringList cachedFiles();
 
     // Pieces of SQL text.
     static QString nullIfNaN(const QString &expression);
     QString timestampLiteral(qint64 us) const;
     QString bucketExpression(qint64 bucketOriginUs, double bucketWidthUs) const;
-    static QString overviewCacheKey(const QString &name, qint64 t0Us, qint64 t1Us, qint64 unitUs, int maxPoints);
+    /// The overview cache keeps times, not x values: one entry serves every origin and unit.
+    static QString overviewCacheKey(const QString &name, qint64 t0Us, qint64 t1Us, int maxPoints);
     /// A path as read_parquet and the parquet_* functions read it: "[", "*" and "?" are glob
     /// characters there, so each is put in brackets. A path holding a backslash and one of them
     /// cannot be written that way (see unreadablePathReason).
@@ -84,11 +103,27 @@ public:
 
     static qint64 medianOf(QList<qint64> values);
     static qint64 gapThresholdFromInterval(qint64 intervalUs);
+    /// Whether a row group's time span leaves room for a gap longer than five typical intervals.
+    static bool mayHoldGap(const RowGroupSpan &span, double typicalIntervalUs);
+    /// Ranges sorted by start with overlapping or touching ones joined.
+    static QList<TimeRange> mergedRanges(QList<TimeRange> ranges);
+    /// Why a file cannot be part of the set, told in words, or nothing (size and magic bytes only).
+    static std::optional<QString> unreadableFileReason(const QString &path);
     qint64 globalGapThreshold() const;
     qint64 gapThresholdFor(const QString &column) const;
     int groupIndexOf(const QString &column) const;
     qint64 rowGroupCountInRange(const QString &column, qint64 t0Us, qint64 t1Us) const;
     QString conditionSql(const LogAnalysis::EventQuery &query) const;
+    /// The search statement: runs found, merged, filtered by duration and cut to one more than an
+    /// answer holds. Without sortRows the rows are taken in the order of the files, which must
+    /// follow each other in time; a row earlier than its predecessor fails the statement with
+    /// outOfOrderMarker() in its text.
+    QString eventSearchSql(const LogAnalysis::EventQuery &query, const QStringList &files, qint64 gapThresholdUs,
+                           qint64 t0Us, qint64 t1Us, bool sortRows) const;
+    static QString outOfOrderMarker();
+    /// The files ordered by their first time when their time spans neither overlap nor touch, else
+    /// nothing.
+    QStringList filesInTimeOrder(const QStringList &files) const;
 
 public slots:
     void doOpen(const QStringList &files);
@@ -129,12 +164,22 @@ private:
     bool isStopping() const { return m_stopFlag && m_stopFlag->load(); }
 
     std::optional<QString> openFileSet(const QStringList &files);
+    /// Keeps in m_files the files whose footers can be read and lists the others with a reason.
+    std::optional<QString> screenFiles(const QStringList &files);
     void readKeyValueMetadata();
     std::optional<QString> readPerFileColumns(QList<FileColumn> &columns);
     void buildInterfaceGroups(const QList<RowGroupInfo> &rowGroups, const QList<FileColumn> &columns);
+    /// Gaps and segments of the set: every gap of every interface, inside row groups too.
+    void findGaps();
+    QList<TimeRange> gapsOfGroup(const InterfaceGroup &group);
+    /// Adds the gaps of one stretch read in file order; false, adding nothing, when that order is
+    /// not the order of time.
+    bool gapsInOrderedRange(const InterfaceGroup &group, const TimeRange &range, QList<TimeRange> &gaps);
+    QList<TimeRange> gapsInUnorderedRanges(const InterfaceGroup &group, const QList<TimeRange> &ranges);
 
     /// Ends a request whose statement failed: silently when it was cancelled or interrupted.
     bool failedSilently(quint64 requestId, const QueryResult &result);
+    void endFailedSearch(quint64 requestId, const QueryResult &result);
     bool checkNames(quint64 requestId, const QStringList &names);
     bool queryBuckets(quint64 requestId, const QStringList &names, qint64 t0Us, qint64 t1Us, int buckets,
                       QList<QList<BucketRow>> &rows, qint64 &totalRows, QString &error);
@@ -149,6 +194,8 @@ private:
                                      qint64 &previousBucket, qint64 &lastTimeUs);
 
     std::atomic_bool *m_stopFlag = nullptr;
+    /// Where DuckDB spills what does not fit in its memory limit.
+    QTemporaryDir m_spillFolder;
     Log::DuckDbDatabase m_database;
     Log::DuckDbConnection m_connection;
     QStringList m_files;
@@ -156,6 +203,8 @@ private:
     QList<InterfaceGroup> m_interfaceGroups;
     QHash<QString, int> m_columnGroup;
     QList<RowGroupSpan> m_rowGroupSpans;
+    /// First and last time of each file, from its row groups.
+    QHash<QString, RowGroupSpan> m_fileSpans;
     QString m_timeColumn;
     bool m_timeColumnHasTimeZone = false;
     QStringList m_signalColumns;

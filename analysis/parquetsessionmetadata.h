@@ -22,10 +22,12 @@ struct ParquetSessionMetadata
     qint64 medianIntervalUs = 0;
     QVariantMap signalUnits;
     QVariantList interfaces;
+    /// One line per file of the set that could not be read: its name, ": " and the reason in words.
+    QStringList unreadableFiles;
 };
 Q_DECLARE_METATYPE(ParquetSessionMetadata)
 
-// An overview envelope: minima and maxima at the same x values.
+// An overview envelope: minima and maxima at the same x values (in the cache: at the same times).
 struct OverviewEntry
 {
     QList<QPointF> lower;

@@ -40,15 +40,18 @@ bool ParquetQueryWorker::queryBuckets(quint64 requestId, const QStringList &name
 {
     const double width = double(t1Us - t0Us) / buckets;
     const QString time = QStringLiteral("epoch_us(%1)").arg(sqlIdentifier(m_timeColumn));
-    QStringList select {bucketExpression(t0Us, width) + QStringLiteral(" AS b"), QStringLiteral("count(*) AS n")};
+    // A row exactly at t1 belongs to the last bucket, which is closed at its end.
+    QStringList select {QStringLiteral("least(%1, %2) AS b").arg(bucketExpression(t0Us, width), QString::number(buckets - 1)),
+                        QStringLiteral("count(*) AS n")};
     for (const QString &name : names) {
         // NaN sorts above every number in DuckDB: as a missing value it can be neither an extreme nor counted.
         const QString value = nullIfNaN(sqlIdentifier(name));
         select << QStringLiteral("min(%1)::DOUBLE").arg(value) << QStringLiteral("max(%1)::DOUBLE").arg(value)
-               << QStringLiteral("arg_min(%1, %2)").arg(time, value) << QStringLiteral("arg_max(%1, %2)").arg(time, value)
-               << QStringLiteral("count(%1)").arg(value);
+               << QStringLiteral("earliest_arg_min(%1, %2)").arg(time, value)
+               << QStringLiteral("earliest_arg_max(%1, %2)").arg(time, value) << QStringLiteral("count(%1)").arg(value);
     }
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 BETWEEN %4 AND %5 GROUP BY b ORDER BY b")
+    // Grouped and ordered by position: a signal column named "b" would otherwise be grouped on.
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 BETWEEN %4 AND %5 GROUP BY 1 ORDER BY 1")
                             .arg(select.join(QStringLiteral(", ")), parquetSource(m_files, false),
                                  sqlIdentifier(m_timeColumn), timestampLiteral(t0Us), timestampLiteral(t1Us));
     QueryResult result;
@@ -272,9 +275,10 @@ void ParquetQueryWorker::doOverview(quint64 requestId, const QStringList &names,
     }
 
     const int buckets = std::max(maxPoints, 1);
-    const qint64 unitValue = std::max<qint64>(unitUs, 1);
-    const double unit = double(unitValue);
-    const auto keyOf = [&](const QString &name) { return overviewCacheKey(name, t0Us, t1Us, unitValue, buckets); };
+    const double unit = double(std::max<qint64>(unitUs, 1));
+    const auto keyOf = [&](const QString &name) { return overviewCacheKey(name, t0Us, t1Us, buckets); };
+    // Entries are built and cached in microseconds after t0Us and put on the requested axis below.
+    const double cachedUnit = 1.0;
 
     QStringList bucketNames;
     QStringList statisticsNames;
@@ -291,7 +295,7 @@ void ParquetQueryWorker::doOverview(quint64 requestId, const QStringList &names,
         QList<OverviewEntry> entries;
         QStringList fallback;
         QString error;
-        if (!queryStatisticsEnvelopes(requestId, statisticsNames, t0Us, t1Us, originUs, unit, entries, fallback, error)) {
+        if (!queryStatisticsEnvelopes(requestId, statisticsNames, t0Us, t1Us, t0Us, cachedUnit, entries, fallback, error)) {
             if (!error.isEmpty())
                 emit windowFailed(requestId, error);
             return;
@@ -319,7 +323,8 @@ void ParquetQueryWorker::doOverview(quint64 requestId, const QStringList &names,
             const qint64 threshold = gapThresholdFor(bucketNames.at(k));
             OverviewEntry entry;
             for (const BucketRow &row : rows.at(k))
-                appendOverviewBucket(entry, row, buckets, t0Us, originUs, threshold, width, unit, previousBucket, lastTimeUs);
+                appendOverviewBucket(entry, row, buckets, t0Us, t0Us, threshold, width, cachedUnit, previousBucket,
+                                     lastTimeUs);
             m_overviewCache.insert(keyOf(bucketNames.at(k)), entry);
         }
     }
@@ -344,8 +349,14 @@ void ParquetQueryWorker::doOverview(quint64 requestId, const QStringList &names,
         }
         overallMin = std::fmin(overallMin, signalMin);
         overallMax = std::fmax(overallMax, signalMax);
-        series.insert(name, QVariantMap {{QStringLiteral("lower"), QVariant::fromValue(cached->lower)},
-                                         {QStringLiteral("upper"), QVariant::fromValue(cached->upper)}});
+        const double shift = double(t0Us - originUs);
+        const auto onAxis = [shift, unit](QList<QPointF> points) {
+            for (QPointF &point : points)
+                point.setX((point.x() + shift) / unit);
+            return points;
+        };
+        series.insert(name, QVariantMap {{QStringLiteral("lower"), QVariant::fromValue(onAxis(cached->lower))},
+                                         {QStringLiteral("upper"), QVariant::fromValue(onAxis(cached->upper))}});
         perSignal.insert(name, LogAnalysis::signalStatsMap(count, signalMin, signalMax));
     }
     const qint64 count = std::isfinite(overallMin) ? m_metadata.totalRows * names.size() : 0;

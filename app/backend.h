@@ -6,6 +6,7 @@
 #include "core/enums.h"
 #include "core/result.h"
 #include "core/sessiondetailsdto.h"
+#include "storage/runstatechange.h"
 
 #include <functional>
 
@@ -93,12 +94,19 @@ public:
     Q_INVOKABLE Result createSession(const QString &sessionName);
     /// Stores the session's name and interface configurations (secret fields go to the keyring).
     Q_INVOKABLE Result updateSession(const SessionDetailsDto &sessionDetails);
-    /// Deletes the session with its interfaces, signal lists and keyring secrets.
+    /// Deletes the session with its interfaces, signal lists, recording records and keyring secrets;
+    /// refused while one of its runs records.
     Q_INVOKABLE Result deleteSession(int sessionId);
+    /// What deleting the session would remove: {"name", "interfaces" (instance names), "recordings"
+    /// (number of its runs), "recording" (true while one of its runs records)}.
+    Q_INVOKABLE QVariantMap sessionDeletionSummary(int sessionId);
     /// The stored session; id below 1 when it does not exist.
     Q_INVOKABLE SessionDetailsDto getSessionById(int sessionId);
     /// The stored name; empty for ids below 1 and unknown sessions.
     Q_INVOKABLE QString getSessionName(int sessionId);
+    /// The instance names of the session's stored interfaces in their order; live instances are
+    /// left as they are. Empty for ids below 1 and unknown sessions.
+    Q_INVOKABLE QStringList sessionInterfaceNames(int sessionId);
     /// Stores a new interface; the message of a success is the name that was stored.
     Q_INVOKABLE Result createComInterface(int sessionId, const QString &instanceName, const QString &pluginType);
     /// Deletes the stored interface and its secrets and removes its idle live instance.
@@ -106,9 +114,12 @@ public:
 
     // Interfaces, connection and discovery
 
-    /// Lets the plug-in read a signal-list file for the instance (created when missing).
+    /// Lets the plug-in read a signal-list file for the instance (created when missing). The file
+    /// is read off the GUI thread; signalFileRead follows once the plug-in has answered.
     Q_INVOKABLE Result setSignalListFilePath(const QString &path, const QString &instanceName,
                                              const QString &pluginType);
+    /// True while a signal-list file is being read for the instance.
+    Q_INVOKABLE bool isReadingSignalFile(const QString &instanceName) const;
     /// Connects the instance with its stored signals; saved secrets are read from the keyring first.
     Q_INVOKABLE void connect(const QVariantMap &configFieldIdValueMap, const QString &instanceName,
                              const QString &pluginType, int sessionId);
@@ -145,10 +156,16 @@ public:
 
     /// Trimmed, a "file:" URL turned into its local path, native separators as "/".
     Q_INVOKABLE QString normalizeLogRoot(const QString &path) const;
-    /// Chooses the log root; while recording it takes effect with the next run.
+    /// True when the text, normalised, names an absolute folder: the only form taken as log root.
+    Q_INVOKABLE bool isUsableLogRoot(const QString &path) const;
+    /// Chooses the log root; while recording it takes effect with the next run. Empty text means
+    /// the default folder; any other text that is no absolute folder is refused with a warning.
     Q_INVOKABLE void setLogRoot(const QString &path);
     /// The recording folder stored with the session; empty when it has none or does not exist.
     Q_INVOKABLE QString storedLogRoot(int sessionId);
+    /// The active session, whose interfaces a recording takes: its runs are filed under it, whichever
+    /// session is on view. Without one (id <= 0) a run is filed under the session on view.
+    Q_INVOKABLE void setRecordingSessionId(int sessionId) { m_recordingSessionId = sessionId; }
     /// The log root in use; empty until one is set or recording falls back to the default.
     QString logRoot() const { return m_logConfig.filePath; }
     /// "logs/" in the application-data folder, created on demand; empty when it cannot be created.
@@ -183,8 +200,16 @@ public:
     /// Shows an existing folder in the desktop's file manager; anything else is refused.
     Q_INVOKABLE void openFolder(const QString &path);
 
+    /// Makes one last attempt, waiting the database's normal time, to store the run states that are
+    /// still waiting for the database; called once at exit. False when some are still not stored.
+    bool storePendingRunStates();
+    /// How many run-state changes wait for the database.
+    int pendingRunStateCount() const { return int(m_pendingRunStates.size()); }
+
     /// Shows a failed keyring write of one interface's secret to the user.
     void reportSecretStoreFailure(const QString &instanceName, const QString &message);
+    /// Shows that no program could open a link; the text names the address to open by hand.
+    void reportUnopenedLink(const QString &text);
 
     /// The ids of the plug-in type's password fields, in schema order.
     QStringList passwordFieldIds(const QString &pluginType) const;
@@ -205,6 +230,9 @@ signals:
     void comHealthChanged(const QString &instanceName);
     /// The live signal lists changed; instance name to a list of signal configuration maps.
     void signalListChanged(const QVariantMap &signalLists);
+    /// The read of a signal-list file ended: accepted when its list was announced (signalListChanged
+    /// came first), else the file was refused and the user told why.
+    void signalFileRead(const QString &instanceName, const QString &path, bool accepted);
     void comInterfaceNamesChanged();
     void anyComInterfaceIsBusyChanged();
     void loggingEnabledChanged();
@@ -253,6 +281,7 @@ private:
     void onComSignalListChanged(const QMap<QString, QList<ComSignalConfig>> &lists);
     void onComDiscoveryItemFound(const QString &instanceName, const DiscoveredItem &item);
     void onComInterfaceNamesChanged();
+    bool isRecordingSession(int sessionId) const;
 
     QVariant querySessionById(const QVariantMap &params);
     QVariantMap queryPaginatedSessions(const QVariantMap &params);
@@ -270,6 +299,10 @@ private:
     void onLoggingEnabledChangedForDiskCheck();
     void onComArchivingChanged(bool archiving);
     void recoverInterruptedRuns();
+    /// Queues a change of a run's stored state and writes what is queued; a write the database
+    /// refuses is shown once and retried until it succeeds or the program ends.
+    void storeRunState(const RunStateChange &change);
+    bool writePendingRunStates(int waitMs);
     void archiveRecordingsLeftUnconverted();
     void reportArchiveFailures();
     QString runLogRoot(const QString &runId);
@@ -282,6 +315,9 @@ private:
     DataSignalMap m_signalLists;
     bool m_loggingEnabled = false;
     LoggingConfig m_logConfig;
+    // The session a new run is filed under (the active one), and the session the open run belongs to.
+    int m_recordingSessionId = -1;
+    int m_runParentSessionId = -1;
     // The root the open run writes to; the disk-space check measures its volume even after
     // the chosen root changed during the run.
     QString m_runLogRoot;
@@ -298,4 +334,8 @@ private:
     QList<QPair<QString, QString>> m_pendingArchiveFailures;
     bool m_initialized = false;
     QString m_lastInitError;
+    // Run-state changes not yet stored, oldest first, and the timer that retries them.
+    QList<RunStateChange> m_pendingRunStates;
+    QTimer *m_runStateRetryTimer = nullptr;
+    bool m_runStateFailureShown = false;
 };

@@ -15,6 +15,11 @@ Result Backend::setSignalListFilePath(const QString &path, const QString &instan
     return m_comManager->setSignalListFilePath(path, instanceName, pluginType);
 }
 
+bool Backend::isReadingSignalFile(const QString &instanceName) const
+{
+    return m_comManager->isReadingSignalFile(instanceName);
+}
+
 void Backend::connect(const QVariantMap &configFieldIdValueMap, const QString &instanceName,
                       const QString &pluginType, int sessionId)
 {
@@ -154,6 +159,11 @@ void Backend::reportSecretStoreFailure(const QString &instanceName, const QStrin
 {
     qWarning().noquote() << "Backend::reportSecretStoreFailure -" << instanceName << message;
     notify(instanceName, message, Enums::NotificationSeverity::Error);
+}
+
+void Backend::reportUnopenedLink(const QString &text)
+{
+    notify(QStringLiteral("Links"), text, Enums::NotificationSeverity::Warning);
 }
 
 QStringList Backend::passwordFieldIds(const QString &pluginType) const

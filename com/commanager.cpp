@@ -50,6 +50,9 @@ ComManager::ComManager(const QString &pluginSearchRoot, QObject *parent)
 
 ComManager::~ComManager()
 {
+    // The batches relayed in this turn still reach the coordinator before its thread ends.
+    if (m_recorderReports)
+        m_recorderReports->handOver();
     // The coordinator closes its recordings and stops the archive work in a bounded time as the log
     // thread ends. The thread is never terminated: that could cut a recording file in half, and a
     // QThread that still runs must not be destroyed, so one that outlasts every wait is let go.
@@ -69,6 +72,8 @@ ComManager::~ComManager()
         delete m_logThread;
     }
     m_logThread = nullptr;
+    // Nothing may reach the coordinator once its thread has deleted it.
+    m_recorderReports.reset();
     m_logManager = nullptr;
     // The factory, a child, goes after this body and deletes the plug-in objects. Forget them first
     // so that nothing here refers to a deleted plug-in.
@@ -125,25 +130,44 @@ void ComManager::initializeLogging()
     m_logThread->start(QThread::InheritPriority);
 }
 
-// The coordinator lives on the log thread and is reached only through these queued connections, so
-// batches arrive there in the order in which they were relayed.
+// The coordinator lives on the log thread and is reached only through one report queue, so that
+// batches and requests arrive there in the order in which they were made: the batches one turn of this
+// thread relays cross together, and a change of the recording configuration never overtakes a batch
+// relayed before it.
 void ComManager::connectLogCoordinator()
 {
     m_logManager = new Log::LogManager;
     m_logManager->moveToThread(m_logThread);
+    m_recorderReports = std::make_unique<ReportQueue>(m_logManager);
 
-    connect(this, &ComManager::logConfigChanged, m_logManager, &Log::LogManager::onLoggerConfigChanged,
-            Qt::QueuedConnection);
-    connect(this, &ComManager::batchReceived, m_logManager, &Log::LogManager::onBatchReceived, Qt::QueuedConnection);
-    connect(this, &ComManager::archiveRetryRequested, m_logManager, &Log::LogManager::retryArchiving,
-            Qt::QueuedConnection);
-    connect(this, &ComManager::archivePendingRequested, m_logManager, &Log::LogManager::archivePendingRecordingsIn,
-            Qt::QueuedConnection);
+    Log::LogManager *coordinator = m_logManager;
+    using Kind = ReportQueue::Kind;
+    m_recorderReports->relay(
+        this, &ComManager::logConfigChanged,
+        [coordinator](const LoggingConfig &config) { coordinator->onLoggerConfigChanged(config); }, Kind::Prompt);
+    m_recorderReports->relay(
+        this, &ComManager::batchReceived,
+        [coordinator](const QString &instanceName, const DataBatch &batch) {
+            coordinator->onBatchReceived(instanceName, batch);
+        },
+        Kind::Bulk);
+    m_recorderReports->relay(
+        this, &ComManager::archiveRetryRequested,
+        [coordinator](const QString &logRoot, const QString &runId) { coordinator->retryArchiving(logRoot, runId); },
+        Kind::Prompt);
+    m_recorderReports->relay(
+        this, &ComManager::archivePendingRequested,
+        [coordinator](const QString &logRoot) { coordinator->archivePendingRecordingsIn(logRoot); }, Kind::Prompt);
     connect(m_logThread, &QThread::finished, m_logManager, &QObject::deleteLater);
-    connect(this, &ComManager::interfaceRegistered, m_logManager, &Log::LogManager::addInterface,
-            Qt::QueuedConnection);
-    connect(this, &ComManager::comInstanceRemoved, m_logManager, &Log::LogManager::removeInterface,
-            Qt::QueuedConnection);
+    m_recorderReports->relay(
+        this, &ComManager::interfaceRegistered,
+        [coordinator](const QString &instanceName, const QList<DataSignal> &dataSignals) {
+            coordinator->addInterface(instanceName, dataSignals);
+        },
+        Kind::Prompt);
+    m_recorderReports->relay(
+        this, &ComManager::comInstanceRemoved,
+        [coordinator](const QString &instanceName) { coordinator->removeInterface(instanceName); }, Kind::Prompt);
 
     connect(m_logManager, &Log::LogManager::fileLogStatsChanged, this, &ComManager::fileLogStatsChanged,
             Qt::QueuedConnection);
@@ -237,6 +261,7 @@ Result ComManager::removeComInterface(const QString &instanceName)
     m_states.remove(instanceName);
     m_signalLists.remove(instanceName);
     emit signalListChanged(m_signalLists);
+    finishSignalFileRead(instanceName, false);
     m_linkNotifier->forget(instanceName);
     m_pendingDisconnect.remove(instanceName);
     return Result(true, QString());
@@ -344,8 +369,25 @@ Result ComManager::setSignalListFilePath(const QString &path, const QString &ins
         qWarning() << "Failed to retrieve interface of type" << pluginType;
         return Result(false, QStringLiteral("Failed to load interface of type %1").arg(pluginType));
     }
+    // The plug-in may answer before the call returns: the read is recorded first.
+    m_signalFileReads.insert(instanceName, path);
     plugin->setSignalListFilePath(path, instanceName);
     return Result(true, QString());
+}
+
+bool ComManager::isReadingSignalFile(const QString &instanceName) const
+{
+    return m_signalFileReads.contains(instanceName);
+}
+
+void ComManager::finishSignalFileRead(const QString &instanceName, bool accepted)
+{
+    const auto read = m_signalFileReads.constFind(instanceName);
+    if (read == m_signalFileReads.cend())
+        return;
+    const QString path = read.value();
+    m_signalFileReads.erase(read);
+    emit signalFileRead(instanceName, path, accepted);
 }
 
 QVariantMap ComManager::getInterfaceStatistics(const QString &instanceName) const
@@ -468,11 +510,13 @@ void ComManager::onSignalListChanged(const QString &instanceName, const QList<Co
         emit interfaceRegistered(instanceName, dataSignalsOf(signalList));
     m_signalLists.insert(instanceName, signalList);
     emit signalListChanged(m_signalLists);
+    finishSignalFileRead(instanceName, true);
 }
 
 void ComManager::onComInterfaceError(const QString &instanceName, const QString &message)
 {
     emit errorOccurred(instanceName, message);
+    finishSignalFileRead(instanceName, false);
     // Follow the state the plug-in itself reports: an instance that is still connected (or still
     // trying) stays busy, so it is neither removable nor skipped by disconnectAll. Only an instance
     // the plug-in holds idle is settled as ConnectError, so that a failed connect does not stay busy.
@@ -509,6 +553,8 @@ void ComManager::onComInterfaceDiagnostic(const QString &instanceName, const QSt
     m_severities.insert(key, severity);
     if (m_diagnostics.record(key, message))
         emit linkNotification(instanceName, message, severity);
+    if (severity == Enums::NotificationSeverity::Error)
+        finishSignalFileRead(instanceName, false);
 }
 
 void ComManager::reportDiagnosticSummary(const QString &key, const QString &message, quint64 count)

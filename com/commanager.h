@@ -9,6 +9,7 @@
 #include "core/enums.h"
 #include "core/loggingconfig.h"
 #include "core/rawframe.h"
+#include "core/reportqueue.h"
 #include "core/result.h"
 
 #include <QHash>
@@ -18,6 +19,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <memory>
 
 class QThread;
 
@@ -92,7 +95,10 @@ public:
     // Stores the instance's signal list (also before the instance exists) and hands it on.
     void setSignalList(const QString &instanceName, const QList<ComSignalConfig> &list);
     // Lets the plug-in read a signal-list file for the instance, creating the instance when missing.
+    // The plug-in reads off the GUI thread; signalFileRead tells when it has answered.
     Result setSignalListFilePath(const QString &path, const QString &instanceName, const QString &pluginType);
+    // True from setSignalListFilePath until the plug-in has answered for the instance.
+    bool isReadingSignalFile(const QString &instanceName) const;
     // The instance's health counters as a map; empty for an unknown instance.
     QVariantMap getInterfaceStatistics(const QString &instanceName) const;
     // The configuration schema of the plug-in type.
@@ -133,6 +139,9 @@ signals:
     void stateChanged(const QString &instanceName, Enums::ComState state);
     // Some instance's signal list changed; carries every list.
     void signalListChanged(const QMap<QString, QList<ComSignalConfig>> &list);
+    // The plug-in answered the read of the file at path: accepted when it announced the file's
+    // list (signalListChanged has carried it already), else it refused the file and said why.
+    void signalFileRead(const QString &instanceName, const QString &path, bool accepted);
     // An error of an instance for the user.
     void errorOccurred(const QString &instanceName, const QString &message);
     // One discovery result.
@@ -179,16 +188,21 @@ private slots:
 private:
     void connectPlugin(ComInterfaceBase *plugin);
     void setBusy(const QString &instanceName, bool busy);
+    void finishSignalFileRead(const QString &instanceName, bool accepted);
     void reportDiagnosticSummary(const QString &key, const QString &message, quint64 count);
     void connectLogCoordinator();
     bool isLoggingInitialized() const;
 
     Log::LogManager *m_logManager = nullptr;
     QThread *m_logThread = nullptr;
+    // Carries every request and batch to the coordinator on the log thread.
+    std::unique_ptr<ReportQueue> m_recorderReports;
     QMap<QString, ComInterfaceBase *> m_instances;
     ComInterfaceFactory *m_factory = nullptr;
     QStringList m_comInterfaceNames;
     QMap<QString, QList<ComSignalConfig>> m_signalLists;
+    // Instance name to the signal-list file its plug-in is reading.
+    QHash<QString, QString> m_signalFileReads;
     QMap<QString, bool> m_busy;
     QMap<QString, Enums::ComState> m_states;
     bool m_disconnectingAll = false;

@@ -103,7 +103,13 @@ void ComInterfaceBase::startWatchdog(const QString &instanceName)
                          [this, instanceName] { onWatchdogExpired(instanceName); });
         m_watchdogs.insert(instanceName, watchdog);
     }
-    watchdog->start(noDataTimeoutMs(instanceName));
+    // A timeout of 0 asks for no warning: the watchdog only marks the instance as watched, so that its
+    // first batch still makes it Connected.
+    const int timeoutMs = noDataTimeoutMs(instanceName);
+    if (timeoutMs > 0)
+        watchdog->start(timeoutMs);
+    else
+        watchdog->stop();
 }
 
 void ComInterfaceBase::stopWatchdog(const QString &instanceName, Enums::ComState state)
@@ -122,10 +128,10 @@ void ComInterfaceBase::markHealthChanged(const QString &instanceName)
         m_healthTimer.start();
 }
 
-void ComInterfaceBase::recordDrop(const QString &instanceName, const QString &reason)
+void ComInterfaceBase::recordDrop(const QString &instanceName, const QString &reason, quint64 count)
 {
     InterfaceStatistics &record = m_statistics[instanceName];
-    ++record.framesDropped;
+    record.framesDropped += count;
     record.lastDropReason = reason;
     markHealthChanged(instanceName);
 }
@@ -160,6 +166,9 @@ void ComInterfaceBase::onWatchdogExpired(const QString &instanceName)
 {
     const int timeoutMs = noDataTimeoutMs(instanceName);
     qWarning() << "ComInterfaceBase - no data from" << instanceName << "for" << timeoutMs << "ms";
+    // Data can only stop once it has come: before the first batch the instance is still waiting.
+    if (state(instanceName) == Enums::ComState::WaitingForData)
+        return;
     setState(instanceName, Enums::ComState::NotReceivingData);
 }
 

@@ -27,7 +27,8 @@ namespace Com {
 // table of virtual functions: never reorder, insert or remove virtual operations, signals or members.
 //
 // Besides the interface, the class keeps per-instance state with change notification, frame statistics,
-// a no-data watchdog that turns a silent instance into NotReceivingData, and coalesced health notices.
+// a no-data watchdog that turns an instance whose data stopped into NotReceivingData (one that has had
+// no data since WaitingForData stays waiting), and coalesced health notices.
 // Everything runs on the GUI thread.
 class ComInterfaceBase : public QObject
 {
@@ -59,7 +60,11 @@ public:
     virtual void setClockAnchor(qint64 anchorEpochUs, qint64 anchorSteadyNs);
 
 public slots:
-    // Reads the signal-list file for the instance and announces the list with signalListChanged.
+    // Reads the signal-list file for the instance, off the GUI thread where that may take long.
+    // Each call is answered once, at once or later: the list with signalListChanged, a file that is
+    // refused or not read with diagnosticOccurred at Error severity, an unknown instance with
+    // errorOccurred. A newer
+    // call for the same instance may take the place of an older one that is still unanswered.
     virtual void setSignalListFilePath(const QString &path, const QString &instanceName) = 0;
     // Hands the instance its stored signal list; does nothing unless overridden.
     virtual void setSignalList(const QString &instanceName, const QList<ComSignalConfig> &comSignals);
@@ -121,14 +126,14 @@ protected slots:
 protected:
     // Stores the state and emits stateChanged when it differs from the stored one.
     void setState(const QString &instanceName, Enums::ComState state);
-    // Arms (or re-arms) the instance's no-data watchdog with noDataTimeoutMs.
+    // Arms (or re-arms) the instance's no-data watchdog with noDataTimeoutMs; 0 watches without a timer.
     void startWatchdog(const QString &instanceName);
     // Removes the instance's watchdog when it has one, then sets the given state.
     void stopWatchdog(const QString &instanceName, Enums::ComState state);
     // Queues a healthChanged notice for the instance.
     void markHealthChanged(const QString &instanceName);
-    // Counts a frame the plug-in had to discard, with its reason.
-    void recordDrop(const QString &instanceName, const QString &reason);
+    // Counts frames the plug-in had to discard (one unless told), with the reason of the last.
+    void recordDrop(const QString &instanceName, const QString &reason, quint64 count = 1);
     // Zeroes the counters, then marks health, sets WaitingForData and arms the watchdog.
     void resetStatistics(const QString &instanceName);
     // Applies a state the instance's link reported: WaitingForData starts counting and arms the

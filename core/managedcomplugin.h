@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/complugininterface.h"
+#include "core/reportqueue.h"
 
 #include <QMetaObject>
 #include <QMetaType>
@@ -14,6 +15,10 @@ class QThread;
 // its own. Owns that thread from construction to destruction, forwards the manager's reports as the
 // plug-in's signals, maps the connection states it reports onto state and watchdog, and calls the
 // manager's slots by name (the manager is reached only through queued or blocking invocations).
+//
+// The manager's reports reach this thread through one ReportQueue, in the order it made them: the
+// samples and raw frames of one turn of the manager thread cross together, and each still comes out as
+// a signal of its own.
 //
 // A manager has the slots initialize() and disconnectAll() and the signals dataProcessed,
 // rawDataProcessed, comStateChanged and errorOccurred, with the arguments of the plug-in's signals.
@@ -34,14 +39,21 @@ protected:
     template<typename Manager>
     void startManager(Manager *manager, const QString &threadName)
     {
-        QObject::connect(manager, &Manager::dataProcessed, this, &ComInterfaceBase::dataReceived,
-                         Qt::QueuedConnection);
-        QObject::connect(manager, &Manager::rawDataProcessed, this, &ComInterfaceBase::rawDataReceived,
-                         Qt::QueuedConnection);
-        QObject::connect(manager, &Manager::comStateChanged, this, &ManagedComPlugin::onManagerState,
-                         Qt::QueuedConnection);
-        QObject::connect(manager, &Manager::errorOccurred, this, &ManagedComPlugin::onManagerError,
-                         Qt::QueuedConnection);
+        using Kind = ReportQueue::Kind;
+        relayReport(
+            manager, &Manager::dataProcessed,
+            [this](const QString &instanceName, const DataBatch &batch) { emit dataReceived(instanceName, batch); },
+            Kind::Bulk);
+        relayReport(
+            manager, &Manager::rawDataProcessed,
+            [this](const QString &instanceName, const RawFrame &frame) { emit rawDataReceived(instanceName, frame); },
+            Kind::Bulk);
+        relayReport(
+            manager, &Manager::comStateChanged,
+            [this](const QString &instanceName, Enums::ComState state) { onManagerState(instanceName, state); });
+        relayReport(
+            manager, &Manager::errorOccurred,
+            [this](const QString &instanceName, const QString &message) { onManagerError(instanceName, message); });
         runManager(manager, threadName, [manager] { manager->initialize(); });
     }
 
@@ -49,16 +61,28 @@ protected:
     template<typename Manager>
     void forwardDiagnostics(Manager *manager)
     {
-        QObject::connect(manager, &Manager::diagnosticOccurred, this, &ComInterfaceBase::diagnosticOccurred,
-                         Qt::QueuedConnection);
+        relayReport(manager, &Manager::diagnosticOccurred,
+                    [this](const QString &instanceName, const QString &message, Enums::NotificationSeverity severity) {
+                        emit diagnosticOccurred(instanceName, message, severity);
+                    });
     }
 
     // Counts the frames the manager's frameDropped signal reports as dropped.
     template<typename Manager>
     void countDrops(Manager *manager)
     {
-        QObject::connect(manager, &Manager::frameDropped, this, &ManagedComPlugin::onManagerDrop,
-                         Qt::QueuedConnection);
+        relayReport(
+            manager, &Manager::frameDropped,
+            [this](const QString &instanceName, const QString &reason) { onManagerDrop(instanceName, reason); },
+            ReportQueue::Kind::Bulk);
+    }
+
+    // Runs slot on this thread for every emission of the manager's signal, in order with the manager's
+    // other reports. Connect the manager's signals through here, never queued on their own.
+    template<typename Manager, typename Signal, typename Slot>
+    void relayReport(Manager *manager, Signal signal, Slot slot, ReportQueue::Kind kind = ReportQueue::Kind::Prompt)
+    {
+        m_reports.relay(manager, signal, std::move(slot), kind);
     }
 
     // Disconnects every instance, then ends the manager's thread. Call it from the destructor of the
@@ -124,4 +148,5 @@ private:
 
     QObject *m_manager = nullptr;
     QThread *m_managerThread = nullptr;
+    ReportQueue m_reports{this};
 };

@@ -82,7 +82,17 @@ void ComInterfacesStateModel::onComStateChanged(const QString &instanceName, Enu
 
 void ComInterfacesStateModel::onComInterfaceNamesChanged()
 {
-    synchronise(m_comManager->activeComInterfaceNames());
+    synchronise(instanceNames());
+}
+
+QStringList ComInterfacesStateModel::instanceNames() const
+{
+    return m_comManager->activeComInterfaceNames();
+}
+
+Enums::ComState ComInterfacesStateModel::initialState(const QString &) const
+{
+    return Enums::ComState::DisConnected;
 }
 
 void ComInterfacesStateModel::synchronise(const QStringList &names)
@@ -102,7 +112,7 @@ void ComInterfacesStateModel::synchronise(const QStringList &names)
             continue;
         const int row = int(m_rows.size());
         beginInsertRows(QModelIndex(), row, row);
-        m_rows.append({name, Enums::ComState::DisConnected});
+        m_rows.append({name, initialState(name)});
         endInsertRows();
         emit countChanged();
     }

@@ -44,6 +44,15 @@ signals:
     void countChanged();
     void connectedCountChanged();
 
+protected:
+    /// The names the rows follow: the manager's instances unless a subclass narrows them.
+    virtual QStringList instanceNames() const;
+    /// The state a new row starts in: DisConnected unless a subclass asks the manager.
+    virtual Enums::ComState initialState(const QString &instanceName) const;
+    /// Removes the rows whose name is not in names (last row first) and appends the new names.
+    void synchronise(const QStringList &names);
+    Com::ComManager *comManager() const { return m_comManager; }
+
 private slots:
     void onComStateChanged(const QString &instanceName, Enums::ComState state);
     void onComInterfaceNamesChanged();
@@ -55,7 +64,6 @@ private:
         Enums::ComState state = Enums::ComState::DisConnected;
     };
 
-    void synchronise(const QStringList &names);
     void recount();
 
     QList<Row> m_rows;

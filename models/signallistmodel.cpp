@@ -42,6 +42,7 @@ void SignalListModel::clear()
 {
     beginResetModel();
     m_signalRows.clear();
+    m_nameCounts.clear();
     endResetModel();
     emit signalCountChanged();
 }
@@ -62,6 +63,7 @@ void SignalListModel::removeSignalAt(int index)
         return;
     }
     beginRemoveRows(QModelIndex(), index, index);
+    uncountName(m_signalRows.at(index).dataSignal.name());
     m_signalRows.removeAt(index);
     endRemoveRows();
     emit signalCountChanged();
@@ -81,7 +83,10 @@ void SignalListModel::updateSignalAt(int index, const QString &name, const QStri
     const DataType dataType = effectiveValueKind(valueKind) == defaultValueKindForDataType(currentType)
             ? currentType
             : dataTypeForValueKind(valueKind);
-    row.dataSignal = signalFromFields(name, description, unit, dataType, minValue, maxValue);
+    DataSignal updated = signalFromFields(name, description, unit, dataType, minValue, maxValue);
+    uncountName(row.dataSignal.name());
+    row.dataSignal = std::move(updated);
+    countName(row.dataSignal.name());
     const QModelIndex changed = this->index(index, 0);
     emit dataChanged(changed, changed, {});
 }
@@ -104,17 +109,22 @@ QVariantList SignalListModel::getAllSignals() const
 
 bool SignalListModel::hasSignalNamed(const QString &name) const
 {
-    for (const ComSignalConfig &row : m_signalRows) {
-        if (row.dataSignal.name() == name)
-            return true;
-    }
-    return false;
+    return m_nameCounts.contains(name);
+}
+
+bool SignalListModel::isNameTakenByOtherRow(const QString &name, int exceptIndex) const
+{
+    const int bearers = m_nameCounts.value(name);
+    const bool exceptBearsIt = exceptIndex >= 0 && exceptIndex < m_signalRows.size()
+            && m_signalRows.at(exceptIndex).dataSignal.name() == name;
+    return bearers > (exceptBearsIt ? 1 : 0);
 }
 
 void SignalListModel::setSignalListFromVariant(const QVariantList &signalList)
 {
     beginResetModel();
     m_signalRows.clear();
+    m_nameCounts.clear();
     m_signalRows.reserve(signalList.size());
     for (const QVariant &element : signalList) {
         const QVariantMap map = element.toMap();
@@ -124,6 +134,7 @@ void SignalListModel::setSignalListFromVariant(const QVariantList &signalList)
                        << map.value(QStringLiteral("name")).toString();
             continue;
         }
+        countName(config.dataSignal.name());
         m_signalRows.append(std::move(config));
     }
     endResetModel();
@@ -236,6 +247,21 @@ void SignalListModel::appendRow(const ComSignalConfig &config)
     const int row = int(m_signalRows.size());
     beginInsertRows(QModelIndex(), row, row);
     m_signalRows.append(config);
+    countName(config.dataSignal.name());
     endInsertRows();
     emit signalCountChanged();
+}
+
+void SignalListModel::countName(const QString &name)
+{
+    ++m_nameCounts[name];
+}
+
+void SignalListModel::uncountName(const QString &name)
+{
+    const auto it = m_nameCounts.find(name);
+    if (it == m_nameCounts.end())
+        return;
+    if (--it.value() == 0)
+        m_nameCounts.erase(it);
 }

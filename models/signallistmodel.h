@@ -3,6 +3,7 @@
 #include "core/comsignalconfig.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
 #include <QVariantList>
 #include <QVariantMap>
@@ -10,6 +11,8 @@
 
 // The editable signal list of one communication interface while the user configures it. It knows
 // nothing of the database or the communication manager: the session views fill it and read it back.
+// The names of the rows are kept counted beside them, so that looking a name up takes the same
+// time for ten signals as for ten thousand.
 class SignalListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -55,6 +58,8 @@ public:
     Q_INVOKABLE QVariantMap getSignalAt(int index) const;
     Q_INVOKABLE QVariantList getAllSignals() const;
     Q_INVOKABLE bool hasSignalNamed(const QString &name) const;
+    // True when a row other than exceptIndex bears the name (exceptIndex -1: any row).
+    Q_INVOKABLE bool isNameTakenByOtherRow(const QString &name, int exceptIndex) const;
     Q_INVOKABLE void setSignalListFromVariant(const QVariantList &signalList);
     Q_INVOKABLE void addSignalFromConfig(const QVariantMap &configMap);
 
@@ -67,6 +72,10 @@ signals:
 
 private:
     void appendRow(const ComSignalConfig &config);
+    void countName(const QString &name);
+    void uncountName(const QString &name);
 
     QList<ComSignalConfig> m_signalRows;
+    // Row name to the number of rows that bear it.
+    QHash<QString, int> m_nameCounts;
 };

@@ -92,7 +92,11 @@ void ThrottledValueProxy::setSource(SingleSignalManager *source)
     if (source) {
         connect(source, &SingleSignalManager::currentValueChanged, this, &ThrottledValueProxy::onSourceValueChanged);
         connect(source, &QObject::destroyed, this, &ThrottledValueProxy::onSourceDestroyed);
-        markPending(source->currentValue());
+        // The new source's value shows at once: a value held for the previous source is dropped.
+        dropPending();
+        m_pending = 0.0;
+        m_currentValue = source->currentValue();
+        emit currentValueChanged();
     } else {
         dropPending();
         m_pending = 0.0;

@@ -6,10 +6,11 @@
 #include "models/singlesignalmanager.h"
 
 // Republishes a manager's current value at most once per interval: always the latest value, on the
-// first tick after it arrived. The ticks are shared: one timer per interval serves every proxy of
-// that interval that holds a value to publish, so that many widgets on one dashboard change in the
-// same frame, and a proxy without news wakes nothing. Idle without a source. Does not own its
-// source and lets go of it when the source is destroyed.
+// first tick after it arrived. A new source's value is published at once, so that the proxy never
+// shows the previous source's value, or its own initial 0, as the new one's. The ticks are shared:
+// one timer per interval serves every proxy of that interval that holds a value to publish, so that
+// many widgets on one dashboard change in the same frame, and a proxy without news wakes nothing.
+// Idle without a source. Does not own its source and lets go of it when the source is destroyed.
 class ThrottledValueProxy : public QObject
 {
     Q_OBJECT

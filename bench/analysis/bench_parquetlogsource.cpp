@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,6 +71,8 @@ Database &database()
 // signal.
 QString fixture()
 {
+    if (qEnvironmentVariableIsSet("TANDEMIX_BENCH_FIXTURE"))
+        return qEnvironmentVariable("TANDEMIX_BENCH_FIXTURE");
     const QString path = QDir(benchFolder()).filePath(QStringLiteral("archive/Bench-0.parquet"));
     if (QFileInfo::exists(path))
         return path;
@@ -213,6 +217,23 @@ void BM_EventSearch(benchmark::State &state)
         waitForAnswer(source, source.requestEvents(searchQuery(), source.rangeStartUs(), source.rangeEndUs()));
 }
 
+// The same runs as the search, written as one would by hand for DuckDB: rows ordered by time, a
+// run starting where a matching row follows a non-matching one or a time step above the source's
+// gap threshold (5 x the 1 ms interval), one row per run.
+void BM_EventSearchBareDuckDb(benchmark::State &state)
+{
+    const QString value = QStringLiteral("nullif(%1, 'NaN'::DOUBLE)").arg(Log::sqlIdentifier(signalNames().first()));
+    const QString sql =
+        QStringLiteral("SELECT min(t), max(t), count(*), min(v), max(v) FROM (SELECT t, v, hit, sum(s) OVER (ORDER BY t ROWS "
+                       "UNBOUNDED PRECEDING) AS g FROM (SELECT t, v, hit, CASE WHEN hit AND NOT coalesce(lag(hit) OVER (ORDER "
+                       "BY t) AND t - lag(t) OVER (ORDER BY t) <= 5000, false) THEN 1 ELSE 0 END AS s FROM (SELECT "
+                       "epoch_us(time) AS t, %1 AS v, coalesce(%1 > 50, false) AS hit FROM read_parquet(%2)))) WHERE hit "
+                       "GROUP BY g")
+            .arg(value, Log::sqlLiteral(fixture()));
+    for (auto _ : state)
+        database().run(sql);
+}
+
 // From the cancel of a running whole-range search to the answer of the next, empty request.
 void BM_CancelSearch(benchmark::State &state)
 {
@@ -237,11 +258,45 @@ BENCHMARK(BM_Window20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 BENCHMARK(BM_TimelineWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_TimelineOnePercent)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_EventSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_EventSearchBareDuckDb)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_CancelSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+namespace {
+
+// The peak resident memory of this process in MiB (VmHWM), or -1.
+double peakMemoryMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// Run as a process of its own: opens the fixture, searches the whole recording once and prints
+// the process's peak memory, so that nothing the other benchmarks hold counts.
+int searchAlone()
+{
+    ParquetLogSource source;
+    QSignalSpy opened(&source, &LogDataSourceInterface::opened);
+    source.open({QFileInfo(fixture()).absolutePath()});
+    if (!opened.wait(120000))
+        return 1;
+    waitForAnswer(source, source.requestEvents(searchQuery(), source.rangeStartUs(), source.rangeEndUs()));
+    std::printf("%.1f\n", peakMemoryMiB());
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("TANDEMIX_BENCH_SEARCH_ALONE"))
+        return searchAlone();
     RatioReporter reporter;
     runBenchmarks(argc, argv, reporter);
     const double scanAll = reporter.seconds("BM_DuckDbScanAll");
@@ -259,6 +314,24 @@ int main(int argc, char **argv)
     if (reporter.seconds("BM_TimelineWhole") > 0 && reporter.seconds("BM_TimelineOnePercent") > 0)
         printRatio("the same at 1 % of the range / whole range",
                    reporter.seconds("BM_TimelineOnePercent") / reporter.seconds("BM_TimelineWhole"), 0.1, false);
+    if (reporter.seconds("BM_EventSearch") > 0 && reporter.seconds("BM_EventSearchBareDuckDb") > 0) {
+        std::printf("event search, 1 condition, 10 M rows: %.0f ms; the bare DuckDB query of the same runs: %.0f ms\n",
+                    reporter.seconds("BM_EventSearch") * 1000, reporter.seconds("BM_EventSearchBareDuckDb") * 1000);
+        printRatio("event search / bare DuckDB query of the same runs",
+                   reporter.seconds("BM_EventSearch") / reporter.seconds("BM_EventSearchBareDuckDb"), 1.5, false);
+    }
+    {
+        QProcess alone;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TANDEMIX_BENCH_SEARCH_ALONE"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("TANDEMIX_BENCH_FIXTURE"), fixture());
+        alone.setProcessEnvironment(environment);
+        alone.start(QCoreApplication::applicationFilePath(), {});
+        alone.waitForFinished(600000);
+        const double peak = alone.readAllStandardOutput().trimmed().toDouble();
+        if (alone.exitCode() == 0 && peak > 0)
+            printRatio("peak memory of a process that opens and searches it, MiB", peak, 512, false);
+    }
     if (reporter.seconds("BM_EventSearch") > 0 && reporter.seconds("BM_CancelSearch") > 0)
         printRatio("cancel of a whole-range search to a free thread / the search",
                    reporter.seconds("BM_CancelSearch") / reporter.seconds("BM_EventSearch"), 0.05, false);

@@ -292,9 +292,11 @@ int main(int argc, char **argv)
     QObject::connect(&source, &ParquetLogSource::windowRequested, &view, [&] { ++windowRequests; });
     QObject::connect(&source, &ParquetLogSource::overviewRequested, &view, [&] { ++overviewRequests; });
 
-    const int repeats = 5;
     RatioReporter reporter;
     for (int level : levels) {
+        // 20 zooms where the p95 of wheel to frame is reported, 5 at the narrowest window.
+        const int repeats = level >= 10 ? 20 : 5;
+        QList<double> zooms;
         const qint64 span = (rangeEnd - rangeStart) / 1000 * level;
         const qint64 centre = rangeStart + (rangeEnd - rangeStart) / 2;
         double zoomTotal = 0;
@@ -339,7 +341,8 @@ int main(int argc, char **argv)
             waitFor([&] { return watch.replied && frames.shown(); }, "the zoomed frame");
             if (windowRequests != 1 || overviewRequests != 0)
                 std::printf("(%d window and %d overview requests during the zoom)\n", windowRequests, overviewRequests);
-            zoomTotal += (frames.shownAtNs() - startNs) / 1e6;
+            zooms << (frames.shownAtNs() - startNs) / 1e6;
+            zoomTotal += zooms.last();
             replyToFrameTotal += (frames.shownAtNs() - watch.replyAtNs) / 1e6;
             wheelToRequestTotal += (watch.requestAtNs - startNs) / 1e6;
             requestToReplyTotal += (watch.replyAtNs - watch.requestAtNs) / 1e6;
@@ -403,6 +406,13 @@ int main(int argc, char **argv)
         printRatio(label.constData(), replyToFrame / bare, 1.3, false);
         const QByteArray perBucket = QStringLiteral("points per series and bucket, %1 %").arg(level / 10.0).toUtf8();
         printRatio(perBucket.constData(), double(mostPoints) / maxPoints, 2.0, false);
+        if (repeats == 20) {
+            // Nearest rank: the 19th of 20.
+            std::sort(zooms.begin(), zooms.end());
+            const double p95 = zooms.at(qsizetype(std::ceil(0.95 * zooms.size())) - 1);
+            const QByteArray p95Label = QStringLiteral("p95 of wheel to frame over 20 zooms, %1 %, ms").arg(level / 10.0).toUtf8();
+            printRatio(p95Label.constData(), p95, 250, false);
+        }
     }
     return 0;
 }

@@ -178,7 +178,8 @@ PluginRun runThroughPlugin(Stream stream, int count)
     manager.connectInterface({{"brokerUrl", "127.0.0.1"}, {"port", g_broker->port()}}, name, QStringLiteral("MQTT"));
     QElapsedTimer wait;
     wait.start();
-    while (manager.comState(name) != Enums::ComState::Connected && wait.elapsed() < 10000)
+    // Subscribed: the instance waits for its first message.
+    while (manager.comState(name) != Enums::ComState::WaitingForData && wait.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QTest::qWait(200);
 

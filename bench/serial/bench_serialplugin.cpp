@@ -8,6 +8,7 @@
 // The ratio of their values per second is printed with its target, beside what 921,600 baud carries,
 // and the processor time of every thread of the plug-in run.
 #include "bench/common/arrivalwait.h"
+#include "bench/common/threadtimes.h"
 #include "bench/log/benchratios.h"
 #include "tests/serial/pseudoterminal.h"
 
@@ -47,33 +48,6 @@ const QByteArray &lines()
 {
     static const QByteArray text = makeLines();
     return text;
-}
-
-struct ThreadTime
-{
-    QString name;
-    double seconds;
-};
-
-// Processor time of every thread of this process, from /proc.
-QList<ThreadTime> threadTimes()
-{
-    QList<ThreadTime> result;
-    const long ticks = sysconf(_SC_CLK_TCK);
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
-        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        if (!stat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 13)
-            continue;
-        const double seconds = double(fields[11].toLongLong() + fields[12].toLongLong()) / double(ticks);
-        result.append({QString::fromUtf8(comm.readAll().trimmed()) + QLatin1Char('/') + task, seconds});
-    }
-    return result;
 }
 
 void BM_BareLoop(benchmark::State &state)
@@ -132,6 +106,9 @@ void BM_ThroughComManager(benchmark::State &state)
         wait.start();
         while (manager.comState(name) != Enums::ComState::WaitingForData && wait.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // The worker skips to the first line end after opening (a device may be mid-line): end that
+        // line first, so that every benchmark line counts.
+        device.write("\n");
 
         const QList<ThreadTime> before = threadTimes();
         std::thread writer([&device] { device.write(lines()); });
@@ -140,16 +117,7 @@ void BM_ThroughComManager(benchmark::State &state)
         waitForArrivals([&values] { return values; }, qint64(LineCount) * Columns, 5000);
         state.SetIterationTime(double(timer.nsecsElapsed()) * 1e-9);
         writer.join();
-        const QList<ThreadTime> after = threadTimes();
-        for (const ThreadTime &end : after) {
-            double start = 0;
-            for (const ThreadTime &b : before) {
-                if (b.name == end.name)
-                    start = b.seconds;
-            }
-            if (end.seconds - start >= 0.01)
-                std::printf("  thread %-28s %.2f s processor time\n", qPrintable(end.name), end.seconds - start);
-        }
+        printThreadTimes(before, threadTimes(), "  ");
         manager.disConnect(name);
         state.counters["values"] = double(values);
     }

@@ -4,21 +4,30 @@
 //    tick handed to a directly connected consumer;
 //  - BM_ConnectionRelay: values per second that one instance generates on its worker thread and relays
 //    through its connection and the connection manager (own thread) to a consumer on the main thread,
-//    the worker driven in bursts of ticks. "values/cpu-s" divides by the CPU time of all threads of
-//    the process: the rate one core sustains.
+//    reached through a report queue as the plug-in object reaches it, the worker driven in bursts of
+//    ticks. "values/cpu-s" divides by the CPU time of all threads of the process: the rate one core
+//    sustains. The rate at 8 signals is printed against its target.
+#include "bench/log/benchratios.h"
+
+#include "core/reportqueue.h"
 #include "plugins/sim/simconnection.h"
 #include "plugins/sim/simconnectionmanager.h"
 #include "plugins/sim/simworker.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <ctime>
 
 namespace {
+
+// Values per second of BM_ConnectionRelay at 8 signals.
+double g_relayAt8 = 0;
 
 double processCpuSeconds()
 {
@@ -87,13 +96,16 @@ void BM_ConnectionRelay(benchmark::State &state)
     QEventLoop loop;
     qint64 values = 0;
     qint64 target = 0;
-    QObject::connect(manager, &SimConnectionManager::dataProcessed, &consumer,
-                     [&](const QString &, const DataBatch &batch) {
-                         for (const DataSample &sample : batch.samples)
-                             values += sample.values.size();
-                         if (values >= target)
-                             loop.quit();
-                     });
+    ReportQueue reports(&consumer);
+    reports.relay(
+        manager, &SimConnectionManager::dataProcessed,
+        [&](const QString &, const DataBatch &batch) {
+            for (const DataSample &sample : batch.samples)
+                values += sample.values.size();
+            if (values >= target)
+                loop.quit();
+        },
+        ReportQueue::Kind::Bulk);
 
     SimConfigData config;
     config.instanceName = QStringLiteral("Bench");
@@ -113,6 +125,8 @@ void BM_ConnectionRelay(benchmark::State &state)
 
     qint64 relayed = 0;
     const double cpuBefore = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
     for (auto _ : state) {
         target = values + qint64(TicksPerBurst) * signalCount;
         const qint64 before = values;
@@ -124,6 +138,7 @@ void BM_ConnectionRelay(benchmark::State &state)
         relayed += values - before;
     }
     const double cpuSeconds = processCpuSeconds() - cpuBefore;
+    const double wallSeconds = double(wall.nsecsElapsed()) * 1e-9;
 
     QMetaObject::invokeMethod(manager, "disconnectAll", Qt::BlockingQueuedConnection);
     managerThread.quit();
@@ -132,6 +147,8 @@ void BM_ConnectionRelay(benchmark::State &state)
     state.counters["values/s"] = benchmark::Counter(double(relayed), benchmark::Counter::kIsRate);
     // All threads of the process together: what one core can generate and relay.
     state.counters["values/cpu-s"] = double(relayed) / cpuSeconds;
+    if (signalCount == 8)
+        g_relayAt8 = double(relayed) / wallSeconds;
 }
 
 } // namespace
@@ -147,5 +164,10 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::printf("\n");
+    if (g_relayAt8 > 0) {
+        printRatio("sim relay, million values/s at 8 signals", g_relayAt8 / 1e6, 1.0);
+        printRatio("sim relay, million values/s at 8 signals (stretch)", g_relayAt8 / 1e6, 5.0);
+    }
     return 0;
 }

@@ -3,14 +3,18 @@
 // Throughput: 200,000 unpaced datagrams, values per second reaching Com::ComManager::batchReceived
 // from the real comudp.so, beside a bare loop on the same sender (recv() and
 // UdpSchemaDataParser::decode). A datagram lost by the kernel shortens both runs alike; the rate
-// counts what arrived.
-// Loss: 100,000 datagrams paced at 25k, 50k, 100k and 200k per second through the plug-in; prints
-// the losses per rate and the receive buffer the system granted.
+// counts what arrived. Also how long the burst takes to drain after the sender finished.
+// Loss: 100,000 datagrams paced at 25k, 50k, 100k and 200k per second through the plug-in, alone and
+// with what an open dashboard and a running recording add on the GUI thread and the log thread (the
+// live-value hub and the recording coordinator writing a file); prints the losses per rate and the
+// receive buffer the system granted.
 #include "bench/common/arrivalwait.h"
+#include "bench/common/threadtimes.h"
 #include "bench/log/benchratios.h"
 
 #include "com/commanager.h"
 #include "core/metatypes.h"
+#include "models/realtimedatamodel.h"
 #include "plugins/udp/udpconnection.h"
 #include "plugins/udp/udpschemadataparser.h"
 
@@ -20,16 +24,19 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUdpSocket>
+#include <QUuid>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -100,16 +107,36 @@ struct PluginRun
 {
     qint64 values = 0;
     double seconds = 0;
+    // From the start to the end of sending, and from there to the last arrival.
+    double sendSeconds = 0;
+    double drainSeconds = 0;
+    // Processor time of every thread during the run.
+    QList<ThreadTime> before;
+    QList<ThreadTime> after;
 };
 
+enum class Consumers { ManagerOnly, DashboardAndRecording };
+
 // One connected instance of comudp.so under the communication manager, fed by the sender thread.
-PluginRun runThroughPlugin(int count, int ratePerSecond)
+PluginRun runThroughPlugin(int count, int ratePerSecond, Consumers consumers = Consumers::ManagerOnly)
 {
     QTemporaryDir root;
     QDir(root.path()).mkdir(QStringLiteral("plugins"));
     QFile::copy(QStringLiteral(TANDEMIX_PLUGIN_DIR "/comudp.so"), root.filePath(QStringLiteral("plugins/comudp.so")));
     Com::ComManager manager(root.path());
     QCoreApplication::processEvents();
+    std::unique_ptr<RealtimeDataModel> hub;
+    if (consumers == Consumers::DashboardAndRecording) {
+        hub = std::make_unique<RealtimeDataModel>(&manager, nullptr);
+        manager.initializeLogging();
+        LoggingConfig config;
+        config.enabled = true;
+        config.filePath = root.filePath(QStringLiteral("logs"));
+        config.sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        config.sessionStart = QDateTime::currentDateTimeUtc();
+        config.deviceId = QStringLiteral("bench");
+        manager.setLogConfig(config);
+    }
     PluginRun run;
     QObject::connect(&manager, &Com::ComManager::batchReceived, &manager, [&run](const QString &, const DataBatch &batch) {
         for (const DataSample &sample : batch.samples)
@@ -127,11 +154,23 @@ PluginRun runThroughPlugin(int count, int ratePerSecond)
     while (manager.comState(name) != Enums::ComState::WaitingForData && wait.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
-    std::thread sender([port, count, ratePerSecond] { sendDatagrams(port, count, ratePerSecond); });
+    run.before = threadTimes();
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> sentNs{0};
+    std::thread sender([port, count, ratePerSecond, &clock, &sentNs] {
+        sendDatagrams(port, count, ratePerSecond);
+        sentNs = clock.nsecsElapsed();
+    });
     const qint64 lastArrivalNs = waitForArrivals([&run] { return run.values; }, qint64(count) * Fields, 1500);
     sender.join();
+    run.after = threadTimes();
     run.seconds = double(lastArrivalNs) * 1e-9;
+    run.sendSeconds = double(sentNs.load()) * 1e-9;
+    run.drainSeconds = std::max(0.0, double(lastArrivalNs - sentNs.load()) * 1e-9);
     manager.disConnect(name);
+    if (hub)
+        manager.setLogConfig(LoggingConfig());
     return run;
 }
 
@@ -181,6 +220,8 @@ void BM_ThroughComManager(benchmark::State &state)
         const PluginRun run = runThroughPlugin(ThroughputCount, 0);
         state.SetIterationTime(run.seconds);
         state.counters["values"] = double(run.values);
+        state.counters["send s"] = run.sendSeconds;
+        state.counters["drain s"] = run.drainSeconds;
     }
 }
 
@@ -208,15 +249,27 @@ int main(int argc, char **argv)
         std::printf("receive buffer asked %d bytes, granted %d bytes\n", UdpConnection::receiveBufferBytes,
                     socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt());
     }
-    bool lossless = true;
-    for (const int rate : {25000, 50000, 100000, 200000}) {
-        const PluginRun run = runThroughPlugin(LossCount, rate);
-        const qint64 lost = LossCount - run.values / Fields;
-        std::printf("paced at %6d/s: %lld of %d datagrams lost\n", rate, static_cast<long long>(lost), LossCount);
-        if (rate <= 100000 && lost > 0)
-            lossless = false;
+    std::printf("burst of %d unpaced datagrams sent in %.2f s: %.0f arrived, drained %.2f s after the sender "
+                "finished\n",
+                ThroughputCount, reporter.counter("BM_ThroughComManager", "send s"),
+                reporter.counter("BM_ThroughComManager", "values") / Fields,
+                reporter.counter("BM_ThroughComManager", "drain s"));
+    for (const Consumers consumers : {Consumers::ManagerOnly, Consumers::DashboardAndRecording}) {
+        const bool dashboard = consumers == Consumers::DashboardAndRecording;
+        std::printf("%s:\n", dashboard ? "with the live-value hub and a recording" : "communication manager only");
+        bool lossless = true;
+        for (const int rate : {25000, 50000, 100000, 200000}) {
+            const PluginRun run = runThroughPlugin(LossCount, rate, consumers);
+            const qint64 lost = LossCount - run.values / Fields;
+            std::printf("  paced at %6d/s: %lld of %d datagrams lost\n", rate, static_cast<long long>(lost), LossCount);
+            if (rate == 100000)
+                printThreadTimes(run.before, run.after, "    ");
+            if (rate <= 100000 && lost > 0)
+                lossless = false;
+        }
+        std::printf("RATIO %-60s %9s   target zero up to 100000/s   %s\n",
+                    dashboard ? "udp datagrams lost, hub and recording attached" : "udp datagrams lost",
+                    lossless ? "0" : ">0", lossless ? "met" : "NOT MET");
     }
-    std::printf("RATIO %-60s %9s   target zero up to 100000/s   %s\n", "udp datagrams lost", lossless ? "0" : ">0",
-                lossless ? "met" : "NOT MET");
     return 0;
 }

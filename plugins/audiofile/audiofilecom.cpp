@@ -102,8 +102,13 @@ int AudioFileCom::noDataTimeoutMs(const QString &) const
     return 3000;
 }
 
-void AudioFileCom::setSignalListFilePath(const QString &, const QString &)
+void AudioFileCom::setSignalListFilePath(const QString &path, const QString &instanceName)
 {
+    emit diagnosticOccurred(instanceName,
+                            QStringLiteral("Audio File signals come from the audio file; the signal-list file %1 "
+                                           "was not read")
+                                    .arg(path),
+                            Enums::NotificationSeverity::Error);
 }
 
 void AudioFileCom::setSignalList(const QString &instanceName, const QList<ComSignalConfig> &comSignals)

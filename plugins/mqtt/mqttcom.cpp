@@ -14,10 +14,12 @@ MqttCom::MqttCom(QObject *parent)
     qRegisterMetaType<QList<ComSignalConfig>>("QList<ComSignalConfig>");
     auto *manager = new MqttConnectionManager;
     forwardDiagnostics(manager);
-    QObject::connect(manager, &MqttConnectionManager::discoveryItemFound, this, &MqttCom::discoveryItemFound,
-                     Qt::QueuedConnection);
-    QObject::connect(manager, &MqttConnectionManager::discoveryEnded, this, &MqttCom::discoveryEnded,
-                     Qt::QueuedConnection);
+    relayReport(
+        manager, &MqttConnectionManager::discoveryItemFound,
+        [this](const QString &instanceName, const DiscoveredItem &item) { emit discoveryItemFound(instanceName, item); },
+        ReportQueue::Kind::Bulk);
+    relayReport(manager, &MqttConnectionManager::discoveryEnded,
+                [this](const QString &instanceName) { emit discoveryEnded(instanceName); });
     startManager(manager, QStringLiteral("MqttConnectionManager"));
 }
 
@@ -101,9 +103,14 @@ int MqttCom::noDataTimeoutMs(const QString &instanceName) const
     return m_noDataTimeoutsMs.value(instanceName, 0);
 }
 
-void MqttCom::setSignalListFilePath(const QString &, const QString &)
+void MqttCom::setSignalListFilePath(const QString &path, const QString &instanceName)
 {
     qWarning() << "MqttCom::setSignalListFilePath() - MQTT is AutoDiscover; schema-file import is not supported.";
+    emit diagnosticOccurred(instanceName,
+                            QStringLiteral("MQTT signals are discovered on the broker; the signal-list file %1 was "
+                                           "not read")
+                                    .arg(path),
+                            Enums::NotificationSeverity::Error);
 }
 
 void MqttCom::setSignalList(const QString &instanceName, const QList<ComSignalConfig> &comSignals)

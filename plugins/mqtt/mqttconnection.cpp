@@ -1,5 +1,7 @@
 #include "mqttconnection.h"
 
+#include "helpers/portrange.h"
+
 #include "core/monotonicclock.h"
 
 #include <QDateTime>
@@ -79,6 +81,23 @@ QString mqttClientErrorText(int code, const QString &host, quint16 port, const Q
     }
 }
 
+QString mqttTlsFailureText(const QString &reason, const QString &host, quint16 port)
+{
+    if (reason.contains(QLatin1String("certificate"), Qt::CaseInsensitive)
+        || reason.contains(QLatin1String("verify"), Qt::CaseInsensitive)) {
+        return QStringLiteral("Could not verify the certificate of the broker at %1:%2 (%3). If the broker uses a "
+                              "private or self-made certificate, choose its CA certificate file")
+            .arg(host)
+            .arg(port)
+            .arg(reason);
+    }
+    return QStringLiteral("The broker at %1:%2 did not answer TLS (%3). Check that it accepts TLS connections on this "
+                          "port, or turn TLS off")
+        .arg(host)
+        .arg(port)
+        .arg(reason);
+}
+
 bool mqttIsPermanentClientError(int code)
 {
     switch (code) {
@@ -131,13 +150,16 @@ void MqttConnection::setSignalList(const QList<ComSignalConfig> &signalList)
 QString MqttConnection::applyConfig(const QVariantMap &configuration)
 {
     m_host = configuration.value(QStringLiteral("brokerUrl"), QStringLiteral("localhost")).toString();
-    m_port = quint16(configuration.value(QStringLiteral("port"), 1883).toInt());
+    // Checked before the 16-bit port could wrap a larger number round to another port.
+    const qint64 port = configuration.value(QStringLiteral("port"), 1883).toLongLong();
+    if (const QString error = portRangeError(QStringLiteral("Port"), port); !error.isEmpty())
+        return error;
+    m_port = quint16(port);
     QString clientId = configuration.value(QStringLiteral("clientId")).toString();
     const QString username = configuration.value(QStringLiteral("username")).toString();
     const QString password = configuration.value(QStringLiteral("password")).toString();
     const quint16 keepAlive = quint16(configuration.value(QStringLiteral("keepAlive"), 60).toInt());
     m_qos = qosFromText(configuration.value(QStringLiteral("qos"), 0).toString());
-    m_noDataWarning = configuration.value(QStringLiteral("noDataWarningS"), 0).toInt() > 0;
     if (m_mode == Discovery && !clientId.isEmpty())
         clientId += QStringLiteral("-discovery");
 
@@ -291,8 +313,9 @@ void MqttConnection::onClientConnected()
     }
     m_linkEstablished = true;
     m_reconnectAttempt = 0;
-    emit comStateChanged(m_instanceName,
-                         m_noDataWarning ? Enums::ComState::WaitingForData : Enums::ComState::Connected);
+    // Connected follows the first message (the plug-in object sets it): until then nothing has
+    // shown that the topics deliver, also after a reconnect.
+    emit comStateChanged(m_instanceName, Enums::ComState::WaitingForData);
 }
 
 void MqttConnection::onClientStateChanged(MqttClient::ClientState state)
@@ -331,11 +354,7 @@ void MqttConnection::handleLinkLost()
     const QString detail = m_client->transportErrorString();
     QString message;
     if (!m_sslErrorText.isEmpty()) {
-        message = QStringLiteral("Could not verify the certificate of the broker at %1:%2 (%3). If the broker uses a "
-                                 "private or self-made certificate, choose its CA certificate file")
-                      .arg(m_host)
-                      .arg(m_port)
-                      .arg(m_sslErrorText);
+        message = mqttTlsFailureText(m_sslErrorText, m_host, m_port);
     } else if (code != 0) {
         message = mqttClientErrorText(code, m_host, m_port, detail);
     } else {

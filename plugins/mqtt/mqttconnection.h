@@ -27,12 +27,17 @@ int mqttReconnectDelayMs(int attempt, double u);
 QString mqttClientErrorText(int code, const QString &host, quint16 port, const QString &detail);
 // Codes after which retrying cannot help (refused protocol, id or credentials, protocol violation).
 bool mqttIsPermanentClientError(int code);
+// The sentence for a failed TLS handshake with host:port, from the TLS library's reason: a peer
+// certificate that could not be verified, or else a broker that did not answer TLS at all (a plain
+// broker closes the link or answers in clear text).
+QString mqttTlsFailureText(const QString &reason, const QString &host, quint16 port);
 
 // The broker link of one MQTT instance, on the plug-in's manager thread. In data mode it subscribes
 // to the exact topics of the instance's signals, gathers the values of up to 20 ms into one sample
-// (retained values go out as latest values only), reports its states and reconnects a link that was
-// once up with an exponential back-off; in discovery mode it subscribes to "#" and offers every
-// topic and numeric JSON leaf as a candidate signal.
+// (retained values go out as latest values only), reports its states (waiting for data once
+// subscribed; the first message makes it connected) and reconnects a link that was once up with an
+// exponential back-off; in discovery mode it subscribes to "#" and offers every topic and numeric
+// JSON leaf as a candidate signal. A port outside 1 to 65535 is refused before any connect.
 class MqttConnection : public QObject
 {
     Q_OBJECT
@@ -103,7 +108,6 @@ private:
     int m_reconnectAttempt = 0;
     bool m_linkEstablished = false;
     bool m_linkLostPending = false;
-    bool m_noDataWarning = false;
     int m_lastError = 0;
     bool m_useTls = false;
     QString m_caFile;

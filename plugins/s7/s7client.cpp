@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,25 +24,6 @@ int remainingMs(Clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? int(left) : 0;
-}
-
-// Waits until the socket is ready for events or the deadline passed; false on time-out or error.
-bool waitFor(int socket, short events, Clock::time_point deadline, int *error)
-{
-    for (;;) {
-        pollfd descriptor{socket, events, 0};
-        const int ready = ::poll(&descriptor, 1, remainingMs(deadline));
-        if (ready > 0)
-            return true;
-        if (ready == 0) {
-            *error = ETIMEDOUT;
-            return false;
-        }
-        if (errno != EINTR) {
-            *error = errno;
-            return false;
-        }
-    }
 }
 
 quint32 tcpCode(int error)
@@ -60,6 +42,35 @@ quint32 tcpCode(int error)
 }
 
 } // namespace
+
+S7Interrupt::S7Interrupt()
+    : m_eventFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
+
+S7Interrupt::~S7Interrupt()
+{
+    if (m_eventFd >= 0)
+        ::close(m_eventFd);
+}
+
+void S7Interrupt::raise()
+{
+    m_raised.store(true);
+    if (m_eventFd >= 0) {
+        const quint64 one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_eventFd, &one, sizeof one);
+    }
+}
+
+void S7Interrupt::clear()
+{
+    m_raised.store(false);
+    if (m_eventFd >= 0) {
+        quint64 count = 0;
+        [[maybe_unused]] const ssize_t read = ::read(m_eventFd, &count, sizeof count);
+    }
+}
 
 S7Client::S7Client() = default;
 
@@ -101,9 +112,9 @@ quint32 S7Client::openSocket(const QByteArray &address)
     if (::connect(socket, reinterpret_cast<const sockaddr *>(&peer), sizeof peer) != 0) {
         if (errno != EINPROGRESS)
             return fail(tcpCode(errno));
+        if (quint32 code = waitFor(POLLOUT, Clock::now() + std::chrono::milliseconds(TimeoutMs)))
+            return code;
         int error = 0;
-        if (!waitFor(socket, POLLOUT, Clock::now() + std::chrono::milliseconds(TimeoutMs), &error))
-            return fail(tcpCode(error));
         socklen_t length = sizeof error;
         if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
             return fail(tcpCode(error ? error : errno));
@@ -121,7 +132,7 @@ quint32 S7Client::connectTo(const QByteArray &address, int rack, int slot)
     const auto remoteTsap = quint16(0x0100 + rack * 0x20 + slot);
     if (quint32 code = sendAll(request, S7Answer::buildConnectionRequest(request, 0x0100, remoteTsap)))
         return code;
-    quint32 code = receiveFrame();
+    quint32 code = receiveFrame(Clock::now() + std::chrono::milliseconds(TimeoutMs));
     if (code == S7Error::TcpConnectionReset)
         return fail(S7Error::IsoConnectRefused);
     if (code != 0)
@@ -195,9 +206,8 @@ quint32 S7Client::sendAll(const quint8 *data, int size)
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            int error = 0;
-            if (!waitFor(m_socket, POLLOUT, deadline, &error))
-                return fail(tcpCode(error));
+            if (quint32 code = waitFor(POLLOUT, deadline))
+                return code;
             continue;
         }
         return fail(sent < 0 ? tcpCode(errno) : S7Error::TcpSendFailed);
@@ -205,9 +215,27 @@ quint32 S7Client::sendAll(const quint8 *data, int size)
     return 0;
 }
 
-quint32 S7Client::receiveExactly(quint8 *data, int size)
+quint32 S7Client::waitFor(short events, Deadline deadline)
 {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(TimeoutMs);
+    const int interrupt = m_interrupt ? m_interrupt->descriptor() : -1;
+    for (;;) {
+        if (m_interrupt && m_interrupt->isRaised())
+            return fail(S7Error::TcpInterrupted);
+        pollfd descriptors[2] = {{m_socket, events, 0}, {interrupt, POLLIN, 0}};
+        const int ready = ::poll(descriptors, interrupt >= 0 ? 2 : 1, remainingMs(deadline));
+        if (ready > 0 && descriptors[1].revents != 0)
+            return fail(S7Error::TcpInterrupted);
+        if (ready > 0)
+            return 0;
+        if (ready == 0)
+            return fail(S7Error::TcpTimeout);
+        if (errno != EINTR)
+            return fail(tcpCode(errno));
+    }
+}
+
+quint32 S7Client::receiveExactly(quint8 *data, int size, Deadline deadline)
+{
     while (size > 0) {
         const ssize_t received = ::recv(m_socket, data, std::size_t(size), 0);
         if (received > 0) {
@@ -220,9 +248,8 @@ quint32 S7Client::receiveExactly(quint8 *data, int size)
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            int error = 0;
-            if (!waitFor(m_socket, POLLIN, deadline, &error))
-                return fail(tcpCode(error));
+            if (quint32 code = waitFor(POLLIN, deadline))
+                return code;
             continue;
         }
         return fail(tcpCode(errno));
@@ -230,26 +257,29 @@ quint32 S7Client::receiveExactly(quint8 *data, int size)
     return 0;
 }
 
-quint32 S7Client::receiveFrame()
+quint32 S7Client::receiveFrame(Deadline deadline)
 {
     if (m_socket < 0)
         return S7Error::TcpNotConnected;
     quint8 header[S7Answer::TpktHeaderSize];
-    if (quint32 code = receiveExactly(header, S7Answer::TpktHeaderSize))
+    if (quint32 code = receiveExactly(header, S7Answer::TpktHeaderSize, deadline))
         return code;
     const int length = S7Answer::tpktLength(header);
     if (length < 0)
         return fail(S7Error::CliInvalidPlcAnswer);
     m_frame.resize(std::size_t(length));
     std::copy_n(header, S7Answer::TpktHeaderSize, m_frame.data());
-    return receiveExactly(m_frame.data() + S7Answer::TpktHeaderSize, length - S7Answer::TpktHeaderSize);
+    return receiveExactly(m_frame.data() + S7Answer::TpktHeaderSize, length - S7Answer::TpktHeaderSize, deadline);
 }
 
 quint32 S7Client::receivePdu()
 {
+    // Fragments do not extend the time: a peer that keeps sending empty ones must not hold the
+    // caller longer than one answer may take.
+    const Deadline deadline = Clock::now() + std::chrono::milliseconds(TimeoutMs);
     m_pdu.clear();
     for (;;) {
-        if (quint32 code = receiveFrame())
+        if (quint32 code = receiveFrame(deadline))
             return code;
         std::size_t offset = 0;
         bool last = false;
@@ -291,6 +321,9 @@ QString S7Client::errorText(quint32 code)
         break;
     case S7Error::TcpReceiveFailed:
         parts << QStringLiteral("TCP : Data receive error");
+        break;
+    case S7Error::TcpInterrupted:
+        parts << QStringLiteral("TCP : Interrupted");
         break;
     default:
         parts << QStringLiteral("TCP : Connection failed");

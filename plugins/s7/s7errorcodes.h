@@ -16,6 +16,7 @@ constexpr quint32 TcpInvalidAddress = 0x00000005; // not a dotted IPv4 address
 constexpr quint32 TcpNotConnected = 0x00000006; // a call on a link that is not open
 constexpr quint32 TcpSendFailed = 0x00000007;
 constexpr quint32 TcpReceiveFailed = 0x00000008;
+constexpr quint32 TcpInterrupted = 0x00000009; // a wait was cut short on purpose (S7Interrupt)
 constexpr quint32 TcpPartMask = 0x0000FFFF;
 
 // ISO-on-TCP part.

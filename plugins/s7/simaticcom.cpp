@@ -2,12 +2,12 @@
 
 #include "simaticconnectionmanager.h"
 
-#include "plugins/sim/jsonsignalparser.h"
 
 #include <QDebug>
 
 SimaticCom::SimaticCom(QObject *parent)
     : ManagedComPlugin(parent)
+    , m_fileReader(this, SignalListFileReader::intoRecords(m_instances))
 {
     qRegisterMetaType<SimaticConfigData>("SimaticConfigData");
     qRegisterMetaType<RawFrame>("RawFrame");
@@ -54,6 +54,7 @@ bool SimaticCom::removeInstance(const QString &instanceName)
     }
     const bool removed = askManager("removeConnection", instanceName);
     m_instances.remove(instanceName);
+    m_fileReader.forget(instanceName);
     if (!removed)
         qWarning() << "SimaticCom::removeInstance() - failed to remove instance:" << instanceName;
     stopWatchdog(instanceName, Enums::ComState::DisConnected);
@@ -118,15 +119,7 @@ void SimaticCom::setSignalListFilePath(const QString &path, const QString &insta
         emit errorOccurred(instanceName, QStringLiteral("Instance not found"));
         return;
     }
-    const QList<ComSignalConfig> comSignals = JsonSignalParser::parse(path);
-    if (comSignals.isEmpty()) {
-        qWarning() << "SimaticCom::setSignalListFilePath() - failed to parse or empty file:" << path;
-        emit diagnosticOccurred(instanceName, QStringLiteral("Failed to parse signal config file ") + path,
-                                Enums::NotificationSeverity::Error);
-        return;
-    }
-    it->comSignals = comSignals;
-    emit signalListChanged(instanceName, comSignals);
+    m_fileReader.read(instanceName, path);
 }
 
 void SimaticCom::connect(const QString &instanceName, const QVariantMap &configValues)

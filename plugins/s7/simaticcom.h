@@ -3,6 +3,7 @@
 #include "simaticconfigdata.h"
 
 #include "core/managedcomplugin.h"
+#include "plugins/sim/signallistfilereader.h"
 
 #include <QMap>
 
@@ -45,4 +46,6 @@ protected:
 
 private:
     QMap<QString, SimaticConfigData> m_instances;
+    // Declared last: it goes first, before the records its answers touch.
+    SignalListFileReader m_fileReader;
 };

@@ -82,10 +82,13 @@ void SimaticConnection::onWorkerInitialized(SimaticWorker *worker)
 
 void SimaticConnection::stopWorker()
 {
-    if (m_worker && m_workerThread && m_workerThread->isRunning()
-        && !QMetaObject::invokeMethod(m_worker, "stop", Qt::BlockingQueuedConnection)) {
+    if (!m_worker || !m_workerThread || !m_workerThread->isRunning())
+        return;
+    // A worker blocked on a PLC that does not answer would hold this thread, and with it the plug-in
+    // object's calls, for the PLC's whole time-out: cut the call short so that the stop runs at once.
+    m_worker->interruptBlockingCall();
+    if (!QMetaObject::invokeMethod(m_worker, "stop", Qt::BlockingQueuedConnection))
         qWarning() << "SimaticConnection - cannot invoke stop for instance:" << m_instanceName;
-    }
 }
 
 void SimaticConnection::disconnect()

@@ -1,9 +1,9 @@
 #include "simaticworker.h"
 
-#include "s7client.h"
 #include "s7messages.h"
 
 #include "core/monotonicclock.h"
+#include "plugins/serial/helpers/portrange.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -52,8 +52,10 @@ qint64 SimaticWorker::steadyNowMs()
 
 void SimaticWorker::initialize()
 {
-    if (!m_client)
+    if (!m_client) {
         m_client = std::make_unique<S7Client>();
+        m_client->setInterrupt(&m_interrupt);
+    }
     if (!m_pollTimer) {
         m_pollTimer = new QTimer(this);
         m_pollTimer->setTimerType(Qt::PreciseTimer);
@@ -74,14 +76,20 @@ void SimaticWorker::start(const SimaticConfigData &config)
         emit errorOccurred(QStringLiteral("Internal error: worker not initialized"));
         return;
     }
+    m_interrupt.clear();
+    if (const QString error = portRangeError(QStringLiteral("Port"), config.port); !error.isEmpty()) {
+        qWarning().noquote() << "SimaticWorker::start() -" << config.instanceName << ":" << error;
+        emit comStateChanged(Enums::ComState::ConnectError);
+        emit errorOccurred(error);
+        return;
+    }
     m_config = config;
     m_readPlan = buildReadPlan(m_config.comSignals);
     m_blockBuffers.clear();
     m_blockBuffers.reserve(m_readPlan.blocks.size());
-    // Zero-filled: the raw frame carries a block's bytes before its first good read too.
+    // A raw frame is sent only after every block was read, so the bytes are always read ones.
     for (const S7ReadBlock &block : std::as_const(m_readPlan.blocks))
         m_blockBuffers.append(QByteArray(block.length, '\0'));
-    m_blockFailed = QList<bool>(m_readPlan.blocks.size(), false);
     m_values = QList<double>(m_config.comSignals.size(), std::numeric_limits<double>::quiet_NaN());
     m_consecutiveReadFailures = 0;
     m_nextConnectAttemptMs = 0;
@@ -112,6 +120,7 @@ void SimaticWorker::start(const SimaticConfigData &config)
 
 void SimaticWorker::stop()
 {
+    m_interrupt.clear();
     if (!m_running)
         return;
     m_running = false;
@@ -131,7 +140,8 @@ void SimaticWorker::closeLink()
 
 void SimaticWorker::poll()
 {
-    if (!m_running)
+    // An interrupt means a stop is on its way: nothing is tried or counted until it has run.
+    if (!m_running || m_interrupt.isRaised())
         return;
     if (!m_connected) {
         if (!m_everConnected && m_initialConnectFailures >= InitialConnectTries) {
@@ -146,10 +156,12 @@ void SimaticWorker::poll()
     if (m_readPlan.blocks.isEmpty())
         return;
 
-    if (readBlocks()) {
-        m_consecutiveReadFailures = 0;
-        m_hadGoodRead = true;
-    } else if (++m_consecutiveReadFailures >= FailedPollsBeforeAction) {
+    if (!readBlocks()) {
+        if (m_interrupt.isRaised())
+            return;
+        // No sample: the values of a block that could not be read would be old ones with a new time.
+        if (++m_consecutiveReadFailures < FailedPollsBeforeAction)
+            return;
         const S7ReadBlock &block = m_readPlan.blocks.at(m_firstFailedBlock);
         const QString message = readErrorMessage(m_firstFailedCode, errorText(m_firstFailedCode), block.dbNumber,
                                                  block.start, block.length);
@@ -159,6 +171,8 @@ void SimaticWorker::poll()
             reconnect(message);
         return;
     }
+    m_consecutiveReadFailures = 0;
+    m_hadGoodRead = true;
     decodeValues();
     DataSample sample;
     sample.timestamp = MonotonicClock::instance().nowUs();
@@ -175,7 +189,6 @@ bool SimaticWorker::readBlocks()
     for (qsizetype i = 0; i < m_readPlan.blocks.size(); ++i) {
         const S7ReadBlock &block = m_readPlan.blocks.at(i);
         const quint32 code = m_client->dbRead(block.dbNumber, block.start, block.length, m_blockBuffers[i].data());
-        m_blockFailed[i] = code != 0;
         if (code != 0 && allRead) {
             allRead = false;
             m_firstFailedCode = code;
@@ -189,7 +202,7 @@ void SimaticWorker::decodeValues()
 {
     for (qsizetype i = 0; i < m_readPlan.mappings.size(); ++i) {
         const S7ValueMapping &mapping = m_readPlan.mappings.at(i);
-        if (mapping.blockIndex < 0 || m_blockFailed.at(mapping.blockIndex))
+        if (mapping.blockIndex < 0)
             continue;
         const auto *bytes = reinterpret_cast<const quint8 *>(m_blockBuffers.at(mapping.blockIndex).constData());
         m_values[i] = decodeValue(bytes + mapping.offset, unsigned(mapping.dataType), unsigned(mapping.bitNumber));
@@ -210,6 +223,8 @@ bool SimaticWorker::connectToPlc()
 {
     m_client->setRemotePort(quint16(m_config.port));
     const quint32 code = m_client->connectTo(m_config.ipAddress.toUtf8(), m_config.rack, m_config.slot);
+    if (code != 0 && m_interrupt.isRaised())
+        return false;
     if (code == 0) {
         m_connected = true;
         m_everConnected = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "s7client.h"
 #include "s7readplan.h"
 #include "simaticconfigdata.h"
 
@@ -14,13 +15,13 @@
 #include <memory>
 
 class QTimer;
-class S7Client;
 
 // Polls one PLC on the worker thread of its connection. Each tick of the poll timer connects when
 // needed (three tries 2 s apart before the first success; after a lost link 2, 4, 8, 16, then every
-// 30 s), reads every data block of the read plan once, and emits one sample with every signal's value
-// and one raw frame with every block's bytes. Three failed polls in a row reconnect, or give up when
-// the cause is permanent and nothing was ever read.
+// 30 s), reads every data block of the read plan once and, when every read succeeded, emits one
+// sample with every signal's value and one raw frame with every block's bytes; a poll with a failed
+// read emits nothing, so no value is ever repeated as if it had been read. Three failed polls in a row
+// reconnect, or give up when the cause is permanent and nothing was ever read.
 class SimaticWorker : public QObject
 {
     Q_OBJECT
@@ -31,6 +32,10 @@ public:
 
     // The configuration of the last start; the new-instance values before the first.
     const SimaticConfigData &config() const { return m_config; }
+    // Safe from any thread: ends a PLC call the worker is blocked in (and any it starts) at once, so
+    // that a stop queued behind it runs without waiting for the PLC's time-out. Polling is paused
+    // until the next stop or start.
+    void interruptBlockingCall() { m_interrupt.raise(); }
 
 public slots:
     // Creates the client and the poll timer, then emits initialized.
@@ -52,7 +57,7 @@ private slots:
 
 private:
     bool connectToPlc();
-    // Reads every block; true when all reads succeeded. failedBlocks gets one flag per block.
+    // Reads every block; true when all reads succeeded.
     bool readBlocks();
     void decodeValues();
     void emitRawFrame();
@@ -61,12 +66,12 @@ private:
     void closeLink();
     static qint64 steadyNowMs();
 
+    S7Interrupt m_interrupt;
     std::unique_ptr<S7Client> m_client;
     QTimer *m_pollTimer = nullptr;
     SimaticConfigData m_config;
     S7ReadPlan m_readPlan;
     QList<QByteArray> m_blockBuffers;
-    QList<bool> m_blockFailed;
     QList<double> m_values;
     bool m_running = false;
     bool m_connected = false;

@@ -4,7 +4,6 @@
 #include "serialconnectionmanager.h"
 #include "signalreconciler.h"
 #include "helpers/signalnames.h"
-#include "plugins/sim/jsonsignalparser.h"
 
 #include <QDebug>
 #include <QSerialPortInfo>
@@ -21,14 +20,17 @@ QVariantMap comboModel(const QStringList &entries)
 
 SerialCom::SerialCom(QObject *parent)
     : ManagedComPlugin(parent)
+    , m_fileReader(this, SignalListFileReader::intoRecords(m_instances))
 {
     qRegisterMetaType<SerialConfigData>("SerialConfigData");
     qRegisterMetaType<RawFrame>("RawFrame");
     auto *manager = new SerialConnectionManager;
     forwardDiagnostics(manager);
     countDrops(manager);
-    QObject::connect(manager, &SerialConnectionManager::signalsDiscovered, this, &SerialCom::onSignalsDiscovered,
-                     Qt::QueuedConnection);
+    relayReport(manager, &SerialConnectionManager::signalsDiscovered,
+                [this](const QString &instanceName, const QStringList &columnNames, bool fromHeader) {
+                    onSignalsDiscovered(instanceName, columnNames, fromHeader);
+                });
     startManager(manager, QStringLiteral("SerialConnectionManager"));
 }
 
@@ -73,6 +75,7 @@ bool SerialCom::removeInstance(const QString &instanceName)
     }
     const bool removed = askManager("removeConnection", instanceName);
     m_instances.remove(instanceName);
+    m_fileReader.forget(instanceName);
     if (!removed)
         qWarning() << "SerialCom::removeInstance() - failed to remove instance:" << instanceName;
     stopWatchdog(instanceName, Enums::ComState::DisConnected);
@@ -145,17 +148,7 @@ void SerialCom::setSignalListFilePath(const QString &path, const QString &instan
         emit errorOccurred(instanceName, QStringLiteral("Instance not found"));
         return;
     }
-    QString reason;
-    const QList<ComSignalConfig> comSignals = JsonSignalParser::parse(path, &reason);
-    if (comSignals.isEmpty()) {
-        emit diagnosticOccurred(instanceName,
-                                QStringLiteral("Failed to parse signal config file: %1: %2").arg(path, reason),
-                                Enums::NotificationSeverity::Error);
-        qWarning() << "SerialCom::setSignalListFilePath() - failed to parse or empty file:" << path;
-        return;
-    }
-    it->comSignals = comSignals;
-    emit signalListChanged(instanceName, comSignals);
+    m_fileReader.read(instanceName, path);
 }
 
 void SerialCom::connect(const QString &instanceName, const QVariantMap &configValues)

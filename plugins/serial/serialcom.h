@@ -3,6 +3,7 @@
 #include "serialconfigdata.h"
 
 #include "core/managedcomplugin.h"
+#include "plugins/sim/signallistfilereader.h"
 
 #include <QMap>
 #include <QStringList>
@@ -47,4 +48,6 @@ private slots:
 
 private:
     QMap<QString, SerialConfigData> m_instances;
+    // Declared last: it goes first, before the records its answers touch.
+    SignalListFileReader m_fileReader;
 };

@@ -74,20 +74,31 @@ void SerialConnection::initializeWorkerThread()
     m_workerThread = new QThread(this);
     m_worker = new SerialWorker;
     m_worker->moveToThread(m_workerThread);
-    QObject::connect(m_worker, &SerialWorker::dataProcessed, this, &SerialConnection::onWorkerDataReceived,
-                     Qt::QueuedConnection);
-    QObject::connect(m_worker, &SerialWorker::rawDataProcessed, this, &SerialConnection::onWorkerRawDataReceived,
-                     Qt::QueuedConnection);
-    QObject::connect(m_worker, &SerialWorker::comStateChanged, this, &SerialConnection::onWorkerComStateChanged,
-                     Qt::QueuedConnection);
-    QObject::connect(m_worker, &SerialWorker::errorOccurred, this, &SerialConnection::onWorkerError,
-                     Qt::QueuedConnection);
-    QObject::connect(m_worker, &SerialWorker::diagnosticOccurred, this, &SerialConnection::onWorkerDiagnostic,
-                     Qt::QueuedConnection);
-    QObject::connect(m_worker, &SerialWorker::frameDropped, this, &SerialConnection::onWorkerFrameDropped,
-                     Qt::QueuedConnection);
-    QObject::connect(m_worker, &SerialWorker::signalsDiscovered, this, &SerialConnection::onWorkerSignalsDiscovered,
-                     Qt::QueuedConnection);
+    // Through one queue, so that the lines of one read cross together and in order with the states.
+    using Kind = ReportQueue::Kind;
+    m_workerReports.relay(
+        m_worker, &SerialWorker::dataProcessed, [this](const DataSample &sample) { onWorkerDataReceived(sample); },
+        Kind::Bulk);
+    m_workerReports.relay(
+        m_worker, &SerialWorker::rawDataProcessed, [this](const RawFrame &frame) { onWorkerRawDataReceived(frame); },
+        Kind::Bulk);
+    m_workerReports.relay(
+        m_worker, &SerialWorker::comStateChanged,
+        [this](Enums::ComState state) { onWorkerComStateChanged(state); }, Kind::Prompt);
+    m_workerReports.relay(
+        m_worker, &SerialWorker::errorOccurred, [this](const QString &message) { onWorkerError(message); },
+        Kind::Prompt);
+    m_workerReports.relay(
+        m_worker, &SerialWorker::diagnosticOccurred,
+        [this](const QString &message, Enums::NotificationSeverity severity) { onWorkerDiagnostic(message, severity); },
+        Kind::Prompt);
+    m_workerReports.relay(
+        m_worker, &SerialWorker::frameDropped, [this](const QString &reason) { onWorkerFrameDropped(reason); },
+        Kind::Bulk);
+    m_workerReports.relay(
+        m_worker, &SerialWorker::signalsDiscovered,
+        [this](const QStringList &columnNames, bool fromHeader) { onWorkerSignalsDiscovered(columnNames, fromHeader); },
+        Kind::Prompt);
     QObject::connect(m_workerThread, &QThread::started, m_worker, &SerialWorker::initialize, Qt::QueuedConnection);
     QObject::connect(m_workerThread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_workerThread->start(QThread::InheritPriority);

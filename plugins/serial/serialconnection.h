@@ -5,6 +5,7 @@
 #include "core/databatch.h"
 #include "core/enums.h"
 #include "core/rawframe.h"
+#include "core/reportqueue.h"
 
 #include <QMutex>
 #include <QObject>
@@ -73,4 +74,6 @@ private:
     // Set by a stop until every report the stopped worker had queued has gone by.
     bool m_ignoringStoppedRun = false;
     mutable QMutex m_mutex;
+    // The worker's reports, run on this thread in the order the worker made them.
+    ReportQueue m_workerReports{this};
 };

@@ -32,21 +32,37 @@ bool SerialConnectionManager::addConnection(const SerialConfigData &configData)
     }
     auto *connection = new SerialConnection(this);
     // Queued although both live on this thread: a connection never re-enters the manager while it
-    // holds its mutex, and reports leave in emission order.
-    QObject::connect(connection, &SerialConnection::dataReceived, this, &SerialConnectionManager::onDataReceived,
-                     Qt::QueuedConnection);
-    QObject::connect(connection, &SerialConnection::rawDataReceived, this,
-                     &SerialConnectionManager::onRawDataReceived, Qt::QueuedConnection);
-    QObject::connect(connection, &SerialConnection::comStateChanged, this,
-                     &SerialConnectionManager::onComStateChanged, Qt::QueuedConnection);
-    QObject::connect(connection, &SerialConnection::errorOccurred, this, &SerialConnectionManager::onErrorOccurred,
-                     Qt::QueuedConnection);
-    QObject::connect(connection, &SerialConnection::diagnosticOccurred, this,
-                     &SerialConnectionManager::onDiagnosticOccurred, Qt::QueuedConnection);
-    QObject::connect(connection, &SerialConnection::frameDropped, this, &SerialConnectionManager::frameDropped,
-                     Qt::QueuedConnection);
-    QObject::connect(connection, &SerialConnection::signalsDiscovered, this,
-                     &SerialConnectionManager::signalsDiscovered, Qt::QueuedConnection);
+    // holds its mutex, and reports leave in emission order. One queue does both, with one queued call
+    // for the lines of a turn.
+    using C = SerialConnection;
+    using Kind = ReportQueue::Kind;
+    m_connectionReports.relay(
+        connection, &C::dataReceived,
+        [this](const QString &name, const DataBatch &batch) { onDataReceived(name, batch); }, Kind::Bulk);
+    m_connectionReports.relay(
+        connection, &C::rawDataReceived,
+        [this](const QString &name, const RawFrame &frame) { onRawDataReceived(name, frame); }, Kind::Bulk);
+    m_connectionReports.relay(
+        connection, &C::comStateChanged,
+        [this](const QString &name, Enums::ComState state) { onComStateChanged(name, state); }, Kind::Prompt);
+    m_connectionReports.relay(
+        connection, &C::errorOccurred,
+        [this](const QString &name, const QString &message) { onErrorOccurred(name, message); }, Kind::Prompt);
+    m_connectionReports.relay(
+        connection, &C::diagnosticOccurred,
+        [this](const QString &name, const QString &message, Enums::NotificationSeverity severity) {
+            onDiagnosticOccurred(name, message, severity);
+        },
+        Kind::Prompt);
+    m_connectionReports.relay(
+        connection, &C::frameDropped,
+        [this](const QString &name, const QString &reason) { emit frameDropped(name, reason); }, Kind::Bulk);
+    m_connectionReports.relay(
+        connection, &C::signalsDiscovered,
+        [this](const QString &name, const QStringList &columnNames, bool fromHeader) {
+            emit signalsDiscovered(name, columnNames, fromHeader);
+        },
+        Kind::Prompt);
     m_connections.insert(configData.instanceName, connection);
     return true;
 }

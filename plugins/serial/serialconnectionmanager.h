@@ -5,6 +5,7 @@
 #include "core/databatch.h"
 #include "core/enums.h"
 #include "core/rawframe.h"
+#include "core/reportqueue.h"
 
 #include <QMap>
 #include <QMutex>
@@ -63,4 +64,6 @@ private:
 
     QMap<QString, SerialConnection *> m_connections;
     QMutex m_mutex;
+    // The connections' reports, run on this thread after the call that made them.
+    ReportQueue m_connectionReports{this};
 };

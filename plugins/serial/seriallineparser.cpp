@@ -1,6 +1,9 @@
 #include "seriallineparser.h"
 
+#include <QByteArrayView>
+
 #include <cctype>
+#include <utility>
 
 namespace {
 
@@ -36,6 +39,19 @@ bool convertsToDouble(const QByteArray &field, double *value = nullptr)
     if (value)
         *value = v;
     return ok;
+}
+
+// Text has no control bytes but tab, and is valid UTF-8; noise and a wrong baud rate give neither.
+bool isReadableText(const QByteArray &line)
+{
+    bool ascii = true;
+    for (char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
+            return false;
+        ascii = ascii && byte < 0x80;
+    }
+    return ascii || QByteArrayView(line).isValidUtf8();
 }
 
 bool hasAsciiLetter(const QByteArray &line)
@@ -124,6 +140,7 @@ void SerialLineParser::configure(int expectedColumns, DelimiterMode mode, const 
     m_expectedColumns = expectedColumns >= 1 ? expectedColumns : -1;
     m_columnNames.clear();
     m_columnsKnown = false;
+    m_heldLine.clear();
 
     bool resolved = false;
     switch (mode) {
@@ -173,6 +190,13 @@ SerialLineParser::ReadResult SerialLineParser::feed(const QByteArray &bytes)
             ++position;
         if (line.isEmpty())
             continue;
+        if (!isReadableText(line)) {
+            LineResult unreadable;
+            unreadable.kind = LineKind::Unreadable;
+            unreadable.line = line;
+            result.lines.append(unreadable);
+            continue;
+        }
         if (!m_delimiterResolved) {
             if (!detectDelimiter(line)) {
                 LineResult mismatch;
@@ -187,7 +211,7 @@ SerialLineParser::ReadResult SerialLineParser::feed(const QByteArray &bytes)
                 result.detectedDelimiter = m_delimiterName;
             }
         }
-        result.lines.append(parseLine(line, result));
+        parseLine(line, result);
     }
     m_buffer.remove(0, position);
     if (m_buffer.size() > maxBufferBytes) {
@@ -230,13 +254,10 @@ QList<QByteArray> SerialLineParser::split(const QByteArray &line) const
     return m_splitOnWhitespace ? splitOnWhitespace(line) : splitByDelimiter(line, m_delimiter);
 }
 
-SerialLineParser::LineResult SerialLineParser::parseLine(const QByteArray &line, ReadResult &result)
+void SerialLineParser::parseLine(const QByteArray &line, ReadResult &result)
 {
-    LineResult lineResult;
-    lineResult.line = line;
     const QList<QByteArray> fields = split(line);
     const int n = int(fields.size());
-    lineResult.fieldCount = n;
 
     int nonEmpty = 0;
     int numeric = 0;
@@ -252,7 +273,10 @@ SerialLineParser::LineResult SerialLineParser::parseLine(const QByteArray &line,
         isHeader = isHeader && hasAsciiLetter(line);
 
     if (isHeader) {
-        lineResult.kind = LineKind::HeaderLine;
+        LineResult header;
+        header.kind = LineKind::HeaderLine;
+        header.line = line;
+        header.fieldCount = n;
         QStringList names;
         names.reserve(n);
         for (const QByteArray &field : fields)
@@ -263,23 +287,63 @@ SerialLineParser::LineResult SerialLineParser::parseLine(const QByteArray &line,
             m_columnNames = names;
             result.discovery = ColumnDiscovery::FromHeader;
             result.columnNames = names;
+            releaseHeldLine(result);
         } else if (names != m_columnNames) {
             result.conflictingHeader = names;
         }
-        return lineResult;
+        result.lines.append(header);
+        return;
     }
 
     if (!m_columnsKnown) {
-        m_columnsKnown = true;
-        if (m_expectedColumns <= 0) {
-            m_expectedColumns = n;
-            m_columnNames.clear();
-            for (int i = 1; i <= n; ++i)
-                m_columnNames.append(QStringLiteral("Channel %1").arg(i));
-            result.discovery = ColumnDiscovery::Generated;
-            result.columnNames = m_columnNames;
+        if (m_expectedColumns > 0) {
+            // A configured count settles the layout; nothing is discovered.
+            m_columnsKnown = true;
+        } else if (!m_heldLine.isEmpty() && split(m_heldLine).size() == n) {
+            settleGeneratedColumns(n, result);
+            releaseHeldLine(result);
+        } else {
+            // Nothing agrees with the held line: it is given up, and this one waits in its place.
+            if (!m_heldLine.isEmpty()) {
+                LineResult dropped;
+                dropped.kind = LineKind::ColumnMismatch;
+                dropped.line = m_heldLine;
+                dropped.fieldCount = int(split(m_heldLine).size());
+                result.lines.append(dropped);
+            }
+            m_heldLine = line;
+            return;
         }
     }
+    result.lines.append(parseDataLine(line, fields));
+}
+
+void SerialLineParser::settleGeneratedColumns(int count, ReadResult &result)
+{
+    m_columnsKnown = true;
+    m_expectedColumns = count;
+    m_columnNames.clear();
+    for (int i = 1; i <= count; ++i)
+        m_columnNames.append(QStringLiteral("Channel %1").arg(i));
+    result.discovery = ColumnDiscovery::Generated;
+    result.columnNames = m_columnNames;
+}
+
+void SerialLineParser::releaseHeldLine(ReadResult &result)
+{
+    if (m_heldLine.isEmpty())
+        return;
+    const QByteArray held = std::exchange(m_heldLine, QByteArray());
+    result.lines.append(parseDataLine(held, split(held)));
+}
+
+SerialLineParser::LineResult SerialLineParser::parseDataLine(const QByteArray &line,
+                                                             const QList<QByteArray> &fields) const
+{
+    LineResult lineResult;
+    lineResult.line = line;
+    const int n = int(fields.size());
+    lineResult.fieldCount = n;
     if (n != m_expectedColumns) {
         lineResult.kind = LineKind::ColumnMismatch;
         return lineResult;

@@ -8,9 +8,12 @@
 #include <QStringList>
 
 // Turns the text stream of a serial device into lines, settles the delimiter (fixed, or detected
-// from the first non-empty line), recognises header lines, settles the column layout and converts
-// the fields of each data line into numbers. Used on one worker thread only; no signals: its
-// findings come back as plain results.
+// from the first readable line), recognises header lines, settles the column layout and converts
+// the fields of each data line into numbers. A line that is no text (control bytes or broken UTF-8,
+// as line noise or a wrong baud rate gives) is unreadable and decides nothing. Without a configured
+// column count and before any header, the layout is settled only by two data lines in a row with the
+// same field count: the first is held until the second agrees, so a stray or cut line cannot decide
+// it. Used on one worker thread only; no signals: its findings come back as plain results.
 
 // One entry of the delimiter detection table.
 struct DelimiterCandidate
@@ -32,7 +35,7 @@ DelimiterMode parseDelimiterMode(const QString &text);
 class SerialLineParser
 {
 public:
-    enum class LineKind { Sample = 1, HeaderLine = 2, ColumnMismatch = 3, NonNumericField = 4 };
+    enum class LineKind { Sample = 1, HeaderLine = 2, ColumnMismatch = 3, NonNumericField = 4, Unreadable = 5 };
     enum class ColumnDiscovery { None = 0, FromHeader = 1, Generated = 2 };
 
     // What one non-empty line yielded.
@@ -63,7 +66,8 @@ public:
     // Forgets everything and starts a connection: expectedColumns below 1 means unset; the custom
     // delimiter is unescaped (\\ \n \r \t) and an empty result behaves as Auto.
     void configure(int expectedColumns, DelimiterMode mode, const QByteArray &customDelimiter);
-    // Appends bytes and interprets every complete line.
+    // Appends bytes and interprets every complete line. A held line comes back in the read in which
+    // the layout is settled, just before the line that settled it.
     ReadResult feed(const QByteArray &bytes);
 
     int expectedColumns() const { return m_expectedColumns; }
@@ -75,7 +79,13 @@ public:
 
 private:
     bool detectDelimiter(const QByteArray &line);
-    LineResult parseLine(const QByteArray &line, ReadResult &result);
+    // Appends what the line yields: nothing while it is held, else its own result, preceded by that of
+    // a held line that its arrival settled or gave up.
+    void parseLine(const QByteArray &line, ReadResult &result);
+    LineResult parseDataLine(const QByteArray &line, const QList<QByteArray> &fields) const;
+    void settleGeneratedColumns(int count, ReadResult &result);
+    // Judges the held line by the settled layout and appends its result.
+    void releaseHeldLine(ReadResult &result);
     QList<QByteArray> split(const QByteArray &line) const;
 
     QByteArray m_buffer;
@@ -87,4 +97,6 @@ private:
     int m_expectedColumns = -1;
     QStringList m_columnNames;
     bool m_columnsKnown = false;
+    // The first data line of an unsettled layout, waiting for the next one to agree.
+    QByteArray m_heldLine;
 };

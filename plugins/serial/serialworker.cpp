@@ -18,6 +18,15 @@ bool lineHungUp(QSerialPort *port)
         && (descriptor.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+qsizetype firstLineEnd(const QByteArray &bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes.at(i) == '\n' || bytes.at(i) == '\r')
+            return i;
+    }
+    return -1;
+}
+
 } // namespace
 
 SerialWorker::SerialWorker(QObject *parent)
@@ -68,6 +77,7 @@ void SerialWorker::start(const SerialConfigData &config)
     emit comStateChanged(Enums::ComState::Connecting);
     if (m_port->open(QIODevice::ReadOnly)) {
         m_running = true;
+        m_skipToLineEnd = true;
         emit comStateChanged(Enums::ComState::WaitingForData);
         return;
     }
@@ -102,7 +112,15 @@ void SerialWorker::onReadyRead()
 {
     if (!m_port)
         return;
-    const SerialLineParser::ReadResult read = m_parser.feed(m_port->readAll());
+    QByteArray bytes = m_port->readAll();
+    if (m_skipToLineEnd) {
+        const qsizetype lineEnd = firstLineEnd(bytes);
+        if (lineEnd < 0)
+            return;
+        bytes.remove(0, lineEnd + 1);
+        m_skipToLineEnd = false;
+    }
+    const SerialLineParser::ReadResult read = m_parser.feed(bytes);
     using Severity = Enums::NotificationSeverity;
 
     if (read.bufferOverflow) {
@@ -143,6 +161,13 @@ void SerialWorker::onReadyRead()
             }
             break;
         case SerialLineParser::LineKind::ColumnMismatch:
+            if (m_parser.expectedColumns() < 1) {
+                reportFrameDrop(QStringLiteral("column-mismatch"),
+                                QStringLiteral("line has %1 field(s), unlike the line after it - the columns are "
+                                               "settled once two lines in a row agree")
+                                    .arg(line.fieldCount));
+                break;
+            }
             reportFrameDrop(QStringLiteral("column-mismatch"),
                             QStringLiteral("line has %1 field(s) but %2 column(s) are expected - check the delimiter "
                                            "and the signal list")
@@ -154,6 +179,12 @@ void SerialWorker::onReadyRead()
                             QStringLiteral("field %1 is not a number: \"%2\"")
                                 .arg(line.badFieldIndex + 1)
                                 .arg(QString::fromUtf8(line.badField)));
+            break;
+        case SerialLineParser::LineKind::Unreadable:
+            reportFrameDrop(QStringLiteral("unreadable-line"),
+                            QStringLiteral("unreadable line of %1 byte(s): it is not text - check the baud rate and "
+                                           "the other port settings")
+                                .arg(line.line.size()));
             break;
         }
     }
@@ -175,11 +206,15 @@ void SerialWorker::onPortError(QSerialPort::SerialPortError error)
     const bool deviceGone = error == QSerialPort::ResourceError || error == QSerialPort::DeviceNotFoundError
         || (error == QSerialPort::ReadError && m_port->isOpen() && lineHungUp(m_port));
     if (deviceGone) {
+        // The system's text for a vanished device ("Inappropriate ioctl for device") says nothing to
+        // the user; an open port that fails this way lost its device.
+        const bool wasOpen = m_running;
         m_running = false;
         if (m_port->isOpen())
             m_port->close();
         resetParser();
-        emit errorOccurred(text);
+        emit errorOccurred(wasOpen ? QStringLiteral("The serial device %1 was disconnected").arg(m_port->portName())
+                                   : text);
         emit comStateChanged(Enums::ComState::ConnectionLost);
         return;
     }

@@ -14,8 +14,10 @@
 // Owns the serial port of one instance on the connection's worker thread. Opens it read-only with
 // the instance's settings, feeds what arrives to its SerialLineParser and turns the results into
 // samples, raw frames (one per non-empty line), states, dropped-frame reports, the announced columns
-// and notices; repeated warnings are folded by a 2000 ms DiagnosticLimiter. Never writes to the port
-// and never reconnects by itself. Knows no instance name: the connection adds it.
+// and notices; repeated warnings are folded by a 2000 ms DiagnosticLimiter. A port opened while the
+// device is sending starts in the middle of a line: what arrives before the first line end is
+// discarded. Never writes to the port and never reconnects by itself. Knows no instance name: the
+// connection adds it.
 class SerialWorker : public QObject
 {
     Q_OBJECT
@@ -63,6 +65,8 @@ private:
     QSerialPort *m_port = nullptr;
     SerialLineParser m_parser;
     bool m_running = false;
+    // Set at each open until the first line end has arrived.
+    bool m_skipToLineEnd = false;
     bool m_headerNoticeShown = false;
     DiagnosticLimiter m_diagnosticLimiter;
 };

@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QStringList>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -198,6 +199,57 @@ QList<ComSignalConfig> fail(QString *errorMessage, const QString &reason)
     return {};
 }
 
+// Reads at most MaxFileBytes + 1 bytes, so that a file that grows or a device that never ends
+// cannot be read without bound.
+std::optional<QByteArray> readBounded(const QString &filePath, QString *errorMessage)
+{
+    const auto tooLarge = [&] {
+        const QString reason = QStringLiteral("the file is larger than %1 MiB; signal-list files of at most %1 MiB "
+                                              "are read")
+                                       .arg(JsonSignalParser::MaxFileBytes / (1024 * 1024));
+        qWarning().noquote() << "JsonSignalParser::parse - refused" << filePath << "-" << reason;
+        fail(errorMessage, reason);
+        return std::nullopt;
+    };
+
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "JsonSignalParser::parse - cannot open file:" << filePath;
+        fail(errorMessage, QStringLiteral("cannot open the file (%1)").arg(file.errorString()));
+        return std::nullopt;
+    }
+    if (file.size() > JsonSignalParser::MaxFileBytes)
+        return tooLarge();
+    QByteArray contents = file.read(JsonSignalParser::MaxFileBytes + 1);
+    if (contents.size() > JsonSignalParser::MaxFileBytes)
+        return tooLarge();
+    return contents;
+}
+
+// The faults of a refused file: the first few in full, the rest counted.
+class FaultSummary
+{
+public:
+    void add(const QString &fault)
+    {
+        if (m_listed.size() < JsonSignalParser::MaxListedFaults)
+            m_listed.append(fault);
+        ++m_count;
+    }
+    bool isEmpty() const { return m_count == 0; }
+    QString text() const
+    {
+        QString text = m_listed.join(QStringLiteral("; "));
+        if (m_count > m_listed.size())
+            text += QStringLiteral(" (and %1 more faults)").arg(m_count - m_listed.size());
+        return text;
+    }
+
+private:
+    QStringList m_listed;
+    qsizetype m_count = 0;
+};
+
 } // namespace
 
 QList<ComSignalConfig> JsonSignalParser::parse(const QString &filePath, QString *errorMessage)
@@ -205,14 +257,11 @@ QList<ComSignalConfig> JsonSignalParser::parse(const QString &filePath, QString 
     if (errorMessage)
         errorMessage->clear();
 
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qWarning() << "JsonSignalParser::parse - cannot open file:" << filePath;
-        return fail(errorMessage, QStringLiteral("cannot open the file (%1)").arg(file.errorString()));
-    }
+    const std::optional<QByteArray> contents = readBounded(filePath, errorMessage);
+    if (!contents)
+        return {};
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-    file.close();
+    const QJsonDocument document = QJsonDocument::fromJson(*contents, &parseError);
 
     if (parseError.error != QJsonParseError::NoError) {
         const QString reason = QStringLiteral("%1 at offset %2").arg(parseError.errorString()).arg(parseError.offset);
@@ -230,28 +279,31 @@ QList<ComSignalConfig> JsonSignalParser::parse(const QString &filePath, QString 
     }
 
     const QJsonArray entries = signalsValue.toArray();
+    if (entries.size() > MaxSignals) {
+        const QString reason = QStringLiteral("'dataSignals' holds %1 entries; at most %2 signals are read")
+                                       .arg(entries.size())
+                                       .arg(MaxSignals);
+        qWarning().noquote() << "JsonSignalParser::parse - refused" << filePath << "-" << reason;
+        return fail(errorMessage, reason);
+    }
+
     QList<ComSignalConfig> result;
     result.reserve(entries.size());
-    QStringList faults;
+    FaultSummary faults;
+    QStringList entryFaults;
     for (qsizetype index = 0, count = entries.size(); index < count; ++index) {
-        QStringList entryFaults;
+        entryFaults.clear();
         if (auto config = readEntry(entries.at(index), entryFaults)) {
             result.append(std::move(*config));
             continue;
         }
-        for (const QString &fault : std::as_const(entryFaults)) {
-            const QString located = QStringLiteral("dataSignals[%1]: %2").arg(index).arg(fault);
-            qWarning() << "JsonSignalParser::parse -" << filePath << qUtf8Printable(located);
-            faults.append(located);
-        }
+        for (const QString &fault : std::as_const(entryFaults))
+            faults.add(QStringLiteral("dataSignals[%1]: %2").arg(index).arg(fault));
     }
 
     if (!faults.isEmpty()) {
-        qWarning() << "JsonSignalParser::parse - rejected" << filePath << "with" << faults.size()
-                   << "faults; no signal loaded";
-        QString reason = faults.constFirst();
-        if (faults.size() > 1)
-            reason += QStringLiteral(" (and %1 more faults)").arg(faults.size() - 1);
+        const QString reason = faults.text();
+        qWarning().noquote() << "JsonSignalParser::parse - rejected" << filePath << "- no signal loaded:" << reason;
         return fail(errorMessage, reason);
     }
     if (result.isEmpty())

@@ -1,6 +1,5 @@
 #include "simcom.h"
 
-#include "jsonsignalparser.h"
 #include "simconfigparser.h"
 #include "simconnectionmanager.h"
 
@@ -38,6 +37,13 @@ QList<ComSignalConfig> toComSignals(const QList<DataSignal> &dataSignals)
 
 SimCom::SimCom(QObject *parent)
     : ManagedComPlugin(parent)
+    , m_fileReader(this, [this](const QString &instanceName, const QList<ComSignalConfig> &comSignals) {
+        auto it = m_instances.find(instanceName);
+        if (it == m_instances.end() || it->mode == QLatin1String("Predictable"))
+            return false;
+        acceptSignalList(*it, comSignals);
+        return true;
+    })
 {
     qRegisterMetaType<RawFrame>("RawFrame");
     qRegisterMetaType<SimConfigData>("SimConfigData");
@@ -85,6 +91,7 @@ bool SimCom::removeInstance(const QString &instanceName)
     }
     const bool removed = askManager("removeConnection", instanceName);
     m_instances.remove(instanceName);
+    m_fileReader.forget(instanceName);
     if (!removed)
         qWarning() << "SimCom::removeInstance() - failed to remove instance:" << instanceName;
     setState(instanceName, Enums::ComState::DisConnected);
@@ -151,20 +158,15 @@ void SimCom::setSignalListFilePath(const QString &path, const QString &instanceN
         emit errorOccurred(instanceName, QStringLiteral("Instance not found"));
         return;
     }
-    if (it->mode == QLatin1String("Predictable"))
-        return;
-
-    QString reason;
-    const QList<ComSignalConfig> comSignals = JsonSignalParser::parse(path, &reason);
-    if (comSignals.isEmpty()) {
+    if (it->mode == QLatin1String("Predictable")) {
         emit diagnosticOccurred(instanceName,
-                                QStringLiteral("Failed to parse signal config file %1: %2").arg(path, reason),
+                                QStringLiteral("%1 simulates its predictable signals; the signal-list file %2 "
+                                               "was not read")
+                                        .arg(instanceName, path),
                                 Enums::NotificationSeverity::Error);
-        qWarning() << "SimCom::setSignalListFilePath() - failed to parse or empty file:" << path;
         return;
     }
-    acceptSignalList(*it, comSignals);
-    emit signalListChanged(instanceName, comSignals);
+    m_fileReader.read(instanceName, path);
 }
 
 void SimCom::connect(const QString &instanceName, const QVariantMap &configValues)

@@ -3,6 +3,7 @@
 #include "simconfigdata.h"
 
 #include "core/managedcomplugin.h"
+#include "signallistfilereader.h"
 
 #include <QMap>
 
@@ -51,4 +52,6 @@ private:
     QMap<QString, SimConfigData> m_instances;
     QList<ComSignalConfig> m_signalList;
     QList<DataSignal> m_dataSignals;
+    // Declared last: it goes first, before the records its answers touch.
+    SignalListFileReader m_fileReader;
 };

@@ -90,11 +90,17 @@ void SimConnection::initializeWorkerThread()
     m_workerThread->setObjectName(QStringLiteral("SimWorker-%1").arg(m_instanceName));
     m_worker = new SimWorker;
     m_worker->moveToThread(m_workerThread);
-    QObject::connect(m_worker, &SimWorker::dataProcessed, this, &SimConnection::onWorkerDataReceived,
-                     Qt::QueuedConnection);
-    QObject::connect(m_worker, &SimWorker::rawDataProcessed, this, &SimConnection::onWorkerRawDataReceived,
-                     Qt::QueuedConnection);
-    QObject::connect(m_worker, &SimWorker::errorOccurred, this, &SimConnection::onWorkerError, Qt::QueuedConnection);
+    // Through one queue, so that what one turn of the worker makes crosses together, in order.
+    using Kind = ReportQueue::Kind;
+    m_workerReports.relay(
+        m_worker, &SimWorker::dataProcessed, [this](const DataSample &sample) { onWorkerDataReceived(sample); },
+        Kind::Bulk);
+    m_workerReports.relay(
+        m_worker, &SimWorker::rawDataProcessed, [this](const RawFrame &frame) { onWorkerRawDataReceived(frame); },
+        Kind::Bulk);
+    m_workerReports.relay(
+        m_worker, &SimWorker::errorOccurred, [this](const QString &message) { onWorkerError(message); },
+        Kind::Prompt);
     QObject::connect(m_workerThread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_workerThread->start(QThread::InheritPriority);
 }

@@ -4,6 +4,8 @@
 
 #include "plugins/serial/helpers/instanceconnection.h"
 
+#include "core/reportqueue.h"
+
 #include <QMutex>
 
 class QThread;
@@ -49,4 +51,6 @@ private:
     QList<DataSignal> m_dataSignals;
     bool m_connected = false;
     mutable QMutex m_mutex;
+    // The worker's reports, run on this thread in the order the worker made them.
+    ReportQueue m_workerReports{this};
 };

@@ -1,19 +1,28 @@
 #include "udpcom.h"
 
 #include "udpconnectionmanager.h"
-#include "plugins/sim/jsonsignalparser.h"
 
 #include <QDebug>
 #include <QNetworkInterface>
 
 UdpCom::UdpCom(QObject *parent)
     : ManagedComPlugin(parent)
+    , m_fileReader(this, [this](const QString &instanceName, const QList<ComSignalConfig> &comSignals) {
+        setSignalList(instanceName, comSignals);
+        return true;
+    })
 {
     qRegisterMetaType<RawFrame>("RawFrame");
     qRegisterMetaType<UdpConfigData>("UdpConfigData");
     auto *manager = new UdpConnectionManager;
     forwardDiagnostics(manager);
     countDrops(manager);
+    relayReport(
+        manager, &UdpConnectionManager::framesLost,
+        [this](const QString &instanceName, quint64 count, const QString &reason) {
+            recordDrop(instanceName, reason, count);
+        },
+        ReportQueue::Kind::Bulk);
     startManager(manager, QStringLiteral("UdpConnectionManager"));
 }
 
@@ -65,6 +74,7 @@ bool UdpCom::removeInstance(const QString &instanceName)
 {
     m_instances.remove(instanceName);
     m_created.remove(instanceName);
+    m_fileReader.forget(instanceName);
     const bool removed = askManager("removeConnection", instanceName);
     stopWatchdog(instanceName, Enums::ComState::DisConnected);
     return removed;
@@ -114,17 +124,7 @@ void UdpCom::setSignalList(const QString &instanceName, const QList<ComSignalCon
 
 void UdpCom::setSignalListFilePath(const QString &path, const QString &instanceName)
 {
-    QString reason;
-    const QList<ComSignalConfig> comSignals = JsonSignalParser::parse(path, &reason);
-    if (comSignals.isEmpty()) {
-        emit diagnosticOccurred(instanceName,
-                                QStringLiteral("Failed to parse signal config file: %1: %2").arg(path, reason),
-                                Enums::NotificationSeverity::Error);
-        qWarning() << "UdpCom::setSignalListFilePath() - empty or invalid file:" << path;
-        return;
-    }
-    setSignalList(instanceName, comSignals);
-    emit signalListChanged(instanceName, comSignals);
+    m_fileReader.read(instanceName, path);
 }
 
 void UdpCom::connect(const QString &instanceName, const QVariantMap &configValues)

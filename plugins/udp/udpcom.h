@@ -3,6 +3,7 @@
 #include "udpconfigdata.h"
 
 #include "core/managedcomplugin.h"
+#include "plugins/sim/signallistfilereader.h"
 
 #include <QMap>
 #include <QSet>
@@ -40,4 +41,6 @@ private:
     QMap<QString, UdpConfigData> m_instances;
     // Instances whose connection the manager holds.
     QSet<QString> m_created;
+    // Declared last: it goes first, before the records its answers touch.
+    SignalListFileReader m_fileReader;
 };

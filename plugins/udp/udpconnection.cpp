@@ -3,17 +3,39 @@
 #include "udpschemadataparser.h"
 
 #include "core/monotonicclock.h"
+#include "helpers/portrange.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QUdpSocket>
 
+#include <array>
 #include <exception>
+
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace {
 
 constexpr int ListedSignals = 5;
 constexpr qsizetype LargestDatagram = 65536;
+// Datagrams read by one system call, and system calls of one turn of the event loop.
+constexpr int BatchSlots = 32;
+constexpr int BatchRoundsPerTurn = 8;
+
+// How many datagrams the system has dropped for the socket since it was opened (the counter that
+// SO_RXQ_OVFL reports with each datagram); false when it cannot be read.
+bool readSocketDrops(qintptr descriptor, quint32 *drops)
+{
+    quint32 memoryInfo[SK_MEMINFO_VARS] = {};
+    socklen_t length = sizeof memoryInfo;
+    if (descriptor < 0 || ::getsockopt(int(descriptor), SOL_SOCKET, SO_MEMINFO, memoryInfo, &length) != 0
+        || length < socklen_t((SK_MEMINFO_DROPS + 1) * sizeof(quint32)))
+        return false;
+    *drops = memoryInfo[SK_MEMINFO_DROPS];
+    return true;
+}
 
 } // namespace
 
@@ -38,7 +60,8 @@ void UdpConnection::connect(const UdpConfigData &configData)
     m_diagnosticLimiter.clear();
     reportUndecodableSignals();
 
-    // A filter that is no address must not turn into "accept everyone".
+    // A filter that is no address must not turn into "accept everyone", a listen address that is no
+    // address must not turn into "every interface", and a port must not wrap round to another.
     const QString filterText = configData.senderFilter.trimmed();
     m_senderFilter = QHostAddress();
     if (!filterText.isEmpty()) {
@@ -55,6 +78,16 @@ void UdpConnection::connect(const UdpConfigData &configData)
     const QHostAddress listenAddress = listenText.isEmpty() || listenText == QLatin1String("All interfaces")
         ? QHostAddress(QHostAddress::Any)
         : QHostAddress(listenText);
+    if (listenAddress.isNull()) {
+        unbind();
+        refuse(QStringLiteral("Listen On '%1' is not an IP address").arg(listenText));
+        return;
+    }
+    if (const QString error = portRangeError(QStringLiteral("UDP Port"), configData.port); !error.isEmpty()) {
+        unbind();
+        refuse(error);
+        return;
+    }
 
     unbind();
     const quint16 port = quint16(configData.port);
@@ -68,6 +101,7 @@ void UdpConnection::connect(const UdpConfigData &configData)
     }
     m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferBytes);
     m_grantedReceiveBuffer = m_socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+    m_systemDrops = 0;
     qInfo().noquote() << "UdpConnection::connect() -" << m_instanceName << "listens on port" << port
                       << "with a receive buffer of" << m_grantedReceiveBuffer << "bytes";
     QObject::connect(m_socket, &QUdpSocket::readyRead, this, &UdpConnection::onReadyRead);
@@ -121,40 +155,108 @@ void UdpConnection::reportUndecodableSignals()
 
 void UdpConnection::onReadyRead()
 {
-    if (m_readBuffer.size() != LargestDatagram)
+    readPending();
+    countSystemDrops();
+}
+
+void UdpConnection::readPending()
+{
+    if (!m_socket)
+        return;
+    if (m_batchBuffer.size() != BatchSlots * LargestDatagram) {
+        // Only the bytes the datagrams fill are ever touched.
+        m_batchBuffer = QByteArray(BatchSlots * LargestDatagram, Qt::Uninitialized);
         m_readBuffer.resize(LargestDatagram);
-    // One read per datagram into the reused buffer; the raw frame takes its own copy of the bytes.
-    while (m_socket && m_socket->hasPendingDatagrams()) {
+    }
+    // The first datagram through the socket itself: only its own read arms the next readyRead.
+    if (!m_socket->hasPendingDatagrams())
+        return;
+    {
         QHostAddress sender;
         const qint64 length = m_socket->readDatagram(m_readBuffer.data(), m_readBuffer.size(), &sender);
         if (length < 0)
-            break;
-        const QByteArray datagram(m_readBuffer.constData(), length);
-        emit rawDataReceived(m_instanceName, RawFrame{datagram, QDateTime::currentMSecsSinceEpoch()});
-
-        if (!m_senderFilter.isNull()
-            && !sender.isEqual(m_senderFilter, QHostAddress::ConvertV4MappedToIPv4)) {
-            reportDrop(QStringLiteral("sender-filter"),
-                       QStringLiteral("ignoring datagrams from %1 — the filter accepts only %2")
-                           .arg(sender.toString(), m_senderFilter.toString()));
-            continue;
-        }
-        if (length < m_decoder->minimumDatagramSize()) {
-            reportDrop(QStringLiteral("short-datagram"),
-                       QStringLiteral("datagram too short: %1 bytes, schema needs %2")
-                           .arg(length)
-                           .arg(m_decoder->minimumDatagramSize()));
-            continue;
-        }
-        try {
-            DataBatch batch;
-            batch.instanceName = m_instanceName;
-            batch.samples.append(DataSample{MonotonicClock::instance().nowUs(), m_decoder->decode(datagram)});
-            emit dataReceived(m_instanceName, batch);
-        } catch (const std::exception &) {
-            // A datagram that cannot be turned into a batch is dropped.
-        }
+            return;
+        acceptDatagram(m_readBuffer.constData(), length, sender);
     }
+    // The rest in whole batches per system call, in arrival order.
+    std::array<mmsghdr, BatchSlots> headers{};
+    std::array<iovec, BatchSlots> vectors{};
+    std::array<sockaddr_storage, BatchSlots> senders{};
+    for (int i = 0; i < BatchSlots; ++i) {
+        vectors[i] = {m_batchBuffer.data() + qsizetype(i) * LargestDatagram, size_t(LargestDatagram)};
+        headers[i].msg_hdr.msg_iov = &vectors[i];
+        headers[i].msg_hdr.msg_iovlen = 1;
+    }
+    // A bounded number per turn: under a flood the event loop still turns, so that what was read
+    // crosses to the GUI thread while reading goes on, and requests to this thread are served.
+    for (int round = 0; round < BatchRoundsPerTurn && m_socket; ++round) {
+        for (int i = 0; i < BatchSlots; ++i) {
+            headers[i].msg_hdr.msg_name = &senders[i];
+            headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_storage);
+        }
+        const int received = ::recvmmsg(int(m_socket->socketDescriptor()), headers.data(), BatchSlots, MSG_DONTWAIT,
+                                        nullptr);
+        if (received <= 0)
+            break;
+        for (int i = 0; i < received && m_socket; ++i) {
+            acceptDatagram(static_cast<const char *>(vectors[i].iov_base), qint64(headers[i].msg_len),
+                           reinterpret_cast<const sockaddr *>(&senders[i]));
+        }
+        if (received < BatchSlots)
+            break;
+    }
+}
+
+void UdpConnection::acceptDatagram(const char *data, qint64 length, const sockaddr *sender)
+{
+    // The address is only needed to filter.
+    acceptDatagram(data, length, m_senderFilter.isNull() ? QHostAddress() : QHostAddress(sender));
+}
+
+void UdpConnection::acceptDatagram(const char *data, qint64 length, const QHostAddress &sender)
+{
+    // The raw frame takes its own copy of the bytes.
+    const QByteArray datagram(data, length);
+    emit rawDataReceived(m_instanceName, RawFrame{datagram, QDateTime::currentMSecsSinceEpoch()});
+
+    if (!m_senderFilter.isNull() && !sender.isEqual(m_senderFilter, QHostAddress::ConvertV4MappedToIPv4)) {
+        reportDrop(QStringLiteral("sender-filter"),
+                   QStringLiteral("ignoring datagrams from %1 — the filter accepts only %2")
+                       .arg(sender.toString(), m_senderFilter.toString()));
+        return;
+    }
+    if (length < m_decoder->minimumDatagramSize()) {
+        reportDrop(QStringLiteral("short-datagram"),
+                   QStringLiteral("datagram too short: %1 bytes, schema needs %2")
+                       .arg(length)
+                       .arg(m_decoder->minimumDatagramSize()));
+        return;
+    }
+    try {
+        DataBatch batch;
+        batch.instanceName = m_instanceName;
+        batch.samples.append(DataSample{MonotonicClock::instance().nowUs(), m_decoder->decode(datagram)});
+        emit dataReceived(m_instanceName, batch);
+    } catch (const std::exception &) {
+        // A datagram that cannot be turned into a batch is dropped.
+    }
+}
+
+void UdpConnection::countSystemDrops()
+{
+    quint32 drops = 0;
+    if (!m_socket || !readSocketDrops(m_socket->socketDescriptor(), &drops) || drops == m_systemDrops)
+        return;
+    // The counter is 32 bits wide and may wrap round: the difference is taken in the same width.
+    const quint32 lost = drops - m_systemDrops;
+    m_systemDrops = drops;
+    const QString message = QStringLiteral("datagrams arrive faster than they are read: the system's receive "
+                                           "buffer (%1 bytes) overflowed and dropped %2 since connecting")
+                                .arg(m_grantedReceiveBuffer)
+                                .arg(drops);
+    emit framesLost(m_instanceName, lost, message);
+    if (m_diagnosticLimiter.allow(QStringLiteral("receive-buffer"), message))
+        emit diagnosticOccurred(m_instanceName, message, Enums::NotificationSeverity::Warning);
 }
 
 void UdpConnection::reportDrop(const QString &key, const QString &message)

@@ -13,10 +13,15 @@
 
 class QUdpSocket;
 class UdpSchemaDataParser;
+struct sockaddr;
 
 // One UDP instance on the plug-in's manager thread: binds a socket, shows every datagram in the raw
 // console, filters by sender, checks the length and turns each accepted datagram into one batch of
-// one sample. Drops are counted one by one; their warnings are folded per kind every 5000 ms.
+// one sample. Drops are counted one by one; their warnings are folded per kind every 5000 ms. The
+// datagrams that the system itself drops because they came faster than they were read (a full
+// receive buffer) are counted too, from the socket's own drop counter after every read.
+// A configuration with a port outside 1 to 65535, or a listen address or sender filter that is no
+// address, is refused before anything is bound.
 class UdpConnection : public QObject
 {
     Q_OBJECT
@@ -37,6 +42,8 @@ signals:
     void errorOccurred(const QString &instanceName, const QString &message);
     void comStateChanged(const QString &instanceName, Enums::ComState state);
     void frameDropped(const QString &instanceName, const QString &reason);
+    // count datagrams never reached the socket's reader: the system dropped them.
+    void framesLost(const QString &instanceName, quint64 count, const QString &reason);
     void diagnosticOccurred(const QString &instanceName, const QString &message,
                             Enums::NotificationSeverity severity);
 
@@ -52,8 +59,14 @@ private slots:
     void onReadyRead();
 
 private:
+    // Reads what is pending, a bounded number of datagrams per turn.
+    void readPending();
+    // Shows, filters, checks and decodes one datagram.
+    void acceptDatagram(const char *data, qint64 length, const sockaddr *sender);
+    void acceptDatagram(const char *data, qint64 length, const QHostAddress &sender);
     void reportUndecodableSignals();
     void reportDrop(const QString &key, const QString &message);
+    void countSystemDrops();
     void unbind();
     void refuse(const QString &message);
 
@@ -63,5 +76,9 @@ private:
     QHostAddress m_senderFilter;
     DiagnosticLimiter m_diagnosticLimiter;
     QByteArray m_readBuffer;
+    // One slot of the largest datagram per datagram of a batch read.
+    QByteArray m_batchBuffer;
     int m_grantedReceiveBuffer = 0;
+    // The socket's drop counter at the last look; a new socket starts at 0.
+    quint32 m_systemDrops = 0;
 };

@@ -33,6 +33,7 @@ bool UdpConnectionManager::addConnection(const UdpConfigData &configData)
     QObject::connect(connection, &UdpConnection::rawDataReceived, this, &UdpConnectionManager::onRawDataReceived);
     QObject::connect(connection, &UdpConnection::errorOccurred, this, &UdpConnectionManager::errorOccurred);
     QObject::connect(connection, &UdpConnection::frameDropped, this, &UdpConnectionManager::frameDropped);
+    QObject::connect(connection, &UdpConnection::framesLost, this, &UdpConnectionManager::framesLost);
     QObject::connect(connection, &UdpConnection::diagnosticOccurred, this, &UdpConnectionManager::diagnosticOccurred);
     QObject::connect(connection, &UdpConnection::comStateChanged, this, &UdpConnectionManager::comStateChanged);
     m_connections.insert(name, connection);

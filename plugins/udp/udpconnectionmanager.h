@@ -31,6 +31,7 @@ signals:
     void comStateChanged(const QString &instanceName, Enums::ComState state);
     void errorOccurred(const QString &instanceName, const QString &message);
     void frameDropped(const QString &instanceName, const QString &reason);
+    void framesLost(const QString &instanceName, quint64 count, const QString &reason);
     void diagnosticOccurred(const QString &instanceName, const QString &message,
                             Enums::NotificationSeverity severity);
 

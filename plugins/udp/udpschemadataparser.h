@@ -28,8 +28,9 @@ class UdpSchemaDataParser : public QObject
     Q_OBJECT
 
 public:
-    // Largest UDP payload; a field ending beyond it can lie in no datagram.
-    static constexpr qint64 maxDatagramSize = 65535;
+    // Largest UDP payload over IPv4 (65535 less the 20-byte IP and 8-byte UDP headers); a field
+    // ending beyond it can lie in no datagram.
+    static constexpr qint64 maxDatagramSize = 65507;
 
     explicit UdpSchemaDataParser(QObject *parent = nullptr);
 

@@ -216,6 +216,32 @@ private slots:
         QVERIFY(!source.isTimerActive());
     }
 
+    void mockOverviewFollowsTheOrigin()
+    {
+        // The second request is answered from the cache, on its own axis.
+        MockLogSource source;
+        configure(source);
+        QVERIFY(openMock(source));
+        QList<QVariantMap> answers;
+        connect(&source, &LogDataSourceInterface::windowReady, this,
+                [&](quint64, const QVariantMap &series) { answers << series; });
+        source.requestOverview({"MotorLoad"}, 0, 20000000, 50, 0, 1000);
+        source.requestOverview({"MotorLoad"}, 0, 20000000, 50, 5000000, 1000);
+        QVERIFY(QTest::qWaitFor([&] { return answers.size() == 2; }, 5000));
+        const auto upper = [](const QVariantMap &series) {
+            return series.value("MotorLoad").toMap().value("upper").value<QList<QPointF>>();
+        };
+        const QList<QPointF> first = upper(answers.at(0));
+        const QList<QPointF> second = upper(answers.at(1));
+        QVERIFY(!first.isEmpty());
+        QCOMPARE(second.size(), first.size());
+        // Compared one by one: a gap marker's y is NaN.
+        for (qsizetype i = 0; i < first.size(); ++i) {
+            QCOMPARE(second.at(i).x(), first.at(i).x() - 5000);
+            QCOMPARE(second.at(i).y(), first.at(i).y());
+        }
+    }
+
     void mockEvents()
     {
         MockLogSource source;

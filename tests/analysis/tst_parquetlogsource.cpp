@@ -1,9 +1,12 @@
 #include "analysis/parquetlogsource.h"
+#include "analysis/parquetqueryworker.h"
 #include "log/archivebuilder.h"
 #include "log/recordingfixture.h"
 #include "parquetfixture.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QtEndian>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -84,6 +87,61 @@ QString rowsSql(qint64 first, qint64 step, qint64 count, const QString &columns)
         .arg(QString::number(first), QString::number(step), columns, QString::number(count));
 }
 
+// A hole of `us` microseconds in front of row `row`: every later row moves by it.
+struct Hole
+{
+    qint64 row = 0;
+    qint64 us = 0;
+};
+
+// Rows at t = first + i * step, moved on by every hole in front of them.
+QString rowsWithHolesSql(qint64 first, qint64 step, qint64 count, const QList<Hole> &holes, const QString &columns)
+{
+    QString shift = QStringLiteral("0");
+    for (const Hole &hole : holes)
+        shift += QStringLiteral(" + CASE WHEN i >= %1 THEN %2 ELSE 0 END").arg(hole.row).arg(hole.us);
+    return QStringLiteral("SELECT make_timestamp(%1 + i * %2 + %3) AS time, %4 FROM range(%5) r(i)")
+        .arg(QString::number(first), QString::number(step), shift, columns, QString::number(count));
+}
+
+// The gaps that those holes leave, as the source lists them.
+QVariantList gapsOf(qint64 first, qint64 step, const QList<Hole> &holes)
+{
+    QVariantList gaps;
+    qint64 shift = 0;
+    for (const Hole &hole : holes) {
+        const qint64 before = first + (hole.row - 1) * step + shift;
+        shift += hole.us;
+        gaps << QVariantMap {{"startUs", before}, {"endUs", first + hole.row * step + shift}};
+    }
+    return gaps;
+}
+
+// Writes a file that is not a readable Parquet file, made from the bytes of the good one: random
+// bytes, its first half, nothing, or a footer overwritten in place.
+bool writeDamaged(const QString &path, const QString &goodPath, const QString &kind)
+{
+    QFile good(goodPath);
+    if (!good.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = good.readAll();
+    if (kind == QLatin1String("random")) {
+        QRandomGenerator generator(41);
+        for (char &byte : bytes)
+            byte = char(generator.bounded(256));
+    } else if (kind == QLatin1String("cut")) {
+        bytes.truncate(bytes.size() / 2);
+    } else if (kind == QLatin1String("empty")) {
+        bytes.clear();
+    } else {
+        // The footer's length stands in the four bytes before the closing "PAR1".
+        const qsizetype length = qFromLittleEndian<quint32>(bytes.constData() + bytes.size() - 8);
+        std::fill(bytes.end() - 8 - length, bytes.end() - 8, char(0xff));
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 bool openAndWait(ParquetLogSource &source, const QStringList &paths, QString *failure = nullptr)
 {
     QSignalSpy opened(&source, &LogDataSourceInterface::opened);
@@ -101,6 +159,8 @@ bool openAndWait(ParquetLogSource &source, const QStringList &paths, QString *fa
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Hole)
 
 class TestParquetLogSource : public QObject
 {
@@ -213,6 +273,117 @@ private slots:
         QCOMPARE(source.globalStats().value("max").toDouble(), 10.0);
     }
 
+    void gapsInsideRowGroups_data()
+    {
+        QTest::addColumn<qint64>("rows");
+        QTest::addColumn<qint64>("rowGroupSize");
+        QTest::addColumn<QList<Hole>>("holes");
+        QTest::addColumn<bool>("isGap");
+        QTest::addColumn<bool>("shuffled");
+        // 1 kHz: the gap threshold is 5 ms.
+        QTest::newRow("10 s hole, one row group") << qint64(20000) << qint64(122880) << QList<Hole> {{8000, 10000000}} << true
+                                                  << false;
+        QTest::newRow("10 s hole, rows out of time order")
+            << qint64(20000) << qint64(122880) << QList<Hole> {{8000, 10000000}} << true << true;
+        QTest::newRow("60 s and 120 s holes among eight row groups")
+            << qint64(8 * 2048) << qint64(2048) << QList<Hole> {{3000, 60000000}, {11000, 120000000}} << true << false;
+        QTest::newRow("a step of five intervals and 1 us") << qint64(8 * 2048) << qint64(2048) << QList<Hole> {{5000, 4001}}
+                                                           << true << false;
+        QTest::newRow("a step of exactly five intervals") << qint64(8 * 2048) << qint64(2048) << QList<Hole> {{5000, 4000}}
+                                                          << false << false;
+        QTest::newRow("no hole") << qint64(8 * 2048) << qint64(2048) << QList<Hole> {} << false << false;
+    }
+
+    void gapsInsideRowGroups()
+    {
+        QFETCH(qint64, rows);
+        QFETCH(qint64, rowGroupSize);
+        QFETCH(QList<Hole>, holes);
+        QFETCH(bool, isGap);
+        QFETCH(bool, shuffled);
+        const qint64 first = 1'700'000'000'000'000;
+        const QString file = m_dir.filePath(QStringLiteral("inner/%1.parquet").arg(QTest::currentDataTag()));
+        ParquetWriter writer;
+        const QString select = rowsWithHolesSql(first, 1000, rows, holes, "i::DOUBLE AS v");
+        QVERIFY(writer.write(file, shuffled ? select + " ORDER BY hash(i)" : select, QString(), rowGroupSize));
+
+        ParquetLogSource source;
+        QVERIFY(openAndWait(source, {file}));
+        const QVariantList gaps = isGap ? gapsOf(first, 1000, holes) : QVariantList {};
+        QCOMPARE(source.gaps(), gaps);
+        QVariantList segments;
+        qint64 start = source.rangeStartUs();
+        for (const QVariant &gap : gaps) {
+            segments << QVariantMap {{"startUs", start}, {"endUs", gap.toMap().value("startUs")}};
+            start = gap.toMap().value("endUs").toLongLong();
+        }
+        segments << QVariantMap {{"startUs", start}, {"endUs", source.rangeEndUs()}};
+        QCOMPARE(source.segments(), segments);
+    }
+
+    void disconnectInConvertedRecording()
+    {
+        // 100 Hz for 300 s with the link down for 40 s after 100 s: the converter writes row groups
+        // of about 104 s, so the hole lies inside the first one.
+        const QString root = m_dir.filePath(QStringLiteral("disconnect"));
+        RecordingFixture recording;
+        recording.interfaceName = QStringLiteral("Press");
+        recording.columns = {QStringLiteral("force")};
+        recording.rows = 26000;
+        recording.stepUs = 10000;
+        recording.time = [&recording](qint64 r) {
+            return recording.firstTimeUs + r * recording.stepUs + (r >= 10000 ? 40'000'000 : 0);
+        };
+        const QString sessionFolder = root + "/sessions/" + recording.runId;
+        QDir().mkpath(sessionFolder);
+        QVERIFY(recording.write(sessionFolder + "/Press-000.tdmx"));
+        Log::ArchiveBuilder builder;
+        QVERIFY(builder.convertRecording(sessionFolder + "/Press-000.tdmx", root).ok);
+
+        ParquetLogSource source;
+        QVERIFY(openAndWait(source, {Log::ArchiveBuilder::archiveDirForRun(root, recording.runId)}));
+        const qint64 lastBefore = recording.rowTime(9999);
+        const qint64 firstAfter = recording.rowTime(10000);
+        QCOMPARE(source.gaps(), (QVariantList {QVariantMap {{"startUs", lastBefore}, {"endUs", firstAfter}}}));
+        QCOMPARE(source.segments(),
+                 (QVariantList {QVariantMap {{"startUs", recording.rowTime(0)}, {"endUs", lastBefore}},
+                                QVariantMap {{"startUs", firstAfter}, {"endUs", recording.rowTime(25999)}}}));
+    }
+
+    void gapThresholdPerInterface_data()
+    {
+        QTest::addColumn<QList<Hole>>("fastHoles");
+        QTest::addColumn<QList<Hole>>("slowHoles");
+        QTest::addColumn<QVariantList>("gaps");
+        const qint64 first = 1'700'000'000'000'000;
+        QTest::newRow("no hole") << QList<Hole> {} << QList<Hole> {} << QVariantList {};
+        // A stretch in which one interface has no samples is a gap, whatever the other one does.
+        QTest::newRow("hole in the 100 Hz interface")
+            << QList<Hole> {} << QList<Hole> {{1000, 2000000}} << gapsOf(first, 10000, {{1000, 2000000}});
+        QTest::newRow("hole in the 1 kHz interface")
+            << QList<Hole> {{10000, 30000}} << QList<Hole> {} << gapsOf(first, 1000, {{10000, 30000}});
+    }
+
+    void gapThresholdPerInterface()
+    {
+        // 30 s at 1 kHz in fifteen row groups and at 100 Hz in two: the slower interface's samples,
+        // 10 ms apart, are far apart only by the faster one's measure.
+        QFETCH(QList<Hole>, fastHoles);
+        QFETCH(QList<Hole>, slowHoles);
+        QFETCH(QVariantList, gaps);
+        const qint64 first = 1'700'000'000'000'000;
+        const QString folder = m_dir.filePath(QStringLiteral("rates/%1").arg(QTest::currentDataTag()));
+        ParquetWriter writer;
+        QVERIFY(writer.write(folder + "/Fast.parquet", rowsWithHolesSql(first, 1000, 30000, fastHoles, "1.0::DOUBLE AS \"Fast::x\""),
+                             ParquetWriter::archiveMetadata("Fast"), 2048));
+        QVERIFY(writer.write(folder + "/Slow.parquet", rowsWithHolesSql(first, 10000, 3000, slowHoles, "2.0::DOUBLE AS \"Slow::y\""),
+                             ParquetWriter::archiveMetadata("Slow"), 2048));
+        ParquetLogSource source;
+        QVERIFY(openAndWait(source, {folder}));
+        QCOMPARE(source.gaps(), gaps);
+        QCOMPARE(source.segments().size(), gaps.size() + 1);
+    }
+
     void columnKinds()
     {
         const QString file = m_dir.filePath(QStringLiteral("kinds/k.parquet"));
@@ -264,6 +435,50 @@ private slots:
         QCOMPARE(log.answer(id).reason, QStringLiteral("source is not open"));
     }
 
+    void unreadableFilesAreLeftOut_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("random bytes") << "random" << "not a Parquet file (no footer)";
+        QTest::newRow("cut short") << "cut" << "incomplete Parquet file (no footer; the file was cut short)";
+        QTest::newRow("empty") << "empty" << "empty file";
+        QTest::newRow("damaged footer") << "footer" << "damaged Parquet footer";
+    }
+
+    void unreadableFilesAreLeftOut()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString folder = m_dir.filePath(QStringLiteral("unreadable/%1").arg(kind));
+        ParquetWriter writer;
+        QVERIFY(writer.write(folder + "/good.parquet", rowsSql(0, 10, 5, "i::DOUBLE AS v")));
+        QVERIFY(writeDamaged(folder + "/bad.parquet", folder + "/good.parquet", kind));
+
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {folder}));
+        QCOMPARE(source.unreadableFiles(), QStringList {"bad.parquet: " + reason});
+        QCOMPARE(source.signalNames(), QStringList {"v"});
+        const quint64 id = source.requestWindow({"v"}, 0, 40, 4, 0, 1);
+        QVERIFY(log.waitFor(id));
+        QCOMPARE(log.answer(id).stats.value("samples").toLongLong(), 5);
+    }
+
+    void nothingReadable()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("unreadable/all"));
+        ParquetWriter writer;
+        QVERIFY(writer.write(folder + "/source.data", rowsSql(0, 10, 5, "i::DOUBLE AS v")));
+        QVERIFY(writeDamaged(folder + "/a.parquet", folder + "/source.data", "random"));
+        QVERIFY(writeDamaged(folder + "/b.parquet", folder + "/source.data", "cut"));
+        ParquetLogSource source;
+        QString failure;
+        QVERIFY(!openAndWait(source, {folder}, &failure));
+        QCOMPARE(failure, QStringLiteral("None of the Parquet files can be read.\n"
+                                         "a.parquet: not a Parquet file (no footer)\n"
+                                         "b.parquet: incomplete Parquet file (no footer; the file was cut short)"));
+    }
+
     void failedOpenKeepsMetadata()
     {
         const QString good = m_dir.filePath(QStringLiteral("keep/good.parquet"));
@@ -282,6 +497,30 @@ private slots:
         QVERIFY(!failure.isEmpty()); // DuckDB's own text
         QCOMPARE(source.signalNames(), QStringList {"v"});
         QCOMPARE(source.rangeEndUs(), 40);
+    }
+
+    // What DuckDB read of a folder stays in memory for quick reopening, but never beyond the next
+    // folder: a folder of many small files would otherwise keep hundreds of megabytes.
+    void anotherSetOfFilesReleasesTheLast()
+    {
+        const QStringList first {m_dir.filePath(QStringLiteral("release/first/a.parquet")),
+                                 m_dir.filePath(QStringLiteral("release/first/b.parquet"))};
+        const QString second = m_dir.filePath(QStringLiteral("release/second/c.parquet"));
+        ParquetWriter writer;
+        for (const QString &path : first + QStringList {second})
+            QVERIFY(writer.write(path, rowsSql(0, 10, 5, "i::DOUBLE AS v")));
+
+        std::atomic_bool stop {false};
+        ParquetQueryWorker worker(&stop);
+        QSignalSpy opened(&worker, &ParquetQueryWorker::openSucceeded);
+        worker.doOpen(first);
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(worker.cachedFiles(), first);
+        worker.doOpen(first); // the overview is rebuilt on the same files: what was read stays
+        QCOMPARE(worker.cachedFiles(), first);
+        worker.doOpen({second});
+        QCOMPARE(opened.count(), 3);
+        QCOMPARE(worker.cachedFiles(), QStringList {second});
     }
 
     void unitsAndInterfacesFromArchives()
@@ -325,13 +564,13 @@ private slots:
         AnswerLog log(source);
         QVERIFY(openAndWait(source, {file}));
 
-        // Three buckets of width 30: [0,30) holds 0, 1, NaN; the row at t1 forms bucket 3.
+        // Three buckets of width 30: [0,30) holds 0, 1, NaN; the last one is closed and holds the row at t1.
         const quint64 id = source.requestWindow({"v"}, 0, 90, 3, 0, 10);
         QVERIFY(log.waitFor(id));
         const Answer answer = log.answer(id);
         QCOMPARE(answer.kind, QStringLiteral("window"));
         const QList<QPointF> points = pointsOf(answer.series.value("v"));
-        QCOMPARE(points, (QList<QPointF> {{0, 0}, {1, 1}, {3, 3}, {5, 5}, {6, 6}, {8, 8}, {9, 9}}));
+        QCOMPARE(points, (QList<QPointF> {{0, 0}, {1, 1}, {3, 3}, {5, 5}, {6, 6}, {9, 9}}));
         const QVariantMap stats = answer.stats.value("perSignal").toMap().value("v").toMap();
         QCOMPARE(stats.value("count").toLongLong(), 9); // the NaN is no value
         QCOMPARE(stats.value("max").toDouble(), 9.0);
@@ -340,6 +579,22 @@ private slots:
         const quint64 unknown = source.requestWindow({"v", "nope"}, 0, 90, 3, 0, 10);
         QVERIFY(log.waitFor(unknown));
         QCOMPARE(log.answer(unknown).reason, QStringLiteral("unknown signal: nope"));
+    }
+
+    void signalsNamedLikeTheQueryColumns()
+    {
+        // The bucket query names its own columns b and n; signals of those names are still read.
+        const QString file = m_dir.filePath(QStringLiteral("names/bn.parquet"));
+        ParquetWriter writer;
+        QVERIFY(writer.write(file, rowsSql(0, 10, 10, "i::DOUBLE AS b, (2 * i)::DOUBLE AS n")));
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {file}));
+        const quint64 id = source.requestWindow({"b", "n"}, 0, 90, 1, 0, 1);
+        QVERIFY(log.waitFor(id));
+        QCOMPARE(log.answer(id).kind, QStringLiteral("window"));
+        QCOMPARE(pointsOf(log.answer(id).series.value("n")), (QList<QPointF> {{0, 0}, {90, 18}}));
+        QCOMPARE(log.answer(id).stats.value("max").toDouble(), 18.0);
     }
 
     void windowBreaksAtGaps()
@@ -355,13 +610,62 @@ private slots:
         QVERIFY(openAndWait(source, {folder}));
         const quint64 id = source.requestWindow({"v"}, 0, 1200, 12, 0, 1);
         QVERIFY(log.waitFor(id));
-        // Buckets 0 and 1 (adjacent, no break), nine empty ones, then 11 and the row at t1 in 12.
+        // Buckets 0 and 1 (adjacent, no break), nine empty ones, then 11 with the row at t1; a bucket
+        // of one value shows it at its earliest time.
         const QList<QPointF> points = pointsOf(log.answer(id).series.value("v"));
-        QCOMPARE(points.size(), 5);
+        QCOMPARE(points.size(), 4);
         QVERIFY(std::isnan(points.at(2).y()));
         QCOMPARE(points.at(2).x(), 1050.0);
+        QCOMPARE(points.at(0), QPointF(0, 1));
         QCOMPARE(points.at(1), QPointF(100, 1));
-        QCOMPARE(points.at(4), QPointF(1200, 2));
+        QCOMPARE(points.at(3), QPointF(1100, 2));
+    }
+
+    void equalExtremesTakeTheEarliestRow()
+    {
+        // 64 row groups read by several threads: a flat signal and a sawtooth clipped at -200 and
+        // 200, so that every bucket holds many rows at its minimum and at its maximum.
+        const qint64 rows = 64 * 2048;
+        const QString file = m_dir.filePath(QStringLiteral("ties/t.parquet"));
+        ParquetWriter writer;
+        QVERIFY(writer.write(file,
+                             rowsSql(0, 1000, rows, "5.0::DOUBLE AS flat, least(greatest(i % 1000 - 500, -200), 200)::DOUBLE AS clipped"),
+                             QString(), 2048));
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {file}));
+
+        const int buckets = 8;
+        const qint64 t1 = (rows - 1) * 1000;
+        const double width = double(t1) / buckets;
+        QList<QPointF> flat;
+        QList<QPointF> clipped;
+        for (int b = 0; b < buckets; ++b) {
+            qint64 first = -1;
+            qint64 lowest = -1;
+            qint64 highest = -1;
+            for (qint64 i = 0; i < rows; ++i) {
+                const qint64 t = i * 1000;
+                if (std::min<qint64>(qint64(std::floor(double(t) / width)), buckets - 1) != b)
+                    continue;
+                const qint64 value = std::clamp<qint64>(i % 1000 - 500, -200, 200);
+                if (first < 0)
+                    first = t;
+                if (lowest < 0 && value == -200)
+                    lowest = t;
+                if (highest < 0 && value == 200)
+                    highest = t;
+            }
+            flat << QPointF(first, 5.0);
+            clipped << (lowest < highest ? QList<QPointF> {{double(lowest), -200}, {double(highest), 200}}
+                                         : QList<QPointF> {{double(highest), 200}, {double(lowest), -200}});
+        }
+        for (int run = 0; run < 5; ++run) {
+            const quint64 id = source.requestWindow({"flat", "clipped"}, 0, t1, buckets, 0, 1);
+            QVERIFY(log.waitFor(id));
+            QCOMPARE(pointsOf(log.answer(id).series.value("flat")), flat);
+            QCOMPARE(pointsOf(log.answer(id).series.value("clipped")), clipped);
+        }
     }
 
     void overviewRoutingAndCache()
@@ -389,22 +693,27 @@ private slots:
             QVERIFY(!std::isnan(point.y()));
         const QList<QPointF> holeyLower = pointsOf(series.value("holey").toMap().value("lower"));
         const QList<QPointF> holeyUpper = pointsOf(series.value("holey").toMap().value("upper"));
-        // One point per bucket and no false break; the row at t1 adds one at the last bucket's centre.
-        QCOMPARE(holeyLower.size(), 5);
-        QCOMPARE(holeyLower.at(4).x(), holeyLower.at(3).x());
+        // One point per bucket, the row at t1 in the last one, and no false break.
+        QCOMPARE(holeyLower.size(), 4);
         for (const QPointF &point : holeyUpper)
             QVERIFY(!std::isnan(point.y()));
         QCOMPARE(holeyUpper.last().y(), double(8 * 2048 - 1));
 
-        // The same shape under another origin is answered from the cache, points unchanged.
-        const quint64 again = source.requestOverview({"clean"}, 0, end, 4, 123456, 1000);
+        // The same shape under another origin, from the cache: the same times on that axis.
+        const quint64 again = source.requestOverview({"clean", "holey"}, 0, end, 4, 123456, 1000);
         QVERIFY(log.waitFor(again));
-        QCOMPARE(pointsOf(log.answer(again).series.value("clean").toMap().value("lower")), clean);
+        for (const QString name : {"clean", "holey"}) {
+            const QList<QPointF> first = pointsOf(series.value(name).toMap().value("upper"));
+            const QList<QPointF> moved = pointsOf(log.answer(again).series.value(name).toMap().value("upper"));
+            QCOMPARE(moved.size(), first.size());
+            for (qsizetype i = 0; i < first.size(); ++i)
+                QCOMPARE(moved.at(i), QPointF(first.at(i).x() - 123.456, first.at(i).y()));
+        }
 
         // Few row groups for many buckets: the bucket query, centre of each bucket.
         const quint64 fine = source.requestOverview({"clean"}, 0, end, 100, 0, 1000);
         QVERIFY(log.waitFor(fine));
-        QCOMPARE(pointsOf(log.answer(fine).series.value("clean").toMap().value("upper")).size(), 101);
+        QCOMPARE(pointsOf(log.answer(fine).series.value("clean").toMap().value("upper")).size(), 100);
     }
 
     void eventSearch()
@@ -439,6 +748,44 @@ private slots:
         const quint64 bad = source.requestEvents({{"conditions", QVariantList {QVariantMap {{"signal", "iface::load"}, {"op", "≥"}}}}}, 0, 1);
         QVERIFY(log.waitFor(bad));
         QCOMPARE(log.answer(bad).reason, QStringLiteral("unknown operator: ≥"));
+    }
+
+    void eventSearchRowOrder_data()
+    {
+        // load > 50 at 10 Hz for 10.0..12.0 s and 12.4..13.0 s (0.4 s apart: merged by a 0.5 s gap) and
+        // for 20.0..20.5 s (too short once merged); the rows come in several layouts.
+        QTest::addColumn<QStringList>("selects");
+        const QString load = QStringLiteral("CASE WHEN i BETWEEN 100 AND 120 OR i BETWEEN 124 AND 130 OR i BETWEEN 200 AND "
+                                            "205 THEN 60.0 + i % 3 ELSE 10.0 END AS \"iface::load\"");
+        const QString all = rowsSql(0, 100000, 300, load);
+        QTest::newRow("one file in time order") << QStringList {all};
+        QTest::newRow("rows out of time order") << QStringList {all + " ORDER BY hash(i)"};
+        QTest::newRow("two files one after the other")
+            << QStringList {all + " WHERE i < 150", all + " WHERE i >= 150"};
+        QTest::newRow("two files interleaved") << QStringList {all + " WHERE i % 2 = 0", all + " WHERE i % 2 = 1"};
+    }
+
+    void eventSearchRowOrder()
+    {
+        QFETCH(QStringList, selects);
+        const QString folder = m_dir.filePath(QStringLiteral("order-%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+        ParquetWriter writer;
+        for (qsizetype i = 0; i < selects.size(); ++i)
+            QVERIFY(writer.write(QStringLiteral("%1/part%2.parquet").arg(folder).arg(i), selects.at(i),
+                                 ParquetWriter::archiveMetadata("iface")));
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {folder}));
+        const QVariantMap query {{"conditions", QVariantList {QVariantMap {{"signal", "iface::load"}, {"op", ">"}, {"value", 50}}}},
+                                 {"mergeGapUs", 500000},
+                                 {"minDurationUs", 1000000}};
+        const quint64 id = source.requestEvents(query, source.rangeStartUs(), source.rangeEndUs());
+        QVERIFY(log.waitFor(id));
+        QCOMPARE(log.answer(id).kind, QStringLiteral("events"));
+        QCOMPARE(log.answer(id).events,
+                 (QVariantList {QVariantMap {{"startUs", 10000000}, {"endUs", 13000000}, {"durationUs", 3000000},
+                                             {"sampleCount", 28}, {"minValue", 60.0}, {"maxValue", 62.0}}}));
+        QCOMPARE(log.answer(id).stats, (QVariantMap {{"count", 1}, {"totalDurationUs", 3000000}, {"truncated", false}}));
     }
 
     void eventSearchAcrossInterfaces()

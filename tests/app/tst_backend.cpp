@@ -4,8 +4,11 @@
 #include "com/commanager.h"
 #include "core/cominterfacebase.h"
 #include "core/mediator.h"
+#include "plugins/sim/jsonsignalparser.h"
+#include "tests/support/threadholdmeter.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -27,6 +30,26 @@ QVariantMap signalMap(const QString &name)
 QVariantMap params(std::initializer_list<std::pair<const QString, QVariant>> values)
 {
     return QVariantMap(values);
+}
+
+// Writes a signal-list file of `entries` entries, each padded with a description of
+// `descriptionBytes` letters; faulty entries name a data type that does not exist.
+QString writeSignalFile(const QTemporaryDir &dir, int entries, int descriptionBytes, bool faulty)
+{
+    const QString path = dir.filePath(QStringLiteral("signals-%1-%2.json").arg(entries).arg(faulty));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    const QByteArray description(descriptionBytes, 'd');
+    const QByteArray type = faulty ? "complex" : "float64";
+    file.write("{\"dataSignals\": [\n");
+    for (int i = 0; i < entries; ++i) {
+        file.write("{\"name\": \"s" + QByteArray::number(i) + "\", \"dataType\": \"" + type
+                   + "\", \"unit\": \"V\", \"minValue\": 0, \"maxValue\": 100, \"description\": \""
+                   + description + "\"}" + (i + 1 < entries ? ",\n" : "\n"));
+    }
+    file.write("]}\n");
+    return path;
 }
 
 } // namespace
@@ -59,6 +82,8 @@ private slots:
     void updatingASessionKeepsSecretsOutOfTheDatabase();
     void savesAndLoadsSignalLists();
     void answersInterfaceQueries();
+    void readsSignalFilesWhileTheGuiThreadAnswers_data();
+    void readsSignalFilesWhileTheGuiThreadAnswers();
 
 private:
     int newSession(const QString &name);
@@ -606,6 +631,76 @@ void TestBackend::answersInterfaceQueries()
     QVERIFY(m_backend->getDataSignal(QStringLiteral("Case"), QStringLiteral("Speed")).isValid());
     QVERIFY(!m_backend->getDataSignal(QStringLiteral("Case"), QStringLiteral("speed")).isValid());
     QVERIFY(!m_backend->getDataSignal(QStringLiteral("No such"), QStringLiteral("Speed")).isValid());
+}
+
+// Large and faulty files are read off the GUI thread: a timer on it keeps firing without a gap of
+// 100 ms from the request until the read is answered, the list or the refusal out. Files past a
+// limit are refused with the limit named, and the faults of a faulty file are summarised.
+void TestBackend::readsSignalFilesWhileTheGuiThreadAnswers_data()
+{
+    constexpr int most = JsonSignalParser::MaxSignals;
+    // Descriptions that bring the file of the most signals near the largest file that is read.
+    const int padding = int(JsonSignalParser::MaxFileBytes * 9 / 10 / most) - 100;
+
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("descriptionBytes");
+    QTest::addColumn<bool>("faulty");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::addRow("the most signals in the largest file") << most << padding << false << QString();
+    QTest::addRow("every entry faulty")
+        << most << padding << true
+        << QStringLiteral("dataSignals[0]: signal \"s0\" has unknown dataType \"complex\". Expected one of: bool, "
+                          "int8, uint8, int16, uint16, int32, uint32, float32, float64; dataSignals[1]: signal "
+                          "\"s1\" has unknown dataType")
+                  + QStringLiteral("|(and %1 more faults)").arg(most - JsonSignalParser::MaxListedFaults);
+    QTest::addRow("one entry too many")
+        << most + 1 << 0 << false
+        << QStringLiteral("'dataSignals' holds %1 entries; at most %2 signals are read").arg(most + 1).arg(most);
+    QTest::addRow("a file too large")
+        << 100 << int(JsonSignalParser::MaxFileBytes / 100) << false
+        << QStringLiteral("the file is larger than 4 MiB|signal-list files of at most 4 MiB are read");
+}
+
+void TestBackend::readsSignalFilesWhileTheGuiThreadAnswers()
+{
+    QFETCH(int, entries);
+    QFETCH(int, descriptionBytes);
+    QFETCH(bool, faulty);
+    QFETCH(QString, refusal);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = writeSignalFile(dir, entries, descriptionBytes, faulty);
+    const QString instance = QStringLiteral("Big");
+    QSignalSpy reads(m_backend, &Backend::signalFileRead);
+    QSignalSpy notices(m_backend, &Backend::eventLogged);
+
+    ThreadHoldMeter guiThread;
+    guiThread.start();
+
+    QVERIFY(m_backend->setSignalListFilePath(path, instance, Simulated).isSuccess());
+    QVERIFY(m_backend->isReadingSignalFile(instance));
+    QTRY_COMPARE_WITH_TIMEOUT(reads.count(), 1, 60000);
+    guiThread.stop();
+
+    QCOMPARE(reads.at(0).at(0).toString(), instance);
+    QCOMPARE(reads.at(0).at(1).toString(), path);
+    QCOMPARE(reads.at(0).at(2).toBool(), refusal.isEmpty());
+    QVERIFY(!m_backend->isReadingSignalFile(instance));
+    QVERIFY2(guiThread.longestHoldMs() < 100,
+             qPrintable(QStringLiteral("the GUI thread was held for %1 ms").arg(guiThread.longestHoldMs())));
+    if (refusal.isEmpty()) {
+        QCOMPARE(m_backend->signalLists().value(instance).size(), entries);
+        return;
+    }
+    QVERIFY(m_backend->signalLists().value(instance).isEmpty());
+    QStringList messages;
+    for (const QList<QVariant> &notice : std::as_const(notices))
+        messages << notice.at(1).toString();
+    const QString notice = messages.filter(path).value(0);
+    for (const QString &part : refusal.split(QLatin1Char('|')))
+        QVERIFY2(notice.contains(part), qPrintable(messages.join(QLatin1Char('\n'))));
 }
 
 int main(int argc, char *argv[])

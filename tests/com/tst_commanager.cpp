@@ -454,9 +454,14 @@ private slots:
     {
         QSignalSpy lists(m_manager.get(), &ComManager::signalListChanged);
         QSignalSpy registered(m_manager.get(), &ComManager::interfaceRegistered);
+        QSignalSpy reads(m_manager.get(), &ComManager::signalFileRead);
 
+        // The test plug-in answers before the call returns: the read is over with its list.
         QVERIFY(m_manager->setSignalListFilePath("/data/pressure.json", "dev", "Test"));
         QCOMPARE(takeCalls(m_test).constLast(), QStringLiteral("setSignalListFilePath:dev:/data/pressure.json"));
+        QCOMPARE(reads.size(), 1);
+        QCOMPARE(reads.at(0), QVariantList({"dev", "/data/pressure.json", true}));
+        QVERIFY(!m_manager->isReadingSignalFile("dev"));
         QCOMPARE(m_manager->signalLists().value("dev").constFirst().dataSignal.name(), QStringLiteral("pressure"));
         QCOMPARE(lists.size(), 1);
         QCOMPARE(registered.size(), 0); // only once logging is initialised

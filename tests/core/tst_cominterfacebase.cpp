@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -96,6 +97,7 @@ private slots:
     void pluginInterfaceCast();
     void batchWithoutWatchdogLeavesStateAlone();
     void watchdogTurnsSilenceIntoNotReceivingData();
+    void zeroTimeoutWatchesWithoutATimer();
     void resetWhileWaitingEmitsNoStateChange();
     void stopWatchdog();
     void perInstanceTimeoutInTimerAndWarning();
@@ -186,20 +188,39 @@ void TestComInterfaceBase::watchdogTurnsSilenceIntoNotReceivingData()
 
     com.resetStatistics(name);
     QCOMPARE(com.state(name), State::WaitingForData);
+    auto *watchdog = com.findChild<QTimer *>();
+    QVERIFY(watchdog && watchdog->isActive());
 
+    // No data has come yet, so none has stopped: the instance is still waiting when the time is up.
     QTest::ignoreMessage(QtWarningMsg, "ComInterfaceBase - no data from \"udp1\" for 100 ms");
-    QTRY_COMPARE_WITH_TIMEOUT(com.state(name), State::NotReceivingData, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!watchdog->isActive(), 5000);
+    QCOMPARE(com.state(name), State::WaitingForData);
 
     com.deliver(name, 1);
     QCOMPARE(com.state(name), State::Connected);
     com.deliver(name, 1); // while Connected: no further state change
-    QCOMPARE(statesOf(states, name),
-             (QList<State>{State::WaitingForData, State::NotReceivingData, State::Connected}));
 
-    // Each batch re-armed the watchdog, so silence is caught again.
+    // Each batch re-armed the watchdog: data that stops is caught.
     QTest::ignoreMessage(QtWarningMsg, "ComInterfaceBase - no data from \"udp1\" for 100 ms");
     QTRY_COMPARE_WITH_TIMEOUT(com.state(name), State::NotReceivingData, 5000);
-    QCOMPARE(states.size(), 4);
+    com.deliver(name, 1);
+    QCOMPARE(statesOf(states, name), (QList<State>{State::WaitingForData, State::Connected, State::NotReceivingData,
+                                                   State::Connected}));
+}
+
+void TestComInterfaceBase::zeroTimeoutWatchesWithoutATimer()
+{
+    TestCom com;
+    const QString name = QStringLiteral("mqtt");
+    com.timeouts.insert(name, 0);
+    com.resetStatistics(name);
+    auto *watchdog = com.findChild<QTimer *>();
+    QVERIFY(watchdog && !watchdog->isActive());
+    QCOMPARE(com.state(name), State::WaitingForData);
+    // Watched all the same: the first batch ends the waiting.
+    com.deliver(name, 1);
+    QCOMPARE(com.state(name), State::Connected);
+    QVERIFY(!watchdog->isActive());
 }
 
 void TestComInterfaceBase::resetWhileWaitingEmitsNoStateChange()
@@ -220,11 +241,15 @@ void TestComInterfaceBase::resetWhileWaitingEmitsNoStateChange()
     QCOMPARE(stats.framesDropped, 0u);
     QCOMPARE(stats.lastDropReason, QString());
 
-    // The second reset re-armed the watchdog: it fires one full timeout after it, not after the first.
+    // The second reset re-armed the watchdog: it fires one full timeout after it, not after the first,
+    // and without any data the instance goes on waiting.
+    auto *watchdog = com.findChild<QTimer *>();
+    QVERIFY(watchdog);
     QTest::ignoreMessage(QtWarningMsg, "ComInterfaceBase - no data from \"s7\" for 400 ms");
-    QVERIFY(states.wait(5000));
+    QVERIFY(QTest::qWaitFor([watchdog] { return !watchdog->isActive(); }, 5000));
     QVERIFY(sinceReset.elapsed() >= 350);
-    QCOMPARE(statesOf(states, name), QList<State>{State::NotReceivingData});
+    QVERIFY(states.isEmpty());
+    QCOMPARE(com.state(name), State::WaitingForData);
 }
 
 void TestComInterfaceBase::stopWatchdog()
@@ -261,10 +286,12 @@ void TestComInterfaceBase::perInstanceTimeoutInTimerAndWarning()
     QSignalSpy states(&com, &Com::ComInterfaceBase::stateChanged);
     com.resetStatistics(QStringLiteral("fast"));
     com.resetStatistics(QStringLiteral("slow"));
+    com.deliver(QStringLiteral("fast"), 1);
+    com.deliver(QStringLiteral("slow"), 1);
 
     QTest::ignoreMessage(QtWarningMsg, "ComInterfaceBase - no data from \"fast\" for 60 ms");
     QTRY_COMPARE_WITH_TIMEOUT(com.state(QStringLiteral("fast")), State::NotReceivingData, 5000);
-    QCOMPARE(com.state(QStringLiteral("slow")), State::WaitingForData);
+    QCOMPARE(com.state(QStringLiteral("slow")), State::Connected);
 
     QTest::ignoreMessage(QtWarningMsg, "ComInterfaceBase - no data from \"slow\" for 600 ms");
     QTRY_COMPARE_WITH_TIMEOUT(com.state(QStringLiteral("slow")), State::NotReceivingData, 5000);

@@ -197,6 +197,37 @@ private slots:
         QVERIFY(!model.hasSignalNamed(QStringLiteral("old")));
     }
 
+    // The names kept beside the rows follow every kind of edit; a name two rows share stays
+    // taken until both are gone.
+    void nameLookupsFollowEveryEdit()
+    {
+        SignalListModel model;
+        const auto taken = [&](const char *name, int except) {
+            return model.isNameTakenByOtherRow(QString::fromLatin1(name), except);
+        };
+        model.setSignalListFromVariant({QVariantMap{{QStringLiteral("name"), QStringLiteral("a")}},
+                                        QVariantMap{{QStringLiteral("name"), QStringLiteral("b")}}});
+        model.addSignalFromConfig({{QStringLiteral("name"), QStringLiteral("b")}});
+        QVERIFY(taken("a", -1));
+        QVERIFY(!taken("a", 0));
+        QVERIFY(taken("b", 1));
+        QVERIFY(!taken("c", -1));
+
+        model.updateSignalAt(0, QStringLiteral("c"), QString(), QString(), 1, 0, 1);
+        QVERIFY(!model.hasSignalNamed(QStringLiteral("a")));
+        QVERIFY(taken("c", 1));
+        model.removeSignalAt(1);
+        QVERIFY(model.hasSignalNamed(QStringLiteral("b")));
+        QVERIFY(!taken("b", 1));
+        model.removeSignalAt(1);
+        QVERIFY(!model.hasSignalNamed(QStringLiteral("b")));
+        model.addSignal(QStringLiteral("d"), QString(), QString(), 1, 0, 1);
+        QVERIFY(taken("d", 0));
+        model.clear();
+        QVERIFY(!model.hasSignalNamed(QStringLiteral("c")));
+        QVERIFY(!taken("d", -1));
+    }
+
     void invalidIndexesChangeNothing()
     {
         SignalListModel model;

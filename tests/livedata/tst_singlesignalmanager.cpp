@@ -27,6 +27,7 @@ private slots:
     void growingKeepsSamplesInOrder();
     void followsTheHub();
     void metadataAndLiveness();
+    void valueAndConnectionFollowTheHub();
     void proxyPublishesOncePerInterval();
     void proxySourceChanges();
     void proxyLetsGoOfADestroyedSource();
@@ -204,6 +205,40 @@ void TestSingleSignalManager::metadataAndLiveness()
     QCOMPARE(live.count(), 2);
 }
 
+// Whether a value arrived and whether its interface is connected, as a widget needs to tell a live
+// value from a stale one and from none; a manager made later starts from the hub's value.
+void TestSingleSignalManager::valueAndConnectionFollowTheHub()
+{
+    RealtimeDataModel hub(nullptr, nullptr);
+    hub.updateInterfaces({{"A", signalList({"x"})}});
+    SingleSignalManagerRegistry registry;
+    SingleSignalManager *early = registry.manager("A", "x", 1);
+    QVERIFY(!early->hasValue());
+    QVERIFY(!early->isConnected());
+    QSignalSpy hasValue(early, &SingleSignalManager::hasValueChanged);
+    QSignalSpy connected(early, &SingleSignalManager::isConnectedChanged);
+
+    hub.setInterfaceState("A", Enums::ComState::Connected);
+    QVERIFY(early->isConnected());
+    hub.onNewData("A", {7.0});
+    QTRY_VERIFY(early->hasValue());
+    QCOMPARE(hasValue.count(), 1);
+
+    SingleSignalManager late("A", "x", &hub);
+    QVERIFY(late.hasValue());
+    QVERIFY(late.isConnected());
+    QCOMPARE(late.currentValue(), 7.0);
+
+    hub.setInterfaceState("A", Enums::ComState::DisConnected);
+    QVERIFY(!early->isConnected());
+    QCOMPARE(connected.count(), 2);
+    QVERIFY(early->hasValue()); // the last value stays, shown as stale
+    // A new list for the interface takes the value away.
+    hub.updateInterfaces({{"A", signalList({"w", "x"})}});
+    QVERIFY(!early->hasValue());
+    QCOMPARE(hasValue.count(), 2);
+}
+
 void TestSingleSignalManager::proxyPublishesOncePerInterval()
 {
     RealtimeDataModel hub(nullptr, nullptr);
@@ -219,9 +254,9 @@ void TestSingleSignalManager::proxyPublishesOncePerInterval()
     QCOMPARE(intervalChanged.count(), 1);
 
     QSignalSpy published(&proxy, &ThrottledValueProxy::currentValueChanged);
+    // A new source's value is shown at once, never the previous one for an interval.
     proxy.setSource(&source);
-    QCOMPARE(published.count(), 0); // one interval later, not at once
-    QVERIFY(published.wait(2000));
+    QCOMPARE(published.count(), 1);
     QCOMPARE(proxy.currentValue(), 0.0);
 
     // Early in a period: ten changes give one publication carrying the last value.
@@ -256,7 +291,7 @@ void TestSingleSignalManager::proxySourceChanges()
     proxy.setSource(&first);
     proxy.setSource(&first);
     QCOMPARE(sourceChanged.count(), 1);
-    QVERIFY(published.wait(2000));
+    QCOMPARE(published.count(), 1);
     QCOMPARE(proxy.currentValue(), 3.0);
 
     proxy.setSource(nullptr);
@@ -269,7 +304,7 @@ void TestSingleSignalManager::proxySourceChanges()
 
     SingleSignalManager second("B", "y", nullptr);
     proxy.setSource(&second);
-    QVERIFY(published.wait(2000));
+    QCOMPARE(published.count(), 1);
     QCOMPARE(proxy.currentValue(), 0.0);
 }
 
@@ -278,9 +313,9 @@ void TestSingleSignalManager::proxyLetsGoOfADestroyedSource()
     ThrottledValueProxy proxy;
     proxy.setInterval(50);
     auto source = std::make_unique<SingleSignalManager>("i", "s", nullptr);
-    proxy.setSource(source.get());
     QSignalSpy published(&proxy, &ThrottledValueProxy::currentValueChanged);
-    QVERIFY(published.wait(2000));
+    proxy.setSource(source.get());
+    QCOMPARE(published.count(), 1);
     QSignalSpy sourceChanged(&proxy, &ThrottledValueProxy::sourceChanged);
     source.reset();
     QCOMPARE(proxy.source(), nullptr);

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QFile>
 #include <QQmlEngine>
+#include <QRandomGenerator>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -144,6 +145,27 @@ public:
             if (!QFile::copy(parquet, folder + QStringLiteral("/Ext-%1.parquet").arg(part)))
                 return {};
         }
+        return folder;
+    }
+
+    /// The external folder of buildExternalFolder with two more files that cannot be read:
+    /// "Ext-2.parquet" holds the first half of "Ext-1.parquet", "Noise.parquet" random bytes.
+    Q_INVOKABLE QString buildDamagedFolder(const QString &name)
+    {
+        const QString folder = buildExternalFolder(name);
+        QFile whole(folder + QStringLiteral("/Ext-1.parquet"));
+        if (folder.isEmpty() || !whole.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = whole.readAll();
+        QByteArray noise(4096, Qt::Uninitialized);
+        QRandomGenerator generator(41);
+        for (char &byte : noise)
+            byte = char(generator.bounded(256));
+        QFile cut(folder + QStringLiteral("/Ext-2.parquet"));
+        QFile random(folder + QStringLiteral("/Noise.parquet"));
+        if (!cut.open(QIODevice::WriteOnly) || cut.write(bytes.left(bytes.size() / 2)) < 0
+            || !random.open(QIODevice::WriteOnly) || random.write(noise) < 0)
+            return {};
         return folder;
     }
 

@@ -111,7 +111,8 @@ private slots:
                                            mqttSignal("w", "plant/#")});
         m_plugin->connect(Instance, {{"brokerUrl", "127.0.0.1"}, {"port", broker.port()}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
-        QCOMPARE(m_states, QStringList({"Connecting", "Connected"}));
+        // Subscribed, it waits; the retained value is the first data.
+        QCOMPARE(m_states, QStringList({"Connecting", "WaitingForData", "Connected"}));
         QCOMPARE(m_diagnostics.first(), QStringLiteral("Signal 'w': topic 'plant/#' contains a wildcard; a signal needs "
                                                        "one exact topic; the signal will not update"));
 
@@ -197,17 +198,18 @@ private slots:
         QVERIFY(broker->start());
         m_plugin->setSignalList(Instance, {mqttSignal("a", "plant/a")});
         m_plugin->connect(Instance, {{"brokerUrl", "127.0.0.1"}, {"port", broker->port()}});
-        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("reconnecting in (8|9|10|11)\\d\\d ms \\(attempt 1 \\)"));
         broker->stop();
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::Reconnecting);
         QVERIFY(m_errors.isEmpty());
         // Back on the same port: the next attempt finds it.
         QVERIFY(broker->start());
-        QTRY_COMPARE_WITH_TIMEOUT(m_plugin->state(Instance), Enums::ComState::Connected, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_plugin->state(Instance), Enums::ComState::WaitingForData, 30000);
         QVERIFY(broker->publish({{"plant/a", "9"}}));
         QTRY_VERIFY(!m_batches.isEmpty());
         QCOMPARE(m_batches.last().samples[0].values, QList<double>{9});
+        QCOMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
         m_plugin->disconnect(Instance);
     }
 
@@ -233,7 +235,7 @@ private slots:
                                      {"port", broker.port()},
                                      {"username", "operator"},
                                      {"password", "right"}});
-        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
         QVERIFY(m_errors.isEmpty());
         m_plugin->disconnect(Instance);
     }
@@ -283,7 +285,7 @@ private slots:
 
         config["caFile"] = broker.path("ca.pem");
         m_plugin->connect(Instance, config);
-        QTRY_COMPARE_WITH_TIMEOUT(m_plugin->state(Instance), Enums::ComState::Connected, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_plugin->state(Instance), Enums::ComState::WaitingForData, 15000);
         m_plugin->disconnect(Instance);
 
         // TLS on the usual plain port: a hint first.
@@ -294,6 +296,78 @@ private slots:
         QCOMPARE(m_diagnostics.first(),
                  QStringLiteral("TLS is on but the port is 1883. TLS brokers usually listen on 8883"));
         m_plugin->disconnect(Instance);
+    }
+
+    void tlsAgainstAPlainBrokerSaysSo()
+    {
+        MosquittoBroker broker;
+        QVERIFY(broker.start());
+        m_plugin->setSignalList(Instance, {mqttSignal("a", "plant/a")});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("MqttCom::onErrorOccurred"));
+        m_plugin->connect(Instance, {{"brokerUrl", "127.0.0.1"}, {"port", broker.port()}, {"tls", "On"}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::ConnectError);
+        QCOMPARE(m_errors.size(), 1);
+        QVERIFY2(m_errors[0].startsWith(QStringLiteral("The broker at 127.0.0.1:%1 did not answer TLS (").arg(broker.port())),
+                 qPrintable(m_errors[0]));
+    }
+
+    void outOfRangePortIsRefused_data()
+    {
+        QTest::addColumn<QVariant>("port");
+        QTest::addColumn<QString>("error");
+        QTest::addRow("past 65535") << QVariant(70000) << "Port 70000 is out of range: use a port from 1 to 65535";
+        QTest::addRow("zero") << QVariant(0) << "Port 0 is out of range: use a port from 1 to 65535";
+        QTest::addRow("not a number") << QVariant("abc") << "Port 0 is out of range: use a port from 1 to 65535";
+    }
+
+    void outOfRangePortIsRefused()
+    {
+        // Never wrapped round to another port (70000 would be 4464): refused before any connect.
+        QFETCH(QVariant, port);
+        QFETCH(QString, error);
+        m_plugin->setSignalList(Instance, {mqttSignal("a", "plant/a")});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("MqttCom::onErrorOccurred"));
+        m_plugin->connect(Instance, {{"brokerUrl", "127.0.0.1"}, {"port", port}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::ConnectError);
+        QCOMPARE(m_errors, QStringList{error});
+        QVERIFY(!m_states.contains(QStringLiteral("Connecting")));
+    }
+
+    void brokerRestartSaysAgainOnlyAfterData()
+    {
+        auto broker = std::make_unique<MosquittoBroker>();
+        QVERIFY(broker->start());
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkdir(QStringLiteral("plugins")));
+        QVERIFY(QFile::copy(QStringLiteral(TANDEMIX_PLUGIN_DIR "/commqtt.so"), root.filePath("plugins/commqtt.so")));
+        auto manager = std::make_unique<Com::ComManager>(root.path());
+        QTRY_VERIFY(manager->comInterfaceNames().contains(QStringLiteral("MQTT")));
+        QSignalSpy batches(manager.get(), &Com::ComManager::batchReceived);
+        // Each notice with the number of batches that had arrived when it was shown.
+        QList<std::pair<QString, qsizetype>> notices;
+        connect(manager.get(), &Com::ComManager::linkNotification, this,
+                [&](const QString &, const QString &message) { notices.append({message, batches.size()}); });
+        manager->setSignalList("Line", {mqttSignal("a", "plant/a")});
+        manager->connectInterface({{"brokerUrl", "127.0.0.1"}, {"port", broker->port()}}, "Line",
+                                  QStringLiteral("MQTT"));
+        QTRY_COMPARE(manager->comState("Line"), Enums::ComState::WaitingForData);
+        QVERIFY(broker->publish({{"plant/a", "1"}}));
+        QTRY_COMPARE(manager->comState("Line"), Enums::ComState::Connected);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("reconnecting in"));
+        broker->stop();
+        QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 15000);
+        QCOMPARE(notices[0].first, QStringLiteral("Lost connection, reconnecting"));
+        QVERIFY(broker->start());
+        // Back, but nothing has arrived yet: waiting, and no word of receiving again.
+        QTRY_COMPARE_WITH_TIMEOUT(manager->comState("Line"), Enums::ComState::WaitingForData, 30000);
+        QCOMPARE(notices.size(), 1);
+        const qsizetype before = batches.size();
+        QVERIFY(broker->publish({{"plant/a", "2"}}));
+        QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 2, 15000);
+        QCOMPARE(notices[1].first, QStringLiteral("Receiving data again"));
+        QVERIFY(notices[1].second > before);
+        manager.reset();
     }
 
     void discoveryOffersLeaves()
@@ -346,7 +420,7 @@ private slots:
         QSignalSpy frames(manager.get(), &Com::ComManager::rawDataReceived);
         manager->setSignalList("Line", {mqttSignal("a", "plant/a")});
         manager->connectInterface(resolved, "Line", QStringLiteral("MQTT"));
-        QTRY_COMPARE(manager->comState("Line"), Enums::ComState::Connected);
+        QTRY_COMPARE(manager->comState("Line"), Enums::ComState::WaitingForData);
         broker.setPublisherLogin("operator", "s3cret");
         QVERIFY(broker.publish({{"plant/a", "6.5"}}));
         QTRY_COMPARE(batches.size(), 1);

@@ -282,6 +282,29 @@ private slots:
         QCOMPARE(mqttIsPermanentClientError(code), permanent);
     }
 
+    void tlsFailureTexts_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("text");
+        const QString verify = QStringLiteral("Could not verify the certificate of the broker at h:1 (%1). If the broker "
+                                              "uses a private or self-made certificate, choose its CA certificate file");
+        const QString plain = QStringLiteral("The broker at h:1 did not answer TLS (%1). Check that it accepts TLS "
+                                             "connections on this port, or turn TLS off");
+        QTest::addRow("unknown CA") << "certificate verify failed" << verify.arg("certificate verify failed");
+        QTest::addRow("expired") << "certificate has expired" << verify.arg("certificate has expired");
+        // What a broker without TLS on that port makes of a TLS greeting.
+        QTest::addRow("closed at once") << "unexpected eof while reading" << plain.arg("unexpected eof while reading");
+        QTest::addRow("answered in clear") << "wrong version number" << plain.arg("wrong version number");
+        QTest::addRow("no reason given") << "TLS handshake failed" << plain.arg("TLS handshake failed");
+    }
+
+    void tlsFailureTexts()
+    {
+        QFETCH(QString, reason);
+        QFETCH(QString, text);
+        QCOMPARE(mqttTlsFailureText(reason, "h", 1), text);
+    }
+
     void reconnectDelays_data()
     {
         QTest::addColumn<int>("attempt");

@@ -8,11 +8,15 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 // A TCP peer on 127.0.0.1 that answers each whole TPKT frame it receives with the next scripted
 // reply, on a thread of its own, so that a blocking client can talk to it from the test thread.
-// An empty reply closes the connection; once the script is used up the peer stays silent. S7
-// answers get the PDU reference of the request they answer.
+// An empty reply closes the connection; emptyFragments() starts a stream of empty data fragments
+// that never ends the answer; once the script is used up the peer stays silent. S7 answers get the
+// PDU reference of the request they answer.
 class ScriptedPeer : public QObject
 {
 public:
@@ -33,6 +37,9 @@ public:
 
     quint16 port() const { return m_port; }
 
+    // How many empty fragments the peer has sent.
+    int fragmentsSent() const { return m_fragmentsSent.load(); }
+
     // Every frame received, in order.
     QList<QByteArray> received() const
     {
@@ -48,6 +55,9 @@ public:
         frame[3] = char(frame.size());
         return frame;
     }
+    // In place of an answer: a COTP data fragment without payload and without the end mark, sent
+    // again every 50 ms while the connection lasts, so that the answer is always about to go on.
+    static QByteArray emptyFragments() { return QByteArrayLiteral("empty fragments"); }
     static QByteArray connectionConfirm() { return QByteArray::fromHex("0300001611d00001000100c0010ac1020100c2020102"); }
     static QByteArray setupAnswer(int pdu = 480, quint16 error = 0)
     {
@@ -104,6 +114,15 @@ private:
                 socket->disconnectFromHost();
                 return;
             }
+            if (reply == emptyFragments()) {
+                auto *timer = new QTimer(socket);
+                QObject::connect(timer, &QTimer::timeout, socket, [this, socket] {
+                    socket->write(QByteArray::fromHex("0300000702f000"));
+                    ++m_fragmentsSent;
+                });
+                timer->start(50);
+                continue;
+            }
             if (reply.size() >= 13 && quint8(reply[7]) == 0x32 && frame.size() >= 13) {
                 reply[11] = frame[11];
                 reply[12] = frame[12];
@@ -119,4 +138,5 @@ private:
     QByteArray m_pending;
     mutable QMutex m_mutex;
     QList<QByteArray> m_received;
+    std::atomic<int> m_fragmentsSent{0};
 };

@@ -42,7 +42,10 @@ private slots:
         QSignalSpy batches(&manager, &Com::ComManager::batchReceived);
         QSignalSpy latest(&manager, &Com::ComManager::dataReceived);
         QSignalSpy frames(&manager, &Com::ComManager::rawDataReceived);
+        QSignalSpy read(&manager, &Com::ComManager::signalFileRead);
         QVERIFY(manager.setSignalListFilePath(path, QStringLiteral("Line 1"), QStringLiteral("Simatic S7")));
+        QTRY_COMPARE(read.size(), 1);
+        QVERIFY(read.first().at(2).toBool());
         manager.connectInterface({{"ipAddress", "127.0.0.1"}, {"port", m_server.port()}, {"pollInterval", 20}},
                                  QStringLiteral("Line 1"), QStringLiteral("Simatic S7"));
         QTRY_COMPARE(manager.comState(QStringLiteral("Line 1")), Enums::ComState::Connected);

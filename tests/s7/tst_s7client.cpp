@@ -8,7 +8,31 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
 #include <vector>
+
+namespace {
+
+// Runs one blocking read on a thread of its own so that a client that never returns fails the test
+// instead of hanging it: the peer is shut down (which ends any wait) once the read had time enough.
+quint32 readAgainst(std::unique_ptr<ScriptedPeer> &peer, S7Client &client, const std::function<void()> &whileBlocked = {})
+{
+    std::atomic<quint32> code{~0u};
+    std::unique_ptr<QThread> reader(QThread::create([&] {
+        quint8 buffer[2];
+        code = client.dbRead(1, 0, 2, buffer);
+    }));
+    reader->start();
+    if (whileBlocked)
+        whileBlocked();
+    const bool ended = QTest::qWaitFor([&] { return reader->isFinished(); }, 4 * S7Client::TimeoutMs);
+    peer.reset();
+    reader->wait();
+    return ended ? code.load() : ~0u;
+}
+
+} // namespace
 
 // S7Client against node-snap7's S7Server and against a scripted peer for what a real server never
 // sends: refusals, error headers and malformed answers.
@@ -247,6 +271,47 @@ private slots:
         timer.restart();
         QCOMPARE(client.dbRead(1, 0, 2, buffer), S7Error::TcpNotConnected);
         QVERIFY(timer.elapsed() < S7Client::TimeoutMs);
+    }
+
+    void emptyFragmentsDoNotExtendTheDeadline()
+    {
+        auto peer = std::make_unique<ScriptedPeer>(QList<QByteArray>{
+            ScriptedPeer::connectionConfirm(), ScriptedPeer::setupAnswer(), ScriptedPeer::emptyFragments()});
+        S7Client client;
+        client.setRemotePort(peer->port());
+        QCOMPARE(client.connectTo("127.0.0.1", 0, 2), 0u);
+        ScriptedPeer *fragments = peer.get();
+        int sentWhileReading = 0;
+        const quint32 code = readAgainst(peer, client, [&] {
+            QTRY_VERIFY(fragments->fragmentsSent() > 1);
+            sentWhileReading = fragments->fragmentsSent();
+        });
+        QVERIFY(sentWhileReading > 1);
+        QCOMPARE(code, S7Error::TcpTimeout);
+        QVERIFY(!client.isConnected());
+    }
+
+    void interruptEndsABlockedCall()
+    {
+        auto peer = std::make_unique<ScriptedPeer>(
+            QList<QByteArray>{ScriptedPeer::connectionConfirm(), ScriptedPeer::setupAnswer()});
+        S7Interrupt interrupt;
+        S7Client client;
+        client.setInterrupt(&interrupt);
+        client.setRemotePort(peer->port());
+        QCOMPARE(client.connectTo("127.0.0.1", 0, 2), 0u);
+        ScriptedPeer *silent = peer.get();
+        const quint32 code = readAgainst(peer, client, [&] {
+            QTRY_COMPARE(silent->received().size(), 3); // the read request is out: the client waits
+            interrupt.raise();
+        });
+        QCOMPARE(code, S7Error::TcpInterrupted);
+        QVERIFY(!client.isConnected());
+        // Raised, it also ends a connect at once; cleared, the client works again.
+        client.setRemotePort(m_server.port());
+        QCOMPARE(client.connectTo("127.0.0.1", 0, 2), S7Error::TcpInterrupted);
+        interrupt.clear();
+        QCOMPARE(client.connectTo("127.0.0.1", 0, 2), 0u);
     }
 
     void badArgumentsAreRefused()

@@ -1,5 +1,6 @@
 #include "s7signals.h"
 #include "s7testserver.h"
+#include "scriptedpeer.h"
 
 #include "plugins/s7/simaticcom.h"
 #include "plugins/s7/simaticconnection.h"
@@ -186,7 +187,8 @@ private slots:
 
     void tooShortBlockGivesUpWithTheRange()
     {
-        // DB3 has 10 bytes: bytes 10-15 are outside it; DB1 still reads.
+        // DB3 has 10 bytes: bytes 10-15 are outside it. DB1 still reads, but a poll with a failed read
+        // sends nothing: no sample or raw frame ever carries values that were not read.
         QSignalSpy batches(m_plugin.get(), &Com::ComInterfaceBase::dataReceived);
         QSignalSpy frames(m_plugin.get(), &Com::ComInterfaceBase::rawDataReceived);
         m_plugin->setSignalList(QStringLiteral("plc"), {s7Signal(QStringLiteral("ok"), DataType::Int16, 1, 0),
@@ -194,17 +196,65 @@ private slots:
                                                         s7Signal(QStringLiteral("b"), DataType::Float32, 3, 12)});
         m_plugin->connect(QStringLiteral("plc"), serverConfig(20));
         QTRY_COMPARE(m_plugin->state(QStringLiteral("plc")), Enums::ComState::ConnectError);
-        QCOMPARE(batches.size(), 2);
-        for (const QList<QVariant> &arguments : std::as_const(batches)) {
-            const QList<double> values = arguments.at(1).value<DataBatch>().samples.constFirst().values;
-            QCOMPARE(values.at(0), -2.0);
-            QVERIFY(std::isnan(values.at(1)) && std::isnan(values.at(2)));
-        }
-        // The never-read block is all zeros in the raw frame, not stale memory.
-        const QByteArray bytes = frames.last().at(1).value<RawFrame>().bytes;
-        QCOMPARE(bytes, QByteArray::fromHex("fffe") + QByteArray(6, '\0'));
+        QCOMPARE(batches.size(), 0);
+        QCOMPARE(frames.size(), 0);
         QCOMPARE(m_errors.size(), 1);
         QVERIFY(m_errors[0].startsWith("DB3 bytes 10-15 are outside the data block. "));
+    }
+
+    void droppedLinkSendsNoInventedSample()
+    {
+        // Three good answers, then the peer closes the link at the fourth read.
+        const QByteArray answer = ScriptedPeer::readAnswer(QByteArray::fromHex("fffe000000000000000000000000"));
+        ScriptedPeer peer({ScriptedPeer::connectionConfirm(), ScriptedPeer::setupAnswer(), answer, answer, answer,
+                           QByteArray()});
+        QSignalSpy batches(m_plugin.get(), &Com::ComInterfaceBase::dataReceived);
+        QSignalSpy frames(m_plugin.get(), &Com::ComInterfaceBase::rawDataReceived);
+        m_plugin->setSignalList(QStringLiteral("plc"), db1Signals());
+        m_plugin->connect(QStringLiteral("plc"), {{"ipAddress", "127.0.0.1"}, {"port", peer.port()}});
+        QTRY_COMPARE(m_plugin->state(QStringLiteral("plc")), Enums::ComState::Reconnecting);
+        QCOMPARE(m_states, (QStringList{"Connecting", "WaitingForData", "Connected", "Reconnecting"}));
+        QCOMPARE(batches.size(), 3);
+        QCOMPARE(frames.size(), 3);
+        QCOMPARE(batches.last().at(1).value<DataBatch>().samples.constFirst().values.at(0), -2.0);
+    }
+
+    void stalledPeerHoldsNoStop_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("disconnect") << "disconnect";
+        QTest::newRow("remove") << "remove";
+        QTest::newRow("quit") << "quit";
+    }
+
+    void stalledPeerHoldsNoStop()
+    {
+        // The peer answers the read with empty fragments that never end the answer: the worker sits
+        // in the read, and every way of stopping it must still come back.
+        QFETCH(QString, action);
+        ScriptedPeer peer({ScriptedPeer::connectionConfirm(), ScriptedPeer::setupAnswer(),
+                           ScriptedPeer::emptyFragments()});
+        m_plugin->setSignalList(QStringLiteral("plc"), db1Signals());
+        m_plugin->connect(QStringLiteral("plc"), {{"ipAddress", "127.0.0.1"}, {"port", peer.port()}});
+        QTRY_VERIFY(peer.fragmentsSent() > 0);
+        if (action == QLatin1String("disconnect")) {
+            m_plugin->disconnect(QStringLiteral("plc"));
+            QTRY_COMPARE(m_plugin->state(QStringLiteral("plc")), Enums::ComState::DisConnected);
+            QCOMPARE(m_states.mid(m_states.size() - 2), (QStringList{"DisConnecting", "DisConnected"}));
+        } else if (action == QLatin1String("remove")) {
+            QVERIFY(m_plugin->removeInstance(QStringLiteral("plc")));
+        } else {
+            m_plugin.reset();
+        }
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    void outOfRangePortIsRefused()
+    {
+        m_plugin->setSignalList(QStringLiteral("plc"), db1Signals());
+        m_plugin->connect(QStringLiteral("plc"), {{"ipAddress", "127.0.0.1"}, {"port", 70000}});
+        QTRY_COMPARE(m_plugin->state(QStringLiteral("plc")), Enums::ComState::ConnectError);
+        QTRY_COMPARE(m_errors, QStringList{"Port 70000 is out of range: use a port from 1 to 65535"});
     }
 
     void outOfRangeAddressIsSaidOnce()

@@ -34,7 +34,8 @@ QStringList namesOf(const QList<ComSignalConfig> &list)
     return names;
 }
 
-// "S:1,2" for a sample, "H" header, "M:<fields>" mismatch, "N:<index>:<field>" non-numeric.
+// "S:1,2" for a sample, "H" header, "M:<fields>" mismatch, "N:<index>:<field>" non-numeric, "U"
+// unreadable.
 QString describe(const SerialLineParser::LineResult &line)
 {
     switch (line.kind) {
@@ -50,6 +51,8 @@ QString describe(const SerialLineParser::LineResult &line)
         return QStringLiteral("M:%1").arg(line.fieldCount);
     case Kind::NonNumericField:
         return QStringLiteral("N:%1:%2").arg(line.badFieldIndex).arg(QString::fromUtf8(line.badField));
+    case Kind::Unreadable:
+        return QStringLiteral("U");
     }
     return {};
 }
@@ -156,25 +159,26 @@ private slots:
             << QStringList{"H", "S:1,2,3"} << "semicolon" << int(Discovery::FromHeader)
             << QStringList{"Temp", "Pressure", "Flow"};
         QTest::addRow("spaces: whitespace, generated names")
-            << 0 << DelimiterMode::Auto << QByteArray() << L{"1.5 2 -3e2\n"} << QStringList{"S:1.5,2,-300"}
+            << 0 << DelimiterMode::Auto << QByteArray() << L{"1.5 2 -3e2\n4 5 6\n"} << QStringList{"S:1.5,2,-300", "S:4,5,6"}
             << "whitespace" << int(Discovery::Generated) << QStringList{"Channel 1", "Channel 2", "Channel 3"};
         QTest::addRow("expected count picks whitespace over comma")
             << 2 << DelimiterMode::Auto << QByteArray() << L{"1,2,3 4\n"} << QStringList{"N:0:1,2,3"} << "whitespace"
             << int(Discovery::None) << QStringList();
         QTest::addRow("no expected count: comma wins")
-            << 0 << DelimiterMode::Auto << QByteArray() << L{"1,2,3 4\n"} << QStringList{"N:2:3 4"} << "comma"
+            << 0 << DelimiterMode::Auto << QByteArray() << L{"1,2,3 4\n5,6,7\n"} << QStringList{"N:2:3 4", "S:5,6,7"}
+            << "comma"
             << int(Discovery::Generated) << QStringList{"Channel 1", "Channel 2", "Channel 3"};
         QTest::addRow("single number, three expected: retried")
             << 3 << DelimiterMode::Auto << QByteArray() << L{"7\n1,2,3\n"} << QStringList{"M:1", "S:1,2,3"}
             << "comma" << int(Discovery::None) << QStringList();
         QTest::addRow("single number: comma, one channel")
-            << 0 << DelimiterMode::Auto << QByteArray() << L{"42\n"} << QStringList{"S:42"} << "comma"
+            << 0 << DelimiterMode::Auto << QByteArray() << L{"42\n43\n"} << QStringList{"S:42", "S:43"} << "comma"
             << int(Discovery::Generated) << QStringList{"Channel 1"};
         QTest::addRow("single word is a header")
             << 0 << DelimiterMode::Auto << QByteArray() << L{"Temp\n1\n"} << QStringList{"H", "S:1"} << "comma"
             << int(Discovery::FromHeader) << QStringList{"Temp"};
         QTest::addRow("single dashes: data, not a number")
-            << 0 << DelimiterMode::Auto << QByteArray() << L{"---\n"} << QStringList{"N:0:---"} << "comma"
+            << 0 << DelimiterMode::Auto << QByteArray() << L{"---\n7\n"} << QStringList{"N:0:---", "S:7"} << "comma"
             << int(Discovery::Generated) << QStringList{"Channel 1"};
         QTest::addRow("two dashes by comma form a header")
             << 0 << DelimiterMode::Comma << QByteArray() << L{"-,-\n"} << QStringList{"H"} << ""
@@ -192,13 +196,15 @@ private slots:
             << 2 << DelimiterMode::Custom << QByteArray("\\t") << L{"1\t2\n"} << QStringList{"S:1,2"} << ""
             << int(Discovery::None) << QStringList();
         QTest::addRow("custom two colons")
-            << 0 << DelimiterMode::Custom << QByteArray("::") << L{"1::2:3\n"} << QStringList{"N:1:2:3"} << ""
+            << 0 << DelimiterMode::Custom << QByteArray("::") << L{"1::2:3\n4::5\n"} << QStringList{"N:1:2:3", "S:4,5"}
+            << ""
             << int(Discovery::Generated) << QStringList{"Channel 1", "Channel 2"};
         QTest::addRow("custom backslash-x stays two bytes")
             << 2 << DelimiterMode::Custom << QByteArray("\\x") << L{"1\\x2\n"} << QStringList{"S:1,2"} << ""
             << int(Discovery::None) << QStringList();
         QTest::addRow("custom empty falls back to detection")
-            << 0 << DelimiterMode::Custom << QByteArray("") << L{"1;2\n"} << QStringList{"S:1,2"} << "semicolon"
+            << 0 << DelimiterMode::Custom << QByteArray("") << L{"1;2\n3;4\n"} << QStringList{"S:1,2", "S:3,4"}
+            << "semicolon"
             << int(Discovery::Generated) << QStringList{"Channel 1", "Channel 2"};
         QTest::addRow("CR LF, LF and lone CR end lines")
             << 0 << DelimiterMode::Comma << QByteArray() << L{"1,2\r\n3,4\n5,6\r7,8\r\n"}
@@ -208,7 +214,8 @@ private slots:
             << 0 << DelimiterMode::Comma << QByteArray() << L{"1,2\r", "\n3,4\n"} << QStringList{"S:1,2", "S:3,4"}
             << "" << int(Discovery::Generated) << QStringList{"Channel 1", "Channel 2"};
         QTest::addRow("a line split across three reads")
-            << 0 << DelimiterMode::Comma << QByteArray() << L{"1", "0,2", "0\n"} << QStringList{"S:10,20"} << ""
+            << 0 << DelimiterMode::Comma << QByteArray() << L{"1", "0,2", "0\n", "30,40\n"}
+            << QStringList{"S:10,20", "S:30,40"} << ""
             << int(Discovery::Generated) << QStringList{"Channel 1", "Channel 2"};
         QTest::addRow("same header again is silent")
             << 0 << DelimiterMode::Comma << QByteArray() << L{"a,b\n1,2\na,b\n"} << QStringList{"H", "S:1,2", "H"}
@@ -217,8 +224,35 @@ private slots:
             << 5 << DelimiterMode::Comma << QByteArray() << L{"a,b\n1,2\n"} << QStringList{"H", "S:1,2"} << ""
             << int(Discovery::FromHeader) << QStringList{"a", "b"};
         QTest::addRow("wrong field count")
-            << 0 << DelimiterMode::Comma << QByteArray() << L{"1,2\n1,2,3\n"} << QStringList{"S:1,2", "M:3"} << ""
+            << 0 << DelimiterMode::Comma << QByteArray() << L{"1,2\n3,4\n1,2,3\n"} << QStringList{"S:1,2", "S:3,4", "M:3"}
+            << ""
             << int(Discovery::Generated) << QStringList{"Channel 1", "Channel 2"};
+        // Without a header or a configured count, two lines in a row must agree before the columns are
+        // settled: the first is held until then, a line that nothing agrees with is dropped.
+        QTest::addRow("cut first line: settled by the two full lines after it")
+            << 0 << DelimiterMode::Auto << QByteArray() << L{"5,6\n1,2,3,4,5,6\n", "7,8,9,10,11,12\n"}
+            << QStringList{"M:2", "S:1,2,3,4,5,6", "S:7,8,9,10,11,12"} << "comma" << int(Discovery::Generated)
+            << QStringList{"Channel 1", "Channel 2", "Channel 3", "Channel 4", "Channel 5", "Channel 6"};
+        QTest::addRow("a single line settles nothing")
+            << 0 << DelimiterMode::Auto << QByteArray() << L{"1,2,3\n"} << QStringList() << "comma"
+            << int(Discovery::None) << QStringList();
+        QTest::addRow("a header settles a held line")
+            << 0 << DelimiterMode::Comma << QByteArray() << L{"1,2\nx,y\n3,4\n"} << QStringList{"S:1,2", "H", "S:3,4"}
+            << "" << int(Discovery::FromHeader) << QStringList{"x", "y"};
+        QTest::addRow("a configured count holds nothing")
+            << 2 << DelimiterMode::Comma << QByteArray() << L{"1,2\n"} << QStringList{"S:1,2"} << ""
+            << int(Discovery::None) << QStringList();
+        // Noise is neither a header nor data, and decides neither the delimiter nor the columns.
+        QTest::addRow("control bytes are unreadable")
+            << 0 << DelimiterMode::Auto << QByteArray() << L{"\x13\x02;\x01x\n1,2\n3,4\n"}
+            << QStringList{"U", "S:1,2", "S:3,4"} << "comma" << int(Discovery::Generated)
+            << QStringList{"Channel 1", "Channel 2"};
+        QTest::addRow("broken UTF-8 after a header is unreadable, no new header")
+            << 0 << DelimiterMode::Comma << QByteArray() << L{"a,b\n1,2\n\xa0\xfe,\xc3\n3,4\n"}
+            << QStringList{"H", "S:1,2", "U", "S:3,4"} << "" << int(Discovery::FromHeader) << QStringList{"a", "b"};
+        QTest::addRow("UTF-8 text and tabs are readable")
+            << 0 << DelimiterMode::Tab << QByteArray() << L{"Temp \xc2\xb0" "C\tFlow\n1\t2\n"} << QStringList{"H", "S:1,2"}
+            << "" << int(Discovery::FromHeader) << QStringList{"Temp \u00b0" "C", "Flow"};
         QTest::addRow("blank lines give nothing")
             << 0 << DelimiterMode::Comma << QByteArray() << L{"\n \n\r\n"} << QStringList() << ""
             << int(Discovery::None) << QStringList();
@@ -278,7 +312,7 @@ private slots:
     {
         SerialLineParser parser;
         parser.configure(0, DelimiterMode::Auto, {});
-        QCOMPARE(parser.feed("1;2\n").detectedDelimiter, QStringLiteral("semicolon"));
+        QCOMPARE(parser.feed("1;2\n3;4\n").detectedDelimiter, QStringLiteral("semicolon"));
         const auto read = parser.feed("1,2,3\n");
         QVERIFY(read.detectedDelimiter.isEmpty());
         QCOMPARE(describeAll(read), QStringList({"M:1"}));
@@ -290,7 +324,7 @@ private slots:
     void overflowDiscardsTheUnterminatedTail()
     {
         SerialLineParser parser;
-        parser.configure(0, DelimiterMode::Comma, {});
+        parser.configure(2, DelimiterMode::Comma, {});
         auto read = parser.feed(QByteArray(SerialLineParser::maxBufferBytes, 'x'));
         QVERIFY(!read.bufferOverflow);
         QCOMPARE(parser.bufferedBytes(), SerialLineParser::maxBufferBytes);

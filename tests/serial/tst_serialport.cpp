@@ -135,7 +135,8 @@ private slots:
         m_plugin->connect(Instance, {{"portName", device.slavePath()}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
 
-        QVERIFY(device.write("Temp,Pressure\n1.5,"));
+        // Opened while the device was sending: the rest of that line is not a line of its own.
+        QVERIFY(device.write("sure\nTemp,Pressure\n1.5,"));
         QTRY_COMPARE(m_lists.size(), 1);
         QVERIFY(device.write("2\nTemp,Pressure\n-3,4e1\n"));
         QTRY_COMPARE(m_samples.size(), 2);
@@ -176,7 +177,7 @@ private slots:
         m_plugin->connect(Instance, {{"portName", device.slavePath()}, {"delimiter", "Comma"}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
 
-        QByteArray lines = "1,2\n";
+        QByteArray lines = "\n1,2\n";
         for (int i = 0; i < 10; ++i)
             lines += "1,x" + QByteArray::number(i) + "\n";
         QVERIFY(device.write(lines));
@@ -205,16 +206,55 @@ private slots:
         QCOMPARE(m_plugin->statistics(Instance).framesDropped, quint64(10));
     }
 
+    void openedMidLineAndFedNoise()
+    {
+        PseudoTerminal device;
+        QVERIFY(device.isValid());
+        m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+        // The end of a line begun before the port opened, a whole line, noise, a whole line.
+        QVERIFY(device.write("5,6\n1,2,3,4,5,6\n" + QByteArray::fromHex("8f03fa0067617262616765") + "\n7,8,9,10,11,12\n"));
+        QTRY_COMPARE(m_samples.size(), 2);
+        QCOMPARE(m_samples[0], QList<double>({1, 2, 3, 4, 5, 6}));
+        QCOMPARE(m_samples[1], QList<double>({7, 8, 9, 10, 11, 12}));
+        QCOMPARE(m_lists, QList<QStringList>({{"Channel 1", "Channel 2", "Channel 3", "Channel 4", "Channel 5",
+                                               "Channel 6"}}));
+        // The noise is a dropped, unreadable line: not a header.
+        QTRY_COMPARE(m_plugin->statistics(Instance).framesDropped, quint64(1));
+        const QString unreadable = QStringLiteral("unreadable line of 11 byte(s): it is not text - check the baud rate "
+                                                  "and the other port settings");
+        QCOMPARE(m_plugin->statistics(Instance).lastDropReason, unreadable);
+        QStringList warnings;
+        for (const Diagnostic &d : std::as_const(m_diagnostics)) {
+            if (d.severity == Enums::NotificationSeverity::Warning)
+                warnings << d.message;
+        }
+        QCOMPARE(warnings, QStringList{unreadable});
+
+        // Connected again mid-line, the stored six columns read the device at once.
+        m_plugin->disconnect(Instance);
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::DisConnected);
+        m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+        QVERIFY(device.write("4,5,6\n6,5,4,3,2,1\n"));
+        QTRY_COMPARE(m_samples.size(), 3);
+        QCOMPARE(m_samples[2], QList<double>({6, 5, 4, 3, 2, 1}));
+        QCOMPARE(m_plugin->statistics(Instance).framesDropped, quint64(0));
+    }
+
     void vanishedDeviceIsALostConnection()
     {
         PseudoTerminal device;
         QVERIFY(device.isValid());
         m_plugin->connect(Instance, {{"portName", device.slavePath()}});
-        QVERIFY(device.write("1 2 3\n"));
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+        QVERIFY(device.write("\n1 2 3\n4 5 6\n"));
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
         device.closeMaster();
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::ConnectionLost);
-        QCOMPARE(m_errors.size(), 1);
+        // Said in the user's words, not the system's ("Inappropriate ioctl for device").
+        QCOMPARE(m_errors, QStringList{QStringLiteral("The serial device %1 was disconnected")
+                                           .arg(device.slavePath().mid(QStringLiteral("/dev/").size()))});
         // Disconnecting a lost link changes nothing.
         m_plugin->disconnect(Instance);
         QCOMPARE(m_plugin->state(Instance), Enums::ComState::ConnectionLost);
@@ -237,8 +277,8 @@ private slots:
         // The same instance connects normally afterwards.
         m_plugin->connect(Instance, {{"portName", device.slavePath()}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
-        QVERIFY(device.write("3,4\n"));
-        QTRY_COMPARE(m_samples.size(), 1);
+        QVERIFY(device.write("\n3,4\n5,6\n"));
+        QTRY_COMPARE(m_samples.size(), 2);
         QCOMPARE(m_samples[0], QList<double>({3.0, 4.0}));
     }
 
@@ -248,8 +288,8 @@ private slots:
         const QString path = dir.filePath("missing.json");
         m_plugin->setSignalList(Instance, {signalNamed("kept")});
         m_plugin->setSignalListFilePath(path, Instance);
-        QCOMPARE(m_diagnostics.size(), 1);
-        QVERIFY(m_diagnostics[0].message.startsWith(QStringLiteral("Failed to parse signal config file: %1: ").arg(path)));
+        QTRY_COMPARE(m_diagnostics.size(), 1);
+        QVERIFY(m_diagnostics[0].message.startsWith(QStringLiteral("Failed to parse signal config file %1: ").arg(path)));
         QCOMPARE(m_diagnostics[0].severity, Enums::NotificationSeverity::Error);
         QCOMPARE(m_plugin->allSignals().size(), 1);
         QVERIFY(m_lists.isEmpty());
@@ -271,7 +311,7 @@ private slots:
         manager->connectInterface({{"portName", device.slavePath()}}, QStringLiteral("Line"),
                                   QStringLiteral("SerialPort"));
         QTRY_COMPARE(manager->comState(QStringLiteral("Line")), Enums::ComState::WaitingForData);
-        QVERIFY(device.write("1;2;3\n4;5;6\n"));
+        QVERIFY(device.write("\n1;2;3\n4;5;6\n"));
         QTRY_COMPARE(batches.size(), 2);
         QCOMPARE(batches[1].at(1).value<DataBatch>().samples.first().values, QList<double>({4, 5, 6}));
         QCOMPARE(frames.size(), 2);

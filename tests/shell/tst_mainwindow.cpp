@@ -783,6 +783,23 @@ void TestMainWindow::loggingPageFindsEventsAndPlotsDraggedSignals()
                                 .arg(timeline->property("viewEndUs").toDouble(), 0, 'f', 0)));
     QTest::qWait(500);
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("logging-events.png"))));
+
+    // Six conditions: they scroll, while Find and five rows of the results stay inside the panel.
+    QQuickItem *addCondition = inPanel(QStringLiteral("addConditionButton"));
+    for (int added = 0; added < 5; ++added)
+        click(addCondition);
+    QTRY_COMPARE(query->property("conditions").toList().size(), 6);
+    const QRectF panelBox = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+    const auto inView = [&panelBox, this](QQuickItem *item) {
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return item->isVisible() && panelBox.contains(box) && QRectF(0, 0, m_window->width(), m_window->height()).contains(box);
+    };
+    QQuickItem *conditions = inPanel(QStringLiteral("conditionsView"));
+    QQuickItem *results = inPanel(QStringLiteral("results"));
+    QTRY_VERIFY(inView(find) && inView(results) && inView(conditions));
+    QVERIFY(conditions->property("contentHeight").toDouble() > conditions->height());
+    QVERIFY2(results->height() >= 5 * panel->property("resultRowHeight").toDouble(), qPrintable(QString::number(results->height())));
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("logging-conditions.png"))));
 }
 
 void TestMainWindow::closingWhileConnectedAsksThenQuitsDisconnected()

@@ -197,6 +197,13 @@ private slots:
         m_plugin->connect(QStringLiteral("a"), {{"mode", "Predictable"}, {"signalCount", 2}});
         m_plugin->setSignalList(QStringLiteral("a"), defaults);
         QCOMPARE(m_plugin->allSignals().size(), 2);
+        // A signal-list file is not read either, and the answer says so.
+        QSignalSpy diagnostics(m_plugin.get(), &Com::ComInterfaceBase::diagnosticOccurred);
+        m_plugin->setSignalListFilePath(QStringLiteral("/nowhere/signals.json"), QStringLiteral("a"));
+        QCOMPARE(diagnostics.size(), 1);
+        QVERIFY(diagnostics.first().at(1).toString().contains(QStringLiteral("was not read")));
+        QCOMPARE(diagnostics.first().at(2).value<Enums::NotificationSeverity>(), Enums::NotificationSeverity::Error);
+        QCOMPARE(m_plugin->allSignals().size(), 2);
         // The reconnect below reuses the worker thread only once the first connect has created it.
         QTRY_COMPARE(m_plugin->state(QStringLiteral("a")), Enums::ComState::Connected);
 
@@ -223,20 +230,21 @@ private slots:
         QSignalSpy diagnostics(m_plugin.get(), &Com::ComInterfaceBase::diagnosticOccurred);
         QSignalSpy errors(m_plugin.get(), &Com::ComInterfaceBase::errorOccurred);
 
+        // The file is read off the calling thread; the list follows.
         m_plugin->setSignalListFilePath(good, QStringLiteral("f"));
-        QCOMPARE(lists.size(), 1);
+        QCOMPARE(lists.size(), 0);
+        QTRY_COMPARE(lists.size(), 1);
         const auto list = lists.first().at(1).value<QList<ComSignalConfig>>();
         QCOMPARE(list.size(), 1);
         QVERIFY(list.first().sim);
         QCOMPARE(m_plugin->allSignals().first().name(), QStringLiteral("Speed"));
 
         // A faulty file is reported with the entry and keeps the previous list.
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dataSignals\\[1\\]: signal \"Torque\" has no dataType"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("JsonSignalParser::parse - rejected"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("SimCom::setSignalListFilePath\\(\\) - failed to parse or empty file:"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("JsonSignalParser::parse - rejected .*dataSignals\\[1\\]: "
+                                                              "signal \"Torque\" has no dataType"));
         m_plugin->setSignalListFilePath(bad, QStringLiteral("f"));
+        QTRY_COMPARE(diagnostics.size(), 1);
         QCOMPARE(lists.size(), 1);
-        QCOMPARE(diagnostics.size(), 1);
         QCOMPARE(diagnostics.first().at(0).toString(), QStringLiteral("f"));
         const QString message = diagnostics.first().at(1).toString();
         QVERIFY2(message.startsWith(QStringLiteral("Failed to parse signal config file %1: dataSignals[1]: signal \"Torque\"").arg(bad)),

@@ -220,7 +220,41 @@ private slots:
             << entries(R"({"name": "a", "dataType": "bool"}, {"name": "b", "dataType": "complex"},
                           {"name": "c", "dataType": "bool"}, {"name": "d"})")
             << "dataSignals[1]: signal \"b\" has unknown dataType \"complex\". Expected one of: bool, int8, "
-               "uint8, int16, uint16, int32, uint32, float32, float64 (and 1 more faults)";
+               "uint8, int16, uint16, int32, uint32, float32, float64; dataSignals[3]: signal \"d\" has no dataType.";
+
+        // The limits are checked before any entry is looked at.
+        QByteArray manyEntries;
+        for (int i = 0; i <= JsonSignalParser::MaxSignals; ++i)
+            manyEntries += QByteArray(i ? "," : "") + R"({"name": "a", "dataType": "bool"})";
+        QTest::addRow("one entry more than the most signals")
+            << entries(manyEntries)
+            << QStringLiteral("'dataSignals' holds %1 entries; at most %2 signals are read")
+                   .arg(JsonSignalParser::MaxSignals + 1)
+                   .arg(JsonSignalParser::MaxSignals);
+        QTest::addRow("one byte more than the largest file")
+            << entries(R"({"name": "a", "dataType": "bool"})" + QByteArray(JsonSignalParser::MaxFileBytes, ' '))
+            << "the file is larger than 4 MiB; signal-list files of at most 4 MiB are read";
+    }
+
+    // However many entries are faulty, the reason and the log name the first few and count the
+    // rest, in one line.
+    void faultsAreSummarisedOnce()
+    {
+        QByteArray items;
+        for (int i = 0; i < 50; ++i)
+            items += QByteArray(i ? "," : "") + "{\"name\": \"s" + QByteArray::number(i) + "\", \"dataType\": \"bool\", \"unit\": 1}";
+        const QString path = writeFile(entries(items));
+        QString error;
+        const QtMessageHandler testHandler = qInstallMessageHandler(captureWarnings);
+        QVERIFY(JsonSignalParser::parse(path, &error).isEmpty());
+        qInstallMessageHandler(testHandler);
+
+        QCOMPARE(error, QStringLiteral("dataSignals[0]: signal \"s0\": 'unit' must be a text; dataSignals[1]: signal "
+                                       "\"s1\": 'unit' must be a text; dataSignals[2]: signal \"s2\": 'unit' must be "
+                                       "a text (and 47 more faults)"));
+        QCOMPARE(g_warnings.size(), 1);
+        QVERIFY2(g_warnings.constFirst().contains(path) && g_warnings.constFirst().contains(error),
+                 qPrintable(g_warnings.constFirst()));
     }
 
     void rejectedFiles()

@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QList<double> values = parser.decode(datagram);
     if (values.size() != config.comSignals.size())
         __builtin_trap();
-    if (parser.minimumDatagramSize() > 65535 && config.packetSize < 1)
+    if (parser.minimumDatagramSize() > UdpSchemaDataParser::maxDatagramSize && config.packetSize < 1)
         __builtin_trap();
     return 0;
 }

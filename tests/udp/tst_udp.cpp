@@ -4,6 +4,8 @@
 #include "com/commanager.h"
 #include "core/complugininterface.h"
 #include "core/metatypes.h"
+#include "log/recordingpaths.h"
+#include "log/tdmxreader.h"
 
 #include <QtTest>
 #include <QUdpSocket>
@@ -27,6 +29,22 @@ ComSignalConfig field(const QString &name, DataType type, std::optional<int> off
 QString stateName(Enums::ComState state)
 {
     return QString::fromLatin1(QMetaEnum::fromType<Enums::ComState>().valueToKey(int(state)));
+}
+
+// The system's count of datagrams dropped for the IPv4 UDP socket bound to the port (/proc/net/udp).
+quint64 systemDrops(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray localPort = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    table.readLine(); // column titles
+    while (!table.atEnd()) {
+        const QList<QByteArray> columns = table.readLine().simplified().split(' ');
+        if (columns.size() > 1 && columns.at(1).endsWith(localPort))
+            return columns.last().toULongLong();
+    }
+    return 0;
 }
 
 quint16 freePort()
@@ -108,9 +126,10 @@ private slots:
         QTest::addRow("offset near INT_MAX does not wrap")
             << QList<ComSignalConfig>{field("far", DataType::Float64, INT_MAX - 3), field("u", DataType::UInt8, 0)}
             << "Little" << 0 << QByteArray(16, '\x01') << QList<double>{0.0, 1.0} << 1;
+        // The largest IPv4 UDP payload is 65507 bytes: a field ending past it lies in no datagram.
         QTest::addRow("field ending beyond any datagram")
-            << QList<ComSignalConfig>{field("edge", DataType::UInt16, 65534), field("last", DataType::UInt8, 65534)}
-            << "Little" << 0 << QByteArray(65535, '\x02') << QList<double>{0.0, 2.0} << 65535;
+            << QList<ComSignalConfig>{field("edge", DataType::UInt16, 65506), field("last", DataType::UInt8, 65506)}
+            << "Little" << 0 << QByteArray(65507, '\x02') << QList<double>{0.0, 2.0} << 65507;
     }
 
     void decode()
@@ -192,6 +211,17 @@ private slots:
         QTest::addRow("sender filter no IPv4 address")
             << true << QVariantMap{{"port", freePort()}, {"senderFilter", "999.1.1.1"}}
             << "Sender filter '999.1.1.1' is not a valid IPv4 address";
+        // Refused before binding: a port past 65535 would wrap round to another port, and a listen
+        // address that is no address would listen on every interface.
+        QTest::addRow("port past 65535") << true << QVariantMap{{"port", 70000}}
+                                         << "UDP Port 70000 is out of range: use a port from 1 to 65535";
+        QTest::addRow("port 0") << true << QVariantMap{{"port", "0"}}
+                                << "UDP Port 0 is out of range: use a port from 1 to 65535";
+        QTest::addRow("negative port") << true << QVariantMap{{"port", -5}}
+                                       << "UDP Port -5 is out of range: use a port from 1 to 65535";
+        QTest::addRow("listen address no address")
+            << true << QVariantMap{{"port", freePort()}, {"listenAddress", "eth0"}}
+            << "Listen On 'eth0' is not an IP address";
     }
 
     void refusals()
@@ -286,6 +316,72 @@ private slots:
         QVERIFY(m_warnings[0].endsWith(QStringLiteral(" — the filter accepts only 192.0.2.1")));
     }
 
+    void systemDropsAreCounted()
+    {
+        const quint16 port = freePort();
+        QVERIFY(m_plugin->createInstance(Instance));
+        m_plugin->setSignalList(Instance, {field("u", DataType::UInt8, 0)});
+        m_plugin->connect(Instance, {{"port", port}, {"listenAddress", "127.0.0.1"}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+
+        // Hold the manager thread, where the socket is read, while a burst far larger than the
+        // socket's receive buffer arrives: the system drops what does not fit.
+        auto *managerThread = m_plugin->findChild<QThread *>();
+        QVERIFY(managerThread);
+        auto *onManagerThread = new QObject;
+        onManagerThread->moveToThread(managerThread);
+        QSemaphore held;
+        QSemaphore release;
+        QMetaObject::invokeMethod(onManagerThread, [&] {
+            held.release();
+            release.acquire();
+        });
+        held.acquire();
+        constexpr int Burst = 50000;
+        QUdpSocket sender;
+        const QByteArray datagram(64, '\x07');
+        for (int i = 0; i < Burst; ++i)
+            sender.writeDatagram(datagram, QHostAddress::LocalHost, port);
+        release.release();
+        onManagerThread->deleteLater();
+
+        // Every datagram is either a sample or a dropped frame, and the drops are the system's own count.
+        const auto accounted = [this] {
+            const InterfaceStatistics statistics = m_plugin->statistics(Instance);
+            return statistics.samplesReceived + statistics.framesDropped;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(accounted(), quint64(Burst), 30000);
+        const quint64 dropped = m_plugin->statistics(Instance).framesDropped;
+        QVERIFY(dropped > 0);
+        QCOMPARE(dropped, systemDrops(port));
+        QCOMPARE(m_warnings.size(), 1);
+        QVERIFY2(m_warnings[0].startsWith("datagrams arrive faster than they are read: the system's receive buffer ("),
+                 qPrintable(m_warnings[0]));
+    }
+
+    void silenceBeforeTheFirstDatagramIsWaiting()
+    {
+        const quint16 port = freePort();
+        QVERIFY(m_plugin->createInstance(Instance));
+        m_plugin->setSignalList(Instance, {field("u", DataType::UInt8, 0)});
+        m_plugin->connect(Instance, {{"port", port}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+        // The no-data watchdog runs out: nothing has stopped, since nothing has come.
+        auto *watchdog = m_plugin->findChild<QTimer *>();
+        QVERIFY(watchdog && watchdog->isActive());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no data from"));
+        QTRY_VERIFY_WITH_TIMEOUT(!watchdog->isActive(), 15000);
+        QCOMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+        // Data that came and stopped is another matter.
+        QUdpSocket sender;
+        sender.writeDatagram(QByteArray(1, '\x01'), QHostAddress::LocalHost, port);
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no data from"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_plugin->state(Instance), Enums::ComState::NotReceivingData, 15000);
+        QCOMPARE(m_states, QStringList({Instance + " WaitingForData", Instance + " Connected",
+                                        Instance + " NotReceivingData"}));
+    }
+
     void heldNameKeepsItsRecord()
     {
         QVERIFY(m_plugin->createInstance(Instance));
@@ -334,6 +430,81 @@ private slots:
         QCOMPARE(batches[0].at(1).value<DataBatch>().samples.first().values, QList<double>({double(0x1234)}));
         manager.reset();
         QTRY_COMPARE(processThreadCount(), threadsBefore);
+    }
+
+    // Samples cross the threads in batches: none of a burst may be lost, doubled or reordered on the
+    // way to the recording, not even the last ones, when recording stops or the link is closed in the
+    // very turn that relays them.
+    void burstReachesTheRecordingWhole_data()
+    {
+        QTest::addColumn<bool>("disconnect");
+        QTest::addRow("recording switched off with the last sample") << false;
+        QTest::addRow("disconnected, then recording off, with the last sample") << true;
+    }
+
+    void burstReachesTheRecordingWhole()
+    {
+        QFETCH(bool, disconnect);
+        constexpr int Count = 3000;
+        constexpr int Chunk = 100;
+        const QString feed = QStringLiteral("Feed");
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkdir(QStringLiteral("plugins")));
+        QVERIFY(QFile::copy(QStringLiteral(TANDEMIX_PLUGIN_DIR "/comudp.so"), root.filePath("plugins/comudp.so")));
+        auto manager = std::make_unique<Com::ComManager>(root.path());
+        QTRY_VERIFY(manager->comInterfaceNames().contains(QStringLiteral("Udp")));
+        manager->initializeLogging();
+        QSignalSpy stopped(manager.get(), &Com::ComManager::logRunStopped);
+        manager->setSignalList(feed, {field("n", DataType::UInt32, 0)});
+        LoggingConfig config;
+        config.enabled = true;
+        config.filePath = root.filePath(QStringLiteral("logs"));
+        config.sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        config.sessionStart = QDateTime::currentDateTimeUtc();
+        config.deviceId = QStringLiteral("host");
+        manager->setLogConfig(config);
+
+        QList<double> relayed;
+        Com::ComManager *relay = manager.get();
+        connect(relay, &Com::ComManager::batchReceived, this, [&](const QString &, const DataBatch &batch) {
+            for (const DataSample &sample : batch.samples)
+                relayed << sample.values.value(0, -1);
+            if (relayed.size() != Count)
+                return;
+            if (disconnect)
+                relay->disConnect(feed);
+            relay->setLogConfig(LoggingConfig());
+        });
+        const quint16 port = freePort();
+        manager->connectInterface({{"port", port}}, feed, QStringLiteral("Udp"));
+        QTRY_COMPARE(manager->comState(feed), Enums::ComState::WaitingForData);
+
+        // In chunks that fit any receive buffer, so that the kernel drops none.
+        QUdpSocket sender;
+        for (int first = 0; first < Count; first += Chunk) {
+            for (quint32 n = quint32(first); n < quint32(first + Chunk); ++n) {
+                const QByteArray datagram(reinterpret_cast<const char *>(&n), sizeof n);
+                QCOMPARE(sender.writeDatagram(datagram, QHostAddress::LocalHost, port), qint64(sizeof n));
+            }
+            QTRY_COMPARE(relayed.size(), first + Chunk);
+        }
+        QTRY_COMPARE(stopped.size(), 1);
+
+        QList<double> expected;
+        for (int n = 0; n < Count; ++n)
+            expected << n;
+        QCOMPARE(relayed, expected);
+        Log::TdmxReader reader;
+        QList<double> recorded;
+        reader.setBlockHandler([&recorded](const Log::TdmxBlockView &view) {
+            for (quint32 row = 0; row < view.rows; ++row)
+                recorded << view.rowValues(row)[0];
+        });
+        const QString file = QDir(Log::runDirectory(config.filePath, config.sessionId)).filePath("Feed-000.tdmx");
+        QVERIFY2(reader.open(file), qPrintable(reader.error()));
+        QCOMPARE(recorded, expected);
+        if (disconnect)
+            QTRY_COMPARE(manager->comState(feed), Enums::ComState::DisConnected);
     }
 
 private:

@@ -77,13 +77,22 @@ bool InstanceConnectionManager::acceptsNewName(const QString &instanceName) cons
 void InstanceConnectionManager::adopt(const QString &instanceName, InstanceConnection *connection)
 {
     // Queued although both live on this thread: a connection must never re-enter the manager while
-    // it holds its mutex, and reports must leave in emission order.
+    // it holds its mutex, and reports must leave in emission order. One queue does both, with one
+    // queued call for the samples of a turn.
     using C = InstanceConnection;
-    using M = InstanceConnectionManager;
-    QObject::connect(connection, &C::dataReceived, this, &M::dataProcessed, Qt::QueuedConnection);
-    QObject::connect(connection, &C::rawDataReceived, this, &M::rawDataProcessed, Qt::QueuedConnection);
-    QObject::connect(connection, &C::comStateChanged, this, &M::comStateChanged, Qt::QueuedConnection);
-    QObject::connect(connection, &C::errorOccurred, this, &M::onErrorOccurred, Qt::QueuedConnection);
+    using Kind = ReportQueue::Kind;
+    m_connectionReports.relay(
+        connection, &C::dataReceived,
+        [this](const QString &name, const DataBatch &batch) { emit dataProcessed(name, batch); }, Kind::Bulk);
+    m_connectionReports.relay(
+        connection, &C::rawDataReceived,
+        [this](const QString &name, const RawFrame &frame) { emit rawDataProcessed(name, frame); }, Kind::Bulk);
+    m_connectionReports.relay(
+        connection, &C::comStateChanged,
+        [this](const QString &name, Enums::ComState state) { emit comStateChanged(name, state); }, Kind::Prompt);
+    m_connectionReports.relay(
+        connection, &C::errorOccurred,
+        [this](const QString &name, const QString &message) { onErrorOccurred(name, message); }, Kind::Prompt);
     m_connections.insert(instanceName, connection);
 }
 

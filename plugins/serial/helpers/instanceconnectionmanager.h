@@ -2,6 +2,8 @@
 
 #include "instanceconnection.h"
 
+#include "core/reportqueue.h"
+
 #include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
@@ -82,4 +84,6 @@ private:
 
     QMap<QString, InstanceConnection *> m_connections;
     QMutex m_mutex;
+    // The connections' reports, run on this thread after the call that made them.
+    ReportQueue m_connectionReports{this};
 };

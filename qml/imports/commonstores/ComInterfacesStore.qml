@@ -11,6 +11,10 @@ QtObject {
     property ComInterfacesStateModel interfacesModel: ComInterfacesStateModel {
         id: comInterfacesStateModel
     }
+    // The active session's interfaces with their states, whichever session is on view.
+    property SessionInterfacesStateModel activeSessionInterfacesModel: SessionInterfacesStateModel {
+        sessionId: root._activeSessionId()
+    }
     readonly property int connectedCount: interfacesModel ? interfacesModel.connectedCount : 0
     readonly property int totalCount: interfacesModel ? interfacesModel.count : 0
 

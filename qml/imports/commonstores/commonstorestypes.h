@@ -6,6 +6,7 @@
 #include "models/eventlogmodel.h"
 #include "models/rawframemodel.h"
 #include "models/realtimedatamodel.h"
+#include "models/sessioninterfacesstatemodel.h"
 
 #include <QQmlEngine>
 
@@ -51,4 +52,11 @@ struct ComInterfacesStateModelQml
     Q_GADGET
     QML_FOREIGN(ComInterfacesStateModel)
     QML_NAMED_ELEMENT(ComInterfacesStateModel)
+};
+
+struct SessionInterfacesStateModelQml
+{
+    Q_GADGET
+    QML_FOREIGN(SessionInterfacesStateModel)
+    QML_NAMED_ELEMENT(SessionInterfacesStateModel)
 };

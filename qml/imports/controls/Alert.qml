@@ -27,8 +27,9 @@ Rectangle {
     property string icon: {
         switch (severity) {
         case Alert.Severity.Success:
-        case Alert.Severity.Warning:
             return TmUtils.Icons.checkCircle
+        case Alert.Severity.Warning:
+            return TmUtils.Icons.warning
         case Alert.Severity.Error:
             return TmUtils.Icons.error
         default:

@@ -237,6 +237,61 @@ TestCase {
         compare(LogAnalysisManager.activeLogDataSource, null)
     }
 
+    function inside(item, outer) {
+        const box = item.mapToItem(outer, 0, 0)
+        return box.x >= 0 && box.y >= 0 && box.x + item.width <= outer.width && box.y + item.height <= outer.height
+    }
+
+    function test_unreadableFilesAreListed() {
+        const folder = LoggingFixture.buildDamagedFolder("damaged")
+        verify(folder !== "")
+        const host = makeHost()
+        openAndWait(host, "external", folder)
+        // The two readable parts are open; the two others are named with the reason, in words.
+        compare(LogAnalysisManager.activeLogDataSource.signalNames, ["Ext::a", "Ext::b"])
+        const notice = findChild(host.panel, "unreadableNotice")
+        tryVerify(() => notice.visible)
+        compare(notice.textFormat, Text.PlainText)
+        compare(notice.text, "2 files cannot be read and are left out:\n"
+                + "Ext-2.parquet: incomplete Parquet file (no footer; the file was cut short)\n"
+                + "Noise.parquet: not a Parquet file (no footer)")
+        verify(!notice.truncated)
+        verify(inside(notice, host.panel))
+        verify(!findChild(host.panel, "openFailureText").visible)
+        // The next recording has none.
+        openAndWait(host, "run-a", archiveA)
+        verify(!notice.visible)
+    }
+
+    function test_nothingReadableSaysWhy() {
+        const host = makeHost()
+        const failed = failedSpy; failed.clear()
+        ignoreWarning(/could not open session/)
+        host.runState.archivePath = brokenFolder
+        host.runState.runId = "run-broken"
+        host.panel.runSelected()
+        failed.wait(10000)
+        compare(LogAnalysisManager.activeLogDataSource, null)
+        const failure = findChild(host.panel, "openFailureText")
+        verify(failure.visible)
+        compare(failure.textFormat, Text.PlainText)
+        compare(failure.text, "This data cannot be opened for analysis.\nNone of the Parquet files can be read.\n"
+                + "Demo-0.parquet: not a Parquet file (no footer)")
+        verify(inside(failure, host.panel))
+        verify(!findChild(host.panel, "plotPlaceholder").visible)
+        // A path refused at once says why too; a recording that opens clears it.
+        ignoreWarning(/could not open session/)
+        ignoreWarning(/ParquetLogSource::open/)
+        host.runState.archivePath = LoggingFixture.logRoot + "/archive/missing"
+        host.runState.runId = "run-missing"
+        host.panel.runSelected()
+        compare(failure.text, "This data cannot be opened for analysis.\nno such file or directory: "
+                + LoggingFixture.logRoot + "/archive/missing")
+        openAndWait(host, "run-a", archiveA)
+        verify(!failure.visible)
+        verify(findChild(host.panel, "plotPlaceholder").visible)
+    }
+
     function test_supersededFailureClosesNothing() {
         const host = makeHost()
         openAndWait(host, "run-a", archiveA)

@@ -234,4 +234,67 @@ TestCase {
         panel.state.signalNames = ["a"]
         verify(!findChild(panel, "hintLine").visible)
     }
+
+    // The panel's height in the program's window at 1600 x 800.
+    readonly property int pageHeight: 726
+
+    function inside(item, outer) {
+        const box = item.mapToItem(outer, 0, 0)
+        return item.visible && box.x >= 0 && box.y >= 0 && box.x + item.width <= outer.width + 0.5
+                && box.y + item.height <= outer.height + 0.5
+    }
+
+    function test_manyConditions_data() {
+        return [
+            { tag: "one condition", count: 1 },
+            { tag: "three conditions", count: 3 },
+            { tag: "six conditions", count: 6 },
+        ]
+    }
+
+    function test_manyConditions(data) {
+        const condition = { signal: "a", op: ">", rhs: "value", value: 1, rhsSignal: "" }
+        const events = Array.from({ length: 12 }, (_, i) => ({ startUs: 1700000000000000 + i * 1e7,
+                                                             endUs: 1700000001000000 + i * 1e7, durationUs: 1e6 }))
+        const holder = createTemporaryObject(panelComponent, testCase, { height: pageHeight })
+        holder.state.conditions = Array.from({ length: data.count }, () => condition)
+        holder.state.events = events
+        holder.state.summary = { count: 12, totalDurationUs: 12e6, truncated: false }
+        const panel = holder.panel
+        panel.conditionAdded.connect(() => holder.state.conditions = holder.state.conditions.concat([condition]))
+        waitForRendering(panel)
+
+        // Find stays in view and the list shows at least five whole rows.
+        verify(inside(findChild(panel, "findButton"), panel))
+        const results = findChild(panel, "results")
+        verify(inside(results, panel))
+        verify(results.height >= 5 * panel.resultRowHeight, results.height)
+        const shown = findAll(results, "eventRow").filter(row => row.y - results.contentY >= 0
+                                                                  && row.y - results.contentY + row.height <= results.height)
+        verify(shown.length >= 5, shown.length)
+
+        // The conditions that do not fit scroll; "+ condition" brings the new one into view.
+        const view = findChild(panel, "conditionsView")
+        verify(inside(view, panel))
+        const blocks = findAll(view, "conditionBlock")
+        compare(blocks.length, data.count)
+        if (view.contentHeight <= view.height) {
+            compare(view.height, view.contentHeight)
+            verify(!findChild(panel, "conditionsBar").visible)
+        } else {
+            verify(findChild(panel, "conditionsBar").visible)
+            view.contentY = view.contentHeight - view.height
+            const last = blocks[blocks.length - 1]
+            verify(last.mapToItem(view, 0, 0).y + last.height <= view.height + 0.5)
+        }
+        mouseClick(findChild(panel, "addConditionButton"))
+        const added = findAll(view, "conditionBlock")
+        compare(added.length, data.count + 1)
+        tryVerify(() => {
+            const last = added[added.length - 1]
+            const top = last.mapToItem(view, 0, 0).y
+            return top >= 0 && top + last.height <= view.height + 0.5
+        })
+        verify(inside(findChild(panel, "findButton"), panel))
+    }
 }

@@ -118,6 +118,8 @@ TestCase {
         store.addSignal("B", "mine", "", 1, 0, 1)
         store.addSignal("C", "mine", "", 1, 0, 1)
         store.appendSignalListFilePath(fileUrlPath("ab.json"))
+        verify(store.signalFileReading)
+        tryCompare(store, "signalFileReading", false)
         compare(Utils.signalNames(store.signalListModel), ["A", "B", "C"])
         compare(store.signalListModel.getSignalAt(1).description, "from file")
         compare(store.signalListModel.getSignalAt(2).description, "mine")
@@ -130,14 +132,19 @@ TestCase {
         const store = configStore(main)
         store.removeAllSignals()
         store.addSignal("Kept", "", "", 1, 0, 1)
-        ignoreWarning(/failed to parse or empty file/)
         store.appendSignalListFilePath(fileUrlPath("broken.json"))
+        tryCompare(store, "signalFileReading", false)
         compare(Utils.signalNames(store.signalListModel), ["Kept"])
+        // The refused file drops the signals kept for it, and is not recorded as the list's file.
+        compare(store._appendPendingSignals.length, 0)
+        verify(!store.configValues["configFilePath"])
 
         // A later plain load replaces the list; nothing of the failed append comes back.
         store.removeSignal(0)
         store.loadSignalListFilePath(fileUrlPath("ab.json"))
+        tryCompare(store, "signalFileReading", false)
         compare(Utils.signalNames(store.signalListModel), ["A", "B"])
+        compare(store.configValues["configFilePath"], fileUrlPath("ab.json"))
 
         // Opening another interface drops signals still waiting for an append.
         store._appendPendingSignals = [{ "name": "Stale", "dataType": "float64" }]

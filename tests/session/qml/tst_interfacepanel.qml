@@ -168,12 +168,16 @@ TestCase {
         // The dialog's own file view is not clicked through: the choice is set and accepted.
         dialog.selectedFile = fileUrl("ab.json")
         dialog.accepted()
-        verify(panel.pendingImportPath.length > 0)
-        compare(store.configValues["configFilePath"], panel.pendingImportPath)
+        const path = panel.pendingImportPath
+        verify(path.length > 0)
+        // The file is recorded as the interface's only once its list is in place.
+        verify(!store.configValues["configFilePath"])
         child(main, data.button).clicked()
         compare(panel.pendingImportPath, "")
+        tryCompare(store, "signalFileReading", false)
         compare(Utils.signalNames(store.signalListModel), data.names)
         compare(Utils.storedSignalNames(Backend, activeId, "Demo"), data.names)
+        compare(store.configValues["configFilePath"] || "", data.tag === "cancel" ? "" : path)
     }
 
     function test_aPendingFileStaysWithItsInterface() {

@@ -298,5 +298,49 @@ TestCase {
         discovered.removeByKeys(["t/1", "t/3"])
         compare(discovered.itemCount, 0)
         verify(findChild(view, "listeningNote").visible)
+        // With no row left, "Select All" no longer stands ticked for the rows still to come.
+        verify(!findChild(view, "selectAllCheck").checked)
+    }
+
+    function test_scrollBarKeepsClearOfTheUnits() {
+        const editor = createTemporaryObject(editorComponent, testCase)
+        waitForRendering(editor)
+        const list = findChild(editor, "signalList")
+        const bar = findChild(editor, "signalListScrollBar")
+        verify(!bar.visible)
+
+        const names = []
+        for (let i = 0; i < 40; ++i)
+            names.push("Signal " + i)
+        fill(names)
+        waitForRendering(editor)
+        verify(list.contentHeight > list.height)
+        verify(bar.visible)
+        const unit = findChild(list.itemAtIndex(0), "signalUnit")
+        verify(unit.visible)
+        const unitRight = unit.mapToItem(list, unit.width, 0).x
+        verify(unitRight <= bar.mapToItem(list, 0, 0).x, "the unit ends at " + unitRight + ", under the scroll bar")
+    }
+
+    // Name lookups follow every edit of the list, also with many signals.
+    function test_nameCheckFollowsTheList() {
+        const names = []
+        for (let i = 0; i < 1000; ++i)
+            names.push("S" + i)
+        fill(names)
+        const editor = createTemporaryObject(editorComponent, testCase)
+        waitForRendering(editor)
+        const nameField = findChild(editor, "nameField")
+        editor.selectAt(5)
+        verify(!editor.nameTaken)
+        nameField.text = "S999"
+        verify(editor.nameTaken)
+        signals.removeSignalAt(999)
+        verify(!editor.nameTaken)
+        signals.updateSignalAt(0, "S999", "", "", 1, 0, 1)
+        verify(editor.nameTaken)
+        editor.openNew()
+        nameField.text = "S5"
+        verify(editor.nameTaken)
     }
 }

@@ -15,7 +15,7 @@ TestCase {
 
     // The interface store as the status bar uses it; records the requests it gets.
     component InterfaceStore: QtObject {
-        property var interfacesModel: ListModel {}
+        property var activeSessionInterfacesModel: ListModel {}
         property var requests: []
         function connectInterface(name) { requests = requests.concat(["connect " + name]) }
         function disconnectInterface(name) { requests = requests.concat(["disconnect " + name]) }
@@ -72,7 +72,7 @@ TestCase {
     }
 
     function addInterface(host, name, state) {
-        host.interfaces.interfacesModel.append({ name: name, comState: state, comStateStr: "state " + state,
+        host.interfaces.activeSessionInterfacesModel.append({ name: name, comState: state, comStateStr: "state " + state,
                                                  isConnected: state === Enums.Connected })
     }
 

@@ -15,6 +15,8 @@ Rectangle {
     property bool expanded: true
     readonly property int expandedWidth: 320
     readonly property int collapsedWidth: 36
+    /// Height of one row of the result list.
+    readonly property real resultRowHeight: rowProbe.implicitHeight + TmUtils.Sizing.marginSmall
 
     signal conditionChanged(int index, string field, var value)
     signal conditionAdded()
@@ -37,6 +39,15 @@ Rectangle {
     }
 
     color: TmUtils.Colors.surfaceContainer
+
+    // Measures the text of a result row, which sets the row's height.
+    Label {
+        id: rowProbe
+
+        visible: false
+        text: "0"
+        font.pixelSize: TmUtils.Sizing.fontSizeSmall
+    }
 
     // A duration in microseconds as a number and a unit; a typed number or a new unit is reported
     // as edited(us) and the owner's value comes back through `us`.
@@ -166,62 +177,97 @@ Rectangle {
             }
         }
 
-        ColumnLayout {
+        // The conditions take what the fixed rows and five result rows leave, and scroll within it.
+        Flickable {
+            id: conditionsView
+
+            objectName: "conditionsView"
             Layout.fillWidth: true
-            spacing: 6
+            Layout.fillHeight: true
+            Layout.preferredHeight: contentHeight
+            Layout.maximumHeight: contentHeight
+            contentWidth: width
+            contentHeight: conditionColumn.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            boundsMovement: Flickable.StopAtBounds
 
-            Repeater {
-                objectName: "conditionBlocks"
-                model: root.state.conditions.length
+            // Set by "+ condition": the new block is scrolled into view once it is laid out.
+            property bool _showEnd: false
+            onContentHeightChanged: {
+                if (_showEnd) {
+                    _showEnd = false
+                    contentY = Math.max(0, contentHeight - height)
+                }
+            }
+            onHeightChanged: contentY = Math.min(contentY, Math.max(0, contentHeight - height))
 
-                delegate: ColumnLayout {
-                    id: block
+            ScrollBar.vertical: ScrollBar {
+                id: conditionsBar
 
-                    required property int index
+                objectName: "conditionsBar"
+                policy: conditionsView.contentHeight > conditionsView.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
 
-                    objectName: "conditionBlock"
-                    Layout.fillWidth: true
-                    spacing: 6
+            ColumnLayout {
+                id: conditionColumn
 
-                    RowLayout {
-                        objectName: "connector"
+                width: conditionsView.width - (conditionsBar.policy === ScrollBar.AlwaysOn ? conditionsBar.width + 2 : 0)
+                spacing: 6
+
+                Repeater {
+                    objectName: "conditionBlocks"
+                    model: root.state.conditions.length
+
+                    delegate: ColumnLayout {
+                        id: block
+
+                        required property int index
+
+                        objectName: "conditionBlock"
                         Layout.fillWidth: true
                         spacing: 6
-                        visible: block.index > 0
 
-                        Rectangle {
+                        RowLayout {
+                            objectName: "connector"
                             Layout.fillWidth: true
-                            implicitHeight: 1
-                            color: TmUtils.Colors.divider
+                            spacing: 6
+                            visible: block.index > 0
+
+                            Rectangle {
+                                Layout.fillWidth: true
+                                implicitHeight: 1
+                                color: TmUtils.Colors.divider
+                            }
+
+                            TmControls.TmComboBox {
+                                objectName: "matchBox"
+                                Layout.preferredWidth: 72
+                                implicitHeight: 32
+                                topPadding: 2
+                                bottomPadding: 2
+                                font.pixelSize: TmUtils.Sizing.fontSizeSmall
+                                model: [qsTr("and"), qsTr("or")]
+                                currentIndex: root.state.matchAll ? 0 : 1
+                                onActivated: index => root.matchAllChanged(index === 0)
+                            }
+
+                            Rectangle {
+                                Layout.fillWidth: true
+                                implicitHeight: 1
+                                color: TmUtils.Colors.divider
+                            }
                         }
 
-                        TmControls.TmComboBox {
-                            objectName: "matchBox"
-                            Layout.preferredWidth: 72
-                            implicitHeight: 32
-                            topPadding: 2
-                            bottomPadding: 2
-                            font.pixelSize: TmUtils.Sizing.fontSizeSmall
-                            model: [qsTr("and"), qsTr("or")]
-                            currentIndex: root.state.matchAll ? 0 : 1
-                            onActivated: index => root.matchAllChanged(index === 0)
-                        }
-
-                        Rectangle {
+                        EventConditionRow {
+                            objectName: "conditionRow"
                             Layout.fillWidth: true
-                            implicitHeight: 1
-                            color: TmUtils.Colors.divider
+                            condition: root.state.conditions[block.index] ?? ({})
+                            signalNames: root.state.signalNames
+                            removable: root.state.conditions.length > 1
+                            onChanged: (field, value) => root.conditionChanged(block.index, field, value)
+                            onRemoveRequested: root.conditionRemoved(block.index)
                         }
-                    }
-
-                    EventConditionRow {
-                        objectName: "conditionRow"
-                        Layout.fillWidth: true
-                        condition: root.state.conditions[block.index] ?? ({})
-                        signalNames: root.state.signalNames
-                        removable: root.state.conditions.length > 1
-                        onChanged: (field, value) => root.conditionChanged(block.index, field, value)
-                        onRemoveRequested: root.conditionRemoved(block.index)
                     }
                 }
             }
@@ -232,7 +278,10 @@ Rectangle {
             Layout.fillWidth: true
             flat: true
             text: qsTr("+ condition")
-            onClicked: root.conditionAdded()
+            onClicked: {
+                conditionsView._showEnd = true
+                root.conditionAdded()
+            }
         }
 
         Rectangle {
@@ -311,6 +360,9 @@ Rectangle {
             objectName: "results"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            // At least five result rows stay in view, however many conditions there are.
+            Layout.minimumHeight: 5 * root.resultRowHeight
+            Layout.preferredHeight: Layout.minimumHeight
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             boundsMovement: Flickable.StopAtBounds
@@ -326,7 +378,7 @@ Rectangle {
 
                 objectName: "eventRow"
                 width: results.width
-                height: rowContent.implicitHeight + TmUtils.Sizing.marginSmall
+                height: root.resultRowHeight
                 radius: TmUtils.Sizing.radiusSmall
                 color: rowMouse.containsMouse ? TmUtils.Colors.hover : TmUtils.Colors.transparent
 

@@ -41,10 +41,14 @@ Item {
     property bool _inOpenCall: false
     // The selection (run id and openable path) that was last opened or closed for.
     property string _handledSelection: "\n"
+    // Why the newest open failed, shown in place of the timeline; empty while it did not.
+    property string _openFailure: ""
+    readonly property var _unreadableFiles: _dataSource && _dataSource.unreadableFiles ? _dataSource.unreadableFiles : []
     readonly property string _selectionKey: logRunState.runId + "\n" + openablePath
 
     function runSelected() {
         _handledSelection = _selectionKey
+        _openFailure = ""
         if (openablePath !== "") {
             _inOpenCall = true
             const accepted = LogAnalysisManager.openParquetDirectory(openablePath)
@@ -94,6 +98,7 @@ Item {
             console.debug("LogAnalysisManager- opened emitted")
             if (root._opensPending > 0)
                 --root._opensPending
+            root._openFailure = ""
             timeline.resetToSession()
         }
         function onOpenFailed(reason) {
@@ -101,14 +106,17 @@ Item {
             // The source keeps whatever it held before; when the newest open asked for fails, that
             // would be another recording's data under this selection, so the source is closed.
             if (root._inOpenCall) {
+                root._openFailure = reason
                 LogAnalysisManager.close()
                 return
             }
             if (root._opensPending === 0)
                 return
             --root._opensPending
-            if (root._opensPending === 0)
+            if (root._opensPending === 0) {
+                root._openFailure = reason
                 LogAnalysisManager.close()
+            }
         }
         // A source that goes away (or is replaced) answers none of its pending opens.
         function onActiveLogDataSourceChanged() {
@@ -190,6 +198,22 @@ Item {
             }
         }
 
+        Text {
+            objectName: "unreadableNotice"
+            Layout.fillWidth: true
+            visible: root._unreadableFiles.length > 0
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            maximumLineCount: 4
+            elide: Text.ElideRight
+            font.pixelSize: 12
+            color: TmUtils.Colors.warning
+            text: (root._unreadableFiles.length === 1 ? qsTr("1 file cannot be read and is left out:")
+                                                      : qsTr("%1 files cannot be read and are left out:")
+                                                        .arg(root._unreadableFiles.length))
+                  + "\n" + root._unreadableFiles.join("\n")
+        }
+
         Rectangle {
             objectName: "timelineCard"
             Layout.fillWidth: true
@@ -202,12 +226,25 @@ Item {
             Text {
                 objectName: "plotPlaceholder"
                 anchors.centerIn: parent
-                visible: root.signalState.selectedSignals.length === 0
+                visible: root.signalState.selectedSignals.length === 0 && root._openFailure === ""
                 text: qsTr("Select one or more signals to plot.")
                 color: TmUtils.Colors.textTertiary
                 font.family: TmUtils.Fonts.jetBrainsMono
                 font.bold: true
                 font.pixelSize: 24
+            }
+
+            Text {
+                objectName: "openFailureText"
+                anchors.centerIn: parent
+                width: parent.width * 0.7
+                visible: root._openFailure !== ""
+                horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 14
+                color: TmUtils.Colors.textSecondary
+                text: qsTr("This data cannot be opened for analysis.\n%1").arg(root._openFailure)
             }
 
             LogTimelinePanel {
@@ -216,7 +253,7 @@ Item {
                 objectName: "timeline"
                 anchors.fill: parent
                 anchors.margins: 12
-                visible: root.signalState.selectedSignals.length > 0
+                visible: root.signalState.selectedSignals.length > 0 && root._openFailure === ""
                 source: root._dataSource
                 panes: root.signalState.panes
                 activePaneIndex: root.signalState.activePaneIndex

@@ -116,11 +116,34 @@ Item {
             property var defaultValue
             property var initialValue
 
+            // The typed text that was refused last; empty while the value on show was accepted.
+            property string refusedText: ""
+            property bool refused: false
+
             // Whole numbers only: fractional bounds and steps are rounded, missing bounds span
             // the int range.
             function _bound(key, fallback) {
                 const value = Number(root._option(options, key, fallback))
                 return isFinite(value) ? Math.round(value) : fallback
+            }
+
+            // Typed text is checked, not clamped: a text that is no whole number within the range is
+            // refused, the field keeps (and shows again) its value and nothing is reported.
+            function _valueFromText(text) {
+                const number = /^-?[0-9]+$/.test(text) ? parseInt(text, 10) : NaN
+                if (isNaN(number) || number < numberField.from || number > numberField.to) {
+                    refusedText = text
+                    refused = true
+                    Qt.callLater(_showValue)
+                    return numberField.value
+                }
+                refused = false
+                return number
+            }
+
+            function _showValue() {
+                if (numberField.contentItem)
+                    numberField.contentItem.text = Qt.binding(() => numberField.displayText)
             }
 
             width: parent ? parent.width : 0
@@ -138,8 +161,29 @@ Item {
                     to: numberRow._bound("max", 2147483647)
                     stepSize: Math.max(1, numberRow._bound("step", 1))
                     editable: true
-                    onValueModified: root.fieldUpdated(numberRow.fieldId, value)
+                    // Ports and identifiers read as digits, without group separators.
+                    textFromValue: (value, locale) => String(value)
+                    valueFromText: (text, locale) => numberRow._valueFromText(text)
+                    validator: RegularExpressionValidator {
+                        regularExpression: /-?[0-9]{0,10}/
+                    }
+                    onValueModified: {
+                        numberRow.refused = false
+                        root.fieldUpdated(numberRow.fieldId, value)
+                    }
                 }
+            }
+            Label {
+                objectName: "numberRefusal_" + numberRow.fieldId
+                Layout.fillWidth: true
+                Layout.leftMargin: 140
+                visible: numberRow.refused
+                text: qsTr("\"%1\" was not taken: enter a whole number from %2 to %3")
+                          .arg(numberRow.refusedText).arg(numberField.from).arg(numberField.to)
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                font.pixelSize: 12
+                color: TmUtils.Colors.error
             }
             Spacer {}
         }

@@ -21,6 +21,17 @@ Item {
     clip: true
     implicitHeight: discoveryMainLayout.implicitHeight
 
+    // With no row left (the committed rows are gone, or nothing arrived yet) there is nothing that
+    // "Select All" could stand for: it starts unticked for the rows that come next.
+    Connections {
+        target: root.discoveryListModel
+        ignoreUnknownSignals: true
+        function onItemCountChanged() {
+            if (root.discoveryListModel.itemCount === 0)
+                selectAllCheck.checked = false
+        }
+    }
+
     ColumnLayout {
         id: discoveryMainLayout
 

@@ -33,6 +33,13 @@ RowLayout {
         addMode = false
     }
 
+    // The type list can arrive after the box was made, and a box given a list picks its first
+    // entry: every opening starts from "Select COM type..." whatever the box did meanwhile.
+    function _open() {
+        comInterfaceComboBox.currentIndex = -1
+        addMode = true
+    }
+
     spacing: 2
 
     TmControls.TmIconButton {
@@ -46,7 +53,7 @@ RowLayout {
         iconHoverColor: TmUtils.Colors.accent
         variant: TmControls.TmIconButton.Variant.Flat
         size: TmControls.TmIconButton.Size.Small
-        onClicked: root.addMode = true
+        onClicked: root._open()
     }
 
     TmControls.TmComboBox {
@@ -58,6 +65,10 @@ RowLayout {
         model: root.comInterfaceNames
         currentIndex: -1
         displayText: currentIndex === -1 ? "Select COM type..." : currentText
+        onCountChanged: {
+            if (!root.addMode)
+                currentIndex = -1
+        }
     }
 
     TmControls.TmTextField {
@@ -109,6 +120,8 @@ RowLayout {
         objectName: "interfaceTabs"
         Layout.leftMargin: 24
         Layout.fillWidth: true
+        // Tabs flicked to the left end at the bar's edge instead of sliding under the "+".
+        clip: true
         // The tabs take their width from the bar, so the bar must not take its width from them.
         Layout.preferredWidth: 1
         implicitWidth: 1

@@ -7,16 +7,18 @@ import imports.controls 1.0 as TmControls
 import apps.session
 
 // The signal list editor of one interface: the list with selection, hover preview and context
-// menu, the add and edit form with its confirmations, the read-only addressing of the selected
-// signal and the replace-or-append question for a chosen signal-list file. Every change leaves
-// as a request signal; the list follows the model it is given.
-Item {
+// menu, the add and edit form with its confirmations, and the replace-or-append question for a
+// chosen signal-list file. Every change leaves as a request signal; the list follows the model it
+// is given. Escape cancels the form or the confirmation on show.
+FocusScope {
     id: root
 
     required property var signalListModel
     required property string currentPluginType
     required property bool hasDataSignals
     required property string pendingImportPath
+    // A signal-list file is being read for the interface; its list replaces the one on show.
+    property bool signalFileReading: false
 
     property int selectedIndex: -1
     property bool isAddingNew: false
@@ -29,7 +31,15 @@ Item {
     // while the row at selectedIndex still bears it.
     property string _selectedName: ""
     property int _modelRevision: 0
-    readonly property bool nameTaken: _nameTakenByAnotherRow(nameField.text, _modelRevision)
+    readonly property bool nameTaken: {
+        void _modelRevision
+        const name = signalForm.nameField.text
+        return !!signalListModel && name !== ""
+                && signalListModel.isNameTakenByOtherRow(name, isAddingNew ? -1 : selectedIndex)
+    }
+    // The least height at which the form's buttons are whole: the form gives up its fields first.
+    readonly property real minimumHeight: signalLisMainLayout.anchors.topMargin + signalLisMainLayout.implicitHeight
+                                          - (signalForm.visible ? signalForm.implicitHeight - signalForm.minimumHeight : 0)
 
     signal loadSignalList(string path)
     signal appendSignalList(string path)
@@ -52,13 +62,8 @@ Item {
         confirmingRemoveAll = false
         selectedSignalData = ({})
         _selectedName = ""
-        nameField.text = ""
-        unitField.text = ""
-        typeCombo.currentIndex = 1
-        minField.text = "0"
-        maxField.text = "100"
-        descField.text = ""
-        nameField.forceActiveFocus()
+        signalForm.clear()
+        signalForm.nameField.forceActiveFocus()
     }
 
     function selectAt(idx) {
@@ -71,12 +76,9 @@ Item {
         _selectedName = row.name !== undefined ? row.name : ""
         if (row.name !== undefined)
             signalListView.positionViewAtIndex(idx, ListView.Contain)
-        nameField.text = row.name !== undefined ? row.name : ""
-        unitField.text = row.unit !== undefined ? row.unit : ""
-        typeCombo.currentIndex = row.valueKind !== undefined ? row.valueKind : 0
-        minField.text = row.minValue !== undefined ? String(row.minValue) : "0"
-        maxField.text = row.maxValue !== undefined ? String(row.maxValue) : "100"
-        descField.text = row.description !== undefined ? row.description : ""
+        signalForm.fill(row)
+        // Keys reach the editor from here on, so that Escape closes the form.
+        root.forceActiveFocus()
     }
 
     function clearSelection() {
@@ -86,17 +88,6 @@ Item {
         confirmingRemoveAll = false
         selectedSignalData = ({})
         _selectedName = ""
-    }
-
-    function _nameTakenByAnotherRow(name, revision) {
-        if (!signalListModel || name === "")
-            return false
-        const all = signalListModel.getAllSignals()
-        for (let i = 0; i < all.length; ++i) {
-            if (all[i].name === name && (isAddingNew || i !== selectedIndex))
-                return true
-        }
-        return false
     }
 
     // After the rows were replaced or removed the index may point at another signal, even one of
@@ -111,50 +102,36 @@ Item {
     }
 
     function _save() {
-        const name = nameField.text
-        const min = _num(minField.text, 0)
-        const max = _num(maxField.text, 100)
+        const name = signalForm.nameField.text
+        const description = signalForm.descField.text
+        const unit = signalForm.unitField.text
+        const valueKind = signalForm.typeCombo.currentIndex
+        const min = _num(signalForm.minField.text, 0)
+        const max = _num(signalForm.maxField.text, 100)
         if (isAddingNew) {
-            addSignalRequested(name, descField.text, unitField.text, typeCombo.currentIndex, min, max)
+            addSignalRequested(name, description, unit, valueKind, min, max)
             clearSelection()
         } else {
             _selectedName = name
-            updateSignalRequested(selectedIndex, name, descField.text, unitField.text, typeCombo.currentIndex,
-                                  min, max)
+            updateSignalRequested(selectedIndex, name, description, unit, valueKind, min, max)
         }
     }
 
-    function _isByteAddressed(type) {
-        return type === "Udp" || type === "SerialPort"
-    }
-
-    function _has(key) {
-        return selectedSignalData && selectedSignalData[key] !== undefined
-    }
-
-    function _text(key) {
-        const value = selectedSignalData ? selectedSignalData[key] : undefined
-        return value === undefined || value === null ? "" : String(value)
-    }
-
-    readonly property bool _addressingShown: {
-        if (isAddingNew)
+    // Escape answers like the Cancel on show: a confirmation first, then the form.
+    function _cancelShownPane() {
+        if (confirmingDelete)
+            confirmingDelete = false
+        else if (confirmingRemoveAll)
+            confirmingRemoveAll = false
+        else if (detailVisible)
+            clearSelection()
+        else
             return false
-        const type = currentPluginType
-        if (_isByteAddressed(type))
-            return _has("byteOffset")
-        if (type === "Simatic S7")
-            return _has("db") || _has("byteOffset")
-        if (type === "CAN Bus")
-            return _has("messageId")
-        if (type === "MQTT")
-            return _has("topic")
-        if (type === "Bluetooth LE")
-            return _has("characteristicUuid")
-        return false
+        return true
     }
 
     onPendingImportPathChanged: console.debug("ComSignalsListView - onPendingImportPathChanged - ", pendingImportPath, ", ")
+    Keys.onEscapePressed: (event) => event.accepted = root._cancelShownPane()
 
     clip: true
     implicitHeight: signalLisMainLayout.implicitHeight
@@ -173,38 +150,6 @@ Item {
         }
         function onDataChanged() {
             root._modelRevision += 1
-        }
-    }
-
-    component FieldRow: RowLayout {
-        property alias label: rowLabel.text
-        Layout.fillWidth: true
-        Label {
-            id: rowLabel
-            font.pixelSize: 11
-            color: TmUtils.Colors.textSecondary
-            Layout.preferredWidth: 64
-        }
-    }
-
-    component AddressRow: RowLayout {
-        property alias label: addressLabel.text
-        property alias value: addressValue.text
-        property bool wide: false
-        Layout.fillWidth: true
-        Label {
-            id: addressLabel
-            font.pixelSize: 11
-            color: TmUtils.Colors.textSecondary
-            Layout.preferredWidth: 80
-        }
-        Label {
-            id: addressValue
-            textFormat: Text.PlainText
-            font.pixelSize: 12
-            color: TmUtils.Colors.textTertiary
-            elide: Text.ElideRight
-            Layout.fillWidth: parent.wide
         }
     }
 
@@ -249,11 +194,34 @@ Item {
             color: TmUtils.Colors.surfaceVariant
         }
 
+        RowLayout {
+            objectName: "signalFileReadingRow"
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            spacing: 6
+            visible: root.signalFileReading
+
+            TmControls.TmBusyIndicator {
+                Layout.preferredWidth: 24
+                Layout.preferredHeight: 24
+                running: root.signalFileReading
+            }
+            Label {
+                Layout.fillWidth: true
+                text: qsTr("Reading the signal list…")
+                font.pixelSize: 12
+                color: TmUtils.Colors.textSecondary
+                elide: Text.ElideRight
+            }
+        }
+
         ListView {
             id: signalListView
 
             property int selectedIndex: root.selectedIndex
             property var outerHost: root
+            property var contextMenu: delegateContextMenu
+            readonly property real scrollBarSpace: listScrollBar.visible ? listScrollBar.width : 0
 
             objectName: "signalList"
             Layout.fillWidth: true
@@ -263,104 +231,16 @@ Item {
             clip: true
             model: root.signalListModel
             interactive: contentHeight > height
-            ScrollBar.vertical: ScrollBar { active: true }
+            ScrollBar.vertical: ScrollBar {
+                id: listScrollBar
 
-            delegate: Item {
-                id: delegateItem
-
-                required property int index
-                required property string signalname
-                required property string description
-                required property string unit
-                required property string datatype
-                required property real minvalue
-                required property real maxvalue
-                readonly property var _lv: ListView.view
-
-                width: _lv ? _lv.width : 0
-                height: 30
-
-                Rectangle {
-                    anchors.fill: parent
-                    radius: 4
-                    color: delegateItem._lv && delegateItem.index === delegateItem._lv.selectedIndex
-                           ? Qt.rgba(TmUtils.Colors.accent.r, TmUtils.Colors.accent.g, TmUtils.Colors.accent.b, 0.15)
-                           : "transparent"
-                }
-
-                RowLayout {
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    anchors.leftMargin: 6
-                    anchors.rightMargin: 4
-                    spacing: 6
-
-                    TmControls.ColoredImage {
-                        source: TmUtils.Icons.signal
-                        color: TmUtils.Colors.accent
-                        fillMode: Image.PreserveAspectFit
-                        Layout.preferredWidth: 14
-                        Layout.preferredHeight: 14
-                        Layout.alignment: Qt.AlignVCenter
-                    }
-                    Label {
-                        objectName: "signalName"
-                        text: delegateItem.signalname
-                        textFormat: Text.PlainText
-                        font.pixelSize: 13
-                        elide: Text.ElideRight
-                        color: TmUtils.Colors.textPrimary
-                        Layout.fillWidth: true
-                        Layout.alignment: Qt.AlignVCenter
-                    }
-                    Label {
-                        text: delegateItem.unit
-                        textFormat: Text.PlainText
-                        font.pixelSize: 11
-                        color: TmUtils.Colors.textTertiary
-                        visible: delegateItem.unit !== ""
-                        Layout.alignment: Qt.AlignVCenter
-                    }
-                }
-
-                MouseArea {
-                    anchors.fill: parent
-                    acceptedButtons: Qt.LeftButton | Qt.RightButton
-                    cursorShape: Qt.PointingHandCursor
-                    hoverEnabled: true
-                    onContainsMouseChanged: {
-                        if (containsMouse)
-                            signalPopup.open()
-                        else
-                            signalPopup.close()
-                    }
-                    onClicked: (mouse) => {
-                        if (!delegateItem._lv)
-                            return
-                        const host = delegateItem._lv.outerHost
-                        if (mouse.button === Qt.LeftButton) {
-                            host.selectAt(delegateItem.index)
-                        } else {
-                            host._contextMenuIndex = delegateItem.index
-                            delegateContextMenu.popup()
-                        }
-                    }
-                }
-
-                SignalPreviewPopup {
-                    id: signalPopup
-
-                    x: -width - 8
-                    y: (delegateItem.height - height) / 2
-                    signalName: delegateItem.signalname
-                    description: delegateItem.description
-                    unit: delegateItem.unit
-                    dataType: delegateItem.datatype
-                    minValue: delegateItem.minvalue
-                    maxValue: delegateItem.maxvalue
-                }
+                objectName: "signalListScrollBar"
+                active: true
+                // No track over an empty or fitting list.
+                visible: signalListView.contentHeight > signalListView.height
             }
+
+            delegate: SignalListRow {}
         }
 
         Menu {
@@ -431,351 +311,61 @@ Item {
             }
         }
 
-        ScrollView {
-            id: detailScroll
+        SignalConfirmation {
+            objectName: "deleteConfirmation"
+            Layout.fillWidth: true
+            visible: root.confirmingDelete
+            question: qsTr("Remove \"%1\"?").arg(signalForm.nameField.text)
+            questionObjectName: "deleteQuestion"
+            confirmText: qsTr("Remove")
+            confirmObjectName: "confirmRemoveButton"
+            onConfirmed: {
+                root.removeSignalRequested(root.selectedIndex)
+                root.clearSelection()
+            }
+            onCancelled: root.confirmingDelete = false
+        }
+
+        SignalConfirmation {
+            objectName: "removeAllConfirmation"
+            Layout.fillWidth: true
+            visible: root.confirmingRemoveAll
+            question: qsTr("Remove all %1 signals?").arg(root.signalListModel ? root.signalListModel.signalCount : 0)
+            questionObjectName: "removeAllQuestion"
+            confirmText: qsTr("Remove all")
+            confirmObjectName: "confirmRemoveAllButton"
+            onConfirmed: {
+                root.removeAllSignalsRequested()
+                root.clearSelection()
+            }
+            onCancelled: root.confirmingRemoveAll = false
+        }
+
+        SignalForm {
+            id: signalForm
 
             Layout.fillWidth: true
-            Layout.preferredHeight: detailColumn.implicitHeight
-            Layout.maximumHeight: detailColumn.implicitHeight
-            Layout.minimumHeight: 0
-            clip: true
-            contentWidth: availableWidth
-            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-            visible: root.detailVisible || root.confirmingDelete || root.confirmingRemoveAll
-                     || root.pendingImportPath.length > 0
+            Layout.fillHeight: true
+            Layout.preferredHeight: implicitHeight
+            Layout.maximumHeight: implicitHeight
+            Layout.minimumHeight: minimumHeight
+            visible: root.detailVisible && !root.confirmingDelete
+            isAddingNew: root.isAddingNew
+            currentPluginType: root.currentPluginType
+            signalData: root.selectedSignalData
+            nameTaken: root.nameTaken
+            onSaveClicked: root._save()
+            onDeleteClicked: root.confirmingDelete = true
+            onCancelClicked: root.clearSelection()
+        }
 
-            ColumnLayout {
-                id: detailColumn
-
-                width: detailScroll.availableWidth
-                spacing: 0
-
-                ColumnLayout {
-                    objectName: "deleteConfirmation"
-                    Layout.fillWidth: true
-                    spacing: 8
-                    visible: root.confirmingDelete
-
-                    Label {
-                        objectName: "deleteQuestion"
-                        Layout.fillWidth: true
-                        text: qsTr("Remove \"%1\"?").arg(nameField.text)
-                        textFormat: Text.PlainText
-                        font.pixelSize: 13
-                        color: TmUtils.Colors.textPrimary
-                        wrapMode: Text.WordWrap
-                        horizontalAlignment: Text.AlignHCenter
-                    }
-                    RowLayout {
-                        Layout.fillWidth: true
-                        spacing: 6
-                        TmControls.TmButton {
-                            objectName: "confirmRemoveButton"
-                            text: qsTr("Remove")
-                            Layout.fillWidth: true
-                            useCustomColors: true
-                            customBackground: "#c0392b"
-                            customForeground: "white"
-                            onClicked: {
-                                root.removeSignalRequested(root.selectedIndex)
-                                root.clearSelection()
-                            }
-                        }
-                        TmControls.TmButton {
-                            text: qsTr("Cancel")
-                            Layout.fillWidth: true
-                            onClicked: root.confirmingDelete = false
-                        }
-                    }
-                }
-
-                ColumnLayout {
-                    objectName: "removeAllConfirmation"
-                    Layout.fillWidth: true
-                    spacing: 8
-                    visible: root.confirmingRemoveAll
-
-                    Label {
-                        objectName: "removeAllQuestion"
-                        Layout.fillWidth: true
-                        text: qsTr("Remove all %1 signals?").arg(root.signalListModel ? root.signalListModel.signalCount : 0)
-                        font.pixelSize: 13
-                        color: TmUtils.Colors.textPrimary
-                        wrapMode: Text.WordWrap
-                        horizontalAlignment: Text.AlignHCenter
-                    }
-                    RowLayout {
-                        Layout.fillWidth: true
-                        spacing: 6
-                        TmControls.TmButton {
-                            objectName: "confirmRemoveAllButton"
-                            text: qsTr("Remove all")
-                            Layout.fillWidth: true
-                            useCustomColors: true
-                            customBackground: "#c0392b"
-                            customForeground: "white"
-                            onClicked: {
-                                root.removeAllSignalsRequested()
-                                root.clearSelection()
-                            }
-                        }
-                        TmControls.TmButton {
-                            text: qsTr("Cancel")
-                            Layout.fillWidth: true
-                            onClicked: root.confirmingRemoveAll = false
-                        }
-                    }
-                }
-
-                ColumnLayout {
-                    objectName: "signalForm"
-                    Layout.fillWidth: true
-                    spacing: 4
-                    visible: root.detailVisible && !root.confirmingDelete
-
-                    FieldRow {
-                        label: qsTr("Name")
-                        TmControls.TmTextField {
-                            id: nameField
-                            objectName: "nameField"
-                            Layout.fillWidth: true
-                            placeholderText: "signal_name"
-                        }
-                    }
-                    Label {
-                        objectName: "nameTakenLabel"
-                        Layout.fillWidth: true
-                        text: qsTr("A signal with this name already exists")
-                        font.pixelSize: 11
-                        color: TmUtils.Colors.error
-                        visible: root.nameTaken
-                    }
-                    FieldRow {
-                        label: qsTr("Unit")
-                        TmControls.TmTextField {
-                            id: unitField
-                            objectName: "unitField"
-                            Layout.fillWidth: true
-                            placeholderText: "e.g. RPM"
-                        }
-                    }
-                    FieldRow {
-                        label: qsTr("Type")
-                        TmControls.TmComboBox {
-                            id: typeCombo
-                            objectName: "typeCombo"
-                            Layout.fillWidth: true
-                            editable: false
-                            model: ["Integer", "Floating point", "Boolean"]
-                        }
-                    }
-                    FieldRow {
-                        label: qsTr("Min")
-                        TmControls.TmTextField {
-                            id: minField
-                            objectName: "minField"
-                            Layout.fillWidth: true
-                            text: "0"
-                            inputMethodHints: Qt.ImhFormattedNumbersOnly
-                            validator: DoubleValidator {
-                                locale: "C"
-                                notation: DoubleValidator.StandardNotation
-                            }
-                        }
-                    }
-                    FieldRow {
-                        label: qsTr("Max")
-                        TmControls.TmTextField {
-                            id: maxField
-                            objectName: "maxField"
-                            Layout.fillWidth: true
-                            text: "100"
-                            inputMethodHints: Qt.ImhFormattedNumbersOnly
-                            validator: DoubleValidator {
-                                locale: "C"
-                                notation: DoubleValidator.StandardNotation
-                            }
-                        }
-                    }
-                    FieldRow {
-                        label: qsTr("Description")
-                        TmControls.TmTextField {
-                            id: descField
-                            objectName: "descField"
-                            Layout.fillWidth: true
-                            placeholderText: "optional"
-                        }
-                    }
-
-                    ColumnLayout {
-                        objectName: "addressingBlock"
-                        Layout.fillWidth: true
-                        Layout.topMargin: 6
-                        spacing: 2
-                        visible: root._addressingShown
-
-                        Rectangle {
-                            Layout.fillWidth: true
-                            Layout.preferredHeight: 1
-                            Layout.bottomMargin: 4
-                            color: TmUtils.Colors.surfaceVariant
-                        }
-                        Label {
-                            Layout.fillWidth: true
-                            text: qsTr("Addressing (read-only)")
-                            font.pixelSize: 10
-                            color: TmUtils.Colors.textDisabled
-                        }
-                        AddressRow {
-                            label: qsTr("Byte Offset")
-                            value: root._text("byteOffset")
-                            visible: (root._isByteAddressed(root.currentPluginType)
-                                      || root.currentPluginType === "Simatic S7") && root._has("byteOffset")
-                        }
-                        AddressRow {
-                            label: qsTr("Type")
-                            value: root._text("dataType")
-                            visible: root._has("dataType")
-                        }
-                        AddressRow {
-                            label: qsTr("DB")
-                            value: root._text("db")
-                            visible: root.currentPluginType === "Simatic S7" && root._has("db")
-                        }
-                        AddressRow {
-                            label: qsTr("Bit")
-                            value: root._text("bit")
-                            visible: root.currentPluginType === "Simatic S7" && root._has("bit")
-                        }
-                        AddressRow {
-                            label: qsTr("Message ID")
-                            value: root._text("messageId")
-                            visible: root.currentPluginType === "CAN Bus" && root._has("messageId")
-                        }
-                        AddressRow {
-                            label: qsTr("Start Bit")
-                            value: root._text("startBit")
-                            visible: root.currentPluginType === "CAN Bus" && root._has("startBit")
-                        }
-                        AddressRow {
-                            label: qsTr("Length")
-                            value: root._text("length")
-                            visible: root.currentPluginType === "CAN Bus" && root._has("length")
-                        }
-                        AddressRow {
-                            label: qsTr("Byte Order")
-                            value: root._text("byteOrder")
-                            visible: root.currentPluginType === "CAN Bus" && root._has("byteOrder")
-                        }
-                        AddressRow {
-                            label: qsTr("Factor / Offset")
-                            value: (root._text("factor") || "1") + " / " + (root._text("offset") || "0")
-                            visible: root.currentPluginType === "CAN Bus" && (root._has("factor") || root._has("offset"))
-                        }
-                        AddressRow {
-                            label: qsTr("Topic")
-                            value: root._text("topic")
-                            wide: true
-                            visible: root.currentPluginType === "MQTT" && root._has("topic")
-                        }
-                        AddressRow {
-                            label: qsTr("JSON Path")
-                            value: root._text("jsonPath")
-                            wide: true
-                            visible: root.currentPluginType === "MQTT" && root._has("jsonPath")
-                        }
-                        AddressRow {
-                            label: qsTr("Char. UUID")
-                            value: root._text("characteristicUuid")
-                            wide: true
-                            visible: root.currentPluginType === "Bluetooth LE" && root._has("characteristicUuid")
-                        }
-                        Label {
-                            objectName: "addressingNote"
-                            Layout.fillWidth: true
-                            Layout.topMargin: 2
-                            text: qsTr("Edit addressing by re-importing the config file")
-                            font.pixelSize: 10
-                            font.italic: true
-                            wrapMode: Text.WordWrap
-                            color: TmUtils.Colors.textDisabled
-                            visible: root.currentPluginType !== "Simulated" && root.currentPluginType !== "Bluetooth LE"
-                        }
-                    }
-
-                    RowLayout {
-                        Layout.fillWidth: true
-                        Layout.topMargin: 4
-                        spacing: 6
-
-                        TmControls.TmButton {
-                            objectName: "saveSignalButton"
-                            text: root.isAddingNew ? qsTr("Add") : qsTr("Save")
-                            Layout.fillWidth: true
-                            useCustomColors: true
-                            customBackground: TmUtils.Colors.accent
-                            customForeground: TmUtils.Colors.accentText
-                            enabled: nameField.text.length >= 1 && minField.acceptableInput
-                                     && maxField.acceptableInput && !root.nameTaken
-                            onClicked: root._save()
-                        }
-                        TmControls.TmButton {
-                            objectName: "deleteSignalButton"
-                            text: qsTr("Delete")
-                            Layout.fillWidth: true
-                            visible: !root.isAddingNew
-                            onClicked: root.confirmingDelete = true
-                        }
-                        TmControls.TmButton {
-                            objectName: "cancelSignalButton"
-                            text: qsTr("Cancel")
-                            Layout.fillWidth: true
-                            onClicked: root.clearSelection()
-                        }
-                    }
-                }
-
-                ColumnLayout {
-                    objectName: "importPrompt"
-                    Layout.fillWidth: true
-                    spacing: 8
-                    visible: root.pendingImportPath.length > 0
-
-                    Label {
-                        Layout.fillWidth: true
-                        text: qsTr("Replace existing signals with file contents, or append?")
-                        font.pixelSize: 13
-                        color: TmUtils.Colors.textPrimary
-                        wrapMode: Text.WordWrap
-                        horizontalAlignment: Text.AlignHCenter
-                    }
-                    RowLayout {
-                        Layout.fillWidth: true
-                        spacing: 6
-                        TmControls.TmButton {
-                            objectName: "replaceButton"
-                            text: qsTr("Replace")
-                            Layout.fillWidth: true
-                            useCustomColors: true
-                            customBackground: TmUtils.Colors.accent
-                            customForeground: TmUtils.Colors.accentText
-                            onClicked: root.loadSignalList(root.pendingImportPath)
-                        }
-                        TmControls.TmButton {
-                            objectName: "appendButton"
-                            text: qsTr("Append")
-                            Layout.fillWidth: true
-                            onClicked: root.appendSignalList(root.pendingImportPath)
-                        }
-                        TmControls.TmButton {
-                            objectName: "cancelImportButton"
-                            text: qsTr("Cancel")
-                            Layout.fillWidth: true
-                            onClicked: root.importCancelled()
-                        }
-                    }
-                }
-            }
+        SignalImportPrompt {
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            pendingImportPath: root.pendingImportPath
+            onReplaceClicked: (path) => root.loadSignalList(path)
+            onAppendClicked: (path) => root.appendSignalList(path)
+            onCancelClicked: root.importCancelled()
         }
     }
 }

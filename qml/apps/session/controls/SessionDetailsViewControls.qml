@@ -71,6 +71,12 @@ Item {
 
             objectName: "sessionNameLabel"
             visible: !root.editMode
+            // A long name gives way: it is cut with an ellipsis so that the rename button and the
+            // view tabs stay in the window.
+            Layout.fillWidth: true
+            Layout.maximumWidth: implicitWidth
+            Layout.minimumWidth: Math.min(implicitWidth, 40)
+            elide: Text.ElideRight
             text: root.sessionName
             textFormat: Text.PlainText
             font.family: TmUtils.Fonts.regular
@@ -150,6 +156,7 @@ Item {
             visible: root.sessionHasComInterfaces
             Layout.leftMargin: 40
             Layout.fillWidth: true
+            Layout.minimumWidth: contentWidth
             Layout.preferredHeight: 48
             onCurrentIndexChanged: root.currentTabIndexChanged(currentIndex)
 

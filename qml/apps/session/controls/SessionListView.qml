@@ -114,10 +114,12 @@ Item {
             z: 10
         }
 
+        // Narrow enough for the panel's least width with arrows, page label and size box in one row.
         RowLayout {
+            objectName: "pagerRow"
             Layout.fillWidth: true
             Layout.margins: 5
-            spacing: 20
+            spacing: 6
             visible: root._arrowsShown || root._choiceShown
 
             TmControls.TmButton {
@@ -125,7 +127,7 @@ Item {
 
                 objectName: "prevPageButton"
                 text: "<"
-                Layout.preferredWidth: height
+                Layout.preferredWidth: 36
                 visible: root._arrowsShown
                 enabled: root.currentPage > 0 && !root.loading
                 onClicked: root.previousPageRequested()
@@ -134,6 +136,8 @@ Item {
             Label {
                 objectName: "pageLabel"
                 Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                elide: Text.ElideRight
                 horizontalAlignment: Text.AlignHCenter
                 color: TmUtils.Colors.textPrimary
                 visible: root._arrowsShown
@@ -145,7 +149,7 @@ Item {
 
                 objectName: "nextPageButton"
                 text: ">"
-                Layout.preferredWidth: height
+                Layout.preferredWidth: 36
                 visible: root._arrowsShown
                 enabled: root.currentPage < root.totalPages - 1 && !root.loading
                 onClicked: root.nextPageRequested()
@@ -160,7 +164,8 @@ Item {
                 id: pageSizeChoice
 
                 objectName: "pageSizeChoice"
-                Layout.preferredWidth: 80
+                Layout.preferredWidth: 76
+                Layout.minimumWidth: 64
                 model: root.pageSizes
                 currentIndex: root.pageSizes.indexOf(root.pageSize)
                 visible: root._choiceShown

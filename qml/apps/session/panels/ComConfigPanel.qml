@@ -34,9 +34,10 @@ Item {
     signal commitDiscoveredSignalsRequested(var selectedItems)
     signal viewRawConsoleRequested(string instanceName)
 
+    // The file becomes the interface's "configFilePath" only once its list is in place (the store
+    // records it then), so that a refused or cancelled file is never read again on the next open.
     function _acceptFile(fileUrl) {
         const path = TmUtils.FileUrl.toLocalPath(fileUrl)
-        fieldUpdated("configFilePath", path)
         if (viewState.hasDataSignals) {
             pendingImportPath = path
             console.debug("ComConfigPanel - fileDialog - root.pendingImportPath changed to ", path)
@@ -128,7 +129,8 @@ Item {
                 objectName: "signalListView"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.minimumHeight: 60
+                // Never shorter than what keeps the editor's form buttons whole.
+                Layout.minimumHeight: Math.max(60, minimumHeight)
                 Layout.leftMargin: 60
                 Layout.rightMargin: 60
                 visible: !root.viewState.discoveryActive
@@ -136,6 +138,7 @@ Item {
                 currentPluginType: root.viewState.currentPluginType
                 hasDataSignals: root.viewState.hasDataSignals
                 pendingImportPath: root.pendingImportPath
+                signalFileReading: root.viewState.signalFileReading
 
                 onLoadSignalList: (path) => {
                     root.pendingImportPath = ""
@@ -223,7 +226,7 @@ Item {
                 objectName: "loadConfigButton"
                 text: "Load signals"
                 visible: root.viewState.signalDiscoveryMode !== 1
-                enabled: !signalListViewItem.detailVisible
+                enabled: !signalListViewItem.detailVisible && !root.viewState.signalFileReading
                 customBackground: TmUtils.Colors.accent
                 customForeground: TmUtils.Colors.accentText
                 useCustomColors: !root.viewState.hasDataSignals && !signalListViewItem.detailVisible

@@ -15,15 +15,22 @@ ColumnLayout {
     required property int recordingState
     required property string loggingStatus
     required property string fileLogPath
+    // Why the host did not take the folder given last; empty when it did.
+    property string logRootRefusal: ""
 
     signal logRootSelected(string path)
     signal loggingToggled(bool enabled)
 
     // The typed folder is handed over once the user is done with it (Return, leaving the field,
-    // a chosen folder), not per keystroke: the host trims and stores what it gets.
+    // a chosen folder), not per keystroke. The host answers at once: a taken folder comes back as
+    // fileLogPath (normalised, or the default folder for an emptied field) and replaces the text;
+    // a refused one stays in the field beside the reason, for the user to correct.
     function _commitLogRoot() {
-        if (logRootField.text !== fileLogPath)
-            logRootSelected(logRootField.text)
+        if (logRootField.text === fileLogPath)
+            return
+        logRootSelected(logRootField.text)
+        if (logRootRefusal === "")
+            logRootField.text = fileLogPath
     }
 
     spacing: 16
@@ -111,6 +118,19 @@ ColumnLayout {
             text: "Browse..."
             onClicked: logRootDialog.open()
         }
+    }
+
+    Label {
+        objectName: "logRootRefusal"
+        Layout.fillWidth: true
+        Layout.leftMargin: 108
+        visible: root.logRootRefusal !== ""
+        text: root.logRootRefusal
+        textFormat: Text.PlainText
+        wrapMode: Text.WordWrap
+        font.family: TmUtils.Fonts.regular
+        font.pixelSize: 12
+        color: TmUtils.Colors.error
     }
 
     FolderDialog {

@@ -26,6 +26,11 @@ QtObject {
     property bool discoveryActive: false
     property DiscoveryListModel discoveryListModel: DiscoveryListModel {}
     property var _appendPendingSignals: []
+    // A signal-list file is being read for the open interface.
+    property bool signalFileReading: false
+    // The file the user chose last; it becomes the interface's "configFilePath" once its list is
+    // in place, never for a file that was refused.
+    property string _chosenSignalFile: ""
     property bool sessionLoadInFlight: false
     property var _committedKeys: ({})
 
@@ -62,6 +67,9 @@ QtObject {
         function onDiscoveryItemFound(instanceName, item) {
             root._onDiscoveryItemFound(instanceName, item)
         }
+        function onSignalFileRead(instanceName, path, accepted) {
+            root._onSignalFileRead(instanceName, path, accepted)
+        }
     }
 
     onActiveSessionIdChanged: _updateConnectionButtons()
@@ -70,8 +78,10 @@ QtObject {
     function loadPluginInstance(sessionId, pluginType, instanceName) {
         if (discoveryActive)
             stopDiscovery()
-        // Signals kept for an append belong to the interface that asked for it.
+        // Signals kept for an append, and a chosen file, belong to the interface that asked.
         _appendPendingSignals = []
+        _chosenSignalFile = ""
+        signalFileReading = Backend.isReadingSignalFile(instanceName)
         configValues = ({})
         viewedSessionId = sessionId
         currentPluginType = pluginType
@@ -109,6 +119,8 @@ QtObject {
         isLoading = false
         signalDiscoveryMode = 0
         _appendPendingSignals = []
+        _chosenSignalFile = ""
+        signalFileReading = false
         signalListModel.clear()
         discoveryActive = false
         discoveryListModel.clear()
@@ -241,23 +253,15 @@ QtObject {
         return false
     }
 
-    function _takenNames(extra) {
-        const taken = {}
-        const all = signalListModel.getAllSignals()
-        for (let i = 0; i < all.length; ++i)
-            taken[all[i].name] = true
-        for (let i = 0; extra && i < extra.length; ++i)
-            taken[extra[i]] = true
-        return taken
-    }
-
-    // The first name of the series first, second(2), second(3), ... that no signal has.
-    function _firstFreeName(taken, first, numbered) {
-        if (!taken[first])
+    // The first name of the series first, numbered(2), numbered(3), ... that neither a signal of
+    // the list nor one of the extra names has.
+    function _firstFreeName(extra, first, numbered) {
+        const taken = name => signalListModel.hasSignalNamed(name) || (extra && extra.indexOf(name) >= 0)
+        if (!taken(first))
             return first
         for (let n = 2; ; ++n) {
             const candidate = numbered(n)
-            if (!taken[candidate])
+            if (!taken(candidate))
                 return candidate
         }
     }
@@ -282,7 +286,7 @@ QtObject {
         if (!s || !s.name)
             return
         const copy = Object.assign({}, s)
-        copy.name = _firstFreeName(_takenNames(), s.name + " (copy)", n => s.name + " (copy " + n + ")")
+        copy.name = _firstFreeName([], s.name + " (copy)", n => s.name + " (copy " + n + ")")
         signalListModel.addSignalFromConfig(copy)
         _persistSignals()
     }
@@ -326,16 +330,37 @@ QtObject {
         _requestSignalFile(path)
     }
 
+    // The plug-in reads the file off the GUI thread; its list arrives through onSignalListChanged
+    // and the end of the read through onSignalFileRead.
     function _requestSignalFile(path) {
         if (_refuseWhileBusyElsewhere()) {
             _appendPendingSignals = []
             return
         }
+        _chosenSignalFile = path
+        signalFileReading = true
         const result = Backend.setSignalListFilePath(path, currentInstanceName, currentPluginType)
         if (!result.isSuccess) {
             console.warn("ComInterfaceConfigStore: Failed to load signal list:", result.message)
             _appendPendingSignals = []
+            _chosenSignalFile = ""
+            signalFileReading = Backend.isReadingSignalFile(currentInstanceName)
         }
+    }
+
+    function _onSignalFileRead(instanceName, path, accepted) {
+        if (instanceName !== currentInstanceName)
+            return
+        signalFileReading = Backend.isReadingSignalFile(instanceName)
+        if (path !== _chosenSignalFile)
+            return
+        _chosenSignalFile = ""
+        if (!accepted) {
+            _appendPendingSignals = []
+            return
+        }
+        if (configValues["configFilePath"] !== path)
+            updateField("configFilePath", path)
     }
 
     function _committedKey(topic, jsonPath) {
@@ -379,7 +404,7 @@ QtObject {
         for (let i = 0; i < selectedItems.length; ++i) {
             const item = selectedItems[i]
             const label = item.label || ""
-            const name = _firstFreeName(_takenNames(added), label, n => label + " (" + n + ")")
+            const name = _firstFreeName(added, label, n => label + " (" + n + ")")
             added.push(name)
             signalListModel.addSignalFromConfig({
                 "name": name,

@@ -2,8 +2,8 @@ import QtQuick
 import Tandemix
 
 // The recording switch and state, and the recording folder of the viewed session. Only the
-// active session's folder reaches the core: viewing another session shows and stores its folder
-// but does not redirect the active session's recordings.
+// active session and its folder reach the core: viewing another session shows and stores its
+// folder but neither redirects nor refiles the active session's recordings.
 QtObject {
     id: root
 
@@ -19,6 +19,8 @@ QtObject {
         }
     }
     property string fileLogPath: ""
+    // Why the folder the user gave last was not taken; empty when it was.
+    property string logRootRefusal: ""
 
     property Connections _uiStateConnections: Connections {
         target: UiStateManager
@@ -43,15 +45,19 @@ QtObject {
                 && SessionDetailsManager.currentSession.id === UiStateManager.activeSessionId
     }
 
-    // The folder of the active session (its stored one, else the default); without an active
-    // session, the folder of the session on show.
+    // The folder a stored text stands for: the text normalised when it names an absolute folder,
+    // else (none stored, or a text kept from before folders were checked) the default folder.
+    function _folderFor(stored) {
+        return stored && Backend.isUsableLogRoot(stored) ? Backend.normalizeLogRoot(stored)
+                                                          : Backend.defaultLogPath()
+    }
+
+    // The active session and its folder (its stored one, else the default): its interfaces are the
+    // ones recorded. Without an active session, the folder of the session on show.
     function _applyCoreLogRoot() {
         const activeId = UiStateManager.activeSessionId
-        let folder = fileLogPath
-        if (activeId > 0) {
-            const stored = Backend.storedLogRoot(activeId)
-            folder = stored ? Backend.normalizeLogRoot(stored) : Backend.defaultLogPath()
-        }
+        const folder = activeId > 0 ? _folderFor(Backend.storedLogRoot(activeId)) : fileLogPath
+        Backend.setRecordingSessionId(activeId)
         Backend.setLogRoot(folder)
     }
 
@@ -64,15 +70,25 @@ QtObject {
         if (!config)
             return
         const stored = (typeof config.filePath === "string") ? config.filePath : ""
-        fileLogPath = stored !== "" ? Backend.normalizeLogRoot(stored) : Backend.defaultLogPath()
-        if (stored !== "" && fileLogPath !== stored)
+        logRootRefusal = ""
+        fileLogPath = _folderFor(stored)
+        if (stored !== "" && Backend.isUsableLogRoot(stored) && fileLogPath !== stored)
             SessionDetailsManager.updateLoggingConfig(_buildConfig())
         _applyCoreLogRoot()
     }
 
+    // Only an absolute folder is taken; an empty text means "no folder of its own", which shows
+    // and uses the default folder.
     function setLogRoot(path) {
-        fileLogPath = Backend.normalizeLogRoot(path)
-        SessionDetailsManager.updateLoggingConfig(_buildConfig())
+        const folder = Backend.normalizeLogRoot(path)
+        if (folder !== "" && !Backend.isUsableLogRoot(folder)) {
+            logRootRefusal = qsTr("\"%1\" was not taken: the log folder must be an absolute path, such as /home/user/recordings.")
+                                 .arg(folder)
+            return
+        }
+        logRootRefusal = ""
+        fileLogPath = folder !== "" ? folder : Backend.defaultLogPath()
+        SessionDetailsManager.updateLoggingConfig({ "filePath": folder })
         if (_loadedSessionIsActive() || UiStateManager.activeSessionId <= 0)
             _applyCoreLogRoot()
     }

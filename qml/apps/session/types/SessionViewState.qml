@@ -32,6 +32,7 @@ QtObject {
     property bool configHasData: false
     property var signalListModel: null
     property bool hasDataSignals: false
+    property bool signalFileReading: false
     property int signalDiscoveryMode: 0
     property bool requiresSignalFile: signalDiscoveryMode === 0
     property bool discoveryActive: false
@@ -42,4 +43,5 @@ QtObject {
     property int recordingState: 0
     property string loggingStatus: qsTr("Idle")
     property string fileLogPath: ""
+    property string logRootRefusal: ""
 }

@@ -162,6 +162,7 @@ Item {
                         recordingState: root.viewState.recordingState
                         loggingStatus: root.viewState.loggingStatus
                         fileLogPath: root.viewState.fileLogPath
+                        logRootRefusal: root.viewState.logRootRefusal
                         onLoggingToggled: (enabled) => root.loggingEnabledToggled(enabled)
                         onLogRootSelected: (path) => root.logRootSelected(path)
                     }

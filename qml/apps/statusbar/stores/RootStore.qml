@@ -12,7 +12,8 @@ QtObject {
     property QtObject sessionDetails: SessionDetailsManager
     property QtObject interfaces: TmStores.ComInterfacesStore
 
-    readonly property var comStatusModel: interfaces ? interfaces.interfacesModel : null
+    // The active session's interfaces: a session the user only views has no say in the bar.
+    readonly property var comStatusModel: interfaces ? interfaces.activeSessionInterfacesModel : null
     readonly property bool loggingEnabled: backend ? backend.loggingEnabled : false
     readonly property bool canStartLogging: !!sessionDetails && !!sessionDetails.currentSession
     readonly property int recordingInterfaceCount: backend && backend.fileLogStats ? Object.keys(backend.fileLogStats).length : 0

@@ -41,6 +41,16 @@ Item {
         return unit.length > 0 ? text + " " + unit : text
     }
 
+
+    // The readout's text with the unit, measured in the readout's font.
+    TextMetrics {
+        id: readoutMetrics
+
+        font.pixelSize: 13
+        font.bold: true
+        text: root.formatValue(throttle.currentValue, root.readoutDecimals)
+    }
+
     ThrottledValueProxy {
         id: throttle
 
@@ -159,6 +169,7 @@ Item {
             width: parent.width
             height: parent.height
             y: (widget._shownSub - widget._anchorSub) * widget._subSpacing
+            opacity: LiveValue.opacity(root.manager)
 
             Repeater {
                 objectName: "ticks"
@@ -229,15 +240,24 @@ Item {
             opacity: 0.25
         }
 
+        // Never wider than the body: a narrow tape shows the value and leaves out the unit. Without
+        // a value it reads "Signal unavailable" or an em dash.
         TapeReadout {
+            id: readout
+
+            readonly property real _room: widget.width - 2 * widget.border.width
+            readonly property bool _unitFits: readoutMetrics.advanceWidth + _arrowWidth + 12 <= _room
+
             objectName: "tapeReadout"
-            width: implicitWidth
+            width: Math.min(implicitWidth, _room)
             height: implicitHeight
             anchors.right: parent.right
             anchors.rightMargin: 2
             anchors.verticalCenter: parent.verticalCenter
             z: 5
-            readoutText: root.formatValue(throttle.currentValue, root.readoutDecimals)
+            opacity: LiveValue.opacity(root.manager)
+            readoutText: !LiveValue.hasValue(root.manager) ? LiveValue.text(root.manager, 0, -1)
+                       : _unitFits ? readoutMetrics.text : Number(throttle.currentValue).toFixed(root.readoutDecimals)
         }
     }
 }

@@ -1,0 +1,29 @@
+#include "models/sessioninterfacesstatemodel.h"
+
+#include "app/backend.h"
+#include "com/commanager.h"
+
+SessionInterfacesStateModel::SessionInterfacesStateModel(QObject *parent)
+    : ComInterfacesStateModel(parent)
+{
+    synchronise(instanceNames());
+}
+
+void SessionInterfacesStateModel::setSessionId(int sessionId)
+{
+    if (sessionId == m_sessionId)
+        return;
+    m_sessionId = sessionId;
+    synchronise(instanceNames());
+    emit sessionIdChanged();
+}
+
+QStringList SessionInterfacesStateModel::instanceNames() const
+{
+    return m_sessionId > 0 ? Backend::instance()->sessionInterfaceNames(m_sessionId) : QStringList();
+}
+
+Enums::ComState SessionInterfacesStateModel::initialState(const QString &instanceName) const
+{
+    return comManager()->comState(instanceName);
+}

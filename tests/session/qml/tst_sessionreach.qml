@@ -1,0 +1,327 @@
+import QtQuick
+import QtTest
+import Tandemix
+import imports.utils 1.0 as TmUtils
+import imports.commonstores 1.0 as TmStores
+import apps.session
+import "SessionTestUtils.js" as Utils
+
+// The sessions page where the program's 1600 x 800 window puts it (right of the 60 px rail,
+// between the 32 px menu bar and the 42 px status bar), against the real core: every control the
+// user needs lies in the visible area, and what is typed into it is checked.
+TestCase {
+    id: testCase
+    name: "SessionReach"
+    width: 1600
+    height: 800
+    visible: true
+    when: windowShown
+
+    readonly property rect pageArea: Qt.rect(60, 32, 1540, 726)
+    property int activeId: -1
+
+    Component {
+        id: pageComponent
+        Item {
+            property alias main: main
+            x: testCase.pageArea.x
+            y: testCase.pageArea.y
+            width: testCase.pageArea.width
+            height: testCase.pageArea.height
+            Main {
+                id: main
+                anchors.fill: parent
+            }
+        }
+    }
+
+    function initTestCase() {
+        TmUtils.WindowContext.updateDimensions(width, height)
+        Backend.tryInitialize()
+        verify(Backend.initialized)
+    }
+
+    function init() {
+        Backend.disconnectAll()
+        tryVerify(() => !Backend.anyComInterfaceIsBusy, 5000)
+        Utils.deleteAllSessions(Backend, Mediator)
+        activeId = newSession("Default")
+        UiStateManager.activeSessionId = activeId
+        UiStateManager.viewedSessionId = activeId
+    }
+
+    function newSession(name) {
+        Backend.createSession(name)
+        return Utils.sessionIdByName(Mediator, name)
+    }
+
+    function addInterface(sessionId, name, type, signalMaps) {
+        verify(Backend.createComInterface(sessionId, name, type).isSuccess)
+        if (signalMaps)
+            Backend.saveInterfaceSignals(sessionId, name, signalMaps)
+    }
+
+    function createMain() {
+        const page = createTemporaryObject(pageComponent, testCase)
+        verify(page)
+        waitForRendering(page.main)
+        return page.main
+    }
+
+    function child(parentItem, name) {
+        const found = findChild(parentItem, name)
+        verify(found, "no child " + name)
+        return found
+    }
+
+    function sceneRect(item) {
+        return item.mapToItem(testCase, 0, 0, item.width, item.height)
+    }
+
+    function inside(r, area) {
+        return r.x >= area.x - 0.5 && r.y >= area.y - 0.5 && r.x + r.width <= area.x + area.width + 0.5
+                && r.y + r.height <= area.y + area.height + 0.5
+    }
+
+    function overlaps(a, b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height
+    }
+
+    // The item is shown whole: inside the page's area and inside every clipping item around it.
+    function verifyInView(item, what) {
+        verify(item.visible && item.width > 0 && item.height > 0, what + " is not shown")
+        const r = sceneRect(item)
+        verify(inside(r, pageArea), what + " lies outside the page: " + JSON.stringify(r))
+        for (let p = item.parent; p; p = p.parent) {
+            if (p.clip)
+                verify(inside(r, sceneRect(p)), what + " is cut by " + (p.objectName || p) + ": " + JSON.stringify(r))
+        }
+    }
+
+    function signalMap(name, extra) {
+        return Object.assign({ "name": name, "dataType": "float64", "minValue": 0, "maxValue": 100 }, extra || {})
+    }
+
+    function test_signalFormButtonsInReach_data() {
+        const s7 = { "dataType": "int16", "db": 10, "byteOffset": 4, "bit": 2 }
+        return [
+            { tag: "a signal of a session that is not active", type: "Simulated", active: false },
+            { tag: "an S7 signal with addressing", type: "Simatic S7", active: true, extra: s7 },
+            { tag: "a UDP signal with addressing", type: "Udp", active: true, extra: { "byteOffset": 3, "bit": 1 } },
+            { tag: "a serial signal with addressing", type: "SerialPort", active: true, extra: { "byteOffset": 2 } },
+            { tag: "an MQTT signal with addressing", type: "MQTT", active: true,
+              extra: { "topic": "plant/line/temperature", "jsonPath": "$.value" } },
+            { tag: "the first signal of an empty list", type: "Simulated", active: true, empty: true },
+            { tag: "the delete confirmation", type: "Simatic S7", active: true, extra: s7, confirm: true }
+        ]
+    }
+
+    function test_signalFormButtonsInReach(data) {
+        let sessionId = activeId
+        if (!data.active) {
+            sessionId = newSession("Viewed")
+            UiStateManager.viewedSessionId = sessionId
+        }
+        addInterface(sessionId, "If", data.type,
+                     data.empty ? [] : [signalMap("First", data.extra), signalMap("Second", data.extra)])
+        const main = createMain()
+        const store = main.sessionDetailsStore.comInterfaceConfigStore
+        compare(store.currentInstanceName, "If")
+        if (data.empty)
+            store.removeAllSignals()
+        const editor = child(main, "signalListView")
+        if (data.empty)
+            editor.openNew()
+        else
+            editor.selectAt(0)
+        if (data.confirm)
+            mouseClick(child(editor, "deleteSignalButton"))
+        waitForRendering(main)
+
+        const names = data.confirm ? ["confirmRemoveButton"]
+                                   : data.empty ? ["saveSignalButton", "cancelSignalButton"]
+                                                : ["saveSignalButton", "deleteSignalButton", "cancelSignalButton"]
+        const blockers = ["activationAlert", "signalHintAlert", "connectButton"]
+        for (const name of names) {
+            const button = child(editor, name)
+            verifyInView(button, name)
+            for (const blocker of blockers) {
+                const other = child(main, blocker)
+                verify(!other.visible || !overlaps(sceneRect(button), sceneRect(other)),
+                       name + " lies under " + blocker)
+            }
+        }
+
+        // Escape answers like the Cancel on show: the confirmation first, then the form.
+        keyClick(Qt.Key_Escape)
+        if (data.confirm) {
+            verify(!editor.confirmingDelete)
+            verify(editor.detailVisible)
+            keyClick(Qt.Key_Escape)
+        }
+        verify(!editor.detailVisible)
+    }
+
+    function test_aLongSessionNameGivesWay() {
+        const name = "N".repeat(300)
+        const id = newSession(name)
+        addInterface(id, "Demo", "Simulated")
+        UiStateManager.viewedSessionId = id
+        const main = createMain()
+        const label = child(main, "sessionNameLabel")
+        compare(label.text, name)
+        verify(label.truncated)
+        for (const control of ["editButton", "comTab", "loggingTab"])
+            verifyInView(child(main, control), control)
+        mouseClick(child(main, "loggingTab"))
+        tryVerify(() => child(main, "loggingConfigPanel").visible)
+    }
+
+    function test_logFolderTakesOnlyAbsoluteFolders_data() {
+        return [
+            { tag: "relative text with markup", text: "rel dir <b>x</b>", taken: false },
+            { tag: "an absolute folder", text: "/tmp/tandemix test logs", taken: true, stored: "/tmp/tandemix test logs" },
+            { tag: "surrounding blanks", text: "  /tmp/logs  ", taken: true, stored: "/tmp/logs" },
+            { tag: "an emptied field", text: "", taken: true, stored: "" }
+        ]
+    }
+
+    function test_logFolderTakesOnlyAbsoluteFolders(data) {
+        addInterface(activeId, "Demo", "Simulated")
+        const main = createMain()
+        mouseClick(child(main, "loggingTab"))
+        const field = child(main, "logRootField")
+        tryVerify(() => field.visible)
+        const defaultFolder = Backend.defaultLogPath()
+        // A folder of its own first, so that an emptied field has something to clear.
+        field.text = "/tmp/earlier"
+        field.editingFinished()
+        compare(SessionDetailsManager.getLoggingConfig().filePath, "/tmp/earlier")
+
+        field.text = data.text
+        field.editingFinished()
+        const refusal = child(main, "logRootRefusal")
+        compare(refusal.visible, !data.taken)
+        if (!data.taken) {
+            verify(refusal.text.indexOf(data.text) >= 0)
+            compare(refusal.textFormat, Text.PlainText)
+            compare(field.text, data.text)
+            compare(SessionDetailsManager.getLoggingConfig().filePath, "/tmp/earlier")
+            compare(main.loggingStore.fileLogPath, "/tmp/earlier")
+            return
+        }
+        compare(SessionDetailsManager.getLoggingConfig().filePath, data.stored)
+        const shown = data.stored !== "" ? data.stored : defaultFolder
+        compare(main.loggingStore.fileLogPath, shown)
+        compare(field.text, shown)
+    }
+
+    function test_addRowOpensUnselected() {
+        addInterface(activeId, "Demo", "Simulated")
+        const main = createMain()
+        const details = main.sessionDetailsStore
+        // The type list arrives after the box was made, as at every start.
+        details.comInterfaceNames = []
+        details.loadAvailablePluginTypes()
+        verify(details.comInterfaceNames.length > 0)
+        mouseClick(child(main, "addInterfaceButton"))
+        const box = child(main, "interfaceTypeBox")
+        compare(box.currentIndex, -1)
+        compare(box.displayText, "Select COM type...")
+        compare(child(main, "interfaceNameField").text, "")
+        verify(!child(main, "acceptInterfaceButton").enabled)
+    }
+
+    function test_numberFieldsRefuseOutOfRangeInput_data() {
+        return [
+            { tag: "a minus below the minimum", text: "-5", taken: false },
+            { tag: "above the maximum", text: "70000", taken: false },
+            { tag: "within the range", text: "8883", taken: true }
+        ]
+    }
+
+    function test_numberFieldsRefuseOutOfRangeInput(data) {
+        addInterface(activeId, "Broker", "MQTT")
+        const main = createMain()
+        const port = child(main, "numberField_port")
+        // Ports read as plain digits.
+        compare(port.displayText, "1883")
+        compare(port.contentItem.text, "1883")
+        const fields = child(main, "configFieldsListView")
+        const reported = createTemporaryQmlObject("import QtTest; SignalSpy { signalName: \"fieldUpdated\" }", testCase)
+        reported.target = fields
+
+        port.contentItem.forceActiveFocus()
+        port.contentItem.selectAll()
+        for (const c of data.text)
+            keyClick(c)
+        compare(port.contentItem.text, data.text)
+        keyClick(Qt.Key_Return)
+        const refusal = child(main, "numberRefusal_port")
+        if (data.taken) {
+            compare(reported.count, 1)
+            compare(reported.signalArguments[0][1], Number(data.text))
+            verify(!refusal.visible)
+            compare(SessionDetailsManager.getInterfaceConfig("Broker").port, Number(data.text))
+            return
+        }
+        compare(reported.count, 0)
+        verify(refusal.visible)
+        verify(refusal.text.indexOf(data.text) >= 0)
+        verify(refusal.text.indexOf("1 to 65535") >= 0)
+        tryCompare(port.contentItem, "text", "1883")
+        compare(port.value, 1883)
+        verify(SessionDetailsManager.getInterfaceConfig("Broker").port !== Number(data.text))
+    }
+
+    function test_statusBarListsTheActiveSession() {
+        addInterface(activeId, "Demo", "Simulated")
+        const other = newSession("Other")
+        addInterface(other, "Elsewhere", "Simulated")
+        addInterface(other, "Far", "Simulated")
+        UiStateManager.viewedSessionId = other
+        const main = createMain()
+        compare(main.sessionViewState.currentInstanceName, "Elsewhere")
+        const model = TmStores.ComInterfacesStore.activeSessionInterfacesModel
+        const names = () => {
+            const list = []
+            for (let i = 0; i < model.rowCount(); ++i)
+                list.push(model.data(model.index(i, 0), 257))
+            return list
+        }
+        compare(names(), ["Demo"])
+        UiStateManager.activeSessionId = other
+        compare(names(), ["Elsewhere", "Far"])
+        UiStateManager.activeSessionId = -1
+        compare(names(), [])
+    }
+
+    function test_pagerAndTabsStayClear() {
+        Utils.createSessions(Backend, Mediator, "Paged", 25)
+        for (let i = 1; i <= 12; ++i)
+            addInterface(activeId, "Interface " + i, "Simulated")
+        const main = createMain()
+        const list = child(main, "sessionListView")
+        for (const control of ["prevPageButton", "pageLabel", "nextPageButton", "pageSizeChoice"])
+            verifyInView(child(list, control), control)
+
+        // Tabs flicked to the left end at the bar's edge, not under the "+".
+        const tabs = child(main, "interfaceTabs")
+        verify(tabs.contentWidth > tabs.width)
+        tabs.contentItem.contentX = tabs.contentWidth - tabs.width
+        const first = child(main, "interfaceTab_Interface 1")
+        verify(sceneRect(first).x < sceneRect(tabs).x)
+        verify(tabs.clip)
+        const plus = child(main, "addInterfaceButton")
+        verify(sceneRect(plus).x + plus.width <= sceneRect(tabs).x)
+    }
+
+    function test_warningHintShowsAWarningSign() {
+        addInterface(activeId, "Plc", "Simatic S7")
+        const main = createMain()
+        const hint = child(main, "signalHintAlert")
+        verify(hint.visible)
+        compare(hint.text, "Load or add at least one signal to connect")
+        compare(hint.icon, TmUtils.Icons.warning)
+    }
+}
