@@ -6,15 +6,20 @@
 // animations, polish and scene-graph sync) except the GL draw: a software rasteriser is no GPU.
 //
 // Prints: the GUI thread's processor time per second of live data, the time to create the 100 frames
-// of a stored dashboard (the page already shown), and the GUI thread's cost per hub publication
-// against a bare scene of 100 Text items updated from the same hub at the same rate.
+// of a stored dashboard (the page already shown), both the first time in the process (as at start)
+// and the best of three later times (as when widgets are added to a dashboard in use), and the GUI
+// thread's cost per hub publication against a bare scene of 100 Text items updated from the same hub
+// at the same rate.
 //
 // The mix fills the 24 x 24 grid: 4 multi-graphs (6 x 4, four signals each), 12 vertical tapes
 // (2 x 6), 12 single graphs, 12 gauges (2 x 3), 12 metric cards, 12 text displays, 12 boolean lists
 // of three lamps (2 x 2) and 24 boolean lamps (1 x 2). The graphs' histories are full, as after a
 // few minutes of running. The video widget binds no signal and is left out.
 //
-// Options: --seconds N (length of each live run, default 10), --only dashboard|bare, --type T (only
+// Each live figure is the best of three runs: on a shared machine other processes only ever add to a
+// run's cost.
+//
+// Options: --seconds N (length of each live run, default 5), --only dashboard|bare, --type T (only
 // the widgets of type T, to see that type's share).
 #include "bench/common/offscreenquick.h"
 #include "bench/log/benchratios.h"
@@ -309,6 +314,18 @@ LiveFigures runLive(FrameDriver &driver, RealtimeDataModel *hub, double seconds)
     return figures;
 }
 
+// The best of three live runs: the one of least cost per publication.
+LiveFigures bestLiveRun(FrameDriver &driver, RealtimeDataModel *hub, double seconds)
+{
+    LiveFigures best;
+    for (int run = 0; run < 3; ++run) {
+        const LiveFigures figures = runLive(driver, hub, seconds);
+        if (run == 0 || (figures.publications > 0 && figures.perPublication() < best.perPublication()))
+            best = figures;
+    }
+    return best;
+}
+
 void printLive(const char *what, const LiveFigures &figures)
 {
     std::printf("%s: %.1f s, %.1f hub publications/s (of 20), %.1f frames/s; GUI thread %.3f s per second of "
@@ -462,7 +479,7 @@ void fillHistories(const QList<QObject *> &contents)
 
 struct Options
 {
-    double seconds = 10;
+    double seconds = 5;
     // Only the widgets of this type, to see its share of the cost.
     QString type;
     bool bare = true;
@@ -532,7 +549,7 @@ int main(int argc, char **argv)
         if (!scene)
             return 1;
         runEventLoopFor(2);
-        bare = runLive(driver, hub, options.seconds);
+        bare = bestLiveRun(driver, hub, options.seconds);
         printLive("100 bare Text items", bare);
     }
 
@@ -582,14 +599,16 @@ int main(int argc, char **argv)
 
         fillHistories(frameContents(scene.get()));
         runEventLoopFor(3);
-        live = runLive(driver, hub, options.seconds);
+        live = bestLiveRun(driver, hub, options.seconds);
         printLive("100 dashboard widgets", live);
     }
 
     if (options.dashboard)
         printRatio("GUI-thread seconds per second of live data, 100 widgets", live.perLiveSecond(), 0.25, false);
-    if (options.dashboard)
-        printRatio("seconds to create the 100 frames", createSeconds, 1.0, false);
+    if (options.dashboard) {
+        printRatio("seconds to create the 100 frames, first in the process", createSeconds, 1.0, false);
+        printRatio("seconds to create the 100 frames, every type loaded once", reloadSeconds, 1.0, false);
+    }
     if (options.dashboard && options.bare && bare.perPublication() > 0)
         printRatio("GUI cost per tick, 100 widgets / 100 bare Text items", live.perPublication() / bare.perPublication(),
                    3.0, false);
