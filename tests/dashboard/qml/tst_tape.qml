@@ -190,6 +190,37 @@ TestCase {
         }
     }
 
+    // Wherever a glide stands, between whole minor steps or on them, the laid-out ticks reach past
+    // both edges of the body: the scale never shows a bare end.
+    function test_ticksCoverTheBodyWhileGliding_data() {
+        return [
+            { tag: "100 px", height: 100 },
+            { tag: "233 px", height: 233 },
+            { tag: "500 px", height: 500 }
+        ]
+    }
+
+    function test_ticksCoverTheBodyWhileGliding(data) {
+        const t = tape("Sym", { height: data.height })
+        const body = findChild(t, "tapeBody")
+        const field = findChild(t, "tickField")
+        const ticks = findChild(t, "ticks")
+        for (const shown of [0, 0.01, 0.5, 0.99, 1, -3.7, 12.49, 12.5, 12.51, 1e9 + 0.5]) {
+            body._shownSub = shown
+            let top = Infinity
+            let bottom = -Infinity
+            for (let i = 0; i < ticks.count; ++i) {
+                const tick = ticks.itemAt(i)
+                const centre = field.y + tick.y + tick.height / 2
+                top = Math.min(top, centre)
+                bottom = Math.max(bottom, centre)
+            }
+            const spacing = ticks.itemAt(0).height
+            verify(top <= -spacing / 2, "top at " + top + " for " + shown)
+            verify(bottom >= body.height + spacing / 2, "bottom at " + bottom + " for " + shown)
+        }
+    }
+
     function test_readoutFitsTheBody_data() {
         return [
             { tag: "wide", width: 200, text: "42 m" },

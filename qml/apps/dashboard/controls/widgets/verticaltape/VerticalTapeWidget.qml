@@ -83,7 +83,11 @@ Item {
         readonly property int _subsPerUnit: 5
         readonly property real _unitSpacing: root.hasRange ? Math.max(40, height / root._labelsInView) : 40
         readonly property real _subSpacing: _unitSpacing / _subsPerUnit
-        readonly property int _bufferSubs: _subsPerUnit * 2
+        // The laid-out range follows the shown position, so two ticks past each end of the view
+        // cover it wherever the glide stands.
+        readonly property int _bufferSubs: 2
+        // A glide goes at most this far; a longer jump is shown at once.
+        readonly property int _glideSubs: _subsPerUnit * 2
         readonly property int _visibleSubs: Math.ceil(height / _subSpacing) + _bufferSubs * 2
         // Minor indexes are whole numbers held as reals: a value of 1e9 in steps of 0.2 is far
         // beyond a 32-bit integer. A value that is not finite leaves the scale where it stood.
@@ -92,7 +96,7 @@ Item {
         // the glide moves the layer, and a tick changes only when the glide carries it out at one end
         // of the laid-out range and in at the other.
         property real _shownSub: _centreSub
-        // A jump beyond the ticks laid out past the view is not glided: there would be nothing to see.
+        // Whether a change of _centreSub glides.
         property bool _glide: true
         readonly property real _firstSub: Math.floor(_shownSub) - Math.floor(_visibleSubs / 2)
         readonly property int _tickCount: _visibleSubs + 1
@@ -113,7 +117,7 @@ Item {
             const centre = throttle.currentValue / root.minorStep
             if (!isFinite(centre))
                 return
-            _glide = Math.abs(centre - _shownSub) <= _bufferSubs
+            _glide = Math.abs(centre - _shownSub) <= _glideSubs
             _centreSub = centre
             _glide = true
         }
