@@ -12,6 +12,18 @@
 #include <ctime>
 #include <memory>
 
+/// The item named name under root in the visual tree (delegates are not QObject children).
+inline QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 /// Processor time of the calling thread, in seconds.
 inline double threadSeconds()
 {

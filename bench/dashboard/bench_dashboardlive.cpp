@@ -336,30 +336,32 @@ void printLive(const char *what, const LiveFigures &figures)
                 figures.publications ? figures.syncSeconds / figures.publications * 1e3 : 0.0);
 }
 
-QQuickItem *findItem(QQuickItem *root, const QString &name)
+// A scene in its own offscreen window, with the driver of its frames.
+struct LiveScene
 {
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
+    OffscreenQuick quick;
+    std::unique_ptr<FrameDriver> driver;
+    std::unique_ptr<QQuickItem> root;
 
-std::unique_ptr<QQuickItem> createScene(QQmlEngine &engine, OffscreenQuick &quick, const char *qml)
-{
-    QQmlComponent component(&engine);
-    component.setData(qml, QUrl(QStringLiteral("qrc:/bench/DashboardLive.qml")));
-    std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem *>(component.create()));
-    if (!item) {
-        std::fprintf(stderr, "bench_dashboardlive: %s\n", qPrintable(component.errorString()));
-        return item;
+    bool open(QQmlEngine &engine, const char *qml)
+    {
+        if (!quick.create(windowSize)) {
+            std::fprintf(stderr, "bench_dashboardlive: no OpenGL context (run on an X display with OpenGL)\n");
+            return false;
+        }
+        driver = std::make_unique<FrameDriver>(quick);
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl(QStringLiteral("qrc:/bench/DashboardLive.qml")));
+        root.reset(qobject_cast<QQuickItem *>(component.create()));
+        if (!root) {
+            std::fprintf(stderr, "bench_dashboardlive: %s\n", qPrintable(component.errorString()));
+            return false;
+        }
+        root->setParentItem(quick.window()->contentItem());
+        root->setSize(windowSize);
+        return true;
     }
-    item->setParentItem(quick.window()->contentItem());
-    item->setSize(windowSize);
-    return item;
-}
+};
 
 const char *bareSceneQml = R"(
 import QtQuick
@@ -539,17 +541,11 @@ int main(int argc, char **argv)
 
     LiveFigures bare;
     if (options.bare) {
-        OffscreenQuick quick;
-        if (!quick.create(windowSize)) {
-            std::fprintf(stderr, "bench_dashboardlive: no OpenGL context (run on an X display with OpenGL)\n");
-            return 1;
-        }
-        FrameDriver driver(quick);
-        std::unique_ptr<QQuickItem> scene = createScene(engine, quick, bareSceneQml);
-        if (!scene)
+        LiveScene scene;
+        if (!scene.open(engine, bareSceneQml))
             return 1;
         runEventLoopFor(2);
-        bare = bestLiveRun(driver, hub, options.seconds);
+        bare = bestLiveRun(*scene.driver, hub, options.seconds);
         printLive("100 bare Text items", bare);
     }
 
@@ -557,15 +553,11 @@ int main(int argc, char **argv)
     double createSeconds = 0;
     double reloadSeconds = 0;
     if (options.dashboard) {
-        OffscreenQuick quick;
-        if (!quick.create(windowSize)) {
-            std::fprintf(stderr, "bench_dashboardlive: no OpenGL context (run on an X display with OpenGL)\n");
+        LiveScene page;
+        if (!page.open(engine, dashboardSceneQml))
             return 1;
-        }
-        FrameDriver driver(quick);
-        std::unique_ptr<QQuickItem> scene = createScene(engine, quick, dashboardSceneQml);
-        if (!scene)
-            return 1;
+        FrameDriver &driver = *page.driver;
+        QQuickItem *scene = page.root.get();
         auto *store = scene->property("store").value<QObject *>();
         // The page stands with an empty dashboard, then the stored one opens: the frames are created
         // and drawn for the first time.
@@ -584,7 +576,7 @@ int main(int argc, char **argv)
             return threadSeconds() - start - driver.drawSeconds();
         };
         createSeconds = openDashboard();
-        QList<QObject *> contents = frameContents(scene.get());
+        QList<QObject *> contents = frameContents(scene);
         if (options.type.isEmpty() && contents.size() != widgetCount) {
             std::fprintf(stderr, "bench_dashboardlive: %lld frames have content, not 100\n", qlonglong(contents.size()));
             return 1;
@@ -597,7 +589,7 @@ int main(int argc, char **argv)
                     createSeconds, reloadSeconds);
         std::fflush(stdout);
 
-        fillHistories(frameContents(scene.get()));
+        fillHistories(frameContents(scene));
         runEventLoopFor(3);
         live = bestLiveRun(driver, hub, options.seconds);
         printLive("100 dashboard widgets", live);

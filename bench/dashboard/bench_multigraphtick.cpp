@@ -75,18 +75,6 @@ void loadFullHistories(GraphSignalManager &manager, double windowSeconds)
     }
 }
 
-// The item named name under root in the visual tree (delegates are not QObject children).
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // What one tick handed to the views, for the geometry baseline.
 struct DrawnTick
 {
