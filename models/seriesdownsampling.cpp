@@ -133,6 +133,34 @@ bool hasData(double minValue, double maxValue)
     return minValue <= maxValue;
 }
 
+// End of bucket b (below the last bucket): the first sample from first on whose bucket lies beyond
+// b, as correctedBucketEnd places it. Regular samples fill neighbouring buckets alike, so the end is
+// first guessed at the previous bucket's size from first and moved by at most one sample on the
+// comparison with the edge. (t - t0) / width rounds to below b + 1 for an offset well inside the
+// edge and to b + 1 or more for one well beyond it: a margin of 1e-14 of the edge is far wider than
+// the few units in the last place by which the quotient and the edge's product can be off. A guess
+// further off, or a sample that near the edge, takes the search that places every sample.
+inline qsizetype bucketEnd(const double *times, qsizetype first, qsizetype guess, qsizetype end, int b, double t0,
+                           double width, int bucketCount)
+{
+    const double edge = double(b + 1) * width;
+    if (guess > first + 1 && guess + 1 < end) {
+        const double *t = times + guess;
+        const bool stepBack = !(t[-1] - t0 < edge);
+        const bool stepOn = !stepBack && t[0] - t0 < edge;
+        const qsizetype moved = guess + qsizetype(stepOn) - qsizetype(stepBack);
+        const double margin = edge * 1e-14;
+        const bool clearBefore = times[moved - 1] - t0 < edge - margin;
+        const bool clearAfter = times[moved] - t0 >= edge + margin;
+        if (clearBefore && clearAfter)
+            return moved;
+    }
+    qsizetype next = first;
+    while (next < end && times[next] - t0 < edge)
+        ++next;
+    return correctedBucketEnd(times, first, next, end, b, t0, width, bucketCount);
+}
+
 } // namespace
 
 std::pair<qsizetype, qsizetype> timeRangeIndices(const double *times, qsizetype count, double t0, double t1)
@@ -225,48 +253,41 @@ QList<QPointF> minMaxDecimate(const double *times, const double *values, qsizety
         return copyRange(times, values, start, end);
 
     const double width = (t1 - t0) / bucketCount;
-    // At most two points per bucket: a gap marker follows at least one empty bucket.
+    // At most two points per bucket: a gap marker follows at least one empty bucket. A bucket
+    // writes both of its slots and keeps one or two of them.
     QList<QPointF> points(2 * qsizetype(bucketCount));
     QPointF *out = points.data();
     qsizetype written = 0;
     bool gapPending = false;
     qsizetype first = start;
+    qsizetype previousSize = 0;
     for (int b = 0; b < bucketCount; ++b) {
-        // The bucket's samples are taken while its end is searched; a corrected end (rare) rescans.
-        Extremes extremes;
-        qsizetype next = first;
-        if (b < bucketCount - 1) {
-            const double edge = double(b + 1) * width;
-            while (next < end && times[next] - t0 < edge)
-                takeSample(extremes, values, next++);
-            const qsizetype corrected = correctedBucketEnd(times, first, next, end, b, t0, width, bucketCount);
-            if (corrected != next)
-                extremes = locateExtremes(values, first, corrected);
-            next = corrected;
-        } else {
-            next = end;
-            extremes = locateExtremes(values, first, end);
-        }
+        const qsizetype next = b < bucketCount - 1
+                ? bucketEnd(times, first, first + previousSize, end, b, t0, width, bucketCount)
+                : end;
+        const Extremes extremes = locateExtremes(values, first, next);
+        previousSize = next - first;
         first = next;
 
         if (!hasData(extremes.minValue, extremes.maxValue)) {
             gapPending = gapAware && written > 0;
             continue;
         }
+        if (gapPending) {
+            out[written++] = QPointF(t0 + (b - 0.5) * width, std::numeric_limits<double>::quiet_NaN());
+            gapPending = false;
+        }
         // An extreme never taken from a sample keeps time 0.
         const double minTime = extremes.minIndex >= 0 ? times[extremes.minIndex] : 0.0;
         const double maxTime = extremes.maxIndex >= 0 ? times[extremes.maxIndex] : 0.0;
-        if (gapPending)
-            out[written++] = QPointF(t0 + (b - 0.5) * width, std::numeric_limits<double>::quiet_NaN());
-        if (minTime <= maxTime) {
-            out[written++] = QPointF(minTime, extremes.minValue);
-            if (extremes.maxValue != extremes.minValue)
-                out[written++] = QPointF(maxTime, extremes.maxValue);
-        } else {
-            out[written++] = QPointF(maxTime, extremes.maxValue);
-            out[written++] = QPointF(minTime, extremes.minValue);
-        }
-        gapPending = false;
+        const QPointF lowest(minTime, extremes.minValue);
+        const QPointF highest(maxTime, extremes.maxValue);
+        // In time order, selected rather than branched on: which comes first is as unpredictable as
+        // the data.
+        const bool lowestFirst = minTime <= maxTime;
+        out[written] = lowestFirst ? lowest : highest;
+        out[written + 1] = lowestFirst ? highest : lowest;
+        written += 1 + qsizetype(!lowestFirst || extremes.maxValue != extremes.minValue);
     }
     points.resize(written);
     return points;

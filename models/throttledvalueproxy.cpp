@@ -2,11 +2,84 @@
 
 #include "models/singlesignalmanager.h"
 
+#include <QCoreApplication>
+#include <QHash>
+#include <QList>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// The tick of one interval. It runs while proxies wait on it and stops after a tick that found
+// none, so a steady stream of values keeps an even beat.
+class ProxyTicker : public QObject
+{
+public:
+    explicit ProxyTicker(int interval)
+        : QObject(QCoreApplication::instance())
+    {
+        m_timer.setInterval(interval);
+        connect(&m_timer, &QTimer::timeout, this, &ProxyTicker::tick);
+    }
+
+    // The ticker of the interval, made on first use; null without an application object.
+    static ProxyTicker *forInterval(int interval)
+    {
+        static QHash<int, QPointer<ProxyTicker>> tickers;
+        QPointer<ProxyTicker> &ticker = tickers[interval];
+        if (!ticker && QCoreApplication::instance())
+            ticker = new ProxyTicker(interval);
+        return ticker;
+    }
+
+    void add(ThrottledValueProxy *proxy)
+    {
+        m_waiting.append(proxy);
+        if (!m_timer.isActive())
+            m_timer.start();
+    }
+
+    void remove(ThrottledValueProxy *proxy)
+    {
+        m_waiting.removeOne(proxy);
+        // A proxy that goes away while the tick runs (its widget closed by another's change) is
+        // skipped.
+        std::replace(m_due.begin(), m_due.end(), proxy, static_cast<ThrottledValueProxy *>(nullptr));
+    }
+
+private:
+    void tick()
+    {
+        if (m_waiting.isEmpty()) {
+            m_timer.stop();
+            return;
+        }
+        // Proxies that get a value while the tick runs wait for the next one.
+        m_due = std::exchange(m_waiting, {});
+        for (qsizetype i = 0; i < m_due.size(); ++i) {
+            if (ThrottledValueProxy *proxy = m_due.at(i))
+                proxy->publishPending();
+        }
+        m_due.clear();
+    }
+
+    QTimer m_timer;
+    QList<ThrottledValueProxy *> m_waiting;
+    QList<ThrottledValueProxy *> m_due;
+};
+
+} // namespace
+
 ThrottledValueProxy::ThrottledValueProxy(QObject *parent)
     : QObject(parent)
 {
-    m_timer.setInterval(m_interval);
-    connect(&m_timer, &QTimer::timeout, this, &ThrottledValueProxy::onTimerTick);
+}
+
+ThrottledValueProxy::~ThrottledValueProxy()
+{
+    dropPending();
 }
 
 void ThrottledValueProxy::setSource(SingleSignalManager *source)
@@ -19,15 +92,14 @@ void ThrottledValueProxy::setSource(SingleSignalManager *source)
     if (source) {
         connect(source, &SingleSignalManager::currentValueChanged, this, &ThrottledValueProxy::onSourceValueChanged);
         connect(source, &QObject::destroyed, this, &ThrottledValueProxy::onSourceDestroyed);
+        // The new source's value shows at once: a value held for the previous source is dropped.
+        dropPending();
         m_pending = 0.0;
-        m_dirty = false;
-        m_timer.start();
         m_currentValue = source->currentValue();
         emit currentValueChanged();
     } else {
-        m_timer.stop();
+        dropPending();
         m_pending = 0.0;
-        m_dirty = false;
     }
     emit sourceChanged();
 }
@@ -36,20 +108,41 @@ void ThrottledValueProxy::setInterval(int milliseconds)
 {
     if (milliseconds == m_interval)
         return;
+    const bool dirty = m_dirty;
+    dropPending();
     m_interval = milliseconds;
-    m_timer.setInterval(milliseconds);
+    if (dirty)
+        markPending(m_pending);
     emit intervalChanged();
 }
 
 void ThrottledValueProxy::onSourceValueChanged()
 {
-    if (!m_source)
-        return;
-    m_pending = m_source->currentValue();
-    m_dirty = true;
+    if (m_source)
+        markPending(m_source->currentValue());
 }
 
-void ThrottledValueProxy::onTimerTick()
+void ThrottledValueProxy::markPending(double value)
+{
+    m_pending = value;
+    if (m_dirty)
+        return;
+    if (ProxyTicker *ticker = ProxyTicker::forInterval(m_interval)) {
+        m_dirty = true;
+        ticker->add(this);
+    }
+}
+
+void ThrottledValueProxy::dropPending()
+{
+    if (!m_dirty)
+        return;
+    m_dirty = false;
+    if (ProxyTicker *ticker = ProxyTicker::forInterval(m_interval))
+        ticker->remove(this);
+}
+
+void ThrottledValueProxy::publishPending()
 {
     if (!m_dirty)
         return;
@@ -61,8 +154,7 @@ void ThrottledValueProxy::onTimerTick()
 void ThrottledValueProxy::onSourceDestroyed()
 {
     // As if the source had been set to null: the published value stays, the proxy goes idle.
-    m_timer.stop();
+    dropPending();
     m_pending = 0.0;
-    m_dirty = false;
     emit sourceChanged();
 }

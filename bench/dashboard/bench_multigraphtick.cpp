@@ -8,6 +8,8 @@
 // their newest sample is a second old: 60 s (1,200 samples per slot at 20 per second, drawn whole)
 // and 300 s (6,000, reduced to at most 1,800 points).
 #include "bench/common/cputimereporter.h"
+#include "bench/common/offscreenquick.h"
+#include "bench/log/benchratios.h"
 #include "models/graphsignalmanager.h"
 #include "qml/imports/graphs/graphgeometry.h"
 #include "qml/imports/graphs/graphsview.h"
@@ -17,24 +19,19 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlListReference>
-#include <QQuickGraphicsDevice>
 #include <QQuickItem>
-#include <QQuickRenderControl>
-#include <QQuickRenderTarget>
-#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(TandemixPlugin)
@@ -78,18 +75,6 @@ void loadFullHistories(GraphSignalManager &manager, double windowSeconds)
     }
 }
 
-// The item named name under root in the visual tree (delegates are not QObject children).
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // What one tick handed to the views, for the geometry baseline.
 struct DrawnTick
 {
@@ -103,94 +88,6 @@ std::map<int, DrawnTick> &drawnTicks()
     static std::map<int, DrawnTick> ticks;
     return ticks;
 }
-
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-// Processor time spent in each part of the measured ticks.
-struct PhaseTimes
-{
-    double update = 0;
-    double polish = 0;
-    double sync = 0;
-};
-
-// An OpenGL context on an offscreen surface and a window rendered through a render control into a texture.
-class OffscreenQuick
-{
-public:
-    bool create(const QSize &size)
-    {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-        m_context.setFormat(QSurfaceFormat::defaultFormat());
-        if (!m_context.create())
-            return false;
-        m_surface.setFormat(m_context.format());
-        m_surface.create();
-        if (!m_context.makeCurrent(&m_surface))
-            return false;
-        m_window = std::make_unique<QQuickWindow>(&m_control);
-        m_window->setGraphicsDevice(QQuickGraphicsDevice::fromOpenGLContext(&m_context));
-        if (!m_control.initialize())
-            return false;
-        QOpenGLFunctions *gl = m_context.functions();
-        gl->glGenTextures(1, &m_texture);
-        gl->glBindTexture(GL_TEXTURE_2D, m_texture);
-        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size.width(), size.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        gl->glBindTexture(GL_TEXTURE_2D, 0);
-        m_window->setRenderTarget(QQuickRenderTarget::fromOpenGLTexture(m_texture, size));
-        m_window->setGeometry(0, 0, size.width(), size.height());
-        m_window->contentItem()->setSize(size);
-        return true;
-    }
-
-    ~OffscreenQuick()
-    {
-        if (m_texture && m_context.makeCurrent(&m_surface))
-            m_context.functions()->glDeleteTextures(1, &m_texture);
-    }
-
-    QQuickWindow *window() const { return m_window.get(); }
-
-    // Polish and scene-graph sync: what the GUI thread does for a frame before drawing.
-    void polishAndSync(PhaseTimes &phases)
-    {
-        const double start = threadSeconds();
-        m_control.polishItems();
-        const double polished = threadSeconds();
-        m_control.beginFrame();
-        m_control.sync();
-        m_frameOpen = true;
-        phases.polish += polished - start;
-        phases.sync += threadSeconds() - polished;
-    }
-
-    // Ends the frame, with its draw finished (so that the rasteriser's threads are idle when the
-    // next tick is timed) or without a draw.
-    void finishFrame(bool draw)
-    {
-        if (!m_frameOpen)
-            return;
-        m_frameOpen = false;
-        if (draw)
-            m_control.render();
-        m_control.endFrame();
-        if (draw)
-            m_context.functions()->glFinish();
-    }
-
-private:
-    QOpenGLContext m_context;
-    QOffscreenSurface m_surface;
-    QQuickRenderControl m_control;
-    std::unique_ptr<QQuickWindow> m_window;
-    GLuint m_texture = 0;
-    bool m_frameOpen = false;
-};
 
 // A multi-graph widget with 3 panes x 6 bound signals in an offscreen window, its plots 900 px wide.
 class WidgetTick
@@ -419,10 +316,19 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("TandemixBench"));
     QCoreApplication::setApplicationName(QStringLiteral("bench_multigraphtick"));
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // Each figure is the best of three runs unless the command line asks otherwise: on a shared
+    // machine other processes only ever add to a run's time.
+    std::vector<char *> arguments(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=3";
+    if (std::none_of(arguments.begin(), arguments.end(),
+                     [](const char *a) { return std::strncmp(a, "--benchmark_repetitions", 23) == 0; }))
+        arguments.push_back(repetitions);
+    int count = int(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     CpuTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     constexpr double target = 2.5;
+    constexpr double stretch = 2.0;
     bool met = true;
     for (const char *window : {"60", "300"}) {
         const auto seconds = [&](const char *name) {
@@ -444,6 +350,10 @@ int main(int argc, char **argv)
                     "a tick right after a draw %.3f ms (%.2f x)\n",
                     window, tick * 1000, tick * 1000 / tickMs * 100, tickMs, ratio, target, ratio - 1,
                     dataPath / geometry, afterDraw * 1000, afterDraw / geometry);
+        const std::string label = std::string("multi-graph tick / geometry rebuild, ") + window + " s window";
+        printRatio(label.c_str(), ratio, target, false);
+        if (std::strcmp(window, "300") == 0)
+            printRatio((label + " (stretch)").c_str(), ratio, stretch, false);
     }
     return met ? 0 : 1;
 }

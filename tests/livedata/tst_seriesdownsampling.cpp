@@ -368,6 +368,18 @@ void TestSeriesDownsampling::decimationMatchesFullRescan_data()
     QTest::addRow("samples on bucket edges") << times << values << 100 << 10.0;
     history(times, values, 3000, 0.0, 0.01, [](int i) { return double(i % 29); });
     QTest::addRow("samples on bucket edges, 300 buckets") << times << values << 300 << 30.0;
+    // Samples a unit in the last place before, on and after each edge of the unshifted window, where
+    // the quotient and the edge's product may round either way.
+    times.clear();
+    values.clear();
+    for (int k = 1; k < 100; ++k) {
+        const double edge = k * 0.1;
+        for (const double t : {std::nextafter(edge, 0.0), edge, std::nextafter(edge, 20.0)}) {
+            times.push_back(t);
+            values.push_back(double((k * 7 + int(times.size())) % 11));
+        }
+    }
+    QTest::addRow("samples a unit in the last place around bucket edges") << times << values << 100 << 10.0;
     history(times, values, 3000, 0.0, 0.1, [](int i) {
         switch (i % 11) {
         case 2: return NaN;

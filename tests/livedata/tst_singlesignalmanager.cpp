@@ -31,6 +31,7 @@ private slots:
     void proxyPublishesOncePerInterval();
     void proxySourceChanges();
     void proxyLetsGoOfADestroyedSource();
+    void proxiesOfOneIntervalShareATick();
 };
 
 void TestSingleSignalManager::registryHandsOutOneManagerPerSignal()
@@ -323,6 +324,58 @@ void TestSingleSignalManager::proxyLetsGoOfADestroyedSource()
     published.clear();
     QTest::qWait(200);
     QCOMPARE(published.count(), 0);
+}
+
+// The proxies of one interval publish in one tick, each its own latest value; a proxy that goes away
+// while others publish, or while its value waits, is left out, and one of another interval waits for
+// its own tick.
+void TestSingleSignalManager::proxiesOfOneIntervalShareATick()
+{
+    RealtimeDataModel hub(nullptr, nullptr);
+    hub.updateInterfaces({{"A", signalList({"x", "y", "z", "w"})}});
+    SingleSignalManager x("A", "x", &hub);
+    SingleSignalManager y("A", "y", &hub);
+    SingleSignalManager z("A", "z", &hub);
+    SingleSignalManager w("A", "w", &hub);
+    for (SingleSignalManager *source : {&x, &y, &z, &w})
+        source->ensureCapacity(2);
+
+    ThrottledValueProxy first;
+    auto second = std::make_unique<ThrottledValueProxy>();
+    auto third = std::make_unique<ThrottledValueProxy>();
+    ThrottledValueProxy slow;
+    first.setInterval(60);
+    second->setInterval(60);
+    third->setInterval(60);
+    slow.setInterval(60000);
+    first.setSource(&x);
+    second->setSource(&y);
+    third->setSource(&z);
+    slow.setSource(&w);
+    // The first proxy's publication closes the widget of the second, as a binding might.
+    connect(&first, &ThrottledValueProxy::currentValueChanged, &first, [&second] { second.reset(); });
+    QSignalSpy firstPublished(&first, &ThrottledValueProxy::currentValueChanged);
+    QSignalSpy thirdPublished(third.get(), &ThrottledValueProxy::currentValueChanged);
+    QSignalSpy slowPublished(&slow, &ThrottledValueProxy::currentValueChanged);
+
+    // A fifth proxy's value is still waiting when its widget closes. Ticks come only from the event
+    // loop, which does not run between the values' arrival and the close.
+    auto gone = std::make_unique<ThrottledValueProxy>();
+    gone->setInterval(60);
+    gone->setSource(&x);
+    QSignalSpy updated(&x, &SingleSignalManager::currentValueChanged);
+    hub.onNewData("A", {5.0, 2.0, 6.0, 4.0});
+    QVERIFY(updated.wait(2000));
+    gone.reset();
+
+    QVERIFY(firstPublished.wait(2000));
+    QCOMPARE(first.currentValue(), 5.0);
+    QVERIFY(!second);
+    // Published in the same tick, before the wait above ended.
+    QCOMPARE(thirdPublished.count(), 1);
+    QCOMPARE(third->currentValue(), 6.0);
+    QCOMPARE(slowPublished.count(), 0);
+    QCOMPARE(slow.currentValue(), 0.0);
 }
 
 QTEST_GUILESS_MAIN(TestSingleSignalManager)

@@ -38,7 +38,9 @@ Item {
         // Rasterise vector pictures at the height at which they are shown.
         sourceSize.height: Math.trunc(height) || 0
 
-        layer.enabled: true
+        // The colouring layer and its effect exist only while the icon is shown: a hidden icon, such
+        // as those of a widget's edit controls outside edit mode, costs no effect to create or keep.
+        layer.enabled: coloredImageRoot.visible
         layer.effect: ColorOverlay {
             color: coloredImageRoot.color
         }

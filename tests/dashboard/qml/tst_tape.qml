@@ -166,6 +166,61 @@ TestCase {
         }
     }
 
+    // The scale glides as one layer over ticks that keep their minor index while others move round:
+    // after each move every index of the laid-out range is drawn once, at its value's place.
+    function test_ticksStandAtTheirValues() {
+        const t = tape("Sym")
+        const body = findChild(t, "tapeBody")
+        const field = findChild(t, "tickField")
+        const ticks = findChild(t, "ticks")
+        for (const value of [3.4, 5.2, -1.7, 40]) {
+            publish("Sym", value)
+            tryCompare(body, "_centreSub", value / t.minorStep)
+            tryVerify(() => Math.abs(body._shownSub - body._centreSub) < 1e-9)
+            const seen = []
+            for (let i = 0; i < ticks.count; ++i) {
+                const tick = ticks.itemAt(i)
+                seen.push(tick.subIndex)
+                const centre = field.y + tick.y + tick.height / 2
+                fuzzyCompare(centre, body.height / 2 - (tick.subIndex - body._centreSub) * tick.height, 1e-6)
+            }
+            seen.sort((a, b) => a - b)
+            for (let k = 0; k < seen.length; ++k)
+                compare(seen[k], body._firstSub + k)
+        }
+    }
+
+    // Wherever a glide stands, between whole minor steps or on them, the laid-out ticks reach past
+    // both edges of the body: the scale never shows a bare end.
+    function test_ticksCoverTheBodyWhileGliding_data() {
+        return [
+            { tag: "100 px", height: 100 },
+            { tag: "233 px", height: 233 },
+            { tag: "500 px", height: 500 }
+        ]
+    }
+
+    function test_ticksCoverTheBodyWhileGliding(data) {
+        const t = tape("Sym", { height: data.height })
+        const body = findChild(t, "tapeBody")
+        const field = findChild(t, "tickField")
+        const ticks = findChild(t, "ticks")
+        for (const shown of [0, 0.01, 0.5, 0.99, 1, -3.7, 12.49, 12.5, 12.51, 1e9 + 0.5]) {
+            body._shownSub = shown
+            let top = Infinity
+            let bottom = -Infinity
+            for (let i = 0; i < ticks.count; ++i) {
+                const tick = ticks.itemAt(i)
+                const centre = field.y + tick.y + tick.height / 2
+                top = Math.min(top, centre)
+                bottom = Math.max(bottom, centre)
+            }
+            const spacing = ticks.itemAt(0).height
+            verify(top <= -spacing / 2, "top at " + top + " for " + shown)
+            verify(bottom >= body.height + spacing / 2, "bottom at " + bottom + " for " + shown)
+        }
+    }
+
     function test_readoutFitsTheBody_data() {
         return [
             { tag: "wide", width: 200, text: "42 m" },

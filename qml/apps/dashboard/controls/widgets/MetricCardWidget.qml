@@ -57,6 +57,7 @@ Rectangle {
     readonly property color barColor: ratio >= criticalThreshold ? TmUtils.Colors.error
                                     : ratio >= warningThreshold ? TmUtils.Colors.warning : TmUtils.Colors.success
     readonly property int _valueKind: isBound ? manager.valueKind : -1
+    readonly property color _unlitColor: TmUtils.Colors.alphaColor(TmUtils.Colors.outline, 0.4)
 
     signal clicked()
 
@@ -228,12 +229,13 @@ Rectangle {
 
                     Rectangle {
                         required property int index
+                        // A new value re-colours only the segments that it lights or darkens.
+                        readonly property bool lit: index < root.filledSegments
 
                         width: root.scaledSegmentWidth
                         height: root.scaledSegmentHeight
                         radius: 1
-                        color: index < root.filledSegments ? root.barColor
-                                                           : TmUtils.Colors.alphaColor(TmUtils.Colors.outline, 0.4)
+                        color: lit ? root.barColor : root._unlitColor
 
                         Behavior on color {
                             ColorAnimation { duration: 180; easing.type: Easing.OutQuad }

@@ -77,17 +77,26 @@ Item {
         readonly property int _subsPerUnit: 5
         readonly property real _unitSpacing: root.hasRange ? Math.max(40, height / root._labelsInView) : 40
         readonly property real _subSpacing: _unitSpacing / _subsPerUnit
-        readonly property int _bufferSubs: _subsPerUnit * 2
+        // The laid-out range follows the shown position, so two ticks past each end of the view
+        // cover it wherever the glide stands.
+        readonly property int _bufferSubs: 2
+        // A glide goes at most this far; a longer jump is shown at once.
+        readonly property int _glideSubs: _subsPerUnit * 2
         readonly property int _visibleSubs: Math.ceil(height / _subSpacing) + _bufferSubs * 2
         // Minor indexes are whole numbers held as reals: a value of 1e9 in steps of 0.2 is far
         // beyond a 32-bit integer. A value that is not finite leaves the scale where it stood.
         property real _centreSub: 0
-        // Where the scale stands on its way to _centreSub. The whole scale glides as one: the
-        // ticks are laid out around this position and carry no animation of their own, so the
-        // delegates that a change of height rebuilds never hold a running or pending animation.
+        // Where the scale stands on its way to _centreSub. The scale glides as one layer: a frame of
+        // the glide moves the layer, and a tick changes only when the glide carries it out at one end
+        // of the laid-out range and in at the other.
         property real _shownSub: _centreSub
+        // Whether a change of _centreSub glides.
+        property bool _glide: true
         readonly property real _firstSub: Math.floor(_shownSub) - Math.floor(_visibleSubs / 2)
         readonly property int _tickCount: _visibleSubs + 1
+        // The minor index the layer is laid out from: a whole number of tick counts, so it changes
+        // only when the scale has moved that far, and positions in the layer stay small.
+        readonly property real _anchorSub: Math.floor(_shownSub / _tickCount) * _tickCount
         readonly property string _widestLabel: {
             const a = majorLabel(Math.floor(_firstSub / 5))
             const b = majorLabel(Math.floor((_firstSub + _tickCount) / 5))
@@ -100,8 +109,11 @@ Item {
 
         function _followValue() {
             const centre = throttle.currentValue / root.minorStep
-            if (isFinite(centre))
-                _centreSub = centre
+            if (!isFinite(centre))
+                return
+            _glide = Math.abs(centre - _shownSub) <= _glideSubs
+            _centreSub = centre
+            _glide = true
         }
 
         anchors.left: titleText.right
@@ -118,7 +130,7 @@ Item {
         // 600 px/s, and never longer than the throttle's interval, so that a far jump arrives
         // before the next value does.
         Behavior on _shownSub {
-            enabled: root._ready
+            enabled: root._ready && widget._glide
             SmoothedAnimation {
                 velocity: 600 / widget._subSpacing
                 duration: throttle.interval
@@ -152,7 +164,9 @@ Item {
             id: tickField
 
             objectName: "tickField"
-            anchors.fill: parent
+            width: parent.width
+            height: parent.height
+            y: (widget._shownSub - widget._anchorSub) * widget._subSpacing
             opacity: LiveValue.opacity(root.manager)
 
             Repeater {
@@ -161,20 +175,27 @@ Item {
 
                 TapeTick {
                     required property int index
-                    readonly property real subIndex: widget._firstSub + index
+                    // The one minor index of the laid-out range that is index modulo the tick count.
+                    readonly property real subIndex: widget._firstSub
+                                                     + ((index - widget._firstSub) % widget._tickCount + widget._tickCount)
+                                                       % widget._tickCount
                     readonly property int sub: ((subIndex % 5) + 5) % 5
                     readonly property bool isMajor: sub === 0
                     readonly property real unitIndex: Math.floor(subIndex / 5)
-                    readonly property real _distance: Math.abs(y + height / 2 - widget.height / 2)
 
                     width: tickField.width
                     height: widget._subSpacing
                     leftMargin: widget.border.width + 4
                     labelWidth: Math.ceil(labelMetrics.advanceWidth)
-                    y: widget.height / 2 - (subIndex - widget._shownSub) * widget._subSpacing - height / 2
+                    // On the body, the layer's offset added, the tick's centre is at
+                    // H / 2 - (subIndex - _shownSub) x spacing.
+                    y: widget.height / 2 - (subIndex - widget._anchorSub) * widget._subSpacing - height / 2
                     tier: isMajor ? 0 : 2
                     label: isMajor ? widget.majorLabel(unitIndex) : ""
-                    opacity: 1 - Math.min(_distance / Math.max(1, 0.45 * widget.height), 0.8)
+                    // Faded by the distance from the centre line that the scale is heading for, so
+                    // that a frame of the glide re-evaluates no tick.
+                    opacity: 1 - Math.min(Math.abs(subIndex - widget._centreSub) * widget._subSpacing
+                                          / Math.max(1, 0.45 * widget.height), 0.8)
                 }
             }
         }
