@@ -46,5 +46,6 @@ private:
     double m_currentValue = 0.0;
     double m_pending = 0.0;
     bool m_dirty = false;
-    QTimer m_timer;
+    // A child, so that a test can find the period it ticks.
+    QTimer m_timer {this};
 };

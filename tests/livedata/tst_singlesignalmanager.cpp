@@ -8,12 +8,35 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <limits>
 #include <memory>
 
 using LiveFixtures::signalConfig;
 using LiveFixtures::signalList;
+
+namespace {
+
+// Lets count periods of intervalMs pass, measured by a timer started now: a proxy whose own timer
+// still ran would have ticked in them.
+bool letPeriodsPass(int intervalMs, int count)
+{
+    QTimer reference;
+    reference.setTimerType(Qt::PreciseTimer);
+    reference.setInterval(intervalMs);
+    QSignalSpy ticks(&reference, &QTimer::timeout);
+    reference.start();
+    return QTest::qWaitFor([&] { return ticks.count() >= count; }, 10000);
+}
+
+// The hub's publication tick, run at once instead of on its timer.
+bool publishHub(RealtimeDataModel &hub)
+{
+    return QMetaObject::invokeMethod(&hub, "updateTimeout");
+}
+
+} // namespace
 
 class TestSingleSignalManager : public QObject
 {
@@ -142,7 +165,7 @@ void TestSingleSignalManager::followsTheHub()
     QSignalSpy current(manager, &SingleSignalManager::currentValueChanged);
 
     hub.onNewData("A", {0.1, 1.0});
-    QVERIFY(history.wait(2000));
+    QVERIFY(history.wait(10000));
     QCOMPARE(manager->currentValue(), 0.1);
     QCOMPARE(manager->recentValues(1).first().toDouble(), double(0.1f));
     QCOMPARE(current.count(), 1);
@@ -166,7 +189,7 @@ void TestSingleSignalManager::followsTheHub()
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     hub.onNewData("A", {nan, 1.0});
-    QVERIFY(current.wait(2000));
+    QVERIFY(current.wait(10000));
     QVERIFY(std::isnan(manager->currentValue()));
     emit hub.signalsUpdated({"A.x"});
     QCOMPARE(current.count(), 3); // NaN never equals the held value
@@ -218,24 +241,32 @@ void TestSingleSignalManager::proxyPublishesOncePerInterval()
     proxy.setInterval(250);
     QCOMPARE(intervalChanged.count(), 1);
 
+    auto *period = proxy.findChild<QTimer *>();
+    QVERIFY(period);
+    QSignalSpy periods(period, &QTimer::timeout);
     QSignalSpy published(&proxy, &ThrottledValueProxy::currentValueChanged);
     proxy.setSource(&source);
-    QCOMPARE(published.count(), 0); // one interval later, not at once
-    QVERIFY(published.wait(2000));
+    QCOMPARE(published.count(), 0); // at the end of the period, not at once
+    QVERIFY(published.wait(10000));
+    QCOMPARE(periods.count(), 1);
     QCOMPARE(proxy.currentValue(), 0.0);
 
-    // Early in a period: ten changes give one publication carrying the last value.
+    // Ten changes inside one period (no event runs between them) give one publication at the end
+    // of that period, carrying the last value, wherever in the period they came.
     published.clear();
+    periods.clear();
     QSignalSpy sourceChanged(&source, &SingleSignalManager::currentValueChanged);
-    hub.onNewData("A", {7.0});
-    QVERIFY(sourceChanged.wait(2000));
-    for (int i = 0; i < 9; ++i)
-        emit source.currentValueChanged();
+    for (int value = 1; value <= 10; ++value) {
+        hub.onNewData("A", {double(value)});
+        QVERIFY(publishHub(hub));
+    }
+    QCOMPARE(sourceChanged.count(), 10);
     QCOMPARE(published.count(), 0);
-    QVERIFY(published.wait(2000));
-    QCOMPARE(proxy.currentValue(), 7.0);
+    QVERIFY(published.wait(10000));
+    QCOMPARE(periods.count(), 1);
+    QCOMPARE(proxy.currentValue(), 10.0);
     // Periods without a change publish nothing.
-    QTest::qWait(600);
+    QTRY_VERIFY(periods.count() >= 3);
     QCOMPARE(published.count(), 1);
 }
 
@@ -247,7 +278,7 @@ void TestSingleSignalManager::proxySourceChanges()
     first.ensureCapacity(2);
     hub.onNewData("A", {3.0});
     QSignalSpy firstChanged(&first, &SingleSignalManager::currentValueChanged);
-    QVERIFY(firstChanged.wait(2000));
+    QVERIFY(firstChanged.wait(10000));
 
     ThrottledValueProxy proxy;
     proxy.setInterval(100);
@@ -256,20 +287,23 @@ void TestSingleSignalManager::proxySourceChanges()
     proxy.setSource(&first);
     proxy.setSource(&first);
     QCOMPARE(sourceChanged.count(), 1);
-    QVERIFY(published.wait(2000));
+    QVERIFY(published.wait(10000));
     QCOMPARE(proxy.currentValue(), 3.0);
 
     proxy.setSource(nullptr);
     QCOMPARE(sourceChanged.count(), 2);
     published.clear();
+    firstChanged.clear();
     hub.onNewData("A", {4.0});
-    QTest::qWait(300);
+    QVERIFY(publishHub(hub));
+    QCOMPARE(firstChanged.count(), 1);
+    QVERIFY(letPeriodsPass(proxy.interval(), 2));
     QCOMPARE(published.count(), 0);
     QCOMPARE(proxy.currentValue(), 3.0);
 
     SingleSignalManager second("B", "y", nullptr);
     proxy.setSource(&second);
-    QVERIFY(published.wait(2000));
+    QVERIFY(published.wait(10000));
     QCOMPARE(proxy.currentValue(), 0.0);
 }
 
@@ -280,13 +314,13 @@ void TestSingleSignalManager::proxyLetsGoOfADestroyedSource()
     auto source = std::make_unique<SingleSignalManager>("i", "s", nullptr);
     proxy.setSource(source.get());
     QSignalSpy published(&proxy, &ThrottledValueProxy::currentValueChanged);
-    QVERIFY(published.wait(2000));
+    QVERIFY(published.wait(10000));
     QSignalSpy sourceChanged(&proxy, &ThrottledValueProxy::sourceChanged);
     source.reset();
     QCOMPARE(proxy.source(), nullptr);
     QCOMPARE(sourceChanged.count(), 1);
     published.clear();
-    QTest::qWait(200);
+    QVERIFY(letPeriodsPass(proxy.interval(), 3));
     QCOMPARE(published.count(), 0);
 }
 

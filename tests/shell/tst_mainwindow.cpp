@@ -6,15 +6,16 @@
 // the event-log badge and toasts; the onboarding cards at start-up.
 // Run with TANDEMIX_TEST_UPGRADE=1 the settings name an older version, so what's new shows first.
 #include "app/backend.h"
-#include "app/sessiondetailsmanager.h"
-#include "core/metatypes.h"
-#include "models/eventlogmodel.h"
-#include "models/realtimedatamodel.h"
-
 #include "app/coresettingspages.h"
+#include "app/sessiondetailsmanager.h"
 #include "app/settingsregistry.h"
 #include "com/commanager.h"
+#include "core/metatypes.h"
+#include "core/monotonicclock.h"
+#include "models/eventlogmodel.h"
+#include "models/realtimedatamodel.h"
 #include "tests/support/quickwaits.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeySequence>
