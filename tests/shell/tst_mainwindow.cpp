@@ -204,6 +204,8 @@ private:
     void click(QQuickItem *item);
     QQuickItem *statusBar() const;
     void connectDemo();
+    void saveArtefact(QQuickItem *shown, const QString &fileName);
+    void waitForRecordingOpened(QQuickItem *page, qint64 recordedFromUs);
 
     std::unique_ptr<QQmlEngine> m_engine;
     QPointer<QQuickWindow> m_window;
@@ -274,8 +276,7 @@ void TestMainWindow::splashGivesWayToMainView()
     QCOMPARE(mainView()->property("currentPageId").toInt(), 1);
     QObject *onboarding = singleton("Tandemix", "OnboardingManager");
     QVERIFY(onboarding && onboarding->property("welcomePending").toBool());
-    QTest::qWait(300);
-    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("welcome.png"))));
+    saveArtefact(qvariant_cast<QQuickItem *>(welcome->property("contentItem")), QStringLiteral("welcome.png"));
     auto *getStarted = m_window->findChild<QQuickItem *>(QStringLiteral("getStartedButton"));
     QVERIFY(getStarted);
     QTRY_VERIFY(getStarted->hasActiveFocus());
@@ -300,8 +301,7 @@ void TestMainWindow::upgradeShowsWhatsNewThenTheHeldBackUpdate()
     // The start-up check found an update while the card was up: it waits.
     QVERIFY(m_window->property("_updatePromptPending").toBool());
     QVERIFY(!update->property("visible").toBool());
-    QTest::qWait(300);
-    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("whats-new.png"))));
+    saveArtefact(qvariant_cast<QQuickItem *>(whatsNew->property("contentItem")), QStringLiteral("whats-new.png"));
 
     auto *gotIt = m_window->findChild<QQuickItem *>(QStringLiteral("gotItButton"));
     QVERIFY(gotIt);
@@ -314,8 +314,7 @@ void TestMainWindow::upgradeShowsWhatsNewThenTheHeldBackUpdate()
     auto *sentence = m_window->findChild<QQuickItem *>(QStringLiteral("versionSentence"));
     QCOMPARE(sentence->property("text").toString(), QStringLiteral("Tandemix 1.2.0 (beta) is available. You have 1.1.4."));
     QCOMPARE(qvariant_cast<QObject *>(update->property("footer"))->property("count").toInt(), 3);
-    QTest::qWait(300);
-    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("update-available.png"))));
+    saveArtefact(sentence, QStringLiteral("update-available.png"));
     QTest::keyClick(m_window, Qt::Key_Escape);
     QTRY_VERIFY(!update->property("visible").toBool());
 }
@@ -430,6 +429,33 @@ QQuickItem *TestMainWindow::statusBar() const
     return mainView() ? mainView()->findChild<QQuickItem *>(QStringLiteral("statusBar")) : nullptr;
 }
 
+// A picture of the window for the test artefacts, taken once the item it shows has come to rest.
+void TestMainWindow::saveArtefact(QQuickItem *shown, const QString &fileName)
+{
+    TM_WAIT_AT_REST(shown);
+    QVERIFY(m_window->grabWindow().save(artefactPath(fileName)));
+}
+
+// Waits until the logging page shows the data of a recording made after recordedFromUs: data that
+// reaches past that time. Until then its signal list may still show the recording opened before,
+// under the same names, and a signal picked there is let go when the new recording opens.
+void TestMainWindow::waitForRecordingOpened(QQuickItem *page, qint64 recordedFromUs)
+{
+    QObject *manager = singleton("LogAnalysis", "LogAnalysisManager");
+    QVERIFY(manager);
+    auto *panel = page->findChild<QQuickItem *>(QStringLiteral("analysisPanel"));
+    QVERIFY(panel);
+    const auto openedUntilUs = [manager] {
+        auto *source = manager->property("activeLogDataSource").value<QObject *>();
+        return source ? source->property("rangeEndUs").toLongLong() : qint64(-1);
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(openedUntilUs() > recordedFromUs && panel->property("_opensPending").toInt() == 0,
+                              qPrintable(QStringLiteral("the open data ends at %1, %2 opens pending")
+                                             .arg(openedUntilUs())
+                                             .arg(panel->property("_opensPending").toInt())),
+                              30000);
+}
+
 // "Demo" connected with its stored or built-in signals, whatever the functions before left, so that
 // each function that needs a busy interface makes its own.
 void TestMainWindow::connectDemo()
@@ -498,8 +524,7 @@ void TestMainWindow::statusBarConnectsRecordsAndStops()
     click(indicator);
     QTRY_VERIFY(stats->property("opened").toBool());
     QTRY_COMPARE(stats->property("stateText").toString(), QStringLiteral("Healthy"));
-    QTest::qWait(300);
-    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("recording-card.png"))));
+    saveArtefact(qvariant_cast<QQuickItem *>(stats->property("contentItem")), QStringLiteral("recording-card.png"));
 
     // Stopping asks first, with what the recording holds.
     click(startStop);
@@ -582,6 +607,7 @@ void TestMainWindow::loggingPageShowsTheRecording()
     connectDemo();
     Backend *backend = Backend::instance();
     SampleTimes samples(QStringLiteral("Demo"));
+    const qint64 recordedFromUs = MonotonicClock::instance().nowUs();
     backend->setLoggingEnabled(true);
     QVERIFY(backend->loggingEnabled());
     const QString runId = backend->currentRunId();
@@ -638,8 +664,7 @@ void TestMainWindow::loggingPageShowsTheRecording()
     QCOMPARE(overview->findChild<QQuickItem *>(QStringLiteral("pillLabel"))->property("text").toString(),
              QStringLiteral("Completed"));
     QVERIFY(!page->findChild<QQuickItem *>(QStringLiteral("eventPanel"))->isVisible());
-    QTest::qWait(300);
-    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("logging-overview.png"))));
+    saveArtefact(overview, QStringLiteral("logging-overview.png"));
 
     // On ANALYSIS, clicking the recording opens its archive and lists its signals; a click on one
     // plots it.
@@ -657,6 +682,7 @@ void TestMainWindow::loggingPageShowsTheRecording()
     }());
     TM_WAIT_AT_REST(runRow);
     QTest::mouseClick(m_window, Qt::LeftButton, {}, centreInScene(runRow).toPoint());
+    waitForRecordingOpened(page, recordedFromUs);
     QQuickItem *signalRow = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT([&] {
         const auto isDemoSignal = [](const QString &name) { return name.startsWith(QStringLiteral("row_Demo::")); };
@@ -670,8 +696,7 @@ void TestMainWindow::loggingPageShowsTheRecording()
     TM_WAIT_AT_REST(signalRow);
     QTest::mouseClick(m_window, Qt::LeftButton, {}, centreInScene(signalRow).toPoint());
     QTRY_VERIFY(signalRow->property("chipFilled").toBool());
-    QTest::qWait(300);
-    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("logging-page.png"))));
+    saveArtefact(signalRow, QStringLiteral("logging-page.png"));
 
     // The analysis tab draws the plotted signal over the recording's timeline.
     auto *timeline = page->findChild<QQuickItem *>(QStringLiteral("timeline"));
@@ -689,8 +714,7 @@ void TestMainWindow::loggingPageShowsTheRecording()
     const QStringList header = texts(QStringLiteral("rangeHeader"));
     QCOMPARE(header.size(), 1);
     QVERIFY2(header.first().contains(QStringLiteral(" signals")), qPrintable(header.first()));
-    QTest::qWait(300);
-    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("logging-timeline.png"))));
+    saveArtefact(timeline, QStringLiteral("logging-timeline.png"));
 }
 
 void TestMainWindow::loggingPageFindsEventsAndPlotsDraggedSignals()
@@ -778,6 +802,7 @@ void TestMainWindow::loggingPageFindsEventsAndPlotsDraggedSignals()
     TM_WAIT_AT_REST(runRow);
     click(runRow);
     QTRY_COMPARE(store->property("selectedRunId").toString(), runId);
+    waitForRecordingOpened(page, stretchStartUs.first());
     QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(QStringLiteral("row_Demo::signal_2")) != nullptr, 20000);
 
     // Plot signal_0, then add a pane below it from the pane's context menu.
@@ -908,8 +933,7 @@ void TestMainWindow::loggingPageFindsEventsAndPlotsDraggedSignals()
                  qPrintable(QStringLiteral("%1 .. %2")
                                 .arg(timeline->property("viewStartUs").toDouble(), 0, 'f', 0)
                                 .arg(timeline->property("viewEndUs").toDouble(), 0, 'f', 0)));
-    QTest::qWait(500);
-    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("logging-events.png"))));
+    saveArtefact(timeline, QStringLiteral("logging-events.png"));
 
     // Six conditions: they scroll, while Find and five rows of the results stay inside the panel.
     QQuickItem *addCondition = inPanel(QStringLiteral("addConditionButton"));
