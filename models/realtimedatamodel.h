@@ -84,7 +84,8 @@ private:
     QHash<QString, QStringList> m_signalKeys;
     QHash<QString, SignalValuesList> m_latestValues;
     QHash<QString, double> m_publishedValues;
-    QTimer m_updateTimer;
+    // A child, so that a test can wait for its ticks.
+    QTimer m_updateTimer {this};
     bool m_dirty = false;
 
     static RealtimeDataModel *s_instance;
