@@ -3,6 +3,7 @@
 #include "models/singlesignalmanager.h"
 #include "models/singlesignalmanagerregistry.h"
 #include "models/throttledvalueproxy.h"
+#include "tests/support/timerwaits.h"
 
 #include <QJSEngine>
 #include <QRegularExpression>
@@ -17,18 +18,6 @@ using LiveFixtures::signalConfig;
 using LiveFixtures::signalList;
 
 namespace {
-
-// Lets count periods of intervalMs pass, measured by a timer started now: a proxy whose own timer
-// still ran would have ticked in them.
-bool letPeriodsPass(int intervalMs, int count)
-{
-    QTimer reference;
-    reference.setTimerType(Qt::PreciseTimer);
-    reference.setInterval(intervalMs);
-    QSignalSpy ticks(&reference, &QTimer::timeout);
-    reference.start();
-    return QTest::qWaitFor([&] { return ticks.count() >= count; }, 10000);
-}
 
 // The hub's publication tick, run at once instead of on its timer.
 bool publishHub(RealtimeDataModel &hub)
@@ -297,7 +286,7 @@ void TestSingleSignalManager::proxySourceChanges()
     hub.onNewData("A", {4.0});
     QVERIFY(publishHub(hub));
     QCOMPARE(firstChanged.count(), 1);
-    QVERIFY(letPeriodsPass(proxy.interval(), 2));
+    QVERIFY(TimerWaits::letPeriodsPass(proxy.interval(), 2));
     QCOMPARE(published.count(), 0);
     QCOMPARE(proxy.currentValue(), 3.0);
 
@@ -320,7 +309,7 @@ void TestSingleSignalManager::proxyLetsGoOfADestroyedSource()
     QCOMPARE(proxy.source(), nullptr);
     QCOMPARE(sourceChanged.count(), 1);
     published.clear();
-    QVERIFY(letPeriodsPass(proxy.interval(), 3));
+    QVERIFY(TimerWaits::letPeriodsPass(proxy.interval(), 3));
     QCOMPARE(published.count(), 0);
 }
 

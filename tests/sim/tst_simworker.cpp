@@ -2,6 +2,7 @@
 #include "plugins/sim/simworker.h"
 
 #include "core/monotonicclock.h"
+#include "tests/support/timerwaits.h"
 
 #include <QtTest>
 
@@ -261,14 +262,8 @@ private slots:
         QCOMPARE(errors.size(), 1);
         QCOMPARE(errors.first().first().toString(), QStringLiteral("Cannot start: no signals configured"));
         QVERIFY(!worker.isRunning());
-        // A running worker would have ticked before a timer of its interval started after it fires
-        // three times.
-        QTimer reference;
-        reference.setTimerType(Qt::PreciseTimer);
-        reference.setInterval(worker.timerInterval());
-        QSignalSpy referenceTicks(&reference, &QTimer::timeout);
-        reference.start();
-        QTRY_VERIFY(referenceTicks.size() >= 3);
+        // A running worker would have ticked in three of its intervals.
+        QVERIFY(TimerWaits::letPeriodsPass(worker.timerInterval(), 3));
         QCOMPARE(samples.size(), 0);
         QCOMPARE(errors.size(), 1);
     }
