@@ -4,6 +4,7 @@
 #include "core/cominterfacebase.h"
 #include "core/metatypes.h"
 #include "pluginfolder.h"
+#include "tests/support/timerwaits.h"
 
 #include <QThread>
 #include <QtTest>
@@ -564,7 +565,7 @@ private slots:
         report(m_test, "dev", State::NotReceivingData);
         report(m_test, "dev", State::DisConnected);
         QVERIFY(m_manager->removeComInterface("dev"));
-        QTest::qWait(20);
+        QVERIFY(TimerWaits::letPeriodsPass(0, 10));
         QCOMPARE(notices.size(), 2);
     }
 

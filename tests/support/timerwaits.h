@@ -2,7 +2,8 @@
 // fire, or that a count did not change, first lets periods of a reference timer pass: Qt fires due
 // timers in the order they fall due, so a timer of the same interval that was running before the
 // reference was started has fired at least count - 1 times by the reference's count-th tick, however
-// late a busy machine delivers both.
+// late a busy machine delivers both. With an interval of 0 the periods are turns of the event loop:
+// work queued for the next turn (a zero-time timer, and what that queues in turn) has run by then.
 #pragma once
 
 #include <QSignalSpy>
