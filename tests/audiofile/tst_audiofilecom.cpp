@@ -5,6 +5,7 @@
 #include "plugins/audiofile/audioplayback.h"
 
 #include "core/metatypes.h"
+#include "tests/support/timerwaits.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>
@@ -172,9 +173,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!batches.isEmpty(), 15000);
         QVERIFY(m_plugin->removeInstance(QStringLiteral("song")));
         QCOMPARE(m_plugin->state(QStringLiteral("song")), Enums::ComState::DisConnected);
-        // The worker has stopped: nothing of it arrives any more.
+        // The worker has stopped: nothing of it arrives any more, not even what it had sent on its way.
         const qsizetype delivered = batches.size();
-        QTest::qWait(300);
+        QVERIFY(TimerWaits::letPeriodsPass(0, 10));
         QCOMPARE(batches.size(), delivered);
         QVERIFY(!m_plugin->removeInstance(QStringLiteral("song")));
     }
