@@ -122,6 +122,21 @@ bool ParquetQueryWorker::runQuery(const QString &sql, quint64 requestId, QueryRe
     return false;
 }
 
+QStringList ParquetQueryWorker::cachedFiles()
+{
+    QStringList files;
+    if (!m_connection.isConnected())
+        return files;
+    QueryResult result;
+    if (!runQuery(QStringLiteral("SELECT DISTINCT path FROM duckdb_external_file_cache() ORDER BY path"), 0, result, true))
+        return files;
+    for (Log::DuckDbChunk chunk = result.result.fetchChunk(); !chunk.isNull(); chunk = result.result.fetchChunk()) {
+        for (idx_t row = 0; row < chunk.size(); ++row)
+            files << chunk.textAt(0, row);
+    }
+    return files;
+}
+
 bool ParquetQueryWorker::droppedAsCancelled(quint64 requestId)
 {
     {
@@ -292,6 +307,11 @@ static QString openFailureText(const QueryResult &result)
 
 std::optional<QString> ParquetQueryWorker::openFileSet(const QStringList &files)
 {
+    // DuckDB keeps what it read of every file (footers, cached reads) for as long as its database
+    // lives: another set of files starts on a new one, so that nothing of the last set stays held.
+    // The same set opened again keeps it, which is what makes reopening cheap.
+    if (files != m_files)
+        closeConnection();
     m_isOpen = false;
     m_overviewCache.clear();
     m_signalColumns.clear();

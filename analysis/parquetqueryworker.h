@@ -81,6 +81,10 @@ public:
     void cancelRequest(quint64 requestId);
     /// Sets the stop flag and interrupts whatever statement runs; no statement starts after it (any thread).
     void requestStop();
+    /// The files of which this worker's DuckDB database keeps read contents in memory, sorted; empty
+    /// while it has no database. Opening another set of files starts a new database, so only the
+    /// files of the set last opened can be listed. Query thread only.
+    QStringList cachedFiles();
 
     // Pieces of SQL text.
     static QString nullIfNaN(const QString &expression);

@@ -10,6 +10,12 @@
 #include <QJsonObject>
 #include <QSysInfo>
 
+namespace {
+
+const QString DatabaseSource = QStringLiteral("Database");
+
+} // namespace
+
 Backend *Backend::instance()
 {
     static Backend backend;
@@ -65,9 +71,20 @@ void Backend::initialize()
         reportInitFailure(tr("The database could not be opened or created."));
         return;
     }
+    // A later version's file is refused before anything is written to it.
+    const bool newerLayout = m_dataAccess->storedSchemaVersion() > SqliteDataAccess::schemaVersion();
     if (!m_dataAccess->createTables()) {
-        reportInitFailure(tr("The database could not be read or brought up to date."));
+        if (newerLayout)
+            reportInitFailure(tr("The database was written by a newer version of Tandemix."));
+        else
+            reportInitFailure(tr("The database could not be read or brought up to date."));
         return;
+    }
+    // The program can still show what is stored, but nothing the user changes would be kept.
+    if (const QString problem = m_dataAccess->writeProblem(); !problem.isEmpty()) {
+        qCritical().noquote() << "Backend::initialize - the database cannot be written:" << problem;
+        notify(DatabaseSource, tr("The database cannot be written"), Enums::NotificationSeverity::Error,
+               tr("%1\n\nNothing you change is kept until this is fixed.").arg(problem));
     }
     // Seeding keys on "no session stored" rather than on "file created now": a first start whose
     // table creation failed leaves the file behind, and the next successful start must still seed.

@@ -6,6 +6,7 @@
 #include "core/enums.h"
 #include "core/result.h"
 #include "core/sessiondetailsdto.h"
+#include "storage/runstatechange.h"
 
 #include <functional>
 
@@ -93,8 +94,12 @@ public:
     Q_INVOKABLE Result createSession(const QString &sessionName);
     /// Stores the session's name and interface configurations (secret fields go to the keyring).
     Q_INVOKABLE Result updateSession(const SessionDetailsDto &sessionDetails);
-    /// Deletes the session with its interfaces, signal lists and keyring secrets.
+    /// Deletes the session with its interfaces, signal lists, recording records and keyring secrets;
+    /// refused while one of its runs records.
     Q_INVOKABLE Result deleteSession(int sessionId);
+    /// What deleting the session would remove: {"name", "interfaces" (instance names), "recordings"
+    /// (number of its runs), "recording" (true while one of its runs records)}.
+    Q_INVOKABLE QVariantMap sessionDeletionSummary(int sessionId);
     /// The stored session; id below 1 when it does not exist.
     Q_INVOKABLE SessionDetailsDto getSessionById(int sessionId);
     /// The stored name; empty for ids below 1 and unknown sessions.
@@ -158,6 +163,9 @@ public:
     Q_INVOKABLE void setLogRoot(const QString &path);
     /// The recording folder stored with the session; empty when it has none or does not exist.
     Q_INVOKABLE QString storedLogRoot(int sessionId);
+    /// The active session, whose interfaces a recording takes: its runs are filed under it, whichever
+    /// session is on view. Without one (id <= 0) a run is filed under the session on view.
+    Q_INVOKABLE void setRecordingSessionId(int sessionId) { m_recordingSessionId = sessionId; }
     /// The log root in use; empty until one is set or recording falls back to the default.
     QString logRoot() const { return m_logConfig.filePath; }
     /// "logs/" in the application-data folder, created on demand; empty when it cannot be created.
@@ -192,8 +200,16 @@ public:
     /// Shows an existing folder in the desktop's file manager; anything else is refused.
     Q_INVOKABLE void openFolder(const QString &path);
 
+    /// Makes one last attempt, waiting the database's normal time, to store the run states that are
+    /// still waiting for the database; called once at exit. False when some are still not stored.
+    bool storePendingRunStates();
+    /// How many run-state changes wait for the database.
+    int pendingRunStateCount() const { return int(m_pendingRunStates.size()); }
+
     /// Shows a failed keyring write of one interface's secret to the user.
     void reportSecretStoreFailure(const QString &instanceName, const QString &message);
+    /// Shows that no program could open a link; the text names the address to open by hand.
+    void reportUnopenedLink(const QString &text);
 
     /// The ids of the plug-in type's password fields, in schema order.
     QStringList passwordFieldIds(const QString &pluginType) const;
@@ -265,6 +281,7 @@ private:
     void onComSignalListChanged(const QMap<QString, QList<ComSignalConfig>> &lists);
     void onComDiscoveryItemFound(const QString &instanceName, const DiscoveredItem &item);
     void onComInterfaceNamesChanged();
+    bool isRecordingSession(int sessionId) const;
 
     QVariant querySessionById(const QVariantMap &params);
     QVariantMap queryPaginatedSessions(const QVariantMap &params);
@@ -282,6 +299,10 @@ private:
     void onLoggingEnabledChangedForDiskCheck();
     void onComArchivingChanged(bool archiving);
     void recoverInterruptedRuns();
+    /// Queues a change of a run's stored state and writes what is queued; a write the database
+    /// refuses is shown once and retried until it succeeds or the program ends.
+    void storeRunState(const RunStateChange &change);
+    bool writePendingRunStates(int waitMs);
     void archiveRecordingsLeftUnconverted();
     void reportArchiveFailures();
     QString runLogRoot(const QString &runId);
@@ -294,6 +315,9 @@ private:
     DataSignalMap m_signalLists;
     bool m_loggingEnabled = false;
     LoggingConfig m_logConfig;
+    // The session a new run is filed under (the active one), and the session the open run belongs to.
+    int m_recordingSessionId = -1;
+    int m_runParentSessionId = -1;
     // The root the open run writes to; the disk-space check measures its volume even after
     // the chosen root changed during the run.
     QString m_runLogRoot;
@@ -310,4 +334,8 @@ private:
     QList<QPair<QString, QString>> m_pendingArchiveFailures;
     bool m_initialized = false;
     QString m_lastInitError;
+    // Run-state changes not yet stored, oldest first, and the timer that retries them.
+    QList<RunStateChange> m_pendingRunStates;
+    QTimer *m_runStateRetryTimer = nullptr;
+    bool m_runStateFailureShown = false;
 };

@@ -161,6 +161,11 @@ void Backend::reportSecretStoreFailure(const QString &instanceName, const QStrin
     notify(instanceName, message, Enums::NotificationSeverity::Error);
 }
 
+void Backend::reportUnopenedLink(const QString &text)
+{
+    notify(QStringLiteral("Links"), text, Enums::NotificationSeverity::Warning);
+}
+
 QStringList Backend::passwordFieldIds(const QString &pluginType) const
 {
     return ComSecrets::passwordFieldIds(getConfigFieldsAsVariant(pluginType));

@@ -23,6 +23,8 @@ const QString RecordingSource = QStringLiteral("Recording");
 constexpr qint64 AlmostFullBytes = 524288000; // 500 MiB
 constexpr qint64 LowBytes = 2147483648; // 2 GiB
 constexpr int DiskSpaceIntervalMs = 30000;
+constexpr int RunStateRetryIntervalMs = 2000;
+constexpr int RunStateRetryWaitMs = 200;
 
 qint64 freeBytesOfVolume(const QString &folder)
 {
@@ -41,6 +43,11 @@ void Backend::connectRecordingReports()
     using Com::ComManager;
     m_diskSpaceTimer = new QTimer(this);
     m_diskSpaceTimer->setInterval(DiskSpaceIntervalMs);
+    // A retry waits only briefly for the database, so that a long-held lock does not freeze the window.
+    m_runStateRetryTimer = new QTimer(this);
+    m_runStateRetryTimer->setInterval(RunStateRetryIntervalMs);
+    QObject::connect(m_runStateRetryTimer, &QTimer::timeout, this,
+                     [this] { writePendingRunStates(RunStateRetryWaitMs); });
 
     QObject::connect(m_comManager, &ComManager::fileLogStatsChanged, this, &Backend::onFileLogStatsReported);
     QObject::connect(m_comManager, &ComManager::recordingFailed, this, &Backend::onRecordingFailed);
@@ -123,8 +130,12 @@ QString Backend::formatRunName(const QDateTime &time)
 
 QString Backend::beginRun(const QDateTime &start, const QString &details)
 {
-    const SessionDetails *session = SessionDetailsManager::instance()->currentSession();
-    if (!session || session->id() <= 0)
+    const SessionDetails *viewed = SessionDetailsManager::instance()->currentSession();
+    const int viewedId = viewed ? viewed->id() : -1;
+    const int parentSessionId = m_recordingSessionId > 0 && m_dataAccess->getSessionById(m_recordingSessionId).id() > 0
+            ? m_recordingSessionId
+            : viewedId;
+    if (parentSessionId <= 0)
         return tr("No session is open. Open a session, then start the recording again.");
 
     LoggingConfig config = m_logConfig;
@@ -133,19 +144,23 @@ QString Backend::beginRun(const QDateTime &start, const QString &details)
 
     LoggingSession run;
     run.setSessionId(config.sessionId);
-    run.setParentSessionId(session->id());
+    run.setParentSessionId(parentSessionId);
     run.setName(formatRunName(start));
     run.setStartTime(start);
     run.setStatus(int(Enums::LoggingSessionStatus::Active));
     run.setMeasurement(config.deviceId);
     run.setLoggingConfig(config);
-    if (m_dataAccess->createLoggingSession(run).isEmpty())
-        return tr("The recording could not be entered in the database, so it would not be listed among the "
-                  "recordings.");
+    if (m_dataAccess->createLoggingSession(run).isEmpty()) {
+        const QString problem = m_dataAccess->writeProblem();
+        const QString refusal = tr("The recording could not be entered in the database, so it would not be listed "
+                                   "among the recordings.");
+        return problem.isEmpty() ? refusal : refusal + QStringLiteral("\n\n") + problem;
+    }
     m_dataAccess->addLoggingSessionEvent(run.sessionId(), QStringLiteral("Started"), details);
 
     m_logConfig.sessionId = config.sessionId;
     m_logConfig.sessionStart = start;
+    m_runParentSessionId = parentSessionId;
     m_runLogRoot = m_logConfig.filePath;
     emit runStartTimeChanged();
     return QString();
@@ -155,13 +170,9 @@ void Backend::completeRun(const QString &details)
 {
     if (m_logConfig.sessionId.isEmpty())
         return;
-    LoggingSession run = m_dataAccess->getLoggingSession(m_logConfig.sessionId);
-    if (run.sessionId().isEmpty())
-        return;
-    run.setEndTime(QDateTime::currentDateTimeUtc());
-    run.setStatus(int(Enums::LoggingSessionStatus::Completed));
-    m_dataAccess->updateLoggingSession(run);
-    m_dataAccess->addLoggingSessionEvent(run.sessionId(), QStringLiteral("Completed"), details);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    storeRunState({m_logConfig.sessionId, int(Enums::LoggingSessionStatus::Completed), now,
+                   QStringLiteral("Completed"), details, now});
 }
 
 QString Backend::normalizeLogRoot(const QString &path) const

@@ -15,6 +15,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QSet>
 #include <QUrl>
 
 namespace {
@@ -48,14 +50,16 @@ QFileInfoList filesMatching(const QString &folder, const QString &pattern)
 void Backend::recoverInterruptedRuns()
 {
     const QList<LoggingSession> runs = m_dataAccess->getLoggingSessionsByStatus(int(Enums::LoggingSessionStatus::Active));
-    for (LoggingSession run : runs) {
-        run.setStatus(int(Enums::LoggingSessionStatus::Interrupted));
-        m_dataAccess->updateLoggingSession(run);
-        m_dataAccess->addLoggingSessionEvent(
-                run.sessionId(), QStringLiteral("Interrupted"),
-                QStringLiteral("Still marked active at startup - the recording was not stopped by the application."));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const LoggingSession &run : runs) {
         qWarning().noquote() << "Backend::recoverInterruptedRuns - marking run" << run.sessionId()
                              << "as Interrupted; it was left Active by an earlier run of the application.";
+        // The end time stays as stored: when the recording really ended is not known.
+        storeRunState({run.sessionId(), int(Enums::LoggingSessionStatus::Interrupted), QDateTime(),
+                       QStringLiteral("Interrupted"),
+                       QStringLiteral("Still marked active at startup - the recording was not stopped by the "
+                                      "application."),
+                       now});
     }
     if (runs.isEmpty())
         return;
@@ -66,15 +70,68 @@ void Backend::recoverInterruptedRuns()
               "captured before that point has been kept and archived."));
 }
 
-// Recordings that a quit, a crash or a kill left without archive are converted in the background,
-// on the archive thread, without holding up the start.
+void Backend::storeRunState(const RunStateChange &change)
+{
+    m_pendingRunStates.append(change);
+    // Earlier changes still wait for the database: this one is stored after them, in order.
+    if (m_pendingRunStates.size() == 1)
+        writePendingRunStates(-1);
+}
+
+bool Backend::writePendingRunStates(int waitMs)
+{
+    while (!m_pendingRunStates.isEmpty()) {
+        QString reason;
+        if (!m_dataAccess->recordRunState(m_pendingRunStates.constFirst(), waitMs, &reason)) {
+            if (!m_runStateFailureShown) {
+                m_runStateFailureShown = true;
+                qWarning().noquote() << "Backend::writePendingRunStates - the state of run"
+                                     << m_pendingRunStates.constFirst().runId << "was not stored:" << reason;
+                notify(RecordingSource, tr("The end of a recording could not be stored yet"),
+                       Enums::NotificationSeverity::Error,
+                       tr("%1\n\nThe recorded data is not affected. Tandemix keeps trying and stores it as soon as "
+                          "the database can be written again.")
+                               .arg(reason));
+            }
+            m_runStateRetryTimer->start();
+            return false;
+        }
+        m_pendingRunStates.removeFirst();
+    }
+    m_runStateRetryTimer->stop();
+    if (m_runStateFailureShown) {
+        m_runStateFailureShown = false;
+        notify(RecordingSource, tr("The end of the recording was stored"), Enums::NotificationSeverity::Success);
+    }
+    return true;
+}
+
+bool Backend::storePendingRunStates()
+{
+    return writePendingRunStates(-1);
+}
+
+// Recordings that a quit, a crash, a kill or a failed conversion left without archive are converted
+// in the background, on the archive thread, without holding up the start. They may lie below any
+// root the program has recorded into: the default folder, each session's own folder and the root of
+// every stored run.
 void Backend::archiveRecordingsLeftUnconverted()
 {
-    // Where the first recording will go when no log root is chosen (defaultLogPath, not created here).
-    const QString root = m_logConfig.filePath.isEmpty()
-            ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/logs/")
-            : m_logConfig.filePath;
-    m_comManager->archivePendingRecordings(root);
+    QStringList candidates{QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/logs/"),
+                           m_logConfig.filePath};
+    candidates += m_dataAccess->recordingRoots();
+    QSet<QString> seen;
+    for (const QString &candidate : std::as_const(candidates)) {
+        // A relative text (kept from before folders were checked) was never recorded into as such.
+        if (!isUsableLogRoot(candidate))
+            continue;
+        const QString root = normalizeLogRoot(candidate);
+        const QString key = QDir::cleanPath(QDir(root).absolutePath());
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        m_comManager->archivePendingRecordings(root);
+    }
 }
 
 void Backend::onLogRunStopped(const QString &sessionId)
@@ -84,15 +141,9 @@ void Backend::onLogRunStopped(const QString &sessionId)
 
     qWarning().noquote() << "Backend::onLogRunStopped - the log thread ended run" << sessionId
                          << "while this session was still marked as recording. Reconciling.";
-    LoggingSession run = m_dataAccess->getLoggingSession(sessionId);
-    if (!run.sessionId().isEmpty()) {
-        run.setEndTime(QDateTime::currentDateTimeUtc());
-        run.setStatus(int(Enums::LoggingSessionStatus::Interrupted));
-        m_dataAccess->updateLoggingSession(run);
-        m_dataAccess->addLoggingSessionEvent(
-                sessionId, QStringLiteral("Interrupted"),
-                QStringLiteral("The logging subsystem stopped the recording; it was not stopped by the user."));
-    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    storeRunState({sessionId, int(Enums::LoggingSessionStatus::Interrupted), now, QStringLiteral("Interrupted"),
+                   QStringLiteral("The logging subsystem stopped the recording; it was not stopped by the user."), now});
     m_loggingEnabled = false;
     m_logConfig.enabled = false;
     m_logConfig.sessionId.clear();

@@ -31,7 +31,7 @@ Result Backend::createSession(const QString &sessionName)
     const int sessionId = m_dataAccess->createSession(sessionName);
     if (sessionId <= 0) {
         notify(QStringLiteral("Session"), QStringLiteral("Failed to create session"),
-               Enums::NotificationSeverity::Error);
+               Enums::NotificationSeverity::Error, m_dataAccess->writeProblem());
         return Result(false, QStringLiteral("Failed to create session"));
     }
     emit sessionCreated(sessionId);
@@ -53,13 +53,42 @@ Result Backend::updateSession(const SessionDetailsDto &sessionDetails)
 
     // The session's stored recording configuration does not reach the log thread: only the
     // recording control configures it, so that one place says where the next run records.
-    if (!m_dataAccess->updateSession(toStore))
+    if (!m_dataAccess->updateSession(toStore)) {
+        // Edits are saved as they are made; one the database refuses is lost unless the user hears why.
+        if (const QString problem = m_dataAccess->writeProblem(); !problem.isEmpty())
+            notify(QStringLiteral("Session"), QStringLiteral("Failed to update session"),
+                   Enums::NotificationSeverity::Error, problem);
         return Result(false, QStringLiteral("Failed to update session"));
+    }
     return Result(true, QString());
+}
+
+bool Backend::isRecordingSession(int sessionId) const
+{
+    return m_loggingEnabled && !m_logConfig.sessionId.isEmpty() && m_runParentSessionId == sessionId;
+}
+
+QVariantMap Backend::sessionDeletionSummary(int sessionId)
+{
+    const SessionDetailsDto details = m_dataAccess->getSessionById(sessionId);
+    QStringList interfaces;
+    for (const ComInterface &iface : details.interfaces())
+        interfaces << iface.instanceName();
+    return {{QStringLiteral("name"), details.name()},
+            {QStringLiteral("interfaces"), interfaces},
+            {QStringLiteral("recordings"), qMax(0, m_dataAccess->countLoggingSessions(sessionId))},
+            {QStringLiteral("recording"), isRecordingSession(sessionId)}};
 }
 
 Result Backend::deleteSession(int sessionId)
 {
+    // Its records go with the session: the run being written would vanish from the recordings.
+    if (isRecordingSession(sessionId)) {
+        const QString reason = QStringLiteral("The session is recording. Stop the recording before deleting the session.");
+        notify(QStringLiteral("Session"), QStringLiteral("Failed to delete session"),
+               Enums::NotificationSeverity::Error, reason);
+        return Result::failure(reason);
+    }
     const QList<ComInterface> interfaces = m_dataAccess->getSessionById(sessionId).interfaces();
     const Result deleted = m_dataAccess->deleteSession(sessionId);
     if (deleted.isSuccess()) {
@@ -68,8 +97,10 @@ Result Backend::deleteSession(int sessionId)
                                   SecretStore::instance());
         notify(QStringLiteral("Session"), QStringLiteral("Session deleted"), Enums::NotificationSeverity::Success);
     } else {
+        const QString problem = m_dataAccess->writeProblem();
         notify(QStringLiteral("Session"), QStringLiteral("Failed to delete session"),
-               Enums::NotificationSeverity::Error, deleted.message());
+               Enums::NotificationSeverity::Error,
+               problem.isEmpty() ? deleted.message() : deleted.message() + QStringLiteral("\n\n") + problem);
     }
     return deleted;
 }

@@ -1,5 +1,7 @@
 #include "app/externalurlhandler.h"
 
+#include "app/backend.h"
+
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
@@ -16,8 +18,9 @@ bool liesInside(const QString &path, const QString &cleanAppDir)
 
 } // namespace
 
-ExternalUrlHandler::ExternalUrlHandler(QObject *parent)
+ExternalUrlHandler::ExternalUrlHandler(bool insideImage, QObject *parent)
     : QObject(parent)
+    , m_insideImage(insideImage)
 {
 }
 
@@ -31,9 +34,7 @@ ExternalUrlHandler::~ExternalUrlHandler()
 
 ExternalUrlHandler *ExternalUrlHandler::install(QObject *parent)
 {
-    if (!qEnvironmentVariableIsSet("APPDIR"))
-        return nullptr;
-    auto *handler = new ExternalUrlHandler(parent);
+    auto *handler = new ExternalUrlHandler(qEnvironmentVariableIsSet("APPDIR"), parent);
     handler->m_registered = true;
     for (const QString &scheme : schemes())
         QDesktopServices::setUrlHandler(scheme, handler, "handleUrl");
@@ -88,7 +89,22 @@ QString ExternalUrlHandler::openerProgram(const QProcessEnvironment &environment
     return QStandardPaths::findExecutable(QStringLiteral("xdg-open"), folders);
 }
 
+QString ExternalUrlHandler::unopenedLinkText(const QUrl &url)
+{
+    if (url.scheme() == QLatin1String("mailto"))
+        return tr("No mail program could be started. Write to: %1").arg(url.path());
+    return tr("No web browser could be started. Open this address yourself: %1").arg(url.toDisplayString());
+}
+
 void ExternalUrlHandler::handleUrl(const QUrl &url)
+{
+    // Called again from inside its handler, QDesktopServices goes the desktop's usual way.
+    const bool opened = m_insideImage ? openInsideImage(url) : QDesktopServices::openUrl(url);
+    if (!opened)
+        emit linkNotOpened(url);
+}
+
+bool ExternalUrlHandler::openInsideImage(const QUrl &url)
 {
     const QProcessEnvironment environment =
             cleanedEnvironment(QProcessEnvironment::systemEnvironment(), qEnvironmentVariable("APPDIR"));
@@ -97,17 +113,23 @@ void ExternalUrlHandler::handleUrl(const QUrl &url)
     const QString program = openerProgram(environment);
     if (program.isEmpty()) {
         qWarning() << "ExternalUrlHandler: xdg-open not found, cannot open" << url;
-        return;
+        return false;
     }
     QProcess process;
     process.setProgram(program);
     process.setArguments({QString::fromUtf8(url.toEncoded(QUrl::FullyEncoded))});
     process.setProcessEnvironment(environment);
-    if (!process.startDetached())
+    if (!process.startDetached()) {
         qWarning() << "ExternalUrlHandler: could not start" << program << "-" << process.errorString();
+        return false;
+    }
+    return true;
 }
 
 void installExternalUrlHandler(QObject *parent)
 {
-    ExternalUrlHandler::install(parent);
+    ExternalUrlHandler *handler = ExternalUrlHandler::install(parent);
+    QObject::connect(handler, &ExternalUrlHandler::linkNotOpened, handler, [](const QUrl &url) {
+        Backend::instance()->reportUnopenedLink(ExternalUrlHandler::unopenedLinkText(url));
+    });
 }

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/backend.h"
 #include "com/commanager.h"
 #include "services/statusreporter.h"
 #include "services/updatemanager.h"
@@ -56,6 +57,12 @@ void shutdownServices()
         }
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The end of a run that the database refused so far gets one last, patient attempt; a run still
+    // marked active is reported as interrupted by the next start.
+    if (!Backend::instance()->storePendingRunStates())
+        qWarning("Startup::shutdownServices - the state of %d recording(s) could not be stored",
+                 Backend::instance()->pendingRunStateCount());
 }
 
 } // namespace Startup

@@ -47,7 +47,8 @@ void storeField(QJsonObject &configuration, int sessionId, const QString &instan
                                    : QStringLiteral("Could not store the %1 in the keychain: %2").arg(fieldId, error));
         };
     }
-    store.write(key, value, context, std::move(written));
+    store.write(key, value, SecretStore::entryLabel(QStringLiteral("%1 %2").arg(instanceName, fieldId)), context,
+                std::move(written));
     configuration.insert(savedFlagKey(fieldId), true);
 }
 

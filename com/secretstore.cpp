@@ -8,7 +8,10 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QDebug>
+
+#include <functional>
 
 namespace {
 
@@ -31,31 +34,72 @@ QString errorText(const QKeychain::Job *job)
 
 using StringMap = QMap<QString, QString>;
 
-// A locked keyring answers a lookup as if the entry did not exist. Asks the Secret Service whether the
-// entry is held in a locked collection, so that the caller can say so instead of "missing".
-void reportMissingOrLocked(const QString &key, QObject *receiver, SecretStore::ReadCallback callback)
+using ItemPaths = QList<QDBusObjectPath>;
+// Whether the Secret Service answered, and the entry's items in unlocked and in locked collections.
+using SearchCallback = std::function<void(bool answered, const ItemPaths &unlocked, const ItemPaths &locked)>;
+
+const QString SecretsService = QStringLiteral("org.freedesktop.secrets");
+
+// Looks the entry up in the Secret Service by the attributes under which QtKeychain files it.
+void searchItems(const QString &key, QObject *receiver, SearchCallback callback)
 {
     static const QMetaType registered = qDBusRegisterMetaType<StringMap>();
     Q_UNUSED(registered);
 
-    QDBusMessage search = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
-        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
-    // The attributes under which QtKeychain files its entries in the Secret Service.
+    QDBusMessage search = QDBusMessage::createMethodCall(SecretsService, QStringLiteral("/org/freedesktop/secrets"),
+                                                         QStringLiteral("org.freedesktop.Secret.Service"),
+                                                         QStringLiteral("SearchItems"));
     search << QVariant::fromValue(StringMap{{QStringLiteral("user"), key},
                                             {QStringLiteral("server"), SecretStore::serviceName()}});
     auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(search), receiver);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, receiver,
                      [callback = std::move(callback)](QDBusPendingCallWatcher *finished) {
                          finished->deleteLater();
-                         const QDBusPendingReply<QList<QDBusObjectPath>, QList<QDBusObjectPath>> reply = *finished;
-                         SecretStore::ReadResult result;
-                         // Any other back end, or no answer: the entry is simply missing.
-                         if (reply.isValid() && !reply.argumentAt<1>().isEmpty())
-                             result.error = QStringLiteral("The keyring is locked");
-                         if (callback)
-                             callback(result);
+                         const QDBusPendingReply<ItemPaths, ItemPaths> reply = *finished;
+                         if (!reply.isValid()) {
+                             callback(false, {}, {});
+                             return;
+                         }
+                         callback(true, reply.argumentAt<0>(), reply.argumentAt<1>());
                      });
+}
+
+// A locked keyring answers a lookup as if the entry did not exist. Asks the Secret Service whether the
+// entry is held in a locked collection, so that the caller can say so instead of "missing".
+void reportMissingOrLocked(const QString &key, QObject *receiver, SecretStore::ReadCallback callback)
+{
+    searchItems(key, receiver,
+                [callback = std::move(callback)](bool, const ItemPaths &, const ItemPaths &locked) {
+                    SecretStore::ReadResult result;
+                    // Any other back end, or no answer: the entry is simply missing.
+                    if (!locked.isEmpty())
+                        result.error = QStringLiteral("The keyring is locked");
+                    if (callback)
+                        callback(result);
+                });
+}
+
+// QtKeychain labels every entry with the service name alone; the label a keyring manager shows is
+// set on the Secret Service items afterwards. Other back ends keep their own labels.
+void applyLabel(const QString &key, const QString &label, QObject *receiver)
+{
+    searchItems(key, receiver, [key, label](bool, const ItemPaths &unlocked, const ItemPaths &) {
+        for (const QDBusObjectPath &item : unlocked) {
+            QDBusMessage set = QDBusMessage::createMethodCall(SecretsService, item.path(),
+                                                              QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                              QStringLiteral("Set"));
+            set << QStringLiteral("org.freedesktop.Secret.Item") << QStringLiteral("Label")
+                << QVariant::fromValue(QDBusVariant(label));
+            auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(set));
+            QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                             [key](QDBusPendingCallWatcher *finished) {
+                                 finished->deleteLater();
+                                 if (finished->isError())
+                                     qWarning() << "SecretStore - could not label" << key << ":"
+                                                << finished->error().message();
+                             });
+        }
+    });
 }
 
 } // namespace
@@ -99,21 +143,34 @@ void SecretStore::read(const QString &key, QObject *context, ReadCallback callba
     job->start();
 }
 
-void SecretStore::write(const QString &key, const QString &value, QObject *context, WriteCallback callback)
+QString SecretStore::entryLabel(const QString &what)
+{
+    return serviceName() + QStringLiteral(": ") + what;
+}
+
+void SecretStore::write(const QString &key, const QString &value, const QString &label, QObject *context,
+                        WriteCallback callback)
 {
     auto *job = startJob<QKeychain::WritePasswordJob>(key);
     job->setTextData(value);
     connect(job, &QKeychain::Job::finished, context ? context : this,
-            [key, callback = std::move(callback)](QKeychain::Job *finished) {
+            [this, key, label, callback = std::move(callback)](QKeychain::Job *finished) {
                 QString error;
                 if (finished->error() != QKeychain::NoError) {
                     error = errorText(finished);
                     qWarning() << "SecretStore - could not store" << key << ":" << error;
+                } else {
+                    applyLabel(key, label, this);
                 }
                 if (callback)
                     callback(error);
             });
     job->start();
+}
+
+void SecretStore::relabel(const QString &key, const QString &label)
+{
+    applyLabel(key, label, this);
 }
 
 void SecretStore::remove(const QString &key)

@@ -38,8 +38,17 @@ public:
 
     // Writes the entry; failures are logged and handed to the callback when one is given.
     // The completion is bound to the context, or to the store itself when the context is null.
-    virtual void write(const QString &key, const QString &value, QObject *context, WriteCallback callback);
+    // The label is what a keyring manager shows for the entry: it names what the entry holds, in the
+    // form "Tandemix: <what>" (see entryLabel()).
+    virtual void write(const QString &key, const QString &value, const QString &label, QObject *context,
+                       WriteCallback callback);
+
+    // Gives an existing entry a new label (its holder was renamed); the value stays untouched.
+    virtual void relabel(const QString &key, const QString &label);
 
     // Deletes the entry; a missing entry is not an error, any other failure is logged.
     virtual void remove(const QString &key);
+
+    // "Tandemix: " followed by what the entry holds, such as "status target Uptime".
+    static QString entryLabel(const QString &what);
 };

@@ -69,6 +69,62 @@ bool containsNul(const QString &text)
     return text.contains(QChar(u'\0'));
 }
 
+// Writes bytes to path whole or not at all: a sidecar that exists is never empty or cut short.
+bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(path);
+    // Every byte is handed to the system before the commit: commit() would not notice a failure of
+    // the buffered write that it makes itself (a full disk) and would put an empty file in place.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        if (error)
+            *error = file.errorString();
+        return false; // the destructor removes the temporary file
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// The folders a conversion makes on its way to its archive folder; those still empty when it ends
+// (it failed before writing anything into them) are removed again.
+class CreatedFolders
+{
+public:
+    CreatedFolders() = default;
+    CreatedFolders(const CreatedFolders &) = delete;
+    CreatedFolders &operator=(const CreatedFolders &) = delete;
+    ~CreatedFolders()
+    {
+        // Deepest first; rmdir() leaves a folder that holds anything.
+        for (auto it = m_folders.crbegin(); it != m_folders.crend(); ++it)
+            QDir().rmdir(*it);
+    }
+
+    bool make(const QString &folder)
+    {
+        QStringList missing;
+        for (QString path = QDir::cleanPath(folder); !QFileInfo::exists(path);) {
+            missing.prepend(path);
+            const QString parent = QFileInfo(path).path();
+            if (parent == path)
+                break;
+            path = parent;
+        }
+        const bool made = QDir().mkpath(folder);
+        for (const QString &path : std::as_const(missing)) {
+            if (QFileInfo(path).isDir())
+                m_folders.append(path);
+        }
+        return made;
+    }
+
+private:
+    QStringList m_folders;
+};
+
 // last - first, saturated: row times may lie anywhere in the 64-bit range.
 qint64 spanOf(qint64 first, qint64 last)
 {
@@ -179,7 +235,8 @@ ArchiveResult ArchiveBuilder::convertRecording(const QString &tdmxPath, const QS
     }
 
     const QString archiveFolder = archiveDirForRun(archiveRoot, runId);
-    if (!QDir().mkpath(archiveFolder))
+    CreatedFolders createdFolders; // declared before the staging guard, so it ends after the staging files went
+    if (!createdFolders.make(archiveFolder))
         return failWith(result, QStringLiteral("could not create %1").arg(archiveFolder));
 
     const QString finalPath = parquetPathFor(archiveFolder, tdmxPath);
@@ -403,10 +460,8 @@ ArchiveResult ArchiveBuilder::convertRecording(const QString &tdmxPath, const QS
         {QStringLiteral("recovered"), result.recovered},
         {QStringLiteral("skippedRows"), qint64(result.skippedRows)},
     };
-    QSaveFile sidecar(doneSidecarPath(tdmxPath));
-    const QByteArray json = QJsonDocument(done).toJson(QJsonDocument::Compact);
-    if (!sidecar.open(QIODevice::WriteOnly) || sidecar.write(json) != json.size() || !sidecar.commit())
-        return failWith(result, QStringLiteral("archived, but could not write the .done sidecar: %1").arg(sidecar.errorString()));
+    if (QString error; !writeWholeFile(doneSidecarPath(tdmxPath), QJsonDocument(done).toJson(QJsonDocument::Compact), &error))
+        return failWith(result, QStringLiteral("archived, but could not write the .done sidecar: %1").arg(error));
     syncPath(QFileInfo(tdmxPath).absolutePath(), true);
 
     result.parquetPath = finalPath;
@@ -592,11 +647,9 @@ void ArchiveBuilder::writeFailedSidecar(const QString &tdmxPath, const ArchiveRe
         {QStringLiteral("permanent"), result.permanent},
         {QStringLiteral("at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
     };
-    QSaveFile file(failedSidecarPath(tdmxPath));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QJsonDocument(failure).toJson(QJsonDocument::Compact));
-    file.commit();
+    const QString path = failedSidecarPath(tdmxPath);
+    if (QString error; !writeWholeFile(path, QJsonDocument(failure).toJson(QJsonDocument::Compact), &error))
+        qWarning().noquote() << "ArchiveBuilder: could not write" << path << "-" << error;
 }
 
 void ArchiveBuilder::removeArchiveTemporaries(const QString &archiveRoot)

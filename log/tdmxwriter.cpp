@@ -334,6 +334,10 @@ void TdmxWriter::flush()
     m_index.addBlock(offset, m_bufferFirstTime, m_bufferLastTime, rows);
     m_totalRows += rows;
     m_lastBlockMs = nowMs();
+    if (m_status == Error) {
+        qWarning() << "TdmxWriter: writing" << m_filePath << "again after a failure";
+        setStatus(Logging);
+    }
     emit currentFileSizeChanged(bytesWritten());
 }
 
@@ -461,7 +465,10 @@ void TdmxWriter::stopTimer()
 
 void TdmxWriter::reportError(const QString &message)
 {
-    qCritical() << "TdmxWriter:" << message;
+    // A full disk fails every write until room is made: the log gets the fault when it begins, not a
+    // line per tick. Every failure is still reported to the owner.
+    if (m_status != Error)
+        qCritical() << "TdmxWriter:" << message;
     setStatus(Error);
     emit errorOccurred(message);
 }

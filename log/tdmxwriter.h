@@ -21,7 +21,9 @@ namespace Log {
 /// on-disk layout and written as data blocks on size or time; time anchors, out-of-order reports and
 /// a coarse index go with them, and shutdown() closes the file with footer and end marker. The file
 /// is forced to disk every 30 s on a thread of its own, so accepting batches never waits for the disk.
-/// Lives on the log thread and is used only there.
+/// Every failure is reported through errorOccurred, but logged only when the status turns to "Error"
+/// (a full disk fails each tick); the next data block that is written whole turns it back to
+/// "Logging". Lives on the log thread and is used only there.
 class TdmxWriter : public QObject
 {
     Q_OBJECT

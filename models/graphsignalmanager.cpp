@@ -312,6 +312,11 @@ void GraphSignalManager::onDataModelUpdated()
         if (!slot.active)
             continue;
         anyActive = true;
+        // A signal without a value, or whose interface stopped, gets no samples: the line ends
+        // where its data ended instead of running on flat (or at 0).
+        if (!m_dataModel->isInterfaceConnected(slot.interfaceName)
+            || !m_dataModel->hasSignalValue(slot.interfaceName, slot.signal.name()))
+            continue;
         slot.history.append(time, m_dataModel->getSignalValue(slot.interfaceName, slot.signal.name()));
         slot.history.dropFront(slot.history.size() - MaxPointsPerSlot);
     }

@@ -4,6 +4,7 @@
 #include "models/signalreadingmodel.h"
 
 #include <cmath>
+#include <utility>
 
 RealtimeDataModel *RealtimeDataModel::s_instance = nullptr;
 
@@ -32,6 +33,10 @@ void RealtimeDataModel::attach()
     if (m_comManager) {
         connect(m_comManager, &Com::ComManager::dataReceived, this, &RealtimeDataModel::onNewData);
         connect(m_comManager, &Com::ComManager::signalListChanged, this, &RealtimeDataModel::updateInterfaces);
+        connect(m_comManager, &Com::ComManager::stateChanged, this, &RealtimeDataModel::setInterfaceState);
+        connect(m_comManager, &Com::ComManager::comInstanceRemoved, this, &RealtimeDataModel::removeInterface);
+        for (const QString &name : m_comManager->activeComInterfaceNames())
+            m_connected.insert(name, m_comManager->comState(name) == Enums::ComState::Connected);
         updateInterfaces(m_comManager->signalLists());
     }
     m_updateTimer.start();
@@ -52,6 +57,43 @@ RealtimeDataModel *RealtimeDataModel::instance()
 double RealtimeDataModel::getSignalValue(const QString &interfaceName, const QString &signalName) const
 {
     return m_publishedValues.value(interfaceName + QLatin1Char('.') + signalName, 0.0);
+}
+
+bool RealtimeDataModel::hasSignalValue(const QString &interfaceName, const QString &signalName) const
+{
+    return m_publishedValues.contains(interfaceName + QLatin1Char('.') + signalName);
+}
+
+bool RealtimeDataModel::isInterfaceConnected(const QString &interfaceName) const
+{
+    return m_connected.value(interfaceName, false);
+}
+
+QStringList RealtimeDataModel::connectedInterfaces() const
+{
+    QStringList names;
+    for (auto it = m_connected.cbegin(); it != m_connected.cend(); ++it) {
+        if (it.value())
+            names.append(it.key());
+    }
+    names.sort();
+    return names;
+}
+
+void RealtimeDataModel::setInterfaceState(const QString &instanceName, Enums::ComState state)
+{
+    const bool connected = state == Enums::ComState::Connected;
+    const bool wasConnected = isInterfaceConnected(instanceName);
+    m_connected.insert(instanceName, connected);
+    if (connected != wasConnected)
+        emit connectedInterfacesChanged();
+}
+
+void RealtimeDataModel::removeInterface(const QString &instanceName)
+{
+    m_latestValues.remove(instanceName);
+    if (m_connected.take(instanceName))
+        emit connectedInterfacesChanged();
 }
 
 DataSignal RealtimeDataModel::getSignal(const QString &interfaceName, const QString &signalName) const
@@ -98,9 +140,9 @@ void RealtimeDataModel::updateInterfaces(const QMap<QString, QList<ComSignalConf
     beginResetModel();
     qDeleteAll(m_readingModels);
     m_readingModels.clear();
-    m_publishedValues.clear();
     m_interfaceSignals.clear();
-    m_signalKeys.clear();
+    const QHash<QString, QStringList> previousKeys = std::exchange(m_signalKeys, {});
+    QHash<QString, double> keptValues;
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
         QList<DataSignal> signalList;
         QStringList keys;
@@ -111,8 +153,26 @@ void RealtimeDataModel::updateInterfaces(const QMap<QString, QList<ComSignalConf
             keys.append(it.key() + QLatin1Char('.') + config.dataSignal.name());
         }
         m_interfaceSignals.insert(it.key(), signalList);
+        // Values reach the hub as a list in signal-list order: once the list is another, the
+        // instance's values would land on other signals, so they go until it sends new ones.
+        // (Values that came before the instance was listed at all are meant for this list.)
+        const auto previous = previousKeys.constFind(it.key());
+        if (previous != previousKeys.constEnd() && *previous != keys) {
+            m_latestValues.remove(it.key());
+        } else {
+            for (const QString &key : std::as_const(keys)) {
+                const auto published = m_publishedValues.constFind(key);
+                if (published != m_publishedValues.constEnd())
+                    keptValues.insert(key, *published);
+            }
+        }
         m_signalKeys.insert(it.key(), keys);
     }
+    for (auto it = previousKeys.constBegin(); it != previousKeys.constEnd(); ++it) {
+        if (!map.contains(it.key()))
+            m_latestValues.remove(it.key());
+    }
+    m_publishedValues = std::move(keptValues);
     m_interfaceNames = map.keys();
     for (const QString &name : std::as_const(m_interfaceNames))
         m_readingModels.insert(name, new SignalReadingModel(this));
@@ -124,6 +184,10 @@ void RealtimeDataModel::onNewData(const QString &instanceName, const SignalValue
 {
     m_latestValues.insert(instanceName, data);
     m_dirty = true;
+    if (!m_connected.contains(instanceName)) {
+        m_connected.insert(instanceName, true);
+        emit connectedInterfacesChanged();
+    }
 }
 
 void RealtimeDataModel::updateTimeout()
@@ -142,6 +206,9 @@ void RealtimeDataModel::updateTimeout()
         for (qsizetype i = 0; i < signalList.size(); ++i) {
             const double value = i < latest.size() ? latest.at(i) : 0.0;
             readings.append(SignalReading(signalList.at(i), value));
+            // A signal the instance did not deliver has no value; it does not read as 0.
+            if (i >= latest.size())
+                continue;
             const QString &key = keys.at(i);
             const auto published = m_publishedValues.find(key);
             if (published != m_publishedValues.end()) {

@@ -18,6 +18,11 @@ SingleSignalManager::SingleSignalManager(const QString &interfaceName, const QSt
     if (hub) {
         connect(hub, &RealtimeDataModel::signalsUpdated, this, &SingleSignalManager::onSignalsUpdated);
         connect(hub, &RealtimeDataModel::interfacesChanged, this, &SingleSignalManager::refreshMetadata);
+        connect(hub, &RealtimeDataModel::connectedInterfacesChanged, this, &SingleSignalManager::refreshConnected);
+        // A manager made after the value arrived starts from it, not from 0.
+        m_hasValue = hub->hasSignalValue(interfaceName, signalName);
+        m_currentValue = hub->getSignalValue(interfaceName, signalName);
+        m_isConnected = hub->isInterfaceConnected(interfaceName);
     }
     refreshMetadata();
 }
@@ -39,6 +44,7 @@ void SingleSignalManager::onSignalsUpdated(const QSet<QString> &updatedKeys)
     if (updatedKeys.isEmpty() || !updatedKeys.contains(m_key) || !m_hub || m_capacity == 0)
         return;
     const double value = m_hub->getSignalValue(m_interfaceName, m_signalName);
+    setHasValue(true);
     // The process clock never runs backwards, so the history stays in time order.
     append(value, double(MonotonicClock::instance().nowUs()) / 1e6);
     if (value != m_currentValue || std::isnan(value) || std::isnan(m_currentValue)) {
@@ -48,10 +54,29 @@ void SingleSignalManager::onSignalsUpdated(const QSet<QString> &updatedKeys)
     emit historyChanged();
 }
 
+void SingleSignalManager::setHasValue(bool hasValue)
+{
+    if (hasValue == m_hasValue)
+        return;
+    m_hasValue = hasValue;
+    emit hasValueChanged();
+}
+
+void SingleSignalManager::refreshConnected()
+{
+    const bool connected = m_hub && m_hub->isInterfaceConnected(m_interfaceName);
+    if (connected == m_isConnected)
+        return;
+    m_isConnected = connected;
+    emit isConnectedChanged();
+}
+
 void SingleSignalManager::refreshMetadata()
 {
     if (!m_hub)
         return;
+    // A new signal list may have dropped the value (another list, or the interface is gone).
+    setHasValue(m_hub->hasSignalValue(m_interfaceName, m_signalName));
     const DataSignal found = m_hub->getSignal(m_interfaceName, m_signalName);
     const bool live = !found.name().isEmpty();
     if (live != m_isLive) {

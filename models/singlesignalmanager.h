@@ -13,8 +13,10 @@ class RealtimeDataModel;
 
 // The live state of one signal shared by every dashboard widget that shows it: the current value,
 // a fixed-capacity ring buffer of recent samples (values as 32-bit floats, times as seconds since
-// the epoch), the metadata the hub lists for it and whether the hub lists it at all. Fed by the
-// hub's signalsUpdated; obtained from SingleSignalManagerRegistry, which owns it.
+// the epoch), the metadata the hub lists for it, whether the hub lists it at all, whether a value
+// of it has arrived and whether its interface is connected, so that a widget can tell a live value
+// from a stale one and from none. Fed by the hub's signalsUpdated; obtained from
+// SingleSignalManagerRegistry, which owns it.
 class SingleSignalManager : public QObject
 {
     Q_OBJECT
@@ -22,8 +24,12 @@ class SingleSignalManager : public QObject
     Q_PROPERTY(QString signalName READ signalName CONSTANT)
     // "interface.signal".
     Q_PROPERTY(QString displayName READ displayName CONSTANT)
-    // Last value taken from the hub.
+    // Last value taken from the hub; the hub's value when the manager is created.
     Q_PROPERTY(double currentValue READ currentValue NOTIFY currentValueChanged)
+    // The hub holds a value of the signal: one arrived under the signal's current list.
+    Q_PROPERTY(bool hasValue READ hasValue NOTIFY hasValueChanged)
+    // The signal's interface is connected, so its value is live rather than the last one sent.
+    Q_PROPERTY(bool isConnected READ isConnected NOTIFY isConnectedChanged)
     // Samples held in the history.
     Q_PROPERTY(int sampleCount READ sampleCount NOTIFY historyChanged)
     // Size of the history; only grows.
@@ -51,6 +57,8 @@ public:
     int sampleCount() const { return m_sampleCount; }
     int capacity() const { return m_capacity; }
     bool isLive() const { return m_isLive; }
+    bool hasValue() const { return m_hasValue; }
+    bool isConnected() const { return m_isConnected; }
     QString unit() const { return m_meta.unit(); }
     double minValue() const { return m_meta.minValue(); }
     double maxValue() const { return m_meta.maxValue(); }
@@ -73,13 +81,17 @@ signals:
     void historyChanged();
     void capacityChanged();
     void isLiveChanged();
+    void hasValueChanged();
+    void isConnectedChanged();
     void metadataChanged();
 
 private slots:
     void onSignalsUpdated(const QSet<QString> &updatedKeys);
     void refreshMetadata();
+    void refreshConnected();
 
 private:
+    void setHasValue(bool hasValue);
     int oldestIndex() const { return (m_writeIndex - m_sampleCount + m_capacity) % m_capacity; }
 
     QString m_interfaceName;
@@ -89,6 +101,8 @@ private:
     QPointer<RealtimeDataModel> m_hub;
     DataSignal m_meta;
     bool m_isLive = false;
+    bool m_hasValue = false;
+    bool m_isConnected = false;
     std::unique_ptr<float[]> m_values;
     std::unique_ptr<double[]> m_times;
     int m_capacity = 0;

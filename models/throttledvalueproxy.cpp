@@ -19,9 +19,11 @@ void ThrottledValueProxy::setSource(SingleSignalManager *source)
     if (source) {
         connect(source, &SingleSignalManager::currentValueChanged, this, &ThrottledValueProxy::onSourceValueChanged);
         connect(source, &QObject::destroyed, this, &ThrottledValueProxy::onSourceDestroyed);
-        m_pending = source->currentValue();
-        m_dirty = true;
+        m_pending = 0.0;
+        m_dirty = false;
         m_timer.start();
+        m_currentValue = source->currentValue();
+        emit currentValueChanged();
     } else {
         m_timer.stop();
         m_pending = 0.0;

@@ -7,8 +7,9 @@
 #include "models/singlesignalmanager.h"
 
 // Republishes a manager's current value at most once per interval: always the latest value, at the
-// end of the period in which it arrived. Idle without a source. Does not own its source and lets
-// go of it when the source is destroyed.
+// end of the period in which it arrived. A new source's value is published at once, so that the
+// proxy never shows the previous source's value, or its own initial 0, as the new one's. Idle
+// without a source. Does not own its source and lets go of it when the source is destroyed.
 class ThrottledValueProxy : public QObject
 {
     Q_OBJECT

@@ -16,6 +16,24 @@ QString tr(const char *text)
     return QCoreApplication::translate("Status::StatusReporter", text);
 }
 
+QString verbOf(QNetworkAccessManager::Operation operation)
+{
+    switch (operation) {
+    case QNetworkAccessManager::HeadOperation:
+        return QStringLiteral("HEAD");
+    case QNetworkAccessManager::GetOperation:
+        return QStringLiteral("GET");
+    case QNetworkAccessManager::PutOperation:
+        return QStringLiteral("PUT");
+    case QNetworkAccessManager::PostOperation:
+        return QStringLiteral("POST");
+    case QNetworkAccessManager::DeleteOperation:
+        return QStringLiteral("DELETE");
+    default:
+        return QStringLiteral("another method");
+    }
+}
+
 } // namespace
 
 QString eventText(PingEvent event)
@@ -153,6 +171,7 @@ QNetworkRequest buildPingRequest(const QUrl &url, const QString &contentType, co
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     request.setTransferTimeout(shutdown ? 3000 : 8000);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     for (auto it = headers.constBegin(); it != headers.constEnd(); ++it) {
         const bool isContentType = it.key().compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0;
         if (isContentType && !shutdown)
@@ -181,6 +200,8 @@ PingResult resultFor(QNetworkReply::NetworkError error, int httpStatus)
         return {false, tr("Host not found")};
     case QNetworkReply::SslHandshakeFailedError:
         return {false, tr("TLS handshake failed")};
+    case QNetworkReply::InsecureRedirectError:
+        return {false, tr("Redirected to another host")};
     default:
         break;
     }
@@ -188,8 +209,10 @@ PingResult resultFor(QNetworkReply::NetworkError error, int httpStatus)
     return {false, tr("Network error (%1)").arg(name ? QString::fromLatin1(name) : QString::number(int(error)))};
 }
 
-PingResult classifyReply(const QNetworkReply *reply)
+PingResult classifyReply(const QNetworkReply *reply, QNetworkAccessManager::Operation sent)
 {
+    if (reply->error() == QNetworkReply::NoError && reply->operation() != sent)
+        return {false, tr("Redirect changed the request to %1").arg(verbOf(reply->operation()))};
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     return resultFor(reply->error(), status);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QString>
@@ -46,10 +47,14 @@ QString escapeJsonText(const QString &text);
 QVariantMap templateVariables(PingEvent event, const QString &message, const PingFacts &facts);
 /// Substitutes the variables in ascending name order; unknown placeholders stay.
 QByteArray renderBody(const QString &bodyTemplate, const QString &contentType, const QVariantMap &variables);
+/// Redirects are followed only to the same scheme, host and port: the URL and header values are
+/// credentials of the target's own host, and a redirect elsewhere fails instead.
 QNetworkRequest buildPingRequest(const QUrl &url, const QString &contentType, const QVariantMap &headers,
                                  bool shutdown);
 /// The result text comes from the code only: error strings of the network layer can hold the URL.
 PingResult resultFor(QNetworkReply::NetworkError error, int httpStatus);
-PingResult classifyReply(const QNetworkReply *reply);
+/// A reply whose redirect turned the sent operation into another (a POST into a GET) did not
+/// deliver the ping as built and is a failure, whatever its status.
+PingResult classifyReply(const QNetworkReply *reply, QNetworkAccessManager::Operation sent);
 
 } // namespace Status

@@ -34,6 +34,17 @@ QString headersKey(const QString &id)
     return QStringLiteral("status_target_headers_") + id;
 }
 
+// What a keyring manager shows for the target's two entries.
+QString urlLabel(const QString &name)
+{
+    return SecretStore::entryLabel(QStringLiteral("status target %1").arg(name));
+}
+
+QString headersLabel(const QString &name)
+{
+    return SecretStore::entryLabel(QStringLiteral("status target %1 (headers)").arg(name));
+}
+
 // Header names with empty values: the stored and shown form of a target's headers.
 QVariantMap namesOnly(const QVariantMap &headers)
 {
@@ -325,7 +336,9 @@ void StatusReporter::writeHeadersNow(const QString &id)
         return;
     }
     const QString text = QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(nonEmpty)).toJson(QJsonDocument::Compact));
-    m_secrets->write(headersKey(id), text, m_completionContext, [this, id](const QString &error) {
+    const StatusTarget *target = m_targetModel->find(id);
+    const QString label = headersLabel(target ? target->name : id);
+    m_secrets->write(headersKey(id), text, label, m_completionContext, [this, id](const QString &error) {
         if (error.isEmpty())
             return;
         qWarning().noquote() << "StatusReporter: failed to store the headers for" << id << ":" << error;
@@ -467,14 +480,18 @@ void StatusReporter::sendPing(const QString &id, PingEvent event, const QString 
     const QByteArray body = renderBody(target->bodyTemplate, contentType, templateVariables(event, message, currentFacts()));
 
     QNetworkReply *reply = nullptr;
+    QNetworkAccessManager::Operation sent = QNetworkAccessManager::PostOperation;
     if (m_network && m_completionContext) {
         const QString method = target->method.toUpper();
-        if (method == QLatin1String("GET"))
+        if (method == QLatin1String("GET")) {
+            sent = QNetworkAccessManager::GetOperation;
             reply = m_network->get(request);
-        else if (method == QLatin1String("PUT"))
+        } else if (method == QLatin1String("PUT")) {
+            sent = QNetworkAccessManager::PutOperation;
             reply = m_network->put(request, body);
-        else
+        } else {
             reply = m_network->post(request, body);
+        }
     }
     if (!reply) {
         applyResult(*target, event, false, tr("Request could not be created"));
@@ -484,16 +501,17 @@ void StatusReporter::sendPing(const QString &id, PingEvent event, const QString 
     refresh(id);
     saveSettings();
     connect(reply, &QNetworkReply::finished, m_completionContext,
-            [this, id, event, reply] { onPingFinished(id, event, reply); });
+            [this, id, event, reply, sent] { onPingFinished(id, event, reply, sent); });
 }
 
-void StatusReporter::onPingFinished(const QString &id, PingEvent event, QNetworkReply *reply)
+void StatusReporter::onPingFinished(const QString &id, PingEvent event, QNetworkReply *reply,
+                                    QNetworkAccessManager::Operation sent)
 {
     reply->deleteLater();
     StatusTarget *target = m_targetModel->find(id);
     if (!target)
         return;
-    const PingResult result = classifyReply(reply);
+    const PingResult result = classifyReply(reply, sent);
     applyResult(*target, event, result.ok, result.text);
 }
 
@@ -611,6 +629,8 @@ void StatusReporter::setTargetName(const QString &id, const QString &name)
     if (!target || target->name == name)
         return;
     target->name = name;
+    m_secrets->relabel(urlKey(id), urlLabel(name));
+    m_secrets->relabel(headersKey(id), headersLabel(name));
     refresh(id);
     saveSettings();
 }
@@ -718,6 +738,10 @@ void StatusReporter::setTargetUrl(const QString &id, const QString &url)
     if (!target)
         return;
     const QString trimmed = url.trimmed();
+    // An editor sends its field again when it only lost focus. The URL it was shown (empty while the
+    // stored one is still being read) changes nothing: the target keeps its state and keyring entry.
+    if (trimmed == m_urls.value(id))
+        return;
     m_urls.insert(id, trimmed);
     if (m_urlReadsOut.contains(id))
         m_urlsSetDuringRead.insert(id);
@@ -730,7 +754,7 @@ void StatusReporter::setTargetUrl(const QString &id, const QString &url)
     if (trimmed.isEmpty()) {
         m_secrets->remove(urlKey(id));
     } else if (m_completionContext) {
-        m_secrets->write(urlKey(id), trimmed, m_completionContext, [this, id](const QString &error) {
+        m_secrets->write(urlKey(id), trimmed, urlLabel(target->name), m_completionContext, [this, id](const QString &error) {
             if (error.isEmpty())
                 return;
             qWarning().noquote() << "StatusReporter: failed to store URL for" << id << ":" << error;

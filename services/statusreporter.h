@@ -113,7 +113,7 @@ private:
     void startReporting();
     void updateTickTimer();
     void sendPing(const QString &id, PingEvent event, const QString &message);
-    void onPingFinished(const QString &id, PingEvent event, QNetworkReply *reply);
+    void onPingFinished(const QString &id, PingEvent event, QNetworkReply *reply, QNetworkAccessManager::Operation sent);
     void applyResult(StatusTarget &target, PingEvent event, bool ok, const QString &resultText);
     void refreshUrlFields(StatusTarget &target);
     void refresh(const QString &id);

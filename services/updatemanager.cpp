@@ -282,6 +282,9 @@ void UpdateManager::finish(State state, const QString &message)
 {
     const bool userInitiated = m_userInitiated;
     m_userInitiated = false;
+    // A failed check confirms nothing: a version found by an earlier one is no longer offered.
+    if (state == Failed)
+        m_release = FeedEvaluation();
     m_message = message;
     m_state = state;
     emit stateChanged();

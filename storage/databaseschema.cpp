@@ -98,8 +98,38 @@ bool tableHasColumn(QSqlQuery &tableInfo, const QString &column)
 
 } // namespace
 
+int DatabaseSchema::storedVersion(const QSqlDatabase &db, QString *error)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
+        if (error)
+            *error = query.lastError().text();
+        return -1;
+    }
+    return query.value(0).toInt();
+}
+
 bool DatabaseSchema::createTables(const QSqlDatabase &db, QString *error)
 {
+    QString versionError;
+    const int version = storedVersion(db, &versionError);
+    if (version < 0) {
+        qWarning() << "Error reading the database version:" << versionError;
+        if (error)
+            *error = versionError;
+        return false;
+    }
+    if (version > currentVersion) {
+        const QString refusal = QStringLiteral("the database was written by a newer version of Tandemix (layout %1; "
+                                               "this version knows layouts up to %2) and is left as it is")
+                                        .arg(version)
+                                        .arg(currentVersion);
+        qWarning().noquote() << "DatabaseSchema::createTables -" << refusal;
+        if (error)
+            *error = refusal;
+        return false;
+    }
+
     for (const SchemaStatement &statement : kBaseStatements) {
         QSqlQuery query(db);
         if (!query.exec(QString::fromLatin1(statement.sql))) {
@@ -148,6 +178,14 @@ bool DatabaseSchema::createTables(const QSqlDatabase &db, QString *error)
     for (const AddedColumn &column : kSignalProtocolColumns) {
         addColumnIfNotExists(db, QStringLiteral("com_interface_signals"), QString::fromLatin1(column.name),
                              QString::fromLatin1(column.type));
+    }
+
+    // Written last, so that a file marked current has been through every step above. An unchanged
+    // mark is not written again: a start then writes nothing at all.
+    if (version < currentVersion) {
+        QSqlQuery mark(db);
+        if (!mark.exec(QStringLiteral("PRAGMA user_version = %1").arg(currentVersion)))
+            qWarning() << "Error marking the database version:" << mark.lastError().text();
     }
     return true;
 }

@@ -5,14 +5,25 @@
 class QSqlDatabase;
 
 // Creates the session database's tables and brings a file written by an earlier version to the
-// current layout. Every step is safe to repeat, so the whole procedure runs on every start.
+// current layout. Every step is safe to repeat, so the whole procedure runs on every start. The
+// layout's version is kept in the file's "PRAGMA user_version"; a file marked by a later version is
+// never written.
 class DatabaseSchema
 {
 public:
-    // Creates every table and index that is missing, adds missing columns and drops retired ones.
-    // Returns false when a table, an index or the active-dashboard column could not be created;
-    // failed column additions and removals are warned about and do not stop the migration. On
-    // failure, error (when given) receives the database's reason.
+    // The layout version this program writes. A file without a mark (0) predates the mark and is
+    // migrated like any older layout.
+    static constexpr int currentVersion = 1;
+
+    // The version stored in the file; -1 when it cannot be read (error, when given, says why).
+    static int storedVersion(const QSqlDatabase &db, QString *error = nullptr);
+
+    // Creates every table and index that is missing, adds missing columns and drops retired ones,
+    // then marks the file with currentVersion. Returns false, before anything is written, when the
+    // file carries a later version or its version cannot be read, and when a table, an index or the
+    // active-dashboard column could not be created; failed column additions and removals and a
+    // failed version mark are warned about and do not stop the migration. On failure, error (when
+    // given) receives the reason.
     static bool createTables(const QSqlDatabase &db, QString *error = nullptr);
 
     // Adds the column unless the table has one of that exact name. Returns true when the column

@@ -236,6 +236,19 @@ QList<LoggingSession> LoggingSessionRepository::getAllLoggingSessions(int limit)
     return loadRuns(query, "LoggingSessionRepository::getAllLoggingSessions - Error executing query:");
 }
 
+int LoggingSessionRepository::countLoggingSessions(int parentSessionId)
+{
+    QSqlQuery query(QSqlDatabase::database());
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM logging_sessions WHERE parent_session_id = ?"));
+    query.addBindValue(parentSessionId);
+    if (!query.exec() || !query.next()) {
+        qWarning() << "LoggingSessionRepository::countLoggingSessions - Error executing query:"
+                   << query.lastError().text();
+        return -1;
+    }
+    return query.value(0).toInt();
+}
+
 QList<LoggingSession> LoggingSessionRepository::getLoggingSessionsByStatus(int status)
 {
     QSqlQuery query(QSqlDatabase::database());
@@ -263,6 +276,45 @@ bool LoggingSessionRepository::deleteLoggingSession(const QString &runId)
     return true;
 }
 
+bool LoggingSessionRepository::recordRunState(const RunStateChange &change, QSqlError *error)
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    QSqlQuery query(db);
+    // Not logged here: a locked database fails every retry, and the caller reports the first.
+    const auto fail = [&] {
+        if (error)
+            *error = query.lastError();
+        // A failed COMMIT leaves the transaction open; a failed BEGIN leaves nothing to undo.
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return false;
+    };
+    // IMMEDIATE takes the write lock first, so the busy wait applies before anything is read.
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return fail();
+
+    query.prepare(QStringLiteral("UPDATE logging_sessions SET status = ?, end_time = COALESCE(?, end_time) "
+                                 "WHERE session_id = ?"));
+    query.addBindValue(statusToString(change.status));
+    query.addBindValue(secondsOrNull(change.endTime));
+    query.addBindValue(change.runId);
+    if (!query.exec())
+        return fail();
+    if (query.numRowsAffected() > 0) {
+        query.prepare(QStringLiteral("INSERT INTO logging_session_events (logging_session_id, event_time, event_type, "
+                                     "details) VALUES (?, ?, ?, ?)"));
+        query.addBindValue(change.runId);
+        query.addBindValue(change.eventTime.isValid() ? change.eventTime.toSecsSinceEpoch()
+                                                      : QDateTime::currentSecsSinceEpoch());
+        query.addBindValue(change.eventType);
+        query.addBindValue(textOrNull(change.eventDetails));
+        if (!query.exec())
+            return fail();
+    }
+    if (!query.exec(QStringLiteral("COMMIT")))
+        return fail();
+    return true;
+}
+
 bool LoggingSessionRepository::addLoggingSessionEvent(const QString &runId, const QString &eventType,
                                                       const QString &details)
 {
@@ -279,6 +331,23 @@ bool LoggingSessionRepository::addLoggingSessionEvent(const QString &runId, cons
         return false;
     }
     return true;
+}
+
+QStringList LoggingSessionRepository::getRunLogRoots()
+{
+    QStringList roots;
+    QSqlQuery query(QSqlDatabase::database());
+    // Runs of one root mostly share their configuration text, so few texts are parsed.
+    if (!query.exec(QStringLiteral("SELECT DISTINCT logging_config_json FROM logging_sessions"))) {
+        qWarning() << "LoggingSessionRepository::getRunLogRoots - Error executing query:" << query.lastError().text();
+        return roots;
+    }
+    while (query.next()) {
+        const QString root = configFromJson(query.value(0).toString(), LoggingConfig()).filePath;
+        if (!root.isEmpty() && !roots.contains(root))
+            roots.append(root);
+    }
+    return roots;
 }
 
 QVariantList LoggingSessionRepository::getLoggingSessionEvents(const QString &runId)

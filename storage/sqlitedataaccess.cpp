@@ -1,6 +1,7 @@
 #include "storage/sqlitedataaccess.h"
 
 #include "core/cominterface.h"
+#include "storage/databaseschema.h"
 #include "storage/loggingsessionrepository.h"
 #include "storage/sqlitedataaccessimpl.h"
 
@@ -45,6 +46,21 @@ QString SqliteDataAccess::setUpError() const
 bool SqliteDataAccess::hasSessions()
 {
     return m_impl->hasSessions();
+}
+
+int SqliteDataAccess::schemaVersion()
+{
+    return DatabaseSchema::currentVersion;
+}
+
+int SqliteDataAccess::storedSchemaVersion()
+{
+    return m_impl->storedSchemaVersion();
+}
+
+QString SqliteDataAccess::writeProblem()
+{
+    return m_impl->writeProblem();
 }
 
 int SqliteDataAccess::createSession(const QString &name)
@@ -123,6 +139,16 @@ LoggingConfig SqliteDataAccess::loadLoggingConfig(int sessionId)
     return m_impl->loadLoggingConfig(sessionId);
 }
 
+QStringList SqliteDataAccess::recordingRoots()
+{
+    QStringList roots = m_impl->getSessionLogRoots();
+    for (const QString &root : LoggingSessionRepository().getRunLogRoots()) {
+        if (!roots.contains(root))
+            roots.append(root);
+    }
+    return roots;
+}
+
 bool SqliteDataAccess::registerExternalLogSession(const QString &folderPath)
 {
     return m_impl->registerExternalLogSession(folderPath);
@@ -148,6 +174,20 @@ bool SqliteDataAccess::updateLoggingSession(const LoggingSession &run)
     return LoggingSessionRepository().updateLoggingSession(run);
 }
 
+bool SqliteDataAccess::recordRunState(const RunStateChange &change, int waitMs, QString *reason)
+{
+    const bool waitDiffers = waitMs >= 0 && waitMs != SqliteDataAccessImpl::busyTimeoutMs;
+    if (waitDiffers)
+        SqliteDataAccessImpl::setBusyTimeout(waitMs);
+    QSqlError error;
+    const bool stored = LoggingSessionRepository().recordRunState(change, &error);
+    if (waitDiffers)
+        SqliteDataAccessImpl::setBusyTimeout(SqliteDataAccessImpl::busyTimeoutMs);
+    if (!stored && reason)
+        *reason = SqliteDataAccessImpl::describeFailure(error, QSqlDatabase::database().databaseName());
+    return stored;
+}
+
 LoggingSession SqliteDataAccess::getLoggingSession(const QString &runId)
 {
     return LoggingSessionRepository().getLoggingSession(runId);
@@ -161,6 +201,11 @@ QList<LoggingSession> SqliteDataAccess::getAllLoggingSessions(int limit)
 QList<LoggingSession> SqliteDataAccess::getLoggingSessionsByStatus(int status)
 {
     return LoggingSessionRepository().getLoggingSessionsByStatus(status);
+}
+
+int SqliteDataAccess::countLoggingSessions(int sessionId)
+{
+    return LoggingSessionRepository().countLoggingSessions(sessionId);
 }
 
 bool SqliteDataAccess::deleteLoggingSession(const QString &runId)

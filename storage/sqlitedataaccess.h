@@ -7,6 +7,7 @@
 #include "core/result.h"
 #include "core/sessiondetailsdto.h"
 #include "storage/dashboardrecords.h"
+#include "storage/runstatechange.h"
 #include "storage/sessionsummary.h"
 
 #include <QList>
@@ -40,7 +41,8 @@ public:
     // Opens (or creates) the database file on the default connection and switches foreign keys on.
     // Created for a new file, Exists for one that was there, Failed when it cannot be opened.
     Enums::DbInitResult initDatabase();
-    // Creates missing tables and brings an older file to the current layout; false on failure.
+    // Creates missing tables and brings an older file to the current layout; false on failure. A
+    // file of a later layout is refused and opened again read-only: nothing writes to it afterwards.
     bool createTables();
     // Path of the database file in the application-data folder.
     static QString databasePath();
@@ -49,6 +51,13 @@ public:
     // Whether at least one session is stored; false also when the query fails. Lets start-up seed
     // its first session when an earlier first start created the file but not the session.
     bool hasSessions();
+    // The layout version this program writes; a file marked with a higher one is never written.
+    static int schemaVersion();
+    // The layout version stored in the open file; -1 when it cannot be read.
+    int storedSchemaVersion();
+    // Why the database cannot be written right now, naming the file (removed, read-only, locked,
+    // disk full); empty when it can. Asks without waiting for a busy database and changes nothing.
+    QString writeProblem();
 
     // --- Sessions and interfaces ---
     // New session under a unique form of the name ("Name", "Name (1)", ...); its id or -1.
@@ -88,6 +97,9 @@ public:
     bool saveLoggingConfig(int sessionId, const LoggingConfig &config);
     // The stored configuration (always disabled) or the default one.
     LoggingConfig loadLoggingConfig(int sessionId);
+    // Every log root recordings may lie in: the folders stored with sessions and the roots that runs
+    // recorded into, as stored (not normalised), each text once.
+    QStringList recordingRoots();
     // Adds a folder of Parquet recordings; registering a folder twice keeps one entry.
     bool registerExternalLogSession(const QString &folderPath);
     // Removes a registered folder.
@@ -100,12 +112,18 @@ public:
     QString createLoggingSession(const LoggingSession &run);
     // Rewrites name, end time, status, notes, configuration and tags of a stored run.
     bool updateLoggingSession(const LoggingSession &run);
+    // Stores a run's new status and end time with the event that says why, all or nothing, waiting
+    // at most waitMs for a database that another program holds (a negative waitMs: the connection's
+    // usual wait of 5 s). On failure, reason (when given) says why in the user's terms.
+    bool recordRunState(const RunStateChange &change, int waitMs, QString *reason = nullptr);
     // The run, or a default record (empty run id) when it is unknown.
     LoggingSession getLoggingSession(const QString &runId);
     // Runs, newest start first, at most limit of them.
     QList<LoggingSession> getAllLoggingSessions(int limit);
     // Runs with the given Enums::LoggingSessionStatus value, newest start first.
     QList<LoggingSession> getLoggingSessionsByStatus(int status);
+    // How many runs belong to the session; -1 when the query fails.
+    int countLoggingSessions(int sessionId);
     // Deletes a run with its events.
     bool deleteLoggingSession(const QString &runId);
     // Records an event of a run at the current time.

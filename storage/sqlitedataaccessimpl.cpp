@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlDatabase>
@@ -26,6 +27,7 @@ Enums::DbInitResult SqliteDataAccessImpl::initDatabase()
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
     if (!db.open()) {
         m_setUpError = db.lastError().text();
         qWarning() << "Error: Failed to connect to database:" << m_setUpError;
@@ -42,7 +44,17 @@ Enums::DbInitResult SqliteDataAccessImpl::initDatabase()
 
 bool SqliteDataAccessImpl::createTables()
 {
-    return DatabaseSchema::createTables(QSqlDatabase::database(), &m_setUpError);
+    QSqlDatabase db = QSqlDatabase::database();
+    if (DatabaseSchema::createTables(db, &m_setUpError))
+        return true;
+    // A later version's file is opened again read-only, so that no operation can write to it
+    // afterwards (a closed default connection would be reopened by the next operation).
+    if (DatabaseSchema::storedVersion(db) > DatabaseSchema::currentVersion) {
+        db.close();
+        db.setConnectOptions(db.connectOptions() + QStringLiteral(";QSQLITE_OPEN_READONLY"));
+        db.open();
+    }
+    return false;
 }
 
 bool SqliteDataAccessImpl::hasSessions()
@@ -53,6 +65,65 @@ bool SqliteDataAccessImpl::hasSessions()
         return false;
     }
     return query.next() && query.value(0).toInt() != 0;
+}
+
+int SqliteDataAccessImpl::storedSchemaVersion()
+{
+    return DatabaseSchema::storedVersion(QSqlDatabase::database());
+}
+
+void SqliteDataAccessImpl::setBusyTimeout(int milliseconds)
+{
+    QSqlQuery query(QSqlDatabase::database());
+    if (!query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(milliseconds)))
+        qWarning() << "SqliteDataAccessImpl::setBusyTimeout - failed:" << query.lastError().text();
+}
+
+QString SqliteDataAccessImpl::describeFailure(const QSqlError &error, const QString &path)
+{
+    // SQLite keeps writing to a removed file it still holds open only as far as it notices: name the
+    // removal first, whatever the statement reported.
+    if (!QFileInfo::exists(path))
+        return QStringLiteral("The database file %1 was removed while Tandemix was running.").arg(path);
+    // The driver reports SQLite's primary result code.
+    enum { Busy = 5, Locked = 6, ReadOnly = 8, Full = 13, CantOpen = 14 };
+    const int code = error.nativeErrorCode().toInt();
+    const QString text = error.databaseText();
+    if (code == ReadOnly || text.contains(QLatin1String("readonly"), Qt::CaseInsensitive))
+        return QStringLiteral("The database file %1 is read-only.").arg(path);
+    if (code == Busy || code == Locked || text.contains(QLatin1String("locked"), Qt::CaseInsensitive))
+        return QStringLiteral("The database %1 is locked by another program.").arg(path);
+    if (code == Full || text.contains(QLatin1String("full"), Qt::CaseInsensitive))
+        return QStringLiteral("The disk holding the database %1 is full.").arg(path);
+    if (code == CantOpen)
+        return QStringLiteral("The folder of the database %1 cannot be written.").arg(path);
+    return QStringLiteral("The database %1 cannot be written: %2")
+            .arg(path, text.isEmpty() ? error.text() : text);
+}
+
+QString SqliteDataAccessImpl::writeProblem()
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    const QString path = db.databaseName();
+    if (!db.isOpen())
+        return QStringLiteral("The database %1 is not open.").arg(path);
+
+    // A write that needs the lock, the file and room for its journal, then taken back.
+    setBusyTimeout(0);
+    QSqlQuery probe(db);
+    QSqlError failure;
+    if (!probe.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        failure = probe.lastError();
+    } else {
+        const int version = DatabaseSchema::storedVersion(db);
+        if (!probe.exec(QStringLiteral("PRAGMA user_version = %1").arg(qMax(version, 0))))
+            failure = probe.lastError();
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    }
+    setBusyTimeout(busyTimeoutMs);
+    if (failure.type() == QSqlError::NoError && QFileInfo::exists(path))
+        return QString();
+    return describeFailure(failure, path);
 }
 
 // --- Logging configuration ---
@@ -128,6 +199,20 @@ LoggingConfig SqliteDataAccessImpl::loadLoggingConfig(int sessionId)
         }
     }
     return config;
+}
+
+QStringList SqliteDataAccessImpl::getSessionLogRoots()
+{
+    QStringList roots;
+    QSqlQuery query(QSqlDatabase::database());
+    if (!query.exec(QStringLiteral("SELECT DISTINCT file_path FROM session_logging_config "
+                                   "WHERE file_path IS NOT NULL AND file_path <> ''"))) {
+        qWarning() << "SqliteDataAccessImpl::getSessionLogRoots - Error executing query:" << query.lastError().text();
+        return roots;
+    }
+    while (query.next())
+        roots.append(query.value(0).toString());
+    return roots;
 }
 
 // --- External log folders ---

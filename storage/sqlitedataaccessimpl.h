@@ -14,6 +14,7 @@
 #include <QVariantList>
 
 class ComInterface;
+class QSqlError;
 
 // Every table operation of the session database but those of the recording runs. Stateless: each
 // operation takes Qt's default connection, prepares its statements afresh and binds every value.
@@ -23,19 +24,32 @@ class SqliteDataAccessImpl
 public:
     // Path of the database file in the application-data folder; creates the folder when missing.
     static QString databasePath();
+    // How long a statement waits for a database that another connection holds, by default.
+    static constexpr int busyTimeoutMs = 5000;
+    // Sets how long the statements of the default connection wait for a busy database.
+    static void setBusyTimeout(int milliseconds);
+    // Why a statement on the database file at path failed, in the user's terms, naming the file:
+    // removed, read-only, locked by another program, disk full, or the database's own text.
+    static QString describeFailure(const QSqlError &error, const QString &path);
 
     // --- Set-up ---
 
     // Opens (or creates) the database file on the default connection and switches foreign keys on.
     // Created for a new file, Exists for one that was there, Failed when it cannot be opened.
     Enums::DbInitResult initDatabase();
-    // Creates missing tables and brings an older file to the current layout; false on failure.
+    // Creates missing tables and brings an older file to the current layout; false on failure. A
+    // file of a later layout is refused and opened again read-only: nothing writes to it afterwards.
     bool createTables();
     // The database's reason for the last failed initDatabase() or createTables().
     QString setUpError() const { return m_setUpError; }
     // Whether at least one session is stored; false also when the query fails. Lets start-up seed
     // its first session when an earlier first start created the file but not the session.
     bool hasSessions();
+    // The layout version stored in the open file ("PRAGMA user_version"); -1 when it cannot be read.
+    int storedSchemaVersion();
+    // Why the open database cannot be written right now (describeFailure), empty when it can. Tries
+    // a write that it takes back, without waiting for a busy database.
+    QString writeProblem();
 
     // --- Sessions and interfaces ---
 
@@ -78,6 +92,8 @@ public:
     bool saveLoggingConfig(int sessionId, const LoggingConfig &config);
     // The stored configuration (always disabled) or the default one.
     LoggingConfig loadLoggingConfig(int sessionId);
+    // The recording folders stored with sessions, each once; empty ones are left out.
+    QStringList getSessionLogRoots();
     // Adds a folder of Parquet recordings; registering a folder twice keeps one entry.
     bool registerExternalLogSession(const QString &folderPath);
     // Removes a registered folder.

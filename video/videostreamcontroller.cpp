@@ -6,6 +6,15 @@
 #include <QDebug>
 #include <QMediaCaptureSession>
 #include <QMetaObject>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+// How long the connection attempt that looks for the cause of a failure may take.
+constexpr int ProbeTimeoutMs = 5000;
+
+} // namespace
 
 VideoStreamController::VideoStreamController(QObject *parent)
     : VideoStreamController(new SystemVideoDevices, new CameraPermissionGate, parent)
@@ -31,12 +40,7 @@ VideoStreamController::VideoStreamController(VideoDeviceSource *devices, CameraP
     connect(m_player, &QMediaPlayer::seekableChanged, this, &VideoStreamController::refreshState);
     // The live flag reads hasVideo, which can arrive after the media status it belongs to.
     connect(m_player, &QMediaPlayer::hasVideoChanged, this, &VideoStreamController::refreshState);
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString &errorString) {
-        qWarning().noquote() << "VideoStreamController - cannot play"
-                             << VideoUrl::redacted(m_player->source()) << ":"
-                             << VideoUrl::redactText(errorString, m_config ? m_config->password() : QString());
-        refreshState();
-    });
+    connect(m_player, &QMediaPlayer::errorOccurred, this, &VideoStreamController::onPlayerError);
     connect(m_devices, &VideoDeviceSource::videoInputsChanged, this, &VideoStreamController::onVideoInputsChanged);
 
     refreshState();
@@ -47,6 +51,7 @@ VideoStreamController::~VideoStreamController()
     // Stopping reports back synchronously; nothing of a controller being destroyed may answer.
     disconnect(m_player, nullptr, this, nullptr);
     disconnect(m_devices, nullptr, this, nullptr);
+    forgetFailure();
     m_player->stop();
     m_player->setVideoSink(nullptr);
     m_captureSession->setVideoSink(nullptr);
@@ -127,7 +132,12 @@ void VideoStreamController::applySource()
             if (address.isEmpty()) {
                 stopPlayer();
             } else if (!playerKeepsSource(address)) {
-                // setSource stops and reopens even for the same address: only a new one is set.
+                // A playing stream is left alone. Any other one is opened anew: for the address it
+                // already holds, setSource only stops the player, and play then reports buffered
+                // media without opening anything, so a failed stream would read as playing.
+                forgetFailure();
+                if (m_player->source() == address)
+                    m_player->setSource(QUrl());
                 m_player->setSource(address);
                 m_player->play();
             }
@@ -168,8 +178,70 @@ void VideoStreamController::routeSink()
 
 void VideoStreamController::stopPlayer()
 {
+    forgetFailure();
     m_player->stop();
     m_player->setSource(QUrl());
+}
+
+void VideoStreamController::onPlayerError(QMediaPlayer::Error error, const QString &errorString)
+{
+    if (error == QMediaPlayer::NoError || m_playerFailed) {
+        refreshState();
+        return;
+    }
+    m_playerFailed = true;
+    m_failedSource = m_player->source();
+    // The technical text goes to the log once per attempt, without the address's user information.
+    qWarning().noquote() << "VideoStreamController - cannot play" << VideoUrl::redacted(m_failedSource) << ":"
+                         << VideoUrl::redactText(errorString, m_config ? m_config->password() : QString());
+    const VideoFailure::Kind kind = VideoFailure::fromPlayerError(error, errorString, m_failedSource);
+    const std::optional<VideoFailure::Endpoint> endpoint = VideoFailure::tcpEndpoint(m_failedSource);
+    if (kind == VideoFailure::Kind::Unknown && endpoint)
+        probeEndpoint(*endpoint);
+    else
+        settleFailure(kind);
+}
+
+void VideoStreamController::probeEndpoint(const VideoFailure::Endpoint &endpoint)
+{
+    auto *probe = new QTcpSocket(this);
+    m_probe = probe;
+    const auto conclude = [this, probe](VideoFailure::Kind kind) {
+        if (m_probe != probe)
+            return;
+        dropProbe();
+        settleFailure(kind);
+    };
+    connect(probe, &QTcpSocket::connected, this, [conclude] { conclude(VideoFailure::Kind::Unknown); });
+    connect(probe, &QTcpSocket::errorOccurred, this, [conclude] { conclude(VideoFailure::Kind::CannotConnect); });
+    QTimer::singleShot(ProbeTimeoutMs, probe, [conclude] { conclude(VideoFailure::Kind::CannotConnect); });
+    probe->connectToHost(endpoint.host, endpoint.port);
+    refreshState();
+}
+
+void VideoStreamController::settleFailure(VideoFailure::Kind kind)
+{
+    m_playerFailure = VideoFailure::sentence(kind, m_failedSource);
+    refreshState();
+}
+
+void VideoStreamController::forgetFailure()
+{
+    m_playerFailed = false;
+    m_playerFailure.clear();
+    m_failedSource.clear();
+    dropProbe();
+}
+
+void VideoStreamController::dropProbe()
+{
+    QTcpSocket *probe = m_probe.data();
+    if (!probe)
+        return;
+    m_probe = nullptr;
+    probe->disconnect(this);
+    probe->abort();
+    probe->deleteLater();
 }
 
 void VideoStreamController::stopCamera()
@@ -258,7 +330,6 @@ void VideoStreamController::onVideoInputsChanged()
 
 VideoStreamController::Snapshot VideoStreamController::snapshot() const
 {
-    const QString password = m_config ? m_config->password() : QString();
     Snapshot s;
     s.active = m_active;
     s.hasConfig = !m_config.isNull();
@@ -274,7 +345,8 @@ VideoStreamController::Snapshot VideoStreamController::snapshot() const
     }
     s.playerHasSource = !m_player->source().isEmpty();
     s.playerError = m_player->error() != QMediaPlayer::NoError;
-    s.playerErrorString = VideoUrl::redactText(m_player->errorString(), password);
+    s.playerFailure = m_playerFailure;
+    s.diagnosingFailure = !m_probe.isNull();
     s.mediaStatus = m_player->mediaStatus();
     s.hasVideo = m_player->hasVideo();
     s.seekable = m_player->isSeekable();

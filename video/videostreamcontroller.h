@@ -2,6 +2,7 @@
 
 #include "video/camerapermissiongate.h"
 #include "video/videodevicesource.h"
+#include "video/videofailure.h"
 #include "video/videosourceconfig.h"
 
 #include <QMediaPlayer>
@@ -11,11 +12,13 @@
 
 class QAudioOutput;
 class QMediaCaptureSession;
+class QTcpSocket;
 
 // Plays what a VideoSourceConfig describes into a QVideoSink: an address through a QMediaPlayer,
 // a camera through a QMediaCaptureSession once the camera permission is held. What the player or
-// camera reports is folded into a state, a status text for the user and a live flag. It has no
-// timers and never retries on its own.
+// camera reports is folded into a state, a status text for the user and a live flag. A stream that
+// fails is described in one plain sentence; where the back end's words name no cause, one connection
+// attempt to the stream's host tells an unreachable source apart. It never retries on its own.
 class VideoStreamController : public QObject
 {
     Q_OBJECT
@@ -58,7 +61,10 @@ public:
         QString cameraErrorString;
         bool playerHasSource = false;
         bool playerError = false;
-        QString playerErrorString;
+        // Why the stream failed, as the user reads it; empty while no cause is known.
+        QString playerFailure;
+        // The cause is being found out (a connection attempt to the stream's host is under way).
+        bool diagnosingFailure = false;
         QMediaPlayer::MediaStatus mediaStatus = QMediaPlayer::NoMedia;
         bool hasVideo = false;
         bool seekable = false;
@@ -114,6 +120,11 @@ private:
     QByteArray chosenCameraId() const;
     void onVideoInputsChanged();
     bool playerKeepsSource(const QUrl &address) const;
+    void onPlayerError(QMediaPlayer::Error error, const QString &errorString);
+    void probeEndpoint(const VideoFailure::Endpoint &endpoint);
+    void settleFailure(VideoFailure::Kind kind);
+    void forgetFailure();
+    void dropProbe();
     Snapshot snapshot() const;
     void refreshState();
 
@@ -130,6 +141,11 @@ private:
     bool m_permissionPending = false;
     bool m_applyQueued = false;
     QString m_errorText;
+    // The first error of the current playback attempt decides; the ones after it are its consequences.
+    bool m_playerFailed = false;
+    QString m_playerFailure;
+    QUrl m_failedSource;
+    QPointer<QTcpSocket> m_probe;
     State m_state = Idle;
     QString m_statusText;
     bool m_liveSource = false;

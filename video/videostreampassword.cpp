@@ -106,7 +106,9 @@ void VideoStreamPassword::storePassword(const QString &password, bool replacesSt
     m_pendingLoadedPassword.clear();
     const quint64 generation = ++m_writeGeneration;
     const QUrl address = m_config ? m_config->url() : QUrl();
-    m_store->write(keyringKey(m_widgetId), entryText(address, password), this,
+    const QString label =
+            SecretStore::entryLabel(QStringLiteral("video stream widget %1 (%2)").arg(m_widgetId).arg(accountOf(address)));
+    m_store->write(keyringKey(m_widgetId), entryText(address, password), label, this,
                    [this, generation, replacesStoredAddress](const QString &error) {
                        if (generation != m_writeGeneration)
                            return; // a later edit decides

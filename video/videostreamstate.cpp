@@ -18,6 +18,9 @@ VideoStreamController::State stateOf(const VideoStreamController::Snapshot &s)
     }
     if (!s.playerHasSource)
         return C::Idle;
+    // While the cause of a failure is found out, the stream still counts as connecting.
+    if (s.diagnosingFailure)
+        return C::Connecting;
     if (s.playerError)
         return C::Error;
     switch (s.mediaStatus) {
@@ -74,7 +77,11 @@ VideoStreamController::Outcome VideoStreamController::evaluate(const Snapshot &s
             outcome.statusText = s.errorText;
             break;
         }
-        const QString reason = s.cameraMode && s.cameraPresent ? s.cameraErrorString : s.playerErrorString;
+        if (!s.cameraMode) {
+            outcome.statusText = s.playerFailure.isEmpty() ? tr("The video cannot be played.") : s.playerFailure;
+            break;
+        }
+        const QString reason = s.cameraPresent ? s.cameraErrorString : QString();
         outcome.statusText = reason.isEmpty() ? tr("Video error") : tr("Video error: %1").arg(reason);
         break;
     }

@@ -1,4 +1,5 @@
 #include "analysis/parquetlogsource.h"
+#include "analysis/parquetqueryworker.h"
 #include "log/archivebuilder.h"
 #include "log/recordingfixture.h"
 #include "parquetfixture.h"
@@ -496,6 +497,30 @@ private slots:
         QVERIFY(!failure.isEmpty()); // DuckDB's own text
         QCOMPARE(source.signalNames(), QStringList {"v"});
         QCOMPARE(source.rangeEndUs(), 40);
+    }
+
+    // What DuckDB read of a folder stays in memory for quick reopening, but never beyond the next
+    // folder: a folder of many small files would otherwise keep hundreds of megabytes.
+    void anotherSetOfFilesReleasesTheLast()
+    {
+        const QStringList first {m_dir.filePath(QStringLiteral("release/first/a.parquet")),
+                                 m_dir.filePath(QStringLiteral("release/first/b.parquet"))};
+        const QString second = m_dir.filePath(QStringLiteral("release/second/c.parquet"));
+        ParquetWriter writer;
+        for (const QString &path : first + QStringList {second})
+            QVERIFY(writer.write(path, rowsSql(0, 10, 5, "i::DOUBLE AS v")));
+
+        std::atomic_bool stop {false};
+        ParquetQueryWorker worker(&stop);
+        QSignalSpy opened(&worker, &ParquetQueryWorker::openSucceeded);
+        worker.doOpen(first);
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(worker.cachedFiles(), first);
+        worker.doOpen(first); // the overview is rebuilt on the same files: what was read stays
+        QCOMPARE(worker.cachedFiles(), first);
+        worker.doOpen({second});
+        QCOMPARE(opened.count(), 3);
+        QCOMPARE(worker.cachedFiles(), QStringList {second});
     }
 
     void unitsAndInterfacesFromArchives()

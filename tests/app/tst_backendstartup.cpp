@@ -2,6 +2,7 @@
 // process (this executable again), because Backend initialises once per process.
 #include "app/backend.h"
 #include "core/mediator.h"
+#include "storage/sqlitedataaccess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,9 +11,15 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,13 +30,35 @@ void setApplicationNames()
     QCoreApplication::setApplicationVersion(QStringLiteral("1.1.4"));
 }
 
-// One start: initialise twice and print what happened as JSON on stdout.
+// Root may write any file: without the override a read-only file is read-only for this process too.
+bool dropPermissionOverride()
+{
+    if (::geteuid() != 0)
+        return true;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        data[CAP_TO_INDEX(capability)].effective &= ~CAP_TO_MASK(capability);
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// One start: initialise twice and print what happened as JSON on stdout. With "--create-session"
+// a session is then created, after the database file was removed with "--remove-database".
 int runStart(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     setApplicationNames();
+    const QStringList options = app.arguments();
+    if (!dropPermissionOverride())
+        return 3;
     Backend *backend = Backend::instance();
 
+    QJsonArray notices;
+    QObject::connect(backend, &Backend::eventLogged,
+                     [&](const QString &source, const QString &message, Enums::NotificationSeverity,
+                         const QString &detail) { notices.append(QJsonArray{source, message, detail}); });
     QStringList events;
     QJsonArray seeded;
     QObject::connect(backend, &Backend::firstRunSeedCompleted, [&](int id) {
@@ -41,6 +70,10 @@ int runStart(int argc, char *argv[])
                      [&](const QString &message) { events.append(QStringLiteral("failed: ") + message); });
     backend->tryInitialize();
     backend->tryInitialize();
+    if (options.contains(QStringLiteral("--remove-database")))
+        QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/tandemix_db.sqlite"));
+    if (options.contains(QStringLiteral("--create-session")))
+        backend->createSession(QStringLiteral("Probe"));
 
     QJsonArray sessions;
     const QVariantList items = Mediator::instance()
@@ -66,7 +99,8 @@ int runStart(int argc, char *argv[])
     const QJsonObject report{{QStringLiteral("events"), QJsonArray::fromStringList(events)},
                              {QStringLiteral("seeded"), seeded},
                              {QStringLiteral("sessions"), sessions},
-                             {QStringLiteral("lastInitError"), backend->lastInitError()}};
+                             {QStringLiteral("lastInitError"), backend->lastInitError()},
+                             {QStringLiteral("notices"), notices}};
     std::fputs(QJsonDocument(report).toJson(QJsonDocument::Compact).constData(), stdout);
     return 0;
 }
@@ -83,9 +117,13 @@ private slots:
     void startAfterAFailedFirstStartStillSeeds();
     void failedStartSaysWhatWhereAndWhy_data();
     void failedStartSaysWhatWhereAndWhy();
+    void databaseOfANewerVersionIsNotWritten();
+    void unwritableDatabaseIsExplained_data();
+    void unwritableDatabaseIsExplained();
 
 private:
-    QJsonObject start();
+    QJsonObject start(const QStringList &options = {});
+    QByteArray databaseBytes() const;
     QString databasePath() const;
 
     std::unique_ptr<QTemporaryDir> m_dataHome;
@@ -102,14 +140,20 @@ QString TestBackendStartup::databasePath() const
     return m_dataHome->filePath(QStringLiteral("Tandemix/Tandemix/tandemix_db.sqlite"));
 }
 
-QJsonObject TestBackendStartup::start()
+QByteArray TestBackendStartup::databaseBytes() const
+{
+    QFile file(databasePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QJsonObject TestBackendStartup::start(const QStringList &options)
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome->path());
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start")});
+    child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--start")} + options);
     if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
         qWarning() << "start failed:" << child.readAllStandardError();
         return {};
@@ -196,6 +240,65 @@ void TestBackendStartup::failedStartSaysWhatWhereAndWhy()
     QVERIFY2(message.contains(QStringLiteral("Nothing was changed")), qPrintable(message));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), garbage);
+}
+
+void TestBackendStartup::databaseOfANewerVersionIsNotWritten()
+{
+    QVERIFY(!start().isEmpty());
+    {
+        QSqlDatabase later = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("later"));
+        later.setDatabaseName(databasePath());
+        QVERIFY(later.open());
+        QVERIFY(QSqlQuery(later).exec(QStringLiteral("PRAGMA user_version = %1").arg(SqliteDataAccess::schemaVersion() + 1)));
+        // A table of the later layout that this version would otherwise never know about.
+        QVERIFY(QSqlQuery(later).exec(QStringLiteral("DROP TABLE external_logging_sessions")));
+        later.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("later"));
+    const QByteArray before = databaseBytes();
+
+    const QJsonObject report = start({QStringLiteral("--create-session")});
+    const QString message = report.value("lastInitError").toString();
+    QCOMPARE(report.value("events").toArray().at(0).toString(), QStringLiteral("failed: ") + message);
+    QVERIFY2(message.startsWith(QStringLiteral("The database was written by a newer version of Tandemix.")),
+             qPrintable(message));
+    QVERIFY2(message.contains(databasePath()), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("Nothing was changed")), qPrintable(message));
+    QCOMPARE(databaseBytes(), before);
+}
+
+void TestBackendStartup::unwritableDatabaseIsExplained_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("read-only file") << QStringList{"--create-session"} << true << QStringLiteral("The database file %1 is read-only.");
+    QTest::addRow("removed while running") << QStringList{"--remove-database", "--create-session"} << false
+                                           << QStringLiteral("The database file %1 was removed while Tandemix was running.");
+}
+
+// The start says why nothing can be kept, and so does each change that the database refuses.
+void TestBackendStartup::unwritableDatabaseIsExplained()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, reason);
+    QVERIFY(!start().isEmpty());
+    if (readOnly)
+        QVERIFY(QFile::setPermissions(databasePath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const QByteArray before = databaseBytes();
+
+    const QJsonObject report = start(options);
+    QCOMPARE(report.value("events").toArray(), QJsonArray{"completed"});
+    QJsonArray expected;
+    if (readOnly)
+        expected.append(QJsonArray{"Database", "The database cannot be written",
+                                   reason.arg(databasePath()) + QStringLiteral("\n\nNothing you change is kept until "
+                                                                               "this is fixed.")});
+    expected.append(QJsonArray{"Session", "Failed to create session", reason.arg(databasePath())});
+    QCOMPARE(report.value("notices").toArray(), expected);
+    if (readOnly)
+        QCOMPARE(databaseBytes(), before);
 }
 
 int main(int argc, char *argv[])

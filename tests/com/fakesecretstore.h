@@ -15,7 +15,10 @@ public:
     // Keys whose next operations fail with the given keyring error text.
     QHash<QString, QString> failures;
     QStringList readKeys;
+    QStringList writtenKeys;
     QStringList removedKeys;
+    // The label each entry was last given.
+    QHash<QString, QString> labels;
 
     void read(const QString &key, QObject *context, ReadCallback callback) override
     {
@@ -28,15 +31,25 @@ public:
         QTimer::singleShot(0, context ? context : this, [result, callback] { callback(result); });
     }
 
-    void write(const QString &key, const QString &value, QObject *context, WriteCallback callback) override
+    void write(const QString &key, const QString &value, const QString &label, QObject *context,
+               WriteCallback callback) override
     {
+        writtenKeys.append(key);
         const QString error = failures.value(key);
-        if (error.isEmpty())
+        if (error.isEmpty()) {
             entries.insert(key, value);
+            labels.insert(key, label);
+        }
         QTimer::singleShot(0, context ? context : this, [error, callback] {
             if (callback)
                 callback(error);
         });
+    }
+
+    void relabel(const QString &key, const QString &label) override
+    {
+        if (entries.contains(key))
+            labels.insert(key, label);
     }
 
     void remove(const QString &key) override

@@ -1,4 +1,5 @@
 #include "com/comsecrets.h"
+#include "com/keyringlabel.h"
 #include "com/secretstore.h"
 
 #include <QDBusConnection>
@@ -59,6 +60,8 @@ private slots:
         QVERIFY(!QJsonDocument(configuration).toJson().contains(secret.toUtf8()));
 
         QCOMPARE(secretToolLookup(key), secret);
+        // A keyring manager lists the entry by what it holds.
+        QTRY_COMPARE_WITH_TIMEOUT(keyringLabel(key), QStringLiteral("Tandemix: broker1 password"), 20000);
 
         Resolved resolved = resolve(configuration.toVariantMap());
         QCOMPARE(resolved.error, QString());

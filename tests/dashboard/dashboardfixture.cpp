@@ -41,8 +41,9 @@ public:
         return RealtimeDataModel::instance() != nullptr;
     }
 
-    // Describes one interface's signals to the hub, as a plug-in's signal list would: each entry a map
-    // with "name" and optional "dataType" (a DataType value), "unit", "min" and "max".
+    // Describes one interface's signals to the hub, as a plug-in's signal list would, beside the other
+    // interfaces this fixture described: each entry a map with "name" and optional "dataType" (a
+    // DataType value), "unit", "min" and "max".
     Q_INVOKABLE void setSignals(const QString &interfaceName, const QVariantList &signalSpecs)
     {
         ensureHub();
@@ -60,7 +61,17 @@ public:
                                         .build();
             configs.append(config);
         }
-        RealtimeDataModel::instance()->updateInterfaces({{interfaceName, configs}});
+        m_signalLists.insert(interfaceName, configs);
+        RealtimeDataModel::instance()->updateInterfaces(m_signalLists);
+    }
+
+    // Takes an interface away from the hub, as its deletion does.
+    Q_INVOKABLE void removeInterface(const QString &interfaceName)
+    {
+        ensureHub();
+        m_signalLists.remove(interfaceName);
+        RealtimeDataModel::instance()->removeInterface(interfaceName);
+        RealtimeDataModel::instance()->updateInterfaces(m_signalLists);
     }
 
     // One batch of latest values, in signal-list order, published on the hub's next tick.
@@ -71,6 +82,14 @@ public:
         for (const QVariant &value : values)
             batch.append(value.toDouble());
         RealtimeDataModel::instance()->onNewData(interfaceName, batch);
+    }
+
+    // Reports an interface connected or disconnected to the hub, as the communication manager would.
+    Q_INVOKABLE void setConnected(const QString &interfaceName, bool connected)
+    {
+        ensureHub();
+        RealtimeDataModel::instance()->setInterfaceState(
+                interfaceName, connected ? Enums::ComState::Connected : Enums::ComState::DisConnected);
     }
 
     // Gives an occupied slot of a multi-graph's manager a history of its own.
@@ -112,6 +131,9 @@ public:
         settings.sync();
         return settings.value(key);
     }
+
+private:
+    QMap<QString, QList<ComSignalConfig>> m_signalLists;
 };
 
 void registerFixture()

@@ -1,28 +1,43 @@
-// The dashboard page in the real window, with the real core, on an X display: the first dashboard
-// of "Default", tabs added, renamed, deleted and switched, and what a restart brings back.
+// The dashboard page in the real window (the program's own 1600 x 800), with the real core, on an X
+// display. Every test function starts from the same state: session "Default" with its simulated
+// interface "Demo" disconnected and one empty "Dashboard 1", and opens the window afresh.
 #include "app/backend.h"
 #include "app/sessiondetailsmanager.h"
-#include "models/dashboardmanager.h"
+#include "com/commanager.h"
 #include "core/metatypes.h"
+#include "models/dashboardmanager.h"
 #include "models/eventlogmodel.h"
 #include "models/realtimedatamodel.h"
+
+#include <cmath>
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSettings>
-#include <QProcess>
 #include <QtTest>
 
 // Every QML module of the program, as the program imports them.
 #include "qmlmoduleimports.h"
 
+// Runs a helper that checks as it goes, and leaves the test function once one of its checks
+// failed, so that the first failure is the one reported.
+#define CHECKED(call) \
+    do { \
+        call; \
+        if (QTest::currentTestFailed()) \
+            return; \
+    } while (false)
+
 namespace {
+
+const QString demo = QStringLiteral("Demo");
 
 QString artefactPath(const QString &fileName)
 {
@@ -45,13 +60,23 @@ QQuickItem *findItem(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
-// Waits until the layouts have placed the item: its scene position no longer changes.
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+QPoint sceneCentre(const QQuickItem *item)
+{
+    return sceneRect(item).center().toPoint();
+}
+
+// Waits until the layouts have placed the item: its scene rectangle no longer changes.
 bool waitUntilSettled(QQuickItem *item)
 {
-    QPointF last(-1e9, -1e9);
+    QRectF last;
     return QTest::qWaitFor(
             [&] {
-                const QPointF now = item->mapToScene(QPointF(0, 0));
+                const QRectF now = sceneRect(item);
                 const bool settled = now == last && item->width() > 0;
                 last = now;
                 QTest::qWait(100);
@@ -60,9 +85,96 @@ bool waitUntilSettled(QQuickItem *item)
             10000);
 }
 
-QPoint sceneCentre(QQuickItem *item)
+bool inherits(const QObject *object, const char *className)
 {
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    for (const QMetaObject *meta = object->metaObject(); meta; meta = meta->superClass()) {
+        if (qstrcmp(meta->className(), className) == 0)
+            return true;
+    }
+    return false;
+}
+
+qreal effectiveOpacity(const QQuickItem *item)
+{
+    qreal opacity = 1;
+    for (; item; item = item->parentItem())
+        opacity *= item->opacity();
+    return opacity;
+}
+
+struct ShownText
+{
+    QString text;
+    QRectF rect;
+    // The scene rectangle of the callout the text is part of, if any.
+    QRectF callout;
+};
+
+// Callouts are filled and drawn over what lies beneath them: the tape's readout hides the scale
+// labels that pass under it.
+bool isCallout(const QQuickItem *item)
+{
+    return item->objectName() == QLatin1String("tapeReadout");
+}
+
+// The texts a user sees in the item's subtree, each with the part of the scene its glyphs cover:
+// what an item inside the subtree clips away (a scrolled list, a tape's scale) is not seen.
+QList<ShownText> shownTexts(QQuickItem *root)
+{
+    QList<ShownText> texts;
+    const std::function<void(QQuickItem *, QRectF, QRectF)> visit = [&](QQuickItem *item, QRectF clip, QRectF callout) {
+        if (!item->isVisible() || effectiveOpacity(item) < 0.05)
+            return;
+        if (isCallout(item))
+            callout = sceneRect(item);
+        if (inherits(item, "QQuickText") && !item->property("text").toString().isEmpty()) {
+            const qreal w = item->property("contentWidth").toReal();
+            const qreal h = item->property("contentHeight").toReal();
+            const int hAlign = item->property("effectiveHorizontalAlignment").toInt();
+            const int vAlign = item->property("verticalAlignment").toInt();
+            const qreal x = hAlign == Qt::AlignRight ? item->width() - w : hAlign == Qt::AlignHCenter ? (item->width() - w) / 2 : 0;
+            const qreal y = vAlign == Qt::AlignBottom ? item->height() - h : vAlign == Qt::AlignVCenter ? (item->height() - h) / 2 : 0;
+            const QRectF seen = item->mapRectToScene(QRectF(x, y, w, h)).intersected(clip);
+            if (!seen.isEmpty())
+                texts.append({item->property("text").toString(), seen, callout});
+        }
+        if (item != root && item->clip())
+            clip = clip.intersected(sceneRect(item));
+        for (QQuickItem *child : item->childItems())
+            visit(child, clip, callout);
+    };
+    visit(root, QRectF(-1e6, -1e6, 2e6, 2e6), QRectF());
+    return texts;
+}
+
+// Whether the part where two texts meet lies under a callout that holds the one and not the other.
+bool coveredByCallout(const ShownText &a, const ShownText &b, const QRectF &overlap)
+{
+    const auto hides = [&](const ShownText &over, const ShownText &under) {
+        return !over.callout.isNull() && under.callout != over.callout && over.callout.contains(overlap);
+    };
+    return hides(a, b) || hides(b, a);
+}
+
+// Empty when every text seen in the area lies inside it and no two texts cover each other; else
+// what is wrong.
+QString textLayoutFaults(QQuickItem *area)
+{
+    if (!area)
+        return QStringLiteral("no such item");
+    const QRectF bounds = sceneRect(area).adjusted(-1, -1, 1, 1);
+    const QList<ShownText> texts = shownTexts(area);
+    QStringList faults;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (!bounds.contains(texts[i].rect))
+            faults << QStringLiteral("\"%1\" is cut off").arg(texts[i].text);
+        for (qsizetype j = i + 1; j < texts.size(); ++j) {
+            const QRectF overlap = texts[i].rect.intersected(texts[j].rect);
+            if (overlap.width() > 1 && overlap.height() > 1 && !coveredByCallout(texts[i], texts[j], overlap))
+                faults << QStringLiteral("\"%1\" covers \"%2\"").arg(texts[i].text, texts[j].text);
+        }
+    }
+    return faults.join(QStringLiteral("; "));
 }
 
 } // namespace
@@ -73,28 +185,45 @@ class TestDashboardWindow : public QObject
 
 private slots:
     void initTestCase();
+    void init();
+    void cleanup();
     void firstDashboardOfDefault();
     void tabsAreAddedRenamedDeletedAndSwitched();
+    void manyTabsKeepTheCurrentOneInView();
     void restartBringsTabsActiveDashboardAndBackgroundBack();
+    void everyLibraryEntryReachesTheCanvasAndReads();
     void widgetsDroppedFromTheLibraryShowLiveSignals();
     void multiGraphAndTapeShowLiveHistories();
+    void multiGraphYRangeTakesWhatIsTyped();
+    void valuesGoStaleWhenTheirInterfaceStopsOrGoes();
     void restartBringsWidgetsAndBindingsBack();
+    void everyWidgetStartsAtAnyStoredSize_data();
+    void everyWidgetStartsAtAnyStoredSize();
     void videoWidgetPlaysTheSourceChosenInItsDialog();
     void cleanupTestCase();
 
 private:
     void openWindow();
     void closeWindow();
+    void restart();
+    void resetState();
+    void connectInterface(const QString &name);
+    void disconnectInterface(const QString &name);
+    int currentDashboardId() const;
     QQuickItem *find(const QString &name) const;
     QStringList tabTexts() const;
     void clickTab(int index);
     bool focusByClick(QQuickItem *field);
     void typeIntoFocusedField(const QString &text);
     QObject *singleton(const char *uri, const char *name) const;
-    void dragInScene(QPoint from, QPoint to);
+    void moveHeld(QPoint from, QPoint to);
     QQuickItem *frameOfType(const QString &type) const;
-    QQuickItem *dropFromLibrary(const QString &type, QPoint target);
+    QPoint cellCentre(int col, int row, int colSpan, int rowSpan) const;
+    void openLibrary();
+    void scrollLibraryTo(QQuickItem *entry);
+    void dropFromLibrary(const QString &type, int col, int row, QQuickItem **frame);
     void dragSignalOnto(const QString &signalName, QQuickItem *target, bool expectAccepted);
+    void waitForFrames(int count);
     static QQuickItem *contentOf(QQuickItem *frame);
 
     std::unique_ptr<QQmlEngine> m_engine;
@@ -103,13 +232,54 @@ private:
 
 void TestDashboardWindow::initTestCase()
 {
+    // A returning user: no first-run welcome card over the page.
+    QSettings().setValue(QStringLiteral("Onboarding/lastRunVersion"), QStringLiteral("1.1.4"));
+    // The first start seeds "Default" with "Demo" and makes it the active session.
     openWindow();
+    closeWindow();
+}
+
+void TestDashboardWindow::init()
+{
+    // A layout or binding that never settles is a fault of the page, wherever the user meets it.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Polish loop detected|Binding loop detected")));
+    resetState();
+    openWindow();
+}
+
+void TestDashboardWindow::cleanup()
+{
+    if (QTest::currentTestFailed() && m_window)
+        m_window->grabWindow().save(artefactPath(QStringLiteral("failed-%1.png").arg(QTest::currentTestFunction())));
+    closeWindow();
+    Backend::instance()->disconnectAll();
+    QTRY_VERIFY_WITH_TIMEOUT(!Backend::instance()->anyComInterfaceIsBusy(), 10000);
+}
+
+void TestDashboardWindow::cleanupTestCase()
+{
+    closeWindow();
+}
+
+// With the window closed: session "Default" gets one empty dashboard again (created as on a first
+// start when the window opens), the default background and "Demo" as its only interface, even
+// after a test that failed half-way.
+void TestDashboardWindow::resetState()
+{
+    Backend *backend = Backend::instance();
+    for (const QString &name : backend->sessionInterfaceNames(1)) {
+        if (name != demo)
+            QVERIFY2(backend->removeComInterface(1, name).success(), qPrintable(name));
+    }
+    QVERIFY(backend->sessionInterfaceNames(1).contains(demo));
+    DashboardManager &store = DashboardManager::instance();
+    for (const QVariant &dashboard : store.loadDashboardsForSession(1))
+        store.deleteDashboard(dashboard.toMap().value(QStringLiteral("id")).toInt());
+    QSettings().remove(QStringLiteral("dashboard/background"));
 }
 
 void TestDashboardWindow::openWindow()
 {
-    // A returning user: no first-run welcome card over the page.
-    QSettings().setValue(QStringLiteral("Onboarding/lastRunVersion"), QStringLiteral("1.1.4"));
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral(":/tandemix/imports"));
     RealtimeDataModel::create(m_engine.get(), m_engine.get());
@@ -119,16 +289,19 @@ void TestDashboardWindow::openWindow()
     QVERIFY2(root, qPrintable(component.errorString()));
     m_window = qobject_cast<QQuickWindow *>(root);
     QVERIFY(m_window);
-    m_window->resize(1400, 900);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QCOMPARE(m_window->size(), QSize(1600, 800));
     m_window->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
     QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("navDashboard")), 15000);
-    QTest::qWait(300);
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(find(QStringLiteral("navDashboard"))));
+    QQuickItem *nav = find(QStringLiteral("navDashboard"));
+    QVERIFY(waitUntilSettled(nav));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(nav));
     QQuickItem *page = find(QStringLiteral("dashboardPage"));
     QVERIFY(page);
-    QTRY_VERIFY(page->isVisible() && qFuzzyCompare(page->opacity(), 1.0));
+    QTRY_VERIFY2(page->isVisible() && qFuzzyCompare(page->opacity(), 1.0), "the dashboard page did not come up");
+    QTRY_VERIFY2(find(QStringLiteral("canvasItem")) && find(QStringLiteral("canvasItem"))->width() > 0,
+                 "the canvas was not laid out");
 }
 
 void TestDashboardWindow::closeWindow()
@@ -137,9 +310,37 @@ void TestDashboardWindow::closeWindow()
     m_engine.reset();
 }
 
-void TestDashboardWindow::cleanupTestCase()
+void TestDashboardWindow::restart()
 {
     closeWindow();
+    CHECKED(openWindow());
+}
+
+void TestDashboardWindow::connectInterface(const QString &name)
+{
+    SessionDetailsManager *details = SessionDetailsManager::instance();
+    QVERIFY(details->loadSession(1));
+    Backend *backend = Backend::instance();
+    const QString type = details->getInterfaceType(name);
+    QVERIFY2(!type.isEmpty(), qPrintable(name));
+    if (backend->loadInterfaceSignals(1, name).isEmpty())
+        QVERIFY(backend->saveInterfaceSignals(1, name, backend->getDefaultSignals(type)).success());
+    backend->connect({{QStringLiteral("mode"), QStringLiteral("Realistic")}}, name, type, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(backend->getComStateForInterface(name), Enums::ComState::Connected, 10000);
+}
+
+void TestDashboardWindow::disconnectInterface(const QString &name)
+{
+    Backend::instance()->disConnect(name);
+    QTRY_VERIFY_WITH_TIMEOUT(Com::ComManager::isIdle(Backend::instance()->getComStateForInterface(name)), 10000);
+}
+
+int TestDashboardWindow::currentDashboardId() const
+{
+    QQuickItem *main = find(QStringLiteral("dashboardMain"));
+    QObject *store = main ? main->property("store").value<QObject *>() : nullptr;
+    QObject *layout = store ? store->property("layoutStore").value<QObject *>() : nullptr;
+    return layout ? layout->property("currentDashboardId").toInt() : -1;
 }
 
 QQuickItem *TestDashboardWindow::find(const QString &name) const
@@ -166,20 +367,16 @@ void TestDashboardWindow::clickTab(int index)
 {
     QQuickItem *tab = find(QStringLiteral("dashboardTab_%1").arg(index));
     QVERIFY(tab);
+    QVERIFY(waitUntilSettled(tab));
     QTest::mouseClick(m_window, Qt::LeftButton, {}, tab->mapToScene(QPointF(30, tab->height() / 2)).toPoint());
 }
 
 // Clicks a text field once it has settled and waits for its focus.
 bool TestDashboardWindow::focusByClick(QQuickItem *field)
 {
-    if (!QTest::qWaitFor([field] { return field->isVisible() && field->width() > 100; }) || !waitUntilSettled(field))
+    if (!QTest::qWaitFor([field] { return field->isVisible() && field->width() > 0; }) || !waitUntilSettled(field))
         return false;
     QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(field));
-    // On a loaded machine the click may land before the window is active again.
-    if (!QTest::qWaitFor([field] { return field->hasActiveFocus(); }, 2000)) {
-        m_window->requestActivate();
-        QMetaObject::invokeMethod(field, "forceActiveFocus");
-    }
     return QTest::qWaitFor([field] { return field->hasActiveFocus(); });
 }
 
@@ -191,6 +388,16 @@ void TestDashboardWindow::typeIntoFocusedField(const QString &text)
     QTest::keyClick(m_window, Qt::Key_Return);
 }
 
+void TestDashboardWindow::waitForFrames(int count)
+{
+    QSignalSpy swapped(m_window.data(), &QQuickWindow::frameSwapped);
+    for (int i = 0; i < 100 && swapped.count() < count; ++i) {
+        m_window->update();
+        swapped.wait(200);
+    }
+    QVERIFY2(swapped.count() >= count, "the window stopped drawing");
+}
+
 void TestDashboardWindow::firstDashboardOfDefault()
 {
     QQuickItem *label = find(QStringLiteral("sessionNameLabel"));
@@ -199,23 +406,25 @@ void TestDashboardWindow::firstDashboardOfDefault()
     QCOMPARE(tabTexts(), QStringList { QStringLiteral("Dashboard 1") });
     QQuickItem *empty = find(QStringLiteral("emptyDashboardMessage"));
     QVERIFY(empty && empty->isVisible());
-    QVERIFY(empty->findChild<QQuickItem *>() != nullptr);
     bool foundText = false;
     for (QQuickItem *child : empty->childItems())
         foundText |= child->property("text").toString() == QLatin1String("Add your first widget");
     QVERIFY(foundText);
     QCOMPARE(find(QStringLiteral("verticalGridLines"))->property("count").toInt(), 25);
     QCOMPARE(find(QStringLiteral("horizontalGridLines"))->property("count").toInt(), 25);
-    QTest::qWait(300);
+    CHECKED(waitForFrames(2));
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-first.png"))));
 }
 
 void TestDashboardWindow::tabsAreAddedRenamedDeletedAndSwitched()
 {
     for (const QString &name : { QStringLiteral("Pumps"), QStringLiteral("Valves") }) {
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(find(QStringLiteral("addBtn"))));
+        QQuickItem *add = find(QStringLiteral("addBtn"));
+        QVERIFY(waitUntilSettled(add));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(add));
+        // The name field takes the keys at once: no click into it.
         QQuickItem *field = find(QStringLiteral("addNameField"));
-        QVERIFY(focusByClick(field));
+        QTRY_VERIFY2(field->hasActiveFocus(), "the new dashboard's name field has no focus");
         typeIntoFocusedField(name);
         QTRY_VERIFY(!field->isVisible());
     }
@@ -229,32 +438,93 @@ void TestDashboardWindow::tabsAreAddedRenamedDeletedAndSwitched()
     QTRY_COMPARE(tabTexts().value(2), QStringLiteral("Drives"));
 
     // The cross of the current tab deletes it; the lowest dashboard becomes current.
-    QQuickItem *current = find(QStringLiteral("dashboardTab_2"));
-    QTest::mouseClick(m_window, Qt::LeftButton, {},
-                      current->mapToScene(QPointF(current->width() - 16, current->height() / 2)).toPoint());
+    QQuickItem *cross = findItem(find(QStringLiteral("dashboardTab_2")), QStringLiteral("removeButton"));
+    QVERIFY(cross && cross->isVisible());
+    QVERIFY(waitUntilSettled(cross));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(cross));
     QTRY_COMPARE(tabTexts(), (QStringList { QStringLiteral("Dashboard 1"), QStringLiteral("Pumps") }));
     QCOMPARE(find(QStringLiteral("tabBar"))->property("currentIndex").toInt(), 0);
 
-    clickTab(1);
+    CHECKED(clickTab(1));
     QTRY_COMPARE(find(QStringLiteral("tabBar"))->property("currentIndex").toInt(), 1);
-
-    QObject *store = find(QStringLiteral("dashboardMain"))->property("store").value<QObject *>();
-    QObject *background = store->property("backgroundStore").value<QObject *>();
-    QVERIFY(QMetaObject::invokeMethod(background, "setColor", Q_ARG(QVariant, QVariant(QColor(0x33, 0x66, 0x99)))));
-    QTest::qWait(300);
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-tabs.png"))));
+}
+
+// Eleven dashboards, some with long names: the bar scrolls to the current tab, its cross can be
+// clicked, long names are cut short and no tab text runs under the bar's buttons.
+void TestDashboardWindow::manyTabsKeepTheCurrentOneInView()
+{
+    closeWindow();
+    DashboardManager &store = DashboardManager::instance();
+    int last = -1;
+    for (int i = 2; i <= 11; ++i) {
+        const QString name = i % 3 == 0 ? QStringLiteral("Compressor station %1 with a long name").arg(i)
+                                        : QStringLiteral("Board %1").arg(i);
+        last = store.createDashboard(1, name);
+        QVERIFY(last > 0);
+    }
+    store.setActiveDashboard(1, last);
+    CHECKED(openWindow());
+    QTRY_COMPARE(tabTexts().size(), 11);
+
+    QQuickItem *holder = find(QStringLiteral("tabBarHolder"));
+    QQuickItem *rename = find(QStringLiteral("renameBtn"));
+    QVERIFY(holder && rename);
+    const auto tabInView = [&](int index) {
+        QQuickItem *tab = find(QStringLiteral("dashboardTab_%1").arg(index));
+        return tab && sceneRect(holder).adjusted(-1, -1, 1, 1).contains(sceneRect(tab));
+    };
+    QTRY_VERIFY2(tabInView(10), "the current (last) tab is out of view");
+    QVERIFY(sceneRect(holder).right() <= sceneRect(rename).left());
+    QVERIFY2(textLayoutFaults(find(QStringLiteral("dashboardTabBar"))).isEmpty(),
+             qPrintable(textLayoutFaults(find(QStringLiteral("dashboardTabBar")))));
+    // No text of the bar runs under the buttons beside the tabs.
+    for (const ShownText &text : shownTexts(find(QStringLiteral("dashboardTabBar")))) {
+        QVERIFY2(!text.rect.intersects(sceneRect(rename)) && !text.rect.intersects(sceneRect(find(QStringLiteral("addBtn")))),
+                 qPrintable(text.text));
+    }
+    // Long names are cut short inside their tab.
+    for (int i = 0; i < 11; ++i) {
+        QQuickItem *tab = find(QStringLiteral("dashboardTab_%1").arg(i));
+        QVERIFY2(textLayoutFaults(tab).isEmpty(), qPrintable(textLayoutFaults(tab)));
+    }
+
+    // Switching to the first tab scrolls it into view; the last one's cross then deletes it.
+    QQuickItem *tabBar = find(QStringLiteral("tabBar"));
+    QMetaObject::invokeMethod(tabBar, "setCurrentIndex", Q_ARG(int, 0));
+    QTRY_VERIFY2(tabInView(0), "the first tab did not come into view");
+    CHECKED(clickTab(0));
+    QTRY_COMPARE(currentDashboardId(), store.loadDashboardsForSession(1).first().toMap().value("id").toInt());
+    QMetaObject::invokeMethod(tabBar, "setCurrentIndex", Q_ARG(int, 10));
+    QTRY_VERIFY(tabInView(10));
+    CHECKED(clickTab(10));
+    QTRY_COMPARE(currentDashboardId(), last);
+    QQuickItem *cross = findItem(find(QStringLiteral("dashboardTab_10")), QStringLiteral("removeButton"));
+    QVERIFY(cross && cross->isVisible());
+    QVERIFY(waitUntilSettled(cross));
+    QVERIFY(sceneRect(holder).contains(sceneRect(cross)));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(cross));
+    QTRY_COMPARE(tabTexts().size(), 10);
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-many-tabs.png"))));
 }
 
 void TestDashboardWindow::restartBringsTabsActiveDashboardAndBackgroundBack()
 {
-    closeWindow();
-    openWindow();
+    DashboardManager &store = DashboardManager::instance();
+    const int pumps = store.createDashboard(1, QStringLiteral("Pumps"));
+    QVERIFY(pumps > 0);
+    CHECKED(clickTab(1));
+    QTRY_COMPARE(currentDashboardId(), pumps);
+    QObject *root = find(QStringLiteral("dashboardMain"))->property("store").value<QObject *>();
+    QObject *background = root->property("backgroundStore").value<QObject *>();
+    QVERIFY(QMetaObject::invokeMethod(background, "setColor", Q_ARG(QVariant, QVariant(QColor(0x33, 0x66, 0x99)))));
+
+    CHECKED(restart());
     QTRY_COMPARE(tabTexts(), (QStringList { QStringLiteral("Dashboard 1"), QStringLiteral("Pumps") }));
     QCOMPARE(find(QStringLiteral("tabBar"))->property("currentIndex").toInt(), 1);
-    QQuickItem *background = find(QStringLiteral("canvasBackground"));
-    QVERIFY(background);
-    QCOMPARE(background->property("color").value<QColor>(), QColor(0x33, 0x66, 0x99));
-    QTest::qWait(300);
+    QQuickItem *canvasBackground = find(QStringLiteral("canvasBackground"));
+    QVERIFY(canvasBackground);
+    QCOMPARE(canvasBackground->property("color").value<QColor>(), QColor(0x33, 0x66, 0x99));
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-restart.png"))));
 }
 
@@ -269,16 +539,14 @@ QObject *TestDashboardWindow::singleton(const char *uri, const char *name) const
     return holder ? holder->property("target").value<QObject *>() : nullptr;
 }
 
-// A press, a path of moves with the button held, and a release, as a hand would drag.
-void TestDashboardWindow::dragInScene(QPoint from, QPoint to)
+// Moves the pointer in steps from one scene point to another with the button held, as a hand drags.
+void TestDashboardWindow::moveHeld(QPoint from, QPoint to)
 {
-    QTest::mousePress(m_window, Qt::LeftButton, {}, from);
     const int steps = 12;
     for (int i = 1; i <= steps; ++i) {
         QTest::mouseMove(m_window, from + (to - from) * i / steps);
         QTest::qWait(20);
     }
-    QTest::mouseRelease(m_window, Qt::LeftButton, {}, to);
 }
 
 QQuickItem *TestDashboardWindow::frameOfType(const QString &type) const
@@ -293,26 +561,83 @@ QQuickItem *TestDashboardWindow::frameOfType(const QString &type) const
     return nullptr;
 }
 
-QQuickItem *TestDashboardWindow::dropFromLibrary(const QString &type, QPoint target)
+// The point a widget of these spans is dragged to so that it lands with its top-left cell at (col, row).
+QPoint TestDashboardWindow::cellCentre(int col, int row, int colSpan, int rowSpan) const
+{
+    QQuickItem *canvas = find(QStringLiteral("canvas"));
+    QQuickItem *canvasItem = find(QStringLiteral("canvasItem"));
+    const qreal cellWidth = canvas->property("cellWidth").toReal();
+    const qreal cellHeight = canvas->property("cellHeight").toReal();
+    return canvasItem->mapToScene(QPointF((col + colSpan / 2.0) * cellWidth, (row + rowSpan / 2.0) * cellHeight)).toPoint();
+}
+
+void TestDashboardWindow::openLibrary()
 {
     QQuickItem *library = find(QStringLiteral("collapsibleLibraryPanel"));
     QQuickItem *openButton = find(QStringLiteral("openLibraryPanelButton"));
-    if (openButton && openButton->isVisible())
+    QVERIFY(library && openButton);
+    if (openButton->isVisible()) {
+        QVERIFY(waitUntilSettled(openButton));
         QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(openButton));
-    // The panel slides open; drag only once it stands fully open.
-    if (!QTest::qWaitFor([library] { return library->width() >= library->property("expandedWidth").toReal(); }, 5000))
-        return nullptr;
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(library->width() >= library->property("expandedWidth").toReal(),
+                              qPrintable(QStringLiteral("the widget library did not open: %1 of %2 px wide, %3")
+                                                 .arg(library->width())
+                                                 .arg(library->property("expandedWidth").toReal())
+                                                 .arg(library->property("expanded").toBool() ? "expanded" : "collapsed")),
+                              10000);
+    // The pointer goes over the library, as a hand reaching for an entry: the library stays open.
+    QQuickItem *list = find(QStringLiteral("libraryList"));
+    QTest::mouseMove(m_window, sceneCentre(list));
+    QVERIFY(waitUntilSettled(list));
+}
+
+// Turns the mouse wheel over the library until the entry stands wholly inside the list's view.
+void TestDashboardWindow::scrollLibraryTo(QQuickItem *entry)
+{
+    QQuickItem *list = find(QStringLiteral("libraryList"));
+    const QRectF view = sceneRect(list);
+    // The list itself must fit the window: what lies beyond the window cannot be reached.
+    QVERIFY2(QRectF(QPointF(0, 0), m_window->size()).contains(view),
+             qPrintable(QStringLiteral("the widget library runs out of the window: %1,%2 %3 x %4")
+                                .arg(view.x()).arg(view.y()).arg(view.width()).arg(view.height())));
+    const QPoint over = view.center().toPoint();
+    for (int turns = 0; turns < 40 && !view.contains(sceneRect(entry)); ++turns) {
+        const int direction = sceneRect(entry).top() < view.top() ? 1 : -1;
+        QWheelEvent wheel(over, m_window->mapToGlobal(over), QPoint(), QPoint(0, 120 * direction), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(m_window, &wheel);
+        // A wheel turn at a bound moves nothing; the loop then ends by its count.
+        const QRectF before = sceneRect(entry);
+        if (QTest::qWaitFor([&] { return sceneRect(entry) != before; }, 1000))
+            QVERIFY(waitUntilSettled(entry));
+    }
+    QVERIFY2(view.contains(sceneRect(entry)), qPrintable(entry->objectName() + QLatin1String(" cannot be scrolled into view")));
+}
+
+// Drags a library entry to the canvas so that the widget's top-left cell is (col, row).
+void TestDashboardWindow::dropFromLibrary(const QString &type, int col, int row, QQuickItem **frame)
+{
+    *frame = nullptr;
+    CHECKED(openLibrary());
     QQuickItem *entry = find(QStringLiteral("libraryItem_") + type);
-    if (!entry)
-        return nullptr;
-    if (!waitUntilSettled(entry))
-        return nullptr;
-    dragInScene(sceneCentre(entry), target);
-    // The library slides shut after the drop and the canvas widens: wait until the frames stand.
-    if (!QTest::qWaitFor([library] { return library->width() == 0; }, 5000))
-        return nullptr;
-    QTest::qWait(200);
-    return frameOfType(type);
+    QVERIFY2(entry, qPrintable(type));
+    CHECKED(scrollLibraryTo(entry));
+    // The library slides shut as the drag starts and the canvas widens: the target cell is found
+    // on the canvas as it stands then.
+    const QPoint from = sceneCentre(entry);
+    QTest::mousePress(m_window, Qt::LeftButton, {}, from);
+    moveHeld(from, from - QPoint(24, 0));
+    QQuickItem *library = find(QStringLiteral("collapsibleLibraryPanel"));
+    QTRY_VERIFY2(library->width() == 0, "the library did not make way for the drag");
+    QVERIFY(waitUntilSettled(find(QStringLiteral("canvasItem"))));
+    const QPoint target = cellCentre(col, row, entry->property("colSpan").toInt(), entry->property("rowSpan").toInt());
+    moveHeld(from - QPoint(24, 0), target);
+    QTest::mouseRelease(m_window, Qt::LeftButton, {}, target);
+    QTRY_VERIFY2((*frame = frameOfType(type)) != nullptr, qPrintable(type + QLatin1String(" was not added")));
+    QVERIFY(waitUntilSettled(*frame));
+    QCOMPARE((*frame)->property("colSpan").toInt(), entry->property("colSpan").toInt());
+    QCOMPARE((*frame)->property("rowSpan").toInt(), entry->property("rowSpan").toInt());
 }
 
 QQuickItem *TestDashboardWindow::contentOf(QQuickItem *frame)
@@ -321,49 +646,79 @@ QQuickItem *TestDashboardWindow::contentOf(QQuickItem *frame)
     return loader ? qvariant_cast<QQuickItem *>(loader->property("item")) : nullptr;
 }
 
-// Drags a signal row onto a frame or a graph pane; the target's own ring shows whether it takes it.
-void TestDashboardWindow::dragSignalOnto(const QString &signalName, QQuickItem *frame, bool expectAccepted)
+// Drags a signal row onto a frame or a graph pane. An accepted drag lights the target's ring; a
+// refused one is seen entering the target's drop area, and the ring stays dark.
+void TestDashboardWindow::dragSignalOnto(const QString &signalName, QQuickItem *target, bool expectAccepted)
 {
     QQuickItem *row = find(QStringLiteral("signalRow_") + signalName);
     QVERIFY2(row, qPrintable(signalName));
     QVERIFY(waitUntilSettled(row));
-    QVERIFY(waitUntilSettled(frame));
+    QVERIFY(waitUntilSettled(target));
+    QQuickItem *dropArea = findItem(target, QStringLiteral("signalDropArea"));
+    if (!dropArea)
+        dropArea = findItem(target, QStringLiteral("paneDropArea"));
+    QVERIFY(dropArea);
+    QSignalSpy entered(dropArea, SIGNAL(entered(QQuickDragEvent *)));
+    QVERIFY(entered.isValid());
+    QQuickItem *ring = findItem(target, QStringLiteral("dropHighlight"));
+    QVERIFY(ring);
     const QPoint from = sceneCentre(row);
-    const QPoint to = sceneCentre(frame);
+    const QPoint to = sceneCentre(target);
     QTest::mousePress(m_window, Qt::LeftButton, {}, from);
-    for (int i = 1; i <= 12; ++i) {
-        QTest::mouseMove(m_window, from + (to - from) * i / 12);
-        QTest::qWait(20);
-    }
-    QQuickItem *ring = findItem(frame, QStringLiteral("dropHighlight"));
+    moveHeld(from, to);
+    QTRY_VERIFY2(entered.count() > 0, qPrintable(signalName + QLatin1String(" never reached the target")));
     QTRY_COMPARE(ring->isVisible(), expectAccepted);
     QTest::mouseRelease(m_window, Qt::LeftButton, {}, to);
-    QTest::qWait(100);
+    QTRY_VERIFY(!ring->isVisible());
+}
+
+// Every entry of the library, scrolled to as a user would, dropped at its default size; bound to a
+// live signal where it takes one, each shows its value or plot with all its texts in its frame.
+void TestDashboardWindow::everyLibraryEntryReachesTheCanvasAndReads()
+{
+    CHECKED(connectInterface(demo));
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("signalRow_MotorTemp")), 10000);
+    struct Placement
+    {
+        QString type;
+        int col;
+        int row;
+        QString signalName;
+    };
+    // Top-left cells chosen so that no two widgets overlap on the 24 x 24 grid.
+    const QList<Placement> placements {
+        {"gauge", 0, 0, "MotorTemp"},       {"metric", 2, 0, "MotorTemp"},   {"singleGraph", 4, 0, "Joint1Angle"},
+        {"textDisplay", 7, 0, "GripperForce"}, {"boolean", 9, 0, "IsEnabled"}, {"boolGrid", 10, 0, "IsEnabled"},
+        {"multiGraph", 0, 4, "Joint2Angle"}, {"vertTape", 13, 0, "Joint2Angle"}, {"video", 12, 12, QString()},
+    };
+    for (const Placement &placement : placements) {
+        QQuickItem *frame = nullptr;
+        CHECKED(dropFromLibrary(placement.type, placement.col, placement.row, &frame));
+        if (!placement.signalName.isEmpty()) {
+            QQuickItem *target = placement.type == QLatin1String("multiGraph")
+                ? findItem(contentOf(frame), QStringLiteral("pane_0")) : frame;
+            CHECKED(dragSignalOnto(placement.signalName, target, true));
+        }
+    }
+    // Out of edit mode, as the user leaves it to watch.
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(find(QStringLiteral("editModeButton"))));
+    QTRY_VERIFY(!find(QStringLiteral("titleBar"))->isVisible());
+    for (const Placement &placement : placements) {
+        QQuickItem *content = contentOf(frameOfType(placement.type));
+        QVERIFY(waitUntilSettled(content));
+        QTRY_VERIFY2(textLayoutFaults(content).isEmpty(), qPrintable(placement.type + ": " + textLayoutFaults(content)));
+    }
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-library.png"))));
 }
 
 void TestDashboardWindow::widgetsDroppedFromTheLibraryShowLiveSignals()
 {
-    // The seeded session "Default" with its simulated interface "Demo", connected as the session page would.
-    SessionDetailsManager *details = SessionDetailsManager::instance();
-    QVERIFY(details->loadSession(1));
-    Backend *backend = Backend::instance();
-    const QVariantList defaults = backend->getDefaultSignals(details->getInterfaceType(QStringLiteral("Demo")));
-    QVERIFY(!defaults.isEmpty());
-    backend->saveInterfaceSignals(1, QStringLiteral("Demo"), defaults);
-    QObject *store = singleton("imports.commonstores", "ComInterfacesStore");
-    QVERIFY(store);
-    QVERIFY(QMetaObject::invokeMethod(store, "connectInterface", Q_ARG(QVariant, QStringLiteral("Demo"))));
+    CHECKED(connectInterface(demo));
     QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("signalRow_MotorTemp")), 10000);
 
-    QQuickItem *canvasItem = find(QStringLiteral("canvasItem"));
-    QVERIFY(canvasItem);
-    const QPoint gaugeTarget = canvasItem->mapToScene(QPointF(canvasItem->width() * 0.2, canvasItem->height() * 0.3)).toPoint();
-    QQuickItem *gauge = dropFromLibrary(QStringLiteral("gauge"), gaugeTarget);
-    QVERIFY(gauge);
-    QCOMPARE(gauge->property("colSpan").toInt(), 2);
-    QCOMPARE(gauge->property("rowSpan").toInt(), 3);
-
-    dragSignalOnto(QStringLiteral("MotorTemp"), gauge, true);
+    QQuickItem *gauge = nullptr;
+    CHECKED(dropFromLibrary(QStringLiteral("gauge"), 4, 6, &gauge));
+    CHECKED(dragSignalOnto(QStringLiteral("MotorTemp"), gauge, true));
     QQuickItem *unit = findItem(gauge, QStringLiteral("unitText"));
     QQuickItem *value = findItem(gauge, QStringLiteral("valueText"));
     QTRY_COMPARE(unit->property("text").toString(), QStringLiteral("\u00B0C"));
@@ -371,97 +726,280 @@ void TestDashboardWindow::widgetsDroppedFromTheLibraryShowLiveSignals()
     const QString first = value->property("text").toString();
     QTRY_VERIFY_WITH_TIMEOUT(value->property("text").toString() != first, 10000);
 
-    const QPoint lampTarget = canvasItem->mapToScene(QPointF(canvasItem->width() * 0.6, canvasItem->height() * 0.3)).toPoint();
-    QQuickItem *lamp = dropFromLibrary(QStringLiteral("boolean"), lampTarget);
-    QVERIFY(lamp);
-    dragSignalOnto(QStringLiteral("IsEnabled"), lamp, true);
-    dragSignalOnto(QStringLiteral("MotorTemp"), lamp, false);
-    const int lampId = lamp->property("widgetId").toInt();
-    const QVariantList bindings = DashboardManager::instance().getBindings(lampId);
+    QQuickItem *lamp = nullptr;
+    CHECKED(dropFromLibrary(QStringLiteral("boolean"), 14, 6, &lamp));
+    CHECKED(dragSignalOnto(QStringLiteral("IsEnabled"), lamp, true));
+    CHECKED(dragSignalOnto(QStringLiteral("MotorTemp"), lamp, false));
+    const QVariantList bindings = DashboardManager::instance().getBindings(lamp->property("widgetId").toInt());
     QCOMPARE(bindings.size(), 1);
     QCOMPARE(bindings.first().toMap().value(QStringLiteral("signalName")).toString(), QStringLiteral("IsEnabled"));
-    QTest::qWait(500);
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-widgets.png"))));
 }
 
 void TestDashboardWindow::multiGraphAndTapeShowLiveHistories()
 {
-    QQuickItem *canvasItem = find(QStringLiteral("canvasItem"));
-    const QPoint graphTarget = canvasItem->mapToScene(QPointF(canvasItem->width() * 0.3, canvasItem->height() * 0.75)).toPoint();
-    QQuickItem *graphFrame = dropFromLibrary(QStringLiteral("multiGraph"), graphTarget);
-    QVERIFY(graphFrame);
+    CHECKED(connectInterface(demo));
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("signalRow_MotorTemp")), 10000);
+    QQuickItem *graphFrame = nullptr;
+    CHECKED(dropFromLibrary(QStringLiteral("multiGraph"), 2, 10, &graphFrame));
     QQuickItem *graph = contentOf(graphFrame);
     QVERIFY(graph);
-    const int graphId = graphFrame->property("widgetId").toInt();
-    DashboardManager::instance().addPane(graphId);
+    DashboardManager::instance().addPane(graphFrame->property("widgetId").toInt());
     QTRY_COMPARE(graph->property("paneCount").toInt(), 2);
     QQuickItem *pane0 = findItem(graph, QStringLiteral("pane_0"));
     QQuickItem *pane1 = findItem(graph, QStringLiteral("pane_1"));
     QVERIFY(pane0 && pane1);
-    QTest::qWait(200);
-    dragSignalOnto(QStringLiteral("Joint1Angle"), pane0, true);
-    dragSignalOnto(QStringLiteral("MotorTemp"), pane0, true);
-    dragSignalOnto(QStringLiteral("GripperForce"), pane1, true);
+    CHECKED(dragSignalOnto(QStringLiteral("Joint1Angle"), pane0, true));
+    CHECKED(dragSignalOnto(QStringLiteral("MotorTemp"), pane0, true));
+    CHECKED(dragSignalOnto(QStringLiteral("GripperForce"), pane1, true));
+    // A pane refuses the signal it shows already.
+    CHECKED(dragSignalOnto(QStringLiteral("MotorTemp"), pane0, false));
     QObject *manager = graph->findChild<QObject *>(QStringLiteral("signalManager"));
     QVERIFY(manager);
     QTRY_COMPARE(manager->property("activeSignalCount").toInt(), 3);
-
-    // Settings kept with the widget: "Auto Y" off with bounds on pane 0, a 120 s window, no grid.
-    QVERIFY(QMetaObject::invokeMethod(graph, "_setPaneSetting", Q_ARG(QVariant, 0), Q_ARG(QVariant, QStringLiteral("autoY")),
-                                      Q_ARG(QVariant, false)));
-    QVERIFY(QMetaObject::invokeMethod(graph, "_setPaneSetting", Q_ARG(QVariant, 0), Q_ARG(QVariant, QStringLiteral("yMin")),
-                                      Q_ARG(QVariant, -200)));
-    QObject *slider = graph->findChild<QObject *>(QStringLiteral("timeRangeSlider"));
-    slider->setProperty("value", 120);
-    QMetaObject::invokeMethod(slider, "moved");
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(findItem(graph, QStringLiteral("gridButton"))));
-    QTRY_COMPARE_WITH_TIMEOUT(DashboardManager::instance().widgetConfig(graphId).value(QStringLiteral("timeRangeS")).toInt(), 120, 3000);
-
     QObject *curve = pane0->findChild<QObject *>(QStringLiteral("lineSeries_0"));
     QTRY_VERIFY_WITH_TIMEOUT(curve && curve->property("count").toInt() > 2, 10000);
+    QTRY_VERIFY(findItem(graph, QStringLiteral("statusText"))->property("text").toString().startsWith("Running"));
 
-    const QPoint tapeTarget = canvasItem->mapToScene(QPointF(canvasItem->width() * 0.9, canvasItem->height() * 0.55)).toPoint();
-    QQuickItem *tapeFrame = dropFromLibrary(QStringLiteral("vertTape"), tapeTarget);
-    QVERIFY(tapeFrame);
-    dragSignalOnto(QStringLiteral("Joint2Angle"), tapeFrame, true);
+    QQuickItem *tapeFrame = nullptr;
+    CHECKED(dropFromLibrary(QStringLiteral("vertTape"), 18, 4, &tapeFrame));
+    CHECKED(dragSignalOnto(QStringLiteral("Joint2Angle"), tapeFrame, true));
     QQuickItem *readout = findItem(tapeFrame, QStringLiteral("tapeReadout"));
-    QTRY_VERIFY(readout->property("readoutText").toString() != QLatin1String("0.0"));
+    QTRY_VERIFY(readout->property("readoutText").toString() != QStringLiteral("\u2014"));
     const QString firstReading = readout->property("readoutText").toString();
     QTRY_VERIFY_WITH_TIMEOUT(readout->property("readoutText").toString() != firstReading, 10000);
-    QTest::qWait(500);
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-graphs.png"))));
+}
+
+// A click into a Y range field focuses it, and what is typed there is what is stored.
+void TestDashboardWindow::multiGraphYRangeTakesWhatIsTyped()
+{
+    DashboardManager &store = DashboardManager::instance();
+    const int id = store.addWidget(currentDashboardId(), QStringLiteral("multiGraph"), 0, 0, 10, 6, QStringLiteral("multiGraph"));
+    QVERIFY(id > 0);
+    store.setWidgetConfig(id, {{QStringLiteral("panes"), QVariantList {QVariantMap {{"autoY", false}, {"yMin", -15}, {"yMax", 20}}}}});
+    CHECKED(restart());
+    QQuickItem *frame = nullptr;
+    QTRY_VERIFY((frame = frameOfType(QStringLiteral("multiGraph"))) != nullptr);
+    QQuickItem *graph = contentOf(frame);
+    const struct
+    {
+        const char *spinBox;
+        const char *key;
+        QString typed;
+        int stored;
+    } fields[] = {{"yMinSpinBox", "yMin", QStringLiteral("-50"), -50}, {"yMaxSpinBox", "yMax", QStringLiteral("150"), 150}};
+    for (const auto &field : fields) {
+        QQuickItem *spinBox = findItem(graph, QLatin1String(field.spinBox));
+        QVERIFY(spinBox);
+        QQuickItem *input = qvariant_cast<QQuickItem *>(spinBox->property("contentItem"));
+        QVERIFY(input);
+        QVERIFY(waitUntilSettled(input));
+        // The field's middle is the field, not a step button.
+        QVERIFY2(QRectF(QPointF(0, 0), m_window->size()).contains(sceneRect(input)), field.spinBox);
+        QVERIFY2(focusByClick(input), field.spinBox);
+        typeIntoFocusedField(field.typed);
+        QTRY_COMPARE_WITH_TIMEOUT(store.widgetConfig(id).value("panes").toList().value(0).toMap().value(field.key).toInt(),
+                                  field.stored, 3000);
+    }
+    QVERIFY2(textLayoutFaults(graph).isEmpty(), qPrintable(textLayoutFaults(graph)));
+}
+
+// Each widget type bound to a live signal: stale (dimmed) once the interface disconnects, an em
+// dash after a restart with nothing connected, and "Signal unavailable" once the interface is gone.
+void TestDashboardWindow::valuesGoStaleWhenTheirInterfaceStopsOrGoes()
+{
+    const QString rig = QStringLiteral("Rig");
+    Backend *backend = Backend::instance();
+    QVERIFY(backend->createComInterface(1, rig, QStringLiteral("Simulated")).success());
+    QVERIFY(SessionDetailsManager::instance()->loadSession(1));
+    CHECKED(connectInterface(rig));
+
+    DashboardManager &store = DashboardManager::instance();
+    const int dashboard = currentDashboardId();
+    struct Bound
+    {
+        QString type;
+        QString signalName;
+        int id = -1;
+    };
+    QList<Bound> widgets {{"gauge", "MotorTemp"},     {"metric", "MotorTemp"},   {"textDisplay", "GripperForce"},
+                          {"singleGraph", "Joint1Angle"}, {"boolean", "IsEnabled"}, {"boolGrid", "IsEnabled"},
+                          {"vertTape", "Joint2Angle"},  {"multiGraph", "Joint1Angle"}};
+    int col = 0;
+    for (Bound &widget : widgets) {
+        const bool wide = widget.type == QLatin1String("multiGraph");
+        widget.id = store.addWidget(dashboard, widget.type, wide ? 0 : col, wide ? 8 : 0, wide ? 10 : 3, wide ? 6 : 6, widget.type);
+        QVERIFY(widget.id > 0);
+        store.bindSignal(widget.id, rig, widget.signalName, !wide && widget.type != QLatin1String("boolGrid"), 0);
+        col += 3;
+    }
+    CHECKED(restart());
+    CHECKED(connectInterface(rig));
+    const auto valueOf = [&](const Bound &widget) -> QQuickItem * {
+        QQuickItem *content = contentOf(frameOfType(widget.type));
+        if (!content)
+            return nullptr;
+        for (const char *name : {"renderer", "valueText", "primaryAsAbsolute", "primaryAsPercentage", "indicator", "led", "readout"}) {
+            if (QQuickItem *item = findItem(content, QLatin1String(name)); item && item->isVisible())
+                return item;
+        }
+        return content;
+    };
+    const auto status = [&] {
+        return findItem(contentOf(frameOfType(QStringLiteral("multiGraph"))), QStringLiteral("statusText"))->property("text").toString();
+    };
+    // Live: full strength. (The multi-graph tells by its status line.)
+    for (const Bound &widget : widgets) {
+        if (widget.type == QLatin1String("multiGraph"))
+            continue;
+        QTRY_VERIFY2(valueOf(widget) && qFuzzyCompare(effectiveOpacity(valueOf(widget)), 1.0), qPrintable(widget.type));
+    }
+    QTRY_VERIFY(status().startsWith(QLatin1String("Running")));
+
+    CHECKED(disconnectInterface(rig));
+    for (const Bound &widget : widgets) {
+        if (widget.type == QLatin1String("multiGraph"))
+            continue;
+        QTRY_VERIFY2(effectiveOpacity(valueOf(widget)) < 0.6, qPrintable(widget.type + " still looks live"));
+    }
+    QTRY_VERIFY2(status().startsWith(QLatin1String("Stopped")), qPrintable(status()));
+
+    // After a restart nothing has arrived: no number at all, let alone a 0.
+    CHECKED(restart());
+    const auto textOf = [&](const QString &type, const char *name) {
+        QQuickItem *item = findItem(contentOf(frameOfType(type)), QLatin1String(name));
+        return item ? item->property("text").toString() : QStringLiteral("<none>");
+    };
+    QTRY_COMPARE(textOf(QStringLiteral("gauge"), "valueText"), QStringLiteral("\u2014"));
+    QCOMPARE(textOf(QStringLiteral("textDisplay"), "valueText"), QStringLiteral("\u2014"));
+    QCOMPARE(textOf(QStringLiteral("singleGraph"), "valueText"), QStringLiteral("\u2014"));
+    QCOMPARE(findItem(contentOf(frameOfType(QStringLiteral("vertTape"))), QStringLiteral("tapeReadout"))->property("readoutText").toString(),
+             QStringLiteral("\u2014"));
+    QVERIFY(!contentOf(frameOfType(QStringLiteral("boolean")))->property("boolValue").toBool());
+
+    // The interface is deleted: its signals are unavailable, and no widget shows a number.
+    QVERIFY(backend->removeComInterface(1, rig).success());
+    QTRY_COMPARE(textOf(QStringLiteral("gauge"), "valueText"), QStringLiteral("Signal unavailable"));
+    QCOMPARE(textOf(QStringLiteral("textDisplay"), "valueText"), QStringLiteral("Signal unavailable"));
+    QCOMPARE(textOf(QStringLiteral("metric"), "primaryAsAbsolute"), QStringLiteral("Signal unavailable"));
+    QVERIFY(!contentOf(frameOfType(QStringLiteral("boolean")))->property("boolValue").toBool());
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-unavailable.png"))));
 }
 
 void TestDashboardWindow::restartBringsWidgetsAndBindingsBack()
 {
-    closeWindow();
-    openWindow();
+    DashboardManager &store = DashboardManager::instance();
+    const int dashboard = currentDashboardId();
+    const int gaugeId = store.addWidget(dashboard, QStringLiteral("gauge"), 0, 0, 2, 3, QStringLiteral("gauge"));
+    const int lampId = store.addWidget(dashboard, QStringLiteral("boolean"), 3, 0, 1, 1, QStringLiteral("boolean"));
+    const int graphId = store.addWidget(dashboard, QStringLiteral("multiGraph"), 0, 4, 10, 6, QStringLiteral("multiGraph"));
+    const int tapeId = store.addWidget(dashboard, QStringLiteral("vertTape"), 12, 0, 2, 12, QStringLiteral("vertTape"));
+    QVERIFY(gaugeId > 0 && lampId > 0 && graphId > 0 && tapeId > 0);
+    store.bindSignal(gaugeId, demo, QStringLiteral("MotorTemp"), true, 0);
+    store.bindSignal(lampId, demo, QStringLiteral("IsEnabled"), true, 0);
+    store.addPane(graphId);
+    store.bindSignal(graphId, demo, QStringLiteral("Joint1Angle"), false, 0);
+    store.bindSignal(graphId, demo, QStringLiteral("MotorTemp"), false, 0);
+    store.bindSignal(graphId, demo, QStringLiteral("GripperForce"), false, 1);
+    store.bindSignal(tapeId, demo, QStringLiteral("Joint2Angle"), true, 0);
+    // Settings as the toolbar stores them: "Auto Y" off with bounds on pane 0, a 120 s window, no grid.
+    store.setWidgetConfig(graphId, {{QStringLiteral("panes"), QVariantList {QVariantMap {{"autoY", false}, {"yMin", -200}, {"yMax", 20}}}},
+                                    {QStringLiteral("timeRangeS"), 120}, {QStringLiteral("gridVisible"), false},
+                                    {QStringLiteral("showAsLines"), true}});
+
+    CHECKED(restart());
     QQuickItem *gauge = nullptr;
     QTRY_VERIFY((gauge = frameOfType(QStringLiteral("gauge"))) != nullptr);
-    QQuickItem *lamp = frameOfType(QStringLiteral("boolean"));
-    QVERIFY(lamp);
     QTRY_COMPARE(findItem(gauge, QStringLiteral("unitText"))->property("text").toString(), QStringLiteral("\u00B0C"));
-    QQuickItem *content = qvariant_cast<QQuickItem *>(findItem(lamp, QStringLiteral("contentLoader"))->property("item"));
-    QVERIFY(content);
-    QCOMPARE(content->property("signalName").toString(), QStringLiteral("IsEnabled"));
+    QCOMPARE(contentOf(frameOfType(QStringLiteral("boolean")))->property("signalName").toString(), QStringLiteral("IsEnabled"));
 
-    QQuickItem *graphFrame = frameOfType(QStringLiteral("multiGraph"));
-    QVERIFY(graphFrame);
-    QQuickItem *graph = contentOf(graphFrame);
+    QQuickItem *graph = contentOf(frameOfType(QStringLiteral("multiGraph")));
+    QVERIFY(graph);
     QTRY_COMPARE(graph->property("paneCount").toInt(), 2);
     QObject *manager = graph->findChild<QObject *>(QStringLiteral("signalManager"));
     QTRY_COMPARE(manager->property("activeSignalCount").toInt(), 3);
-    const QVariantList legends = manager->property("paneLegends").toList();
-    QCOMPARE(legends.value(1).toStringList(), QStringList { QStringLiteral("Demo.GripperForce") });
+    QCOMPARE(manager->property("paneLegends").toList().value(1).toStringList(), QStringList { QStringLiteral("Demo.GripperForce") });
     QVERIFY(!findItem(graph, QStringLiteral("pane_0"))->property("autoY").toBool());
     QCOMPARE(findItem(graph, QStringLiteral("pane_0"))->property("manualYMin").toDouble(), -200.0);
     QCOMPARE(graph->findChild<QObject *>(QStringLiteral("timeRangeSlider"))->property("value").toDouble(), 120.0);
     QVERIFY(!graph->property("gridVisible").toBool());
-    QQuickItem *tape = contentOf(frameOfType(QStringLiteral("vertTape")));
-    QVERIFY(tape);
-    QCOMPARE(tape->property("signalName").toString(), QStringLiteral("Joint2Angle"));
-    QTest::qWait(500);
+    QCOMPARE(contentOf(frameOfType(QStringLiteral("vertTape")))->property("signalName").toString(), QStringLiteral("Joint2Angle"));
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-widgets-restart.png"))));
+}
+
+void TestDashboardWindow::everyWidgetStartsAtAnyStoredSize_data()
+{
+    QTest::addColumn<QSize>("spans");
+    QTest::addRow("1 x 1") << QSize(1, 1);
+    QTest::addRow("2 x 2") << QSize(2, 2);
+    QTest::addRow("2 x 12") << QSize(2, 12);
+    QTest::addRow("12 x 2") << QSize(12, 2);
+}
+
+// Widgets of every type stored at one size, bound where they take a signal, the window closed and
+// opened again: the program draws on, in and out of edit mode, with the signals live.
+void TestDashboardWindow::everyWidgetStartsAtAnyStoredSize()
+{
+    QFETCH(QSize, spans);
+    DashboardManager &store = DashboardManager::instance();
+    const int dashboard = currentDashboardId();
+    const QStringList types {"vertTape", "gauge", "metric", "singleGraph", "multiGraph", "textDisplay", "boolean",
+                             "boolGrid", "video"};
+    int col = 0;
+    int row = 0;
+    for (const QString &type : types) {
+        const int id = store.addWidget(dashboard, type, col, row, spans.width(), spans.height(), type);
+        QVERIFY(id > 0);
+        const bool boolOnly = type == QLatin1String("boolean") || type == QLatin1String("boolGrid");
+        if (type != QLatin1String("video"))
+            store.bindSignal(id, demo, boolOnly ? QStringLiteral("IsEnabled") : QStringLiteral("Joint2Angle"),
+                             type != QLatin1String("multiGraph") && type != QLatin1String("boolGrid"), 0);
+        col += spans.width();
+        if (col + spans.width() > 24) {
+            col = 0;
+            row += spans.height();
+        }
+    }
+    // A second tape at the same size: its ticks are rebuilt as the page comes up.
+    QVERIFY(store.addWidget(dashboard, QStringLiteral("vertTape"), col, row, spans.width(), spans.height(), QString()) > 0);
+    CHECKED(restart());
+    QTRY_VERIFY(frameOfType(QStringLiteral("vertTape")));
+    CHECKED(connectInterface(demo));
+    CHECKED(waitForFrames(10));
+    for (int toggle = 0; toggle < 2; ++toggle) {
+        QQuickItem *titleBar = find(QStringLiteral("titleBar"));
+        QVERIFY(titleBar);
+        const bool wasEditing = titleBar->isVisible();
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(find(QStringLiteral("editModeButton"))));
+        QTRY_VERIFY2(titleBar->isVisible() != wasEditing, "the edit mode did not change");
+        CHECKED(waitForFrames(10));
+    }
+
+    // Every frame holds its widget, and each tape's scale has one tick per step of its height.
+    QQuickItem *canvasItem = find(QStringLiteral("canvasItem"));
+    int frames = 0;
+    int tapes = 0;
+    for (QQuickItem *frame : canvasItem->childItems()) {
+        if (!frame->objectName().startsWith(QLatin1String("widgetFrame_")))
+            continue;
+        ++frames;
+        const QString type = frame->property("widgetType").toString();
+        QQuickItem *content = contentOf(frame);
+        QVERIFY2(content, qPrintable(type + QLatin1String(" has no content")));
+        if (type != QLatin1String("vertTape"))
+            continue;
+        ++tapes;
+        QQuickItem *body = findItem(content, QStringLiteral("tapeBody"));
+        QQuickItem *ticks = findItem(content, QStringLiteral("ticks"));
+        QVERIFY(body && ticks);
+        QTRY_COMPARE(ticks->property("count").toInt(), body->property("_tickCount").toInt());
+        for (QQuickItem *tick : findItem(content, QStringLiteral("tickField"))->childItems())
+            QVERIFY2(std::isfinite(tick->y()), qPrintable(QStringLiteral("a tick at %1").arg(tick->y())));
+    }
+    QCOMPARE(frames, types.size() + 1);
+    QCOMPARE(tapes, 2);
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-sizes-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'))));
 }
 
 void TestDashboardWindow::videoWidgetPlaysTheSourceChosenInItsDialog()
@@ -474,14 +1012,8 @@ void TestDashboardWindow::videoWidgetPlaysTheSourceChosenInItsDialog()
                "theoraenc", "!", "matroskamux", "!", "filesink", "location=" + clip});
     QVERIFY(gst.waitForFinished(60000) && gst.exitCode() == 0);
 
-    // The first dashboard is still empty: the video widget goes there.
-    clickTab(0);
-    QTRY_COMPARE(find(QStringLiteral("tabBar"))->property("currentIndex").toInt(), 0);
-    QQuickItem *canvasItem = find(QStringLiteral("canvasItem"));
-    QVERIFY(canvasItem);
-    const QPoint target = canvasItem->mapToScene(QPointF(canvasItem->width() * 0.15, canvasItem->height() * 0.15)).toPoint();
-    QQuickItem *frame = dropFromLibrary(QStringLiteral("video"), target);
-    QVERIFY(frame);
+    QQuickItem *frame = nullptr;
+    CHECKED(dropFromLibrary(QStringLiteral("video"), 2, 2, &frame));
     QQuickItem *video = contentOf(frame);
     QVERIFY(video);
     QQuickItem *status = findItem(video, QStringLiteral("statusText"));
@@ -500,9 +1032,7 @@ void TestDashboardWindow::videoWidgetPlaysTheSourceChosenInItsDialog()
     const QVariantMap stored = DashboardManager::instance().widgetConfig(widgetId);
     QCOMPARE(stored.value(QStringLiteral("url")).toString(), QUrl::fromLocalFile(clip).toString());
     QCOMPARE(stored.value(QStringLiteral("sourceType")).toString(), QStringLiteral("url"));
-    QObject *controller = video->findChild<QObject *>(QStringLiteral("streamController"));
-    QVERIFY(controller);
-    // Playing (3) hides the overlay; the end of the clip brings it back.
+    // Playing hides the overlay; the end of the clip brings it back.
     QTRY_VERIFY_WITH_TIMEOUT(!findItem(video, QStringLiteral("statusOverlay"))->isVisible(), 20000);
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-video.png"))));
     QTRY_COMPARE_WITH_TIMEOUT(status->property("text").toString(), QStringLiteral("Playback finished"), 20000);

@@ -1,9 +1,13 @@
+#include "app/backend.h"
 #include "app/externalurlhandler.h"
+#include "services/deployment.h"
+#include "services/helpactions.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -95,18 +99,75 @@ private slots:
                  QString());
     }
 
-    void installedOnlyInsideAnImage()
+    // Every link passes the handler, inside an image or not, so that none can fail unseen.
+    void installedForEveryLink()
     {
         QObject parent;
         qunsetenv("APPDIR");
-        QVERIFY(!ExternalUrlHandler::install(&parent));
-        QVERIFY(parent.findChildren<ExternalUrlHandler *>().isEmpty());
+        QVERIFY(ExternalUrlHandler::install(&parent));
 
         qputenv("APPDIR", QByteArray());
         ExternalUrlHandler *handler = ExternalUrlHandler::install(&parent);
         QVERIFY(handler);
         QCOMPARE(handler->parent(), &parent);
         qunsetenv("APPDIR");
+    }
+
+    void linkNoProgramOpensIsSaidWithItsAddress_data()
+    {
+        QTest::addColumn<bool>("insideImage");
+        QTest::addColumn<bool>("withOpener");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("notice");
+        // The test platform has no browser: the desktop's way fails.
+        QTest::newRow("documentation, no browser") << false << false << "/docs" << true;
+        QTest::newRow("contact, image without an opener") << true << false << "/contact" << true;
+        QTest::newRow("documentation, image with an opener") << true << true << "/docs" << false;
+    }
+
+    void linkNoProgramOpensIsSaidWithItsAddress()
+    {
+        QFETCH(bool, insideImage);
+        QFETCH(bool, withOpener);
+        QFETCH(QString, action);
+        QFETCH(bool, notice);
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        if (withOpener)
+            QVERIFY(!makeOpener(bin.path()).isEmpty());
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toLocal8Bit());
+        if (insideImage)
+            qputenv("APPDIR", "/tmp/.mount_none");
+        // Wired as the program wires it: the notice reaches the toast and the event log.
+        auto *owner = new QObject;
+        installExternalUrlHandler(owner);
+        auto *handler = owner->findChild<ExternalUrlHandler *>();
+        QVERIFY(handler);
+        QSignalSpy notOpened(handler, &ExternalUrlHandler::linkNotOpened);
+        QSignalSpy toasts(Backend::instance(), &Backend::notificationRequested);
+
+        // The Help menu's actions, as the user triggers them.
+        if (action == QLatin1String("/docs"))
+            HelpActions::instance().openDocumentation();
+        else
+            HelpActions::instance().contactUs();
+        delete owner;
+        qunsetenv("APPDIR");
+        qputenv("PATH", path);
+
+        const QUrl address = Deployment::webPage(action.toLatin1().constData());
+        QCOMPARE(notOpened.size(), notice ? 1 : 0);
+        QCOMPARE(toasts.size(), notice ? 1 : 0);
+        if (!notice)
+            return;
+        QCOMPARE(notOpened.first().first().toUrl(), address);
+        QCOMPARE(toasts.first().first().toString(),
+                 QStringLiteral("Links: No web browser could be started. Open this address yourself: %1")
+                         .arg(address.toString()));
+        QCOMPARE(toasts.first().at(1).value<Enums::NotificationSeverity>(), Enums::NotificationSeverity::Warning);
+        QCOMPARE(ExternalUrlHandler::unopenedLinkText(QUrl(QStringLiteral("mailto:help@example.org"))),
+                 QStringLiteral("No mail program could be started. Write to: help@example.org"));
     }
 };
 

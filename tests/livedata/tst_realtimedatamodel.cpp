@@ -12,6 +12,7 @@
 
 using LiveFixtures::signalList;
 using KeySet = QSet<QString>;
+using SignalLists = QMap<QString, QList<ComSignalConfig>>;
 
 class TestRealtimeDataModel : public QObject
 {
@@ -20,11 +21,14 @@ class TestRealtimeDataModel : public QObject
 private slots:
     void instanceFollowsTheObject();
     void nothingIsPublishedBeforeData();
-    void firstTickPublishesEverySignal();
+    void firstTickPublishesWhatArrived();
     void changedKeys_data();
     void changedKeys();
     void readingModelsResetOnlyOnRealChange();
     void signalListChangeReplacesRows();
+    void valuesGoWithTheListTheyCameFor_data();
+    void valuesGoWithTheListTheyCameFor();
+    void connectionStateFollowsTheManager();
     void rowsAreSortedAndWithoutInterfacesTicksStillEmit();
     void publicationPeriod();
 
@@ -74,16 +78,19 @@ void TestRealtimeDataModel::nothingIsPublishedBeforeData()
     QCOMPARE(hub.getSignalValue("A", "x"), 0.0);
 }
 
-void TestRealtimeDataModel::firstTickPublishesEverySignal()
+// Only what arrived is published: an interface that has not delivered has no values, not zeros.
+void TestRealtimeDataModel::firstTickPublishesWhatArrived()
 {
     RealtimeDataModel hub(nullptr, nullptr);
     QAbstractItemModelTester tester(&hub, QAbstractItemModelTester::FailureReportingMode::QtTest);
     hub.updateInterfaces({{"A", signalList({"x", "y"})}, {"B", signalList({"z"})}});
     // Extra values beyond the list are ignored.
     hub.onNewData("A", {1.5, 2.5, 99.0});
-    QCOMPARE(nextPublication(hub), KeySet({"A.x", "A.y", "B.z"}));
+    QCOMPARE(nextPublication(hub), KeySet({"A.x", "A.y"}));
     QCOMPARE(hub.getSignalValue("A", "y"), 2.5);
+    QVERIFY(hub.hasSignalValue("A", "y"));
     QCOMPARE(hub.getSignalValue("B", "z"), 0.0);
+    QVERIFY(!hub.hasSignalValue("B", "z"));
     QCOMPARE(hub.getSignalValue("A", "missing"), 0.0);
     QCOMPARE(hub.getSignal("A", "y").name(), QStringLiteral("y"));
     QCOMPARE(hub.getSignal("A", "nope").name(), QString());
@@ -108,7 +115,7 @@ void TestRealtimeDataModel::changedKeys_data()
                                               << KeySet{"A.a"};
     QTest::addRow("NaN stays NaN") << QList<double>{nan, 2, 3} << QList<double>{nan, 2, 3} << KeySet{};
     QTest::addRow("NaN to value") << QList<double>{nan, 2, 3} << QList<double>{0, 2, 3} << KeySet{"A.a"};
-    QTest::addRow("shorter list reads 0") << QList<double>{1, 2, 3} << QList<double>{1} << KeySet{"A.b", "A.c"};
+    QTest::addRow("shorter list keeps the others") << QList<double>{1, 2, 3} << QList<double>{5} << KeySet{"A.a"};
 }
 
 void TestRealtimeDataModel::changedKeys()
@@ -171,10 +178,66 @@ void TestRealtimeDataModel::signalListChangeReplacesRows()
     QVERIFY(oldReadings.isNull());
     auto *fresh = hub.data(hub.index(0), RealtimeDataModel::SignalReadingModelRole).value<SignalReadingModel *>();
     QCOMPARE(fresh->rowCount(), 0);
-    // The published table was cleared: the same value is reported again after the next data.
-    QCOMPARE(hub.getSignalValue("A", "a"), 0.0);
+    // The same list again: the value that arrived for it stays, and the same data changes nothing.
+    QCOMPARE(hub.getSignalValue("A", "a"), 4.0);
+    QVERIFY(hub.hasSignalValue("A", "a"));
     hub.onNewData("A", {4.0});
-    QCOMPARE(nextPublication(hub), KeySet({"A.a"}));
+    QCOMPARE(nextPublication(hub), KeySet{});
+}
+
+void TestRealtimeDataModel::valuesGoWithTheListTheyCameFor_data()
+{
+    QTest::addColumn<SignalLists>("next");
+    QTest::addRow("signals reordered") << SignalLists{{"A", signalList({"b", "a"})}, {"B", signalList({"z"})}};
+    QTest::addRow("signal removed") << SignalLists{{"A", signalList({"b"})}, {"B", signalList({"z"})}};
+    QTest::addRow("interface removed") << SignalLists{{"B", signalList({"z"})}};
+}
+
+// Values arrive as lists in signal-list order: once an interface's list is another, its old values
+// would land on other signals, so they go until the interface sends new ones.
+void TestRealtimeDataModel::valuesGoWithTheListTheyCameFor()
+{
+    QFETCH(SignalLists, next);
+    RealtimeDataModel hub(nullptr, nullptr);
+    hub.updateInterfaces({{"A", signalList({"a", "b"})}, {"B", signalList({"z"})}});
+    hub.onNewData("A", {1.0, 2.0});
+    hub.onNewData("B", {9.0});
+    QCOMPARE(nextPublication(hub).size(), 3);
+
+    hub.updateInterfaces(next);
+    QVERIFY(!hub.hasSignalValue("A", "a"));
+    QVERIFY(!hub.hasSignalValue("A", "b"));
+    QCOMPARE(hub.getSignalValue("B", "z"), 9.0);
+    // Another interface's data runs a tick: A's old values are not published under the new list.
+    hub.onNewData("B", {8.0});
+    QCOMPARE(nextPublication(hub), KeySet({"B.z"}));
+    QVERIFY(!hub.hasSignalValue("A", "b"));
+    // Once the interface is listed again, new values are published.
+    hub.updateInterfaces({{"A", signalList({"a", "b"})}, {"B", signalList({"z"})}});
+    hub.onNewData("A", {3.0, 4.0});
+    QCOMPARE(nextPublication(hub), KeySet({"A.a", "A.b"}));
+}
+
+void TestRealtimeDataModel::connectionStateFollowsTheManager()
+{
+    RealtimeDataModel hub(nullptr, nullptr);
+    QSignalSpy changed(&hub, &RealtimeDataModel::connectedInterfacesChanged);
+    hub.setInterfaceState("A", Enums::ComState::Connecting);
+    QVERIFY(!hub.isInterfaceConnected("A"));
+    QCOMPARE(changed.count(), 0);
+    hub.setInterfaceState("A", Enums::ComState::Connected);
+    hub.setInterfaceState("B", Enums::ComState::Connected);
+    QCOMPARE(hub.connectedInterfaces(), QStringList({"A", "B"}));
+    QCOMPARE(changed.count(), 2);
+    // Data after a disconnect does not make the interface live again; data from an interface
+    // whose state nobody reported does.
+    hub.setInterfaceState("A", Enums::ComState::NotReceivingData);
+    hub.onNewData("A", {1.0});
+    hub.onNewData("C", {1.0});
+    QCOMPARE(hub.connectedInterfaces(), QStringList({"B", "C"}));
+    hub.removeInterface("B");
+    QCOMPARE(hub.connectedInterfaces(), QStringList({"C"}));
+    QCOMPARE(changed.count(), 5);
 }
 
 void TestRealtimeDataModel::rowsAreSortedAndWithoutInterfacesTicksStillEmit()

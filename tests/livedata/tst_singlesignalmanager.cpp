@@ -39,6 +39,7 @@ private slots:
     void growingKeepsSamplesInOrder();
     void followsTheHub();
     void metadataAndLiveness();
+    void valueAndConnectionFollowTheHub();
     void proxyPublishesOncePerInterval();
     void proxySourceChanges();
     void proxyLetsGoOfADestroyedSource();
@@ -216,6 +217,40 @@ void TestSingleSignalManager::metadataAndLiveness()
     QCOMPARE(live.count(), 2);
 }
 
+// Whether a value arrived and whether its interface is connected, as a widget needs to tell a live
+// value from a stale one and from none; a manager made later starts from the hub's value.
+void TestSingleSignalManager::valueAndConnectionFollowTheHub()
+{
+    RealtimeDataModel hub(nullptr, nullptr);
+    hub.updateInterfaces({{"A", signalList({"x"})}});
+    SingleSignalManagerRegistry registry;
+    SingleSignalManager *early = registry.manager("A", "x", 1);
+    QVERIFY(!early->hasValue());
+    QVERIFY(!early->isConnected());
+    QSignalSpy hasValue(early, &SingleSignalManager::hasValueChanged);
+    QSignalSpy connected(early, &SingleSignalManager::isConnectedChanged);
+
+    hub.setInterfaceState("A", Enums::ComState::Connected);
+    QVERIFY(early->isConnected());
+    hub.onNewData("A", {7.0});
+    QTRY_VERIFY(early->hasValue());
+    QCOMPARE(hasValue.count(), 1);
+
+    SingleSignalManager late("A", "x", &hub);
+    QVERIFY(late.hasValue());
+    QVERIFY(late.isConnected());
+    QCOMPARE(late.currentValue(), 7.0);
+
+    hub.setInterfaceState("A", Enums::ComState::DisConnected);
+    QVERIFY(!early->isConnected());
+    QCOMPARE(connected.count(), 2);
+    QVERIFY(early->hasValue()); // the last value stays, shown as stale
+    // A new list for the interface takes the value away.
+    hub.updateInterfaces({{"A", signalList({"w", "x"})}});
+    QVERIFY(!early->hasValue());
+    QCOMPARE(hasValue.count(), 2);
+}
+
 void TestSingleSignalManager::proxyPublishesOncePerInterval()
 {
     RealtimeDataModel hub(nullptr, nullptr);
@@ -234,10 +269,9 @@ void TestSingleSignalManager::proxyPublishesOncePerInterval()
     QVERIFY(period);
     QSignalSpy periods(period, &QTimer::timeout);
     QSignalSpy published(&proxy, &ThrottledValueProxy::currentValueChanged);
+    // A new source's value is shown at once, never the previous one for an interval.
     proxy.setSource(&source);
-    QCOMPARE(published.count(), 0); // at the end of the period, not at once
-    QVERIFY(published.wait(10000));
-    QCOMPARE(periods.count(), 1);
+    QCOMPARE(published.count(), 1);
     QCOMPARE(proxy.currentValue(), 0.0);
 
     // Ten changes inside one period (no event runs between them) give one publication at the end
@@ -276,7 +310,7 @@ void TestSingleSignalManager::proxySourceChanges()
     proxy.setSource(&first);
     proxy.setSource(&first);
     QCOMPARE(sourceChanged.count(), 1);
-    QVERIFY(published.wait(10000));
+    QCOMPARE(published.count(), 1);
     QCOMPARE(proxy.currentValue(), 3.0);
 
     proxy.setSource(nullptr);
@@ -292,7 +326,7 @@ void TestSingleSignalManager::proxySourceChanges()
 
     SingleSignalManager second("B", "y", nullptr);
     proxy.setSource(&second);
-    QVERIFY(published.wait(10000));
+    QCOMPARE(published.count(), 1);
     QCOMPARE(proxy.currentValue(), 0.0);
 }
 
@@ -301,9 +335,9 @@ void TestSingleSignalManager::proxyLetsGoOfADestroyedSource()
     ThrottledValueProxy proxy;
     proxy.setInterval(50);
     auto source = std::make_unique<SingleSignalManager>("i", "s", nullptr);
-    proxy.setSource(source.get());
     QSignalSpy published(&proxy, &ThrottledValueProxy::currentValueChanged);
-    QVERIFY(published.wait(10000));
+    proxy.setSource(source.get());
+    QCOMPARE(published.count(), 1);
     QSignalSpy sourceChanged(&proxy, &ThrottledValueProxy::sourceChanged);
     source.reset();
     QCOMPARE(proxy.source(), nullptr);

@@ -733,7 +733,11 @@ void TdmxWriterTest::shortWriteOnFileIsCutBackAndContinues()
     QCOMPARE(writer->bytesWritten(), goodBytes);
     QCOMPARE(QFileInfo(writer->filePath()).size(), goodBytes);
 
+    // The next block fits again: the writer says so once and goes on.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^TdmxWriter: writing \".*\" again after a failure$"));
     writer->appendBatch(ramp(300, 50), {"v"});
+    writer->flush();
+    QCOMPARE(writer->status(), QStringLiteral("Logging"));
     writer->shutdown();
     QCOMPARE(errors.count(), 1);
 
@@ -786,14 +790,20 @@ void TdmxWriterTest::failedFsyncIsReported()
     QCOMPARE(errors.count(), 1);
     QCOMPARE(writer->status(), QStringLiteral("Error"));
 
-    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^TdmxWriter: \"fsync failed: "));
+    // Still failing: reported each time, logged only when the fault began.
+    static int logged = 0;
+    logged = 0;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {
+        ++logged;
+    });
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
     writer->requestSync();
     QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 2, 5000); // collected by a tick
     QVERIFY(errors.at(1).first().toString().startsWith(QStringLiteral("fsync failed: ")));
 
-    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^TdmxWriter: \"fsync failed: "));
     writer->shutdown();
     QCOMPARE(errors.count(), 3);
+    QCOMPARE(logged, 0);
 }
 
 void TdmxWriterTest::destructorClosesInOrder()

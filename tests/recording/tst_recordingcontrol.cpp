@@ -16,6 +16,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -95,6 +97,7 @@ private slots:
     void unwritableLogRootRefusesToStart();
     void switchingTwiceDoesNothingTheSecondTime();
     void runHasIdNameStatusAndEvents();
+    void stopIsStoredOnceTheDatabaseIsFreeAgain();
     void sameRootInAnotherFormIsIgnored();
     void recordingStateFollowsReports_data();
     void recordingStateFollowsReports();
@@ -295,6 +298,60 @@ void TestRecordingControl::runHasIdNameStatusAndEvents()
     QCOMPARE(eventTypes(events), (QStringList{QStringLiteral("Started"), QStringLiteral("Completed")}));
     QCOMPARE(eventDetails(events, 0), QStringLiteral("Logging enabled by user"));
     QCOMPARE(eventDetails(events, 1), QStringLiteral("Logging disabled by user"));
+}
+
+// Another program holds the database for longer than a write waits: the run must not stay "Active".
+void TestRecordingControl::stopIsStoredOnceTheDatabaseIsFreeAgain()
+{
+    switchOn();
+    const QString runId = m_backend->currentRunId();
+    const QString path = SqliteDataAccess::databasePath();
+    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+    holder.setDatabaseName(path);
+    QVERIFY(holder.open());
+    const auto removeHolder = qScopeGuard([&holder] {
+        holder.close();
+        holder = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    });
+    QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    const auto storedStatus = [&holder, &runId] {
+        QSqlQuery query(holder);
+        query.prepare(QStringLiteral("SELECT status, end_time FROM logging_sessions WHERE session_id = ?"));
+        query.addBindValue(runId);
+        return query.exec() && query.next()
+                ? query.value(0).toString() + (query.value(1).isNull() ? QString() : QStringLiteral(" ended"))
+                : QStringLiteral("<unreadable>");
+    };
+
+    QSignalSpy logged(m_backend, &Backend::eventLogged);
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Backend::writePendingRunStates - the state of run %1 "
+                                                                 "was not stored: The database %2 is locked by another "
+                                                                 "program.")
+                                                          .arg(runId, path)));
+    m_backend->setLoggingEnabled(false);
+    QVERIFY(!m_backend->loggingEnabled());
+    QCOMPARE(m_backend->pendingRunStateCount(), 1);
+    QCOMPARE(storedStatus(), QStringLiteral("Active"));
+    QCOMPARE(recordingNotices(logged),
+             (QList<QVariantList>{{QStringLiteral("The end of a recording could not be stored yet"),
+                                   QVariant::fromValue(Enums::NotificationSeverity::Error),
+                                   QStringLiteral("The database %1 is locked by another program.\n\nThe recorded data "
+                                                  "is not affected. Tandemix keeps trying and stores it as soon as the "
+                                                  "database can be written again.")
+                                           .arg(path)}}));
+
+    // The first retry after the lock is released stores the stop.
+    QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_backend->pendingRunStateCount(), 0, 30000);
+    QCOMPARE(storedStatus(), QStringLiteral("Completed ended"));
+    const QVariantList events = m_backend->loggingSessionEvents(runId);
+    QCOMPARE(eventTypes(events), (QStringList{QStringLiteral("Started"), QStringLiteral("Completed")}));
+    QCOMPARE(eventDetails(events, 1), QStringLiteral("Logging disabled by user"));
+    const QList<QVariantList> notices = recordingNotices(logged);
+    QCOMPARE(notices.size(), 2);
+    QCOMPARE(notices.at(1).at(0).toString(), QStringLiteral("The end of the recording was stored"));
+    QCOMPARE(notices.at(1).at(1).value<Enums::NotificationSeverity>(), Enums::NotificationSeverity::Success);
 }
 
 // Runs first, before any session was loaded into the process-wide session details manager.

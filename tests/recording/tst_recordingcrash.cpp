@@ -1,19 +1,22 @@
 // A recording process ends mid-run: by a termination signal, which closes its recording and
 // completes its run, or by SIGKILL, after which the next start marks its run "Interrupted". Either
 // way the next start converts every recording left without archive, without being asked, and the
-// killed recording is recovered with every row that reached the file before the kill.
+// killed recording is recovered with every row that reached the file before the kill. The roots to
+// look in come from the database: every root a run recorded into and every session's own folder.
 #include "app/backend.h"
 #include "com/commanager.h"
 #include "log/archivebuilder.h"
 #include "log/tdmxreader.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -184,9 +187,29 @@ void TestRecordingCrash::nextStartArchivesEveryRecordingAfterAKill()
     }
     QVERIFY(rowsOnDisk > 0);
 
-    // The restart, with the same log root and no request to convert anything.
+    // A session that records into a folder of its own, where an unfinished recording waits that no
+    // stored run names.
+    const QString sessionRoot = m_dir.filePath(QStringLiteral("session-folder"));
+    const QString unfinished = QStringLiteral("%1/sessions/%2/Demo-000.tdmx").arg(sessionRoot, killed.runId);
+    QVERIFY(QDir().mkpath(QFileInfo(unfinished).absolutePath()));
+    QVERIFY(QFile::copy(killed.recording, unfinished));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("folder"));
+        db.setDatabaseName(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                           + QStringLiteral("/tandemix_db.sqlite"));
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("INSERT INTO session_logging_config (session_id, enabled, file_path) "
+                                     "VALUES ((SELECT MIN(id) FROM sessions), 0, ?)"));
+        query.addBindValue(sessionRoot);
+        QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("folder"));
+
+    // The restart, without any log root chosen and no request to convert anything: the roots come
+    // from the database.
     Backend *backend = Backend::instance();
-    backend->setLogRoot(m_logRoot);
     QSignalSpy logged(backend, &Backend::eventLogged);
     QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Backend::recoverInterruptedRuns - marking run %1 "
                                                                  "as Interrupted; it was left Active by an earlier "
@@ -219,6 +242,9 @@ void TestRecordingCrash::nextStartArchivesEveryRecordingAfterAKill()
     all << killed;
     for (const Recorded &recorded : std::as_const(all))
         QTRY_VERIFY_WITH_TIMEOUT(!doneSidecar(recorded.recording).isEmpty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!doneSidecar(unfinished).isEmpty(), 60000);
+    QVERIFY(QFileInfo::exists(doneSidecar(unfinished).value(QStringLiteral("parquet")).toString()));
+    QVERIFY(doneSidecar(unfinished).value(QStringLiteral("parquet")).toString().startsWith(sessionRoot + QStringLiteral("/archive/")));
     QTRY_VERIFY_WITH_TIMEOUT(!backend->archiving(), 60000);
 
     for (const Recorded &recorded : std::as_const(m_endedInOrder)) {

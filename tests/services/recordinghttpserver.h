@@ -8,8 +8,8 @@
 #include <QTcpSocket>
 #include <QUrl>
 
-// A small HTTP server on 127.0.0.1 that records every request and answers with a chosen status and
-// body, or not at all.
+// A small HTTP server on a loopback address that records every request and answers with a chosen
+// status and body, a redirect for chosen paths, or not at all.
 class RecordingHttpServer : public QTcpServer
 {
     Q_OBJECT
@@ -27,6 +27,9 @@ public:
     int status = 204;
     QByteArray responseBody;
     bool silent = false;
+    // Paths answered with redirectStatus and a Location header holding the mapped address.
+    QHash<QByteArray, QString> redirects;
+    int redirectStatus = 302;
 
     explicit RecordingHttpServer(QObject *parent = nullptr)
         : QTcpServer(parent)
@@ -34,11 +37,11 @@ public:
         connect(this, &QTcpServer::newConnection, this, &RecordingHttpServer::accept);
     }
 
-    bool start() { return listen(QHostAddress::LocalHost); }
+    bool start(const QHostAddress &address = QHostAddress::LocalHost) { return listen(address); }
 
     QString url(const QString &pathAndQuery = QString()) const
     {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(pathAndQuery);
+        return QStringLiteral("http://%1:%2%3").arg(serverAddress().toString()).arg(serverPort()).arg(pathAndQuery);
     }
 
 signals:
@@ -79,6 +82,12 @@ private:
         emit requestReceived();
         if (silent)
             return;
+        if (redirects.contains(request.target)) {
+            socket->write("HTTP/1.1 " + QByteArray::number(redirectStatus) + " Redirect\r\nLocation: "
+                          + redirects.value(request.target).toUtf8() + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
         QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Length: "
                 + QByteArray::number(responseBody.size()) + "\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n"
                 + responseBody;

@@ -35,7 +35,8 @@ void TestStatusEndToEnd::programPingsAtStartAndExit()
     }
     bool written = false;
     QString writeError;
-    SecretStore::instance().write(QStringLiteral("status_target_url_e2e"), server.url(QStringLiteral("/e2e")), this,
+    SecretStore::instance().write(QStringLiteral("status_target_url_e2e"), server.url(QStringLiteral("/e2e")),
+                                  SecretStore::entryLabel(QStringLiteral("status target Loopback")), this,
                                   [&](const QString &error) {
                                       writeError = error;
                                       written = true;

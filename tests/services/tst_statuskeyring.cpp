@@ -1,4 +1,5 @@
 // Status target URLs and header values survive a restart in the real keyring, and only there.
+#include "com/keyringlabel.h"
 #include "com/secretstore.h"
 #include "recordinghttpserver.h"
 #include "services/networkinterface.h"
@@ -60,6 +61,16 @@ void TestStatusKeyring::urlAndHeadersSurviveANewReporter()
                                          .value_or(QString())
                                          .contains(QStringLiteral("k3y-material")),
                                  20000);
+        // A keyring manager lists both entries by the target they belong to, also after a rename.
+        QTRY_COMPARE_WITH_TIMEOUT(keyringLabel(QStringLiteral("status_target_url_") + id),
+                                  QStringLiteral("Tandemix: status target Generic JSON"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(keyringLabel(QStringLiteral("status_target_headers_") + id),
+                                  QStringLiteral("Tandemix: status target Generic JSON (headers)"), 20000);
+        first.setTargetName(id, QStringLiteral("Rig 7"));
+        QTRY_COMPARE_WITH_TIMEOUT(keyringLabel(QStringLiteral("status_target_url_") + id),
+                                  QStringLiteral("Tandemix: status target Rig 7"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(keyringLabel(QStringLiteral("status_target_headers_") + id),
+                                  QStringLiteral("Tandemix: status target Rig 7 (headers)"), 20000);
     }
     QSettings().sync();
     QFile file(QSettings().fileName());

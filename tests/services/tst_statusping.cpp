@@ -278,6 +278,8 @@ void TestStatusPing::resultTextsComeFromTheCode_data()
     QTest::newRow("refused") << int(QNetworkReply::ConnectionRefusedError) << 0 << false << "Connection refused";
     QTest::newRow("host") << int(QNetworkReply::HostNotFoundError) << 0 << false << "Host not found";
     QTest::newRow("tls") << int(QNetworkReply::SslHandshakeFailedError) << 0 << false << "TLS handshake failed";
+    QTest::newRow("redirect elsewhere") << int(QNetworkReply::InsecureRedirectError) << 302 << false
+                                        << "Redirected to another host";
     QTest::newRow("other") << int(QNetworkReply::RemoteHostClosedError) << 0 << false
                            << "Network error (RemoteHostClosedError)";
 }

@@ -56,6 +56,8 @@ private slots:
     void startedPingsWaitForEveryKeyringRead();
     void failureRetryAndRecovery();
     void httpErrorsNeverShowTheUrl();
+    void redirectsStayOnTheTargetsHost_data();
+    void redirectsStayOnTheTargetsHost();
     void testPingsUseTheTargetsMethod_data();
     void testPingsUseTheTargetsMethod();
     void testPingWithoutUrlSendsNothing();
@@ -65,6 +67,7 @@ private slots:
     void headerValuesInStoredSettingsMoveToTheKeyring();
     void failedHeaderWriteIsReported();
     void urlSetWhileItsReadIsPendingIsKept();
+    void emptyFieldSentWhileTheReadIsPendingKeepsTheStoredUrl();
     void testPingWaitsForTheStoredHeaderValues();
     void reportingStartsWhenTheKeyringNeverAnswers();
     void targetEditing();
@@ -239,6 +242,76 @@ void TestStatusReporter::httpErrorsNeverShowTheUrl()
     QVERIFY(!QSettings().value(QStringLiteral("StatusReporter/targets")).toString().contains(token));
 }
 
+void TestStatusReporter::redirectsStayOnTheTargetsHost_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("elsewhere");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("finalMethod");
+    QTest::newRow("302 to another host") << 302 << true << "POST" << false << "Redirected to another host" << QByteArray();
+    QTest::newRow("307 to another host") << 307 << true << "POST" << false << "Redirected to another host" << QByteArray();
+    QTest::newRow("GET, 301 to another host") << 301 << true << "GET" << false << "Redirected to another host" << QByteArray();
+    QTest::newRow("302 on the same host turns POST into GET")
+            << 302 << false << "POST" << false << "Redirect changed the request to GET" << QByteArray("GET");
+    QTest::newRow("303 on the same host turns PUT into GET")
+            << 303 << false << "PUT" << false << "Redirect changed the request to GET" << QByteArray("GET");
+    QTest::newRow("307 on the same host keeps POST") << 307 << false << "POST" << true << "204 OK" << QByteArray("POST");
+    QTest::newRow("GET, 302 on the same host") << 302 << false << "GET" << true << "204 OK" << QByteArray("GET");
+}
+
+// The target's URL and header values belong to its own host: a redirect elsewhere is never followed,
+// and a redirect that changed the request is no success.
+void TestStatusReporter::redirectsStayOnTheTargetsHost()
+{
+    QFETCH(int, status);
+    QFETCH(bool, elsewhere);
+    QFETCH(QString, method);
+    QFETCH(bool, ok);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, finalMethod);
+
+    RecordingHttpServer other;
+    QVERIFY(other.start(QHostAddress(QStringLiteral("127.0.0.2"))));
+    m_server->redirectStatus = status;
+    m_server->redirects.insert("/hook/K3Y", elsewhere ? other.url(QStringLiteral("/final")) : m_server->url(QStringLiteral("/final")));
+
+    storeTargets(QStringLiteral(R"([{"id":"a","name":"A","preset":3,"bodyTemplate":"{{event}}"}])"));
+    m_store->entries.insert(QStringLiteral("status_target_url_a"), m_server->url(QStringLiteral("/hook/K3Y")));
+    StatusReporter *reporter = makeReporter();
+    reporter->loadAndStartOnce();
+    reporter->setTargetMethod(QStringLiteral("a"), method);
+    reporter->setTargetHeader(QStringLiteral("a"), QStringLiteral("Authorization"), QStringLiteral("Bearer s3cret"));
+    reporter->setTargetHeader(QStringLiteral("a"), QStringLiteral("X-Api-Key"), QStringLiteral("k3y"));
+    m_store->releaseNextRead();
+    m_store->releaseNextRead();
+
+    // The started ping follows the same rules as every other ping.
+    QTRY_VERIFY(reporter->summaryText().contains(QStringLiteral(" — last ")));
+    QCOMPARE(reporter->anyFailing(), !ok);
+    QVERIFY2(reporter->summaryText().endsWith(text), qPrintable(reporter->summaryText()));
+    if (!ok)
+        QVERIFY2(m_events.last().detail.endsWith(QStringLiteral(" — ") + text), qPrintable(m_events.last().detail));
+
+    QSignalSpy tested(reporter, &StatusReporter::testCompleted);
+    reporter->sendTest(QStringLiteral("a"));
+    QTRY_COMPARE(tested.size(), 1);
+    QCOMPARE(tested.first(), (QVariantList{QStringLiteral("a"), ok, text}));
+    reporter->shutdown();
+
+    QVERIFY(m_server->requests.size() >= 3);
+    QCOMPARE(m_server->requests.first().headers.value("authorization"), QByteArray("Bearer s3cret"));
+    if (elsewhere) {
+        // Every reply has finished: a followed redirect would have reached the other host by now.
+        QCOMPARE(other.requests.size(), 0);
+        return;
+    }
+    const auto &followed = m_server->requests.at(1);
+    QCOMPARE(followed.target, QByteArray("/final"));
+    QCOMPARE(followed.method, finalMethod);
+}
+
 void TestStatusReporter::testPingsUseTheTargetsMethod_data()
 {
     QTest::addColumn<QString>("method");
@@ -408,6 +481,27 @@ void TestStatusReporter::urlSetWhileItsReadIsPendingIsKept()
     QCOMPARE(reporter->targetUrl(QStringLiteral("a")), QStringLiteral("https://new.example.com/y"));
     QTRY_COMPARE(m_store->entries.value(QStringLiteral("status_target_headers_a")), QStringLiteral(R"({"X-A":"new"})"));
     QCOMPARE(m_store->entries.value(QStringLiteral("status_target_url_a")), QStringLiteral("https://new.example.com/y"));
+}
+
+// An editor made before the keyring answered shows no URL and sends that empty text when its field
+// loses focus: the stored URL must survive it.
+void TestStatusReporter::emptyFieldSentWhileTheReadIsPendingKeepsTheStoredUrl()
+{
+    storeTargets(QStringLiteral(R"([{"id":"a","name":"A","preset":3}])"), false);
+    m_store->entries.insert(QStringLiteral("status_target_url_a"), QStringLiteral("https://stored.example.com/x"));
+    StatusReporter *reporter = makeReporter();
+    reporter->loadAndStartOnce();
+    reporter->setTargetUrl(QStringLiteral("a"), QStringLiteral("  "));
+    m_store->releaseNextRead();
+    m_store->releaseNextRead();
+    QCOMPARE(reporter->targetUrl(QStringLiteral("a")), QStringLiteral("https://stored.example.com/x"));
+    QCOMPARE(reporter->activeTargetCount(), 1);
+    QVERIFY(m_store->removedKeys.isEmpty());
+    QVERIFY(m_store->writtenKeys.isEmpty());
+
+    // The same URL again, as a focus-out sends it, writes nothing either.
+    reporter->setTargetUrl(QStringLiteral("a"), QStringLiteral("https://stored.example.com/x "));
+    QVERIFY(m_store->writtenKeys.isEmpty());
 }
 
 void TestStatusReporter::testPingWaitsForTheStoredHeaderValues()

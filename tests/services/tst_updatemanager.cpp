@@ -5,6 +5,7 @@
 #include "services/updatemanager.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
@@ -16,6 +17,18 @@
 using namespace Update;
 
 namespace {
+
+// Receives what the desktop's URL opener is asked to open.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
 
 constexpr qint64 Now = 1'750'000'000;
 
@@ -92,6 +105,8 @@ private slots:
     void checkNowJoinsARunningCheck();
     void skippedVersionIsOfferedOnlyOnRequest();
     void startupCheckRunsOncePerProcess();
+    void failedCheckOffersNothingFoundBefore_data();
+    void failedCheckOffersNothingFoundBefore();
     void unsafeServiceSettingsFallBack_data();
     void unsafeServiceSettingsFallBack();
 
@@ -357,6 +372,52 @@ void TestUpdateManager::startupCheckRunsOncePerProcess()
     QCOMPARE(stateChanged.size(), 0);
     QCOMPARE(manager->state(), UpdateManager::Idle);
     QVERIFY(m_server->requests.isEmpty());
+}
+
+void TestUpdateManager::failedCheckOffersNothingFoundBefore_data()
+{
+    QTest::addColumn<int>("httpStatus");
+    QTest::addColumn<bool>("forged");
+    QTest::newRow("service unreachable") << 503 << false;
+    QTest::newRow("feed not verified") << 200 << true;
+}
+
+// After a success and then a failure, the earlier version is no longer offered for download.
+void TestUpdateManager::failedCheckOffersNothingFoundBefore()
+{
+    QFETCH(int, httpStatus);
+    QFETCH(bool, forged);
+    QJsonObject payload = feedPayload(QStringLiteral("beta"));
+    QJsonObject release = payload.value(QStringLiteral("release")).toObject();
+    release.insert(QStringLiteral("version"), QStringLiteral("1.3.0-rc.1"));
+    payload.insert(QStringLiteral("release"), release);
+    QSettings().setValue(QStringLiteral("Updates/includePrereleases"), true);
+    const QByteArray text = QJsonDocument(payload).toJson(QJsonDocument::Compact);
+    m_server->responseBody = feedBody(text, sign(text, m_keys));
+    UpdateManager *manager = makeManager();
+    manager->checkNow();
+    QTRY_VERIFY(manager->hasUpdate());
+    QCOMPARE(manager->availableVersion(), QStringLiteral("1.3.0-rc.1"));
+    QVERIFY(manager->availableIsPrerelease());
+
+    m_server->status = httpStatus;
+    if (forged)
+        m_server->responseBody = feedBody(text, sign(text, makeKeyPair()));
+    qInstallMessageHandler(captureWarnings);
+    manager->checkNow();
+    QTRY_COMPARE(manager->state(), UpdateManager::Failed);
+    qInstallMessageHandler(nullptr);
+    QVERIFY(!manager->hasUpdate());
+    QCOMPARE(manager->availableVersion(), QString());
+    QVERIFY(!manager->availableIsPrerelease());
+
+    manager->skipAvailableVersion();
+    QVERIFY(!QSettings().contains(QStringLiteral("Updates/skippedVersion")));
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "open");
+    manager->openDownload();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(opened.urls, QList<QUrl>{QUrl(QStringLiteral("https://tandemix.io/downloads/linux"))});
 }
 
 void TestUpdateManager::unsafeServiceSettingsFallBack_data()

@@ -1,23 +1,10 @@
 // The sessions page in the real window on its first run: the seeded session listed and shown,
 // and its recording page.
-#include "core/metatypes.h"
-#include "models/eventlogmodel.h"
-#include "models/realtimedatamodel.h"
+#include "programwindow.h"
 
 #include <QDir>
 #include <QFont>
-#include <QGuiApplication>
-#include <QPointer>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
-#include <QQuickWindow>
-#include <QSettings>
-#include <QtTest>
-
-// Every QML module of the program, as the program imports them.
-#include "qmlmoduleimports.h"
 
 class TestSessionWindow : public QObject
 {
@@ -34,25 +21,15 @@ private:
     void click(QQuickItem *item);
     void saveScreenshot(const QString &fileName);
 
-    std::unique_ptr<QQmlEngine> m_engine;
+    ProgramWindow m_program;
     QPointer<QQuickWindow> m_window;
 };
 
 void TestSessionWindow::initTestCase()
 {
-    // A returning user: no first-run welcome card over the page.
-    QSettings().setValue(QStringLiteral("Onboarding/lastRunVersion"), QStringLiteral("1.1.4"));
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral(":/tandemix/imports"));
-    RealtimeDataModel::create(m_engine.get(), m_engine.get());
-    EventLogModel::create(m_engine.get(), m_engine.get());
-
-    QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/tandemix/imports/Tandemix/Main.qml")));
-    QObject *root = component.create();
-    QVERIFY2(root, qPrintable(component.errorString()));
-    m_window = qobject_cast<QQuickWindow *>(root);
-    QVERIFY(m_window);
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    const QString failure = m_program.load();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    m_window = m_program.window();
     QTRY_VERIFY_WITH_TIMEOUT(sessionsMain(), 15000);
 }
 
@@ -129,14 +106,7 @@ void TestSessionWindow::loggingTabShowsTheRecordingPage()
 
 int main(int argc, char *argv[])
 {
-    registerSharedMetaTypes();
-    qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Tandemix"));
-    QGuiApplication::setApplicationName(QStringLiteral("Tandemix"));
-    TestSessionWindow test;
-    return QTest::qExec(&test, argc, argv);
+    return ProgramWindow::exec<TestSessionWindow>(argc, argv);
 }
 
 #include "tst_sessionwindow.moc"

@@ -34,9 +34,10 @@ public:
     }
 
     Q_INVOKABLE void registerPage(const QString &section, const QString &id, const QString &title,
-                                  const QUrl &pageUrl, bool preview, int order)
+                                  const QUrl &pageUrl, bool preview, int order, QObject *store = nullptr)
     {
         SettingsPageDescriptor page;
+        page.store = store;
         page.section = section;
         page.id = id;
         page.title = title;
@@ -69,6 +70,23 @@ public:
         reporter->loadAndStartOnce();
         return reporter;
     }
+
+    // A reporter that loads one stored target whose URL is in the keyring; the keyring answers only
+    // once the event loop runs, so a page made at once shows the target before its URL.
+    Q_INVOKABLE QObject *newReporterWithStoredUrl(const QString &url)
+    {
+        QSettings settings;
+        settings.remove(QStringLiteral("StatusReporter"));
+        settings.setValue(QStringLiteral("StatusReporter/targets"),
+                          QStringLiteral(R"([{"id":"stored","name":"Stored","preset":3}])"));
+        m_secrets.entries.insert(QStringLiteral("status_target_url_stored"), url);
+        auto *reporter = new Status::StatusReporter(new QtNetworkAdapter, &m_secrets, this);
+        reporter->loadAndStartOnce();
+        return reporter;
+    }
+
+    // How many keyring writes the reporters have started so far.
+    Q_INVOKABLE int keyringWrites() const { return int(m_secrets.writtenKeys.size()); }
 
     // Runs one heartbeat pass as if the given minutes had passed.
     Q_INVOKABLE void tickLater(QObject *reporterObject, int minutes)

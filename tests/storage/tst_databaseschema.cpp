@@ -22,6 +22,7 @@ private slots:
     void olderLayoutIsMigratedWithRowsIntact();
     void cascadesFollowTheForeignKeys();
     void failedStatementStopsTheMigration();
+    void newerLayoutIsLeftUntouched();
 
 private:
     QSqlDatabase openDatabase(const QString &fileName);
@@ -170,6 +171,7 @@ void DatabaseSchemaTest::freshDatabaseHasTheExactSchema()
                           "message_id", "start_bit", "sig_length", "byte_order", "factor", "sig_offset", "topic",
                           "json_path", "char_uuid", "sim_behavior", "update_rate_ms"}));
     QCOMPARE(columnsOf("sessions"), QStringList({"id", "name", "created_at", "active_dashboard_id"}));
+    QCOMPARE(scalar("PRAGMA user_version").toInt(), DatabaseSchema::currentVersion);
 }
 
 void DatabaseSchemaTest::secondRunChangesNothingAndWarnsNothing()
@@ -199,7 +201,9 @@ void DatabaseSchemaTest::olderLayoutIsMigratedWithRowsIntact()
         QVERIFY2(query.exec(QString::fromLatin1(statement)), qPrintable(query.lastError().text()));
     }
 
+    QCOMPARE(DatabaseSchema::storedVersion(m_db), 0); // files of earlier versions carry no mark
     QVERIFY(DatabaseSchema::createTables(m_db));
+    QCOMPARE(DatabaseSchema::storedVersion(m_db), DatabaseSchema::currentVersion);
 
     for (const QString &table : kTables)
         QCOMPARE(columnsOf(table), currentColumns.value(table));
@@ -282,6 +286,37 @@ void DatabaseSchemaTest::failedStatementStopsTheMigration()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Error creating sessions table: \"")));
     QVERIFY(!DatabaseSchema::createTables(m_db));
     QCOMPARE(scalar("SELECT COUNT(*) FROM sqlite_master").toInt(), 0);
+}
+
+// A file that a later version made, with a table this version does not know and one it would add
+// columns to: nothing may be written, not even the missing tables.
+void DatabaseSchemaTest::newerLayoutIsLeftUntouched()
+{
+    const QString path = m_dir.filePath(QStringLiteral("newer.sqlite"));
+    m_db = openDatabase(QStringLiteral("newer.sqlite"));
+    for (const char *statement : {"CREATE TABLE future_things (id INTEGER PRIMARY KEY, what TEXT)",
+                                  "CREATE TABLE widget_signal_bindings (id INTEGER PRIMARY KEY, widget_id INTEGER)",
+                                  "PRAGMA user_version = 7"}) {
+        QSqlQuery query(m_db);
+        QVERIFY2(query.exec(QString::fromLatin1(statement)), qPrintable(query.lastError().text()));
+    }
+    m_db.close();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    QVERIFY(m_db.open());
+
+    QString error;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^DatabaseSchema::createTables - the database "
+                                                                         "was written by a newer version")));
+    QVERIFY(!DatabaseSchema::createTables(m_db, &error));
+    QCOMPARE(error, QStringLiteral("the database was written by a newer version of Tandemix (layout 7; this version "
+                                   "knows layouts up to %1) and is left as it is")
+                            .arg(DatabaseSchema::currentVersion));
+    m_db.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
 }
 
 QTEST_GUILESS_MAIN(DatabaseSchemaTest)

@@ -23,6 +23,9 @@ private slots:
     void eventsKeepTheirOrderAndGoWithTheirRun();
     void unknownRunReadsAsDefault();
     void archiveGroupsRunsBySession();
+    void runStateIsStoredWithItsEvent();
+    void runStateWaitsForALockedDatabaseAndSaysWhy();
+    void recordingRootsComeFromSessionsAndRuns();
 
 private:
     LoggingSession makeRun(const QString &runId, int sessionId, qint64 startSecs, int status = 0);
@@ -319,6 +322,98 @@ void RecordingRunsTest::archiveGroupsRunsBySession()
     QCOMPARE(orphanRun.value("measurement").toString(), QStringLiteral("measurement-1"));
     QCOMPARE(orphanRun.value("startTime").toLongLong(), 400);
     QCOMPARE(orphanRun.value("startTime").typeId(), QMetaType::LongLong);
+}
+
+void RecordingRunsTest::runStateIsStoredWithItsEvent()
+{
+    QVERIFY(!m_dataAccess.createLoggingSession(makeRun("open", m_sessionId, 100)).isEmpty());
+    const QDateTime ended = QDateTime::fromSecsSinceEpoch(500);
+    const QDateTime noticed = QDateTime::fromSecsSinceEpoch(700);
+    QVERIFY(m_dataAccess.recordRunState({"open", int(Enums::LoggingSessionStatus::Completed), ended, "Completed",
+                                         "stopped by the user", noticed},
+                                        -1));
+    LoggingSession run = m_dataAccess.getLoggingSession("open");
+    QCOMPARE(run.status(), int(Enums::LoggingSessionStatus::Completed));
+    QCOMPARE(run.endTime(), ended);
+    QCOMPARE(run.name(), QStringLiteral("Run open")); // the other fields stay
+    QVariantList events = m_dataAccess.getLoggingSessionEvents("open");
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(mapAt(events, 0).value("eventTime").toLongLong(), 700);
+    QCOMPARE(mapAt(events, 0).value("details").toString(), QStringLiteral("stopped by the user"));
+
+    // Without an end time the stored one stays.
+    QVERIFY(m_dataAccess.recordRunState({"open", int(Enums::LoggingSessionStatus::Interrupted), QDateTime(),
+                                         "Interrupted", QString(), noticed},
+                                        -1));
+    run = m_dataAccess.getLoggingSession("open");
+    QCOMPARE(run.status(), int(Enums::LoggingSessionStatus::Interrupted));
+    QCOMPARE(run.endTime(), ended);
+
+    // A run without a record has nothing to change, and gets no orphan event.
+    QVERIFY(m_dataAccess.recordRunState({"gone", int(Enums::LoggingSessionStatus::Completed), ended, "Completed",
+                                         QString(), noticed},
+                                        -1));
+    QCOMPARE(DatabaseFixture::scalar("SELECT COUNT(*) FROM logging_session_events").toInt(), 2);
+}
+
+// Another program holds the database in an exclusive transaction, as a backup tool or a second
+// instance would.
+void RecordingRunsTest::runStateWaitsForALockedDatabaseAndSaysWhy()
+{
+    QVERIFY(!m_dataAccess.createLoggingSession(makeRun("held", m_sessionId, 100)).isEmpty());
+    const RunStateChange change{"held", int(Enums::LoggingSessionStatus::Completed),
+                                QDateTime::fromSecsSinceEpoch(500), "Completed", QString(),
+                                QDateTime::fromSecsSinceEpoch(500)};
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(SqliteDataAccessImpl::databasePath());
+        QVERIFY(holder.open());
+        QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+        QString reason;
+        QVERIFY(!m_dataAccess.recordRunState(change, 100, &reason));
+        QCOMPARE(reason, QStringLiteral("The database %1 is locked by another program.")
+                                 .arg(SqliteDataAccessImpl::databasePath()));
+        QCOMPARE(m_dataAccess.writeProblem(), reason);
+        // Nothing of the change reached the file, and the connection is usable afterwards.
+        QSqlQuery status(holder);
+        QVERIFY(status.exec(QStringLiteral("SELECT status FROM logging_sessions WHERE session_id = 'held'")));
+        QVERIFY(status.next());
+        QCOMPARE(status.value(0).toString(), QStringLiteral("Active"));
+        status.finish();
+        QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+
+    QVERIFY(m_dataAccess.writeProblem().isEmpty());
+    QVERIFY(m_dataAccess.recordRunState(change, 100));
+    QCOMPARE(m_dataAccess.getLoggingSession("held").status(), int(Enums::LoggingSessionStatus::Completed));
+    QCOMPARE(m_dataAccess.getLoggingSessionEvents("held").size(), 1);
+}
+
+void RecordingRunsTest::recordingRootsComeFromSessionsAndRuns()
+{
+    const int other = m_dataAccess.createSession(QStringLiteral("Other"));
+    LoggingConfig own;
+    own.filePath = QStringLiteral("/data/own");
+    QVERIFY(m_dataAccess.saveLoggingConfig(m_sessionId, own));
+    QVERIFY(m_dataAccess.saveLoggingConfig(other, LoggingConfig())); // no folder of its own
+    // Two runs in the session's own folder (one of them deleted from the session since), one in the
+    // runs' folder of makeRun, one whose configuration is not readable.
+    LoggingSession inOwn = makeRun("a", m_sessionId, 1);
+    LoggingConfig config = inOwn.loggingConfig();
+    config.filePath = QStringLiteral("/data/own");
+    inOwn.setLoggingConfig(config);
+    QVERIFY(!m_dataAccess.createLoggingSession(inOwn).isEmpty());
+    QVERIFY(!m_dataAccess.createLoggingSession(makeRun("b", other, 2)).isEmpty());
+    QVERIFY(!m_dataAccess.createLoggingSession(makeRun("c", other, 3)).isEmpty());
+    QVERIFY(DatabaseFixture::exec(QStringLiteral("UPDATE logging_sessions SET logging_config_json = 'x' "
+                                                 "WHERE session_id = 'c'")));
+
+    QStringList roots = m_dataAccess.recordingRoots();
+    roots.sort();
+    QCOMPARE(roots, QStringList({"/data/logs", "/data/own"}));
 }
 
 QTEST_GUILESS_MAIN(RecordingRunsTest)

@@ -21,6 +21,8 @@ public:
     };
 
     QHash<QByteArray, QByteArray> files; // path -> content
+    QHash<QByteArray, QByteArray> types; // path -> Content-Type, Matroska video when not given
+    QList<QByteArray> protectedPaths; // answered "401 Unauthorized"
     QList<Request> requests;
 
     bool listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
@@ -100,6 +102,12 @@ private:
         }
         requests.append({path, first, bounded});
 
+        if (protectedPaths.contains(path)) {
+            socket->write("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"camera\"\r\n"
+                          "Content-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
         if (!files.contains(path)) {
             socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             socket->disconnectFromHost();
@@ -114,7 +122,7 @@ private:
         if (partial)
             response += "Content-Range: bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/'
                         + QByteArray::number(size) + "\r\n";
-        response += "Content-Type: video/x-matroska\r\nAccept-Ranges: bytes\r\nConnection: close\r\n";
+        response += "Content-Type: " + types.value(path, "video/x-matroska") + "\r\nAccept-Ranges: bytes\r\nConnection: close\r\n";
         response += "Content-Length: " + QByteArray::number(last - first + 1) + "\r\n\r\n";
         socket->write(response);
         socket->write(content.mid(first, last - first + 1));

@@ -9,6 +9,7 @@
 #include "video/videourl.h"
 
 #include "com/fakesecretstore.h"
+#include "com/keyringlabel.h"
 #include "tests/support/timerwaits.h"
 
 #include <QAbstractItemModelTester>
@@ -21,6 +22,7 @@
 #include <QVideoSink>
 #include <QtTest>
 
+#include <algorithm>
 #include <optional>
 
 Q_DECLARE_METATYPE(VideoStreamController::Snapshot)
@@ -370,12 +372,14 @@ private slots:
         s.mediaStatus = QMediaPlayer::EndOfMedia;
         QTest::addRow("end of media") << s << int(C::Ended) << "Playback finished" << false;
         s.mediaStatus = QMediaPlayer::InvalidMedia;
-        QTest::addRow("invalid media, no text") << s << int(C::Error) << "Video error" << false;
+        QTest::addRow("invalid media, no cause") << s << int(C::Error) << "The video cannot be played." << false;
         s = url;
         s.mediaStatus = QMediaPlayer::BufferedMedia;
         s.playerError = true;
-        s.playerErrorString = "Not found";
-        QTest::addRow("player error") << s << int(C::Error) << "Video error: Not found" << false;
+        s.playerFailure = "The video was not found at this address.";
+        QTest::addRow("player error") << s << int(C::Error) << "The video was not found at this address." << false;
+        s.diagnosingFailure = true;
+        QTest::addRow("cause being found out") << s << int(C::Connecting) << "Connecting..." << false;
         s = url;
         s.mediaStatus = QMediaPlayer::NoMedia;
         QTest::addRow("no media") << s << int(C::Idle) << "Stopped" << false;
@@ -394,7 +398,7 @@ private slots:
         QTest::addRow("camera running is live") << s << int(C::Playing) << "" << true;
         s.cameraError = true;
         s.cameraErrorString = "Device busy";
-        s.playerErrorString = "player text";
+        s.playerFailure = "player text";
         QTest::addRow("camera error") << s << int(C::Error) << "Video error: Device busy" << true;
     }
 
@@ -484,6 +488,105 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(p.controller.state(), VideoStreamController::Playing, 20000);
         QCOMPARE(sources.count(), 1);
         QCOMPARE(server.requestsFromStart("/other.mkv"), 1);
+    }
+
+    void failuresReadAsOnePlainSentence_data()
+    {
+        QTest::addColumn<QString>("address"); // %1: the clip server's port, %2: a closed port, %3: the clip folder
+        QTest::addColumn<QString>("text");
+        // Whether GStreamer goes on with errors about the consequences of the first one.
+        QTest::addColumn<bool>("consequences");
+        const QString notVideo = QStringLiteral("This address does not lead to a video, or its format is not supported.");
+        const QString notFound = QStringLiteral("The video was not found at this address.");
+        const QString unusable = QStringLiteral("This address cannot be used: check how it is written.");
+        QTest::newRow("closed HTTP port") << "http://127.0.0.1:%2/live" << "Cannot connect to 127.0.0.1:%2." << true;
+        QTest::newRow("closed RTSP port") << "rtsp://127.0.0.1:%2/live" << "Cannot connect to 127.0.0.1:%2." << false;
+        QTest::newRow("HTTP 404") << "http://127.0.0.1:%1/missing.mkv" << notFound << true;
+        QTest::newRow("HTTP 401") << "http://cam:wrong@127.0.0.1:%1/locked.mkv"
+                                  << "Authentication failed: check the user name and password." << true;
+        QTest::newRow("web page over HTTP") << "http://127.0.0.1:%1/page.html" << notVideo << true;
+        QTest::newRow("missing file") << "%3/missing.mkv" << notFound << true;
+        QTest::newRow("file that is not a video") << "%3/notes.mkv" << notVideo << true;
+        QTest::newRow("unknown scheme") << "foo://127.0.0.1:%1/live" << unusable << true;
+        QTest::newRow("address without host") << "http:///live" << unusable << true;
+    }
+
+    // Real GStreamer failures on loopback: the user reads one sentence that names the cause, and the
+    // log holds the back end's own text once.
+    void failuresReadAsOnePlainSentence()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, text);
+        QFETCH(bool, consequences);
+        ClipServer server;
+        server.protectedPaths << "/locked.mkv";
+        server.files.insert("/page.html", "<html><body>Camera login</body></html>");
+        server.types.insert("/page.html", "text/html");
+        QVERIFY(server.listen());
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const QString closedPort = QString::number(closed.serverPort());
+        closed.close();
+        QTemporaryDir folder;
+        QFile notes(folder.filePath("notes.mkv"));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("Shopping list: milk, bread, a camera that works.\n");
+        notes.close();
+
+        const auto fill = [&](QString pattern) {
+            return pattern.replace("%1", QString::number(server.port())).replace("%2", closedPort).replace("%3", folder.path());
+        };
+
+        logLines.clear();
+        Player p;
+        auto *player = p.controller.findChild<QMediaPlayer *>();
+        QVERIFY(player);
+        QSignalSpy backEndErrors(player, &QMediaPlayer::errorOccurred);
+        p.controller.setConfig(&p.config);
+        p.config.applyEdit(VideoSourceConfig::Url, fill(address), "", true);
+        QTRY_COMPARE_WITH_TIMEOUT(p.controller.state(), VideoStreamController::Error, 30000);
+        // The errors after the first one name consequences: they change neither the text nor the log.
+        if (consequences)
+            QTRY_VERIFY_WITH_TIMEOUT(backEndErrors.count() >= 2, 30000);
+        QCOMPARE(p.controller.state(), VideoStreamController::Error);
+        QCOMPARE(p.controller.statusText(), fill(text));
+        QVERIFY(!p.controller.statusText().contains("wrong"));
+        QStringList failures;
+        for (const QString &line : std::as_const(logLines)) {
+            if (line.startsWith("VideoStreamController - cannot play"))
+                failures << line;
+        }
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(!failures.first().contains("wrong"), qPrintable(failures.first()));
+    }
+
+    // A setting changed after a failure (here the sound) opens the address again: the stream fails
+    // again and says so, rather than reading as playing while nothing was opened.
+    void failedStreamIsOpenedAgainByTheNextApply()
+    {
+        ClipServer server;
+        QVERIFY(server.listen());
+        const QString address = QStringLiteral("http://127.0.0.1:%1/missing.mkv").arg(server.port());
+        const auto failures = [] {
+            return int(std::count_if(logLines.cbegin(), logLines.cend(), [](const QString &line) {
+                return line.startsWith("VideoStreamController - cannot play");
+            }));
+        };
+        logLines.clear();
+        Player p;
+        p.controller.setConfig(&p.config);
+        p.config.applyEdit(VideoSourceConfig::Url, address, "", true);
+        QTRY_COMPARE_WITH_TIMEOUT(p.controller.state(), VideoStreamController::Error, 30000);
+        QCOMPARE(failures(), 1);
+
+        p.states.clear();
+        p.config.setMuted(false);
+        QTRY_COMPARE_WITH_TIMEOUT(failures(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(p.controller.state(), VideoStreamController::Error, 30000);
+        QCOMPARE(p.controller.statusText(), QStringLiteral("The video was not found at this address."));
+        QCOMPARE(server.requests.size(), 2);
+        QVERIFY(!p.states.contains(VideoStreamController::Playing));
+        QVERIFY(!p.controller.isLiveSource());
     }
 
     void failedStreamKeepsItsPasswordOutOfTextAndLog()
@@ -615,6 +718,9 @@ private slots:
                 QJsonDocument::fromJson(readKeyring(VideoStreamPassword::keyringKey(widgetId)).value->toUtf8()).object();
         QCOMPARE(entry.value("password").toString(), QStringLiteral("pa55"));
         QCOMPARE(entry.value("account").toString(), QStringLiteral("rtsp://cam@127.0.0.1:8554"));
+        QTRY_COMPARE_WITH_TIMEOUT(keyringLabel(VideoStreamPassword::keyringKey(widgetId)),
+                                  QStringLiteral("Tandemix: video stream widget %1 (rtsp://cam@127.0.0.1:8554)").arg(widgetId),
+                                  20000);
 
         // An entry under the same id never goes to another server.
         VideoSourceConfig stranger;

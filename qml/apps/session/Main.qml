@@ -76,29 +76,74 @@ Item {
         return "Session " + activeId
     }
 
+    // A running recording belongs to the active session: switching ends it first, so that the next
+    // session's interfaces never write into it.
     function requestSetActiveSession(sessionId) {
         if (sessionId === UiStateManager.activeSessionId)
             return
-        if (Backend.anyComInterfaceIsBusy) {
+        if (Backend.anyComInterfaceIsBusy || Backend.loggingEnabled) {
             _pendingActiveSessionId = sessionId
             confirmSwitchDialog.activeSessionName = _activeSessionName()
+            confirmSwitchDialog.stopsRecording = Backend.loggingEnabled
+            confirmSwitchDialog.disconnects = Backend.anyComInterfaceIsBusy
             confirmSwitchDialog.open()
             return
         }
         sessionListStore.setActiveSession(sessionId)
     }
 
-    function _requestSessionDelete(sessionId) {
-        if (sessionId === UiStateManager.activeSessionId) {
-            if (Backend.anyComInterfaceIsBusy) {
-                busyActiveSessionDialog.open()
-                return
-            }
-            _pendingDeleteSessionId = sessionId
-            confirmDeleteActiveSessionDialog.open()
+    function _confirmSwitch() {
+        // Stopped as from the status bar: the run is completed and archived.
+        if (Backend.loggingEnabled)
+            Backend.loggingEnabled = false
+        if (Backend.anyComInterfaceIsBusy) {
+            Backend.disconnectAll()
             return
         }
-        _performSessionDelete(sessionId)
+        sessionListStore.setActiveSession(_pendingActiveSessionId)
+        _pendingActiveSessionId = -1
+    }
+
+    // Fills %1, %2, ... in one pass: a name that holds "%2" itself stays as it is.
+    function _fill(text, values) {
+        return text.replace(/%(\d)/g, (marker, digit) => digit > 0 && digit <= values.length ? values[digit - 1]
+                                                                                             : marker)
+    }
+
+    // What deleting the session removes, in one sentence for the confirmation.
+    function _deletionText(summary) {
+        const names = summary.interfaces.join(", ")
+        const interfaces = summary.interfaces.length === 0 ? qsTr("no interfaces")
+                         : _fill(summary.interfaces.length === 1 ? qsTr("its interface %1") : qsTr("its interfaces %1"),
+                                 [names])
+        const recordings = summary.recordings === 1 ? qsTr("1 recording")
+                                                     : _fill(qsTr("%1 recordings"), [summary.recordings])
+        return _fill(qsTr("Session \"%1\" is deleted with %2 and the list entries of its %3. The recording files stay "
+                          + "on disk but are no longer listed."), [summary.name, interfaces, recordings])
+    }
+
+    function _requestSessionDelete(sessionId) {
+        if (sessionId === UiStateManager.activeSessionId && Backend.anyComInterfaceIsBusy) {
+            busyActiveSessionDialog.open()
+            return
+        }
+        const summary = Backend.sessionDeletionSummary(sessionId)
+        if (summary.recording) {
+            noticeDialog.show(qsTr("Cannot Delete Session"),
+                              qsTr("Session \"%1\" is recording. Stop the recording before deleting it.")
+                              .arg(summary.name))
+            return
+        }
+        _pendingDeleteSessionId = sessionId
+        const dialog = sessionId === UiStateManager.activeSessionId ? confirmDeleteActiveSessionDialog
+                                                                     : confirmDeleteSessionDialog
+        dialog.deletionText = _deletionText(summary)
+        dialog.open()
+    }
+
+    function _confirmDelete() {
+        _performSessionDelete(_pendingDeleteSessionId)
+        _pendingDeleteSessionId = -1
     }
 
     function _performSessionDelete(sessionId) {
@@ -272,6 +317,8 @@ Item {
 
         objectName: "confirmSwitchDialog"
         property string activeSessionName: ""
+        property bool stopsRecording: false
+        property bool disconnects: true
 
         title: qsTr("Switch Active Session")
         modal: true
@@ -279,7 +326,7 @@ Item {
         anchors.centerIn: Overlay.overlay
         closePolicy: Popup.NoAutoClose
         standardButtons: Dialog.Ok | Dialog.Cancel
-        onAccepted: Backend.disconnectAll()
+        onAccepted: root._confirmSwitch()
         onRejected: root._pendingActiveSessionId = -1
 
         Label {
@@ -287,8 +334,17 @@ Item {
             width: 420
             wrapMode: Text.WordWrap
             textFormat: Text.PlainText
-            text: qsTr("Session \"%1\" has active connections. Disconnect all and switch active session?")
-                      .arg(confirmSwitchDialog.activeSessionName)
+            text: {
+                const name = confirmSwitchDialog.activeSessionName
+                if (!confirmSwitchDialog.stopsRecording)
+                    return qsTr("Session \"%1\" has active connections. Disconnect all and switch active session?")
+                           .arg(name)
+                if (!confirmSwitchDialog.disconnects)
+                    return qsTr("Session \"%1\" is recording. The recording is stopped and archived first. Switch "
+                                + "active session?").arg(name)
+                return qsTr("Session \"%1\" is recording and has active connections. The recording is stopped and "
+                            + "archived first, then all interfaces are disconnected. Switch active session?").arg(name)
+            }
         }
     }
 
@@ -310,28 +366,46 @@ Item {
         }
     }
 
-    Dialog {
-        id: confirmDeleteActiveSessionDialog
+    // Every deletion is asked for, naming what goes; the active session's says that it is active.
+    component DeleteSessionDialog: Dialog {
+        id: deleteDialog
 
-        objectName: "confirmDeleteActiveSessionDialog"
-        title: qsTr("Delete Active Session")
+        property string question: ""
+        property string deletionText: ""
+
         modal: true
         focus: true
         anchors.centerIn: Overlay.overlay
         closePolicy: Popup.NoAutoClose
         standardButtons: Dialog.Ok | Dialog.Cancel
-        onAccepted: {
-            root._performSessionDelete(root._pendingDeleteSessionId)
-            root._pendingDeleteSessionId = -1
-        }
-        onRejected: root._pendingDeleteSessionId = -1
 
         Label {
             // A fixed width to wrap in: a width taken from the dialog would feed back into it.
             width: 420
             wrapMode: Text.WordWrap
-            text: qsTr("This is the active session. Are you sure you want to delete it?")
+            textFormat: Text.PlainText
+            text: deleteDialog.question + "\n\n" + deleteDialog.deletionText
         }
+    }
+
+    DeleteSessionDialog {
+        id: confirmDeleteSessionDialog
+
+        objectName: "confirmDeleteSessionDialog"
+        title: qsTr("Delete Session")
+        question: qsTr("Are you sure you want to delete this session?")
+        onAccepted: root._confirmDelete()
+        onRejected: root._pendingDeleteSessionId = -1
+    }
+
+    DeleteSessionDialog {
+        id: confirmDeleteActiveSessionDialog
+
+        objectName: "confirmDeleteActiveSessionDialog"
+        title: qsTr("Delete Active Session")
+        question: qsTr("This is the active session. Are you sure you want to delete it?")
+        onAccepted: root._confirmDelete()
+        onRejected: root._pendingDeleteSessionId = -1
     }
 
     // Refusals of the page: an interface that is still connected, or busy in another session.

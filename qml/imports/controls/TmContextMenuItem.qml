@@ -7,6 +7,8 @@ MenuItem {
     id: root
 
     property int menuWidth: 210
+    // Why the entry is disabled; the menu shows it while the pointer rests on the disabled entry.
+    property string disabledToolTip: ""
 
     implicitWidth: root.menuWidth
     implicitHeight: 32

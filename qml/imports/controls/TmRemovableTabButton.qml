@@ -32,6 +32,7 @@ TabButton {
         Rectangle {
             id: removeButton
 
+            objectName: "removeButton"
             width: 16
             height: 16
             radius: width / 2

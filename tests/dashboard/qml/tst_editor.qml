@@ -347,6 +347,26 @@ TestCase {
         tryCompare(t.library, "expanded", false, 8000)
     }
 
+    // The countdown of a pointer that left ends with the panel: reopened, the panel stays open.
+    function test_reopenedLibraryOutlivesAnEarlierAway() {
+        const t = makeView()
+        t.library.expand()
+        tryCompare(t.library, "width", 300)
+        const area = findChild(t.view, "libraryMouseArea")
+        mouseMove(area, 100, 100)
+        mouseMove(area, 110, 110)
+        tryCompare(area, "pointerInside", true)
+        mouseMove(t.view, 600, 400)
+        tryCompare(area, "pointerInside", false)
+        const away = findChild(t.view, "awayTimer")
+        verify(away.running)
+        t.library.collapse()
+        verify(!away.running)
+        t.library.expand()
+        verify(!away.running)
+        verify(t.library.expanded)
+    }
+
     function test_widgetDragCollapsesTheLibrary() {
         const t = makeView()
         t.library.expand()

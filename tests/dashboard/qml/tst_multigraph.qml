@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import imports.utils 1.0 as TmUtils
 import Tandemix
 import apps.dashboard
 import DashboardTest
@@ -114,9 +115,7 @@ TestCase {
     function test_oneSampleDrawsOnlyAsPoints() {
         const t = makePane()
         verify(t.manager.addSignal("Rig", "A", 0))
-        wait(60) // the manager samples at most every 41 ms from its creation on
-        publish({ A: 3 })
-        tryVerify(() => t.manager.latestSampleTime() > 0)
+        verify(DashboardFixture.loadHistory(t.manager, 0, [0], [3]))
         t.pane.updateSeries(30, 400)
         compare(findChild(t.pane, "lineSeries_0").count, 0)
         t.pane.showAsLines = false
@@ -146,9 +145,8 @@ TestCase {
         const t = makePane()
         verify(t.manager.addSignal("Rig", "Huge", 0))
         verify(t.manager.addSignal("Rig", "Tiny", 0))
-        wait(60)
-        publish({ Huge: 1e308, Tiny: -1e308 })
-        tryVerify(() => t.manager.latestSampleTime() > 0)
+        verify(DashboardFixture.loadHistory(t.manager, 0, [0], [1e308]))
+        verify(DashboardFixture.loadHistory(t.manager, 1, [0], [-1e308]))
         t.pane.updateSeries(30, 400)
         const axis = findChild(t.pane, "axisY")
         compare([axis.min, axis.max, axis.tickInterval], [-15, 20, 5])
@@ -234,12 +232,96 @@ TestCase {
     }
 
     function test_statusLine() {
+        DashboardFixture.setConnected("Rig", true)
+        DashboardFixture.setConnected("Other", true)
         const t = makeWidget({ paneCount: 2 }, [{ name: "A" }, { name: "B" }, { name: "C", pane: 1 }, { name: "D", pane: 1 }])
+        DashboardManager.bindSignal(t.id, "Other", "X", false, 1)
         const status = findChild(t.widget, "statusText")
-        tryCompare(status, "text", "Running  |  4 signals in 2 graphs")
+        tryCompare(status, "text", "Running  |  5 signals in 2 graphs")
+        compare(status.color, Qt.color(TmUtils.Colors.success))
+        // Sources that stop are counted; once none delivers, the widget says it stopped.
+        DashboardFixture.setConnected("Other", false)
+        compare(status.text, "Running  |  5 signals in 2 graphs, 1 stopped")
+        DashboardFixture.setConnected("Rig", false)
+        compare(status.text, "Stopped  |  5 signals in 2 graphs")
+        compare(status.color, Qt.color(TmUtils.Colors.warning))
+        DashboardFixture.setConnected("Rig", true)
         const single = makeWidget({}, [{ name: "A" }])
         mouseClick(findChild(single.widget, "pauseButton"))
         compare(findChild(single.widget, "statusText").text, "Paused  |  1 signals")
+    }
+
+    // At its drop size on the program's 1600 x 800 window (10 x 6 cells of about 54 x 25 pixels) the
+    // widget gives its height to the plot: the pane keeps at least the height a new pane must have,
+    // the status moves into the toolbar, and nothing is drawn past the widget's edges.
+    function test_dropSizeKeepsThePlot() {
+        DashboardFixture.setConnected("Rig", true)
+        const t = makeWidget({}, [{ name: "A" }])
+        t.frame.width = 533
+        t.frame.height = 151
+        const pane = findChild(t.widget, "pane_0")
+        tryVerify(() => pane.height >= t.widget.minPaneHeight)
+        verify(!findChild(t.widget, "statusLine").visible)
+        const status = findChild(t.widget, "toolbarStatusText")
+        verify(status.visible)
+        compare(status.text, "Running  |  1 signals")
+        compare(findChild(pane, "axisX").titleText, "")
+        verify(pane.plotArea.height >= pane.height / 2)
+        // Every control of the toolbar, the Y range included, stays inside the widget.
+        t.widget._setPaneSetting(0, "autoY", false)
+        const toolbar = findChild(t.widget, "pauseButton").parent
+        tryVerify(() => findChild(t.widget, "yRangeRow").visible)
+        for (let i = 0; i < toolbar.children.length; ++i) {
+            const item = toolbar.children[i]
+            if (!item.visible)
+                continue
+            const box = item.mapToItem(t.widget, 0, 0)
+            verify(box.x >= 0 && box.x + item.width <= t.widget.width + 0.5, item.objectName + " leaves the widget")
+        }
+    }
+
+    // A click in a Y range field lands in the field, not on a step button: what is typed is stored.
+    function test_yRangeFieldsTakeTypedValues_data() {
+        return [
+            { tag: "minimum", field: "yMinSpinBox", key: "yMin", typed: "-50", stored: -50 },
+            { tag: "maximum", field: "yMaxSpinBox", key: "yMax", typed: "150", stored: 150 }
+        ]
+    }
+
+    function test_yRangeFieldsTakeTypedValues(data) {
+        const t = makeWidget({ panes: [{ autoY: false, yMin: -15, yMax: 20 }] })
+        const spinBox = findChild(t.widget, data.field)
+        tryVerify(() => spinBox.visible && spinBox.width > 0)
+        const input = spinBox.contentItem
+        mouseClick(input, input.width / 2, input.height / 2)
+        tryVerify(() => input.activeFocus)
+        keySequence(StandardKey.SelectAll)
+        for (const c of data.typed)
+            keyClick(c)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => DashboardManager.widgetConfig(t.id).panes[0][data.key] === data.stored)
+        // The step buttons sit beside the field and still step.
+        mouseClick(spinBox.up.indicator)
+        tryVerify(() => DashboardManager.widgetConfig(t.id).panes[0][data.key] === data.stored + 1)
+    }
+
+    // "Add graph below" disabled for want of room says so while the pointer rests on it.
+    function test_disabledAddSaysWhy() {
+        const t = makeWidget({})
+        t.frame.height = 200
+        tryVerify(() => !t.widget.canAddPane)
+        const pane = findChild(t.widget, "pane_0")
+        tryVerify(() => pane.height > 50)
+        mouseClick(pane, pane.width / 2, pane.height / 2, Qt.RightButton)
+        const menu = findChild(t.widget, "contextMenu")
+        tryCompare(menu, "opened", true)
+        const item = findChild(menu, "addPaneItem")
+        verify(!item.enabled)
+        const tip = findChild(menu, "disabledEntryToolTip")
+        mouseMove(item, item.width / 2, item.height / 2)
+        tryCompare(tip, "visible", true)
+        compare(tip.text, "Make the widget taller to add another graph")
+        menu.close()
     }
 
     function test_timeSliderStoresWholeSeconds() {
@@ -260,7 +342,10 @@ TestCase {
         const grid = findChild(t.widget, "gridButton")
         mouseClick(grid)
         mouseClick(grid)
-        wait(800)
+        // The write runs once the clicks have settled; back where it started, it stores nothing.
+        const writeTimer = findChild(t.widget, "settingsWriteTimer")
+        verify(writeTimer.running)
+        tryCompare(writeTimer, "running", false)
         compare(stored.count, 0)
         mouseClick(grid)
         tryCompare(stored, "count", 1, 2000)

@@ -87,6 +87,29 @@ TestCase {
         compare(ticks.itemAt(0).height * 5, data.spacing)
     }
 
+    function test_heightChangesOnceItStands_data() {
+        return [
+            { tag: "unbound", signal: "" },
+            { tag: "gliding to a value", signal: "T100" }
+        ]
+    }
+
+    // The layouts of a page coming up resize a tape that stands already, through heights that take
+    // ticks away and bring them back: the scale follows every height with each tick placed.
+    function test_heightChangesOnceItStands(data) {
+        const t = tape(data.signal)
+        if (data.signal.length > 0)
+            publish(data.signal, 60)
+        const ticks = findChild(t, "ticks")
+        const body = findChild(t, "tapeBody")
+        for (const height of [40, 12, 600, 25, 1, 0, 300]) {
+            t.height = height
+            compare(ticks.count, body._tickCount, "at " + height + " px")
+            for (let i = 0; i < ticks.count; ++i)
+                verify(isFinite(ticks.itemAt(i).y), "at " + height + " px")
+        }
+    }
+
     function test_negativeMinorIndexIsMajor() {
         const t = tape("T100")
         publish("T100", -20)
@@ -121,13 +144,16 @@ TestCase {
         const body = findChild(t, "tapeBody")
         compare(body._centreSub, 5e9)
         verify(ticks.count > 0)
-        const labels = []
-        for (let i = 0; i < ticks.count; ++i) {
-            verify(isFinite(ticks.itemAt(i).y))
-            if (ticks.itemAt(i).label.length > 0)
-                labels.push(ticks.itemAt(i).label)
-        }
-        verify(labels.indexOf("1000000000") >= 0)
+        // The scale glides to the value; once there, it is labelled around it.
+        tryVerify(() => {
+            const labels = []
+            for (let i = 0; i < ticks.count; ++i) {
+                verify(isFinite(ticks.itemAt(i).y))
+                if (ticks.itemAt(i).label.length > 0)
+                    labels.push(ticks.itemAt(i).label)
+            }
+            return labels.indexOf("1000000000") >= 0
+        })
 
         for (const value of [NaN, Infinity, -Infinity]) {
             publish("Big", value)
@@ -138,6 +164,23 @@ TestCase {
             publish("Big", 1e9)
             tryCompare(findChild(t, "tapeReadout"), "readoutText", "1000000000.0")
         }
+    }
+
+    function test_readoutFitsTheBody_data() {
+        return [
+            { tag: "wide", width: 200, text: "42 m" },
+            { tag: "narrow", width: 70, text: "42" }
+        ]
+    }
+
+    // The callout never runs out of the body: a narrow tape drops the unit, not the value.
+    function test_readoutFitsTheBody(data) {
+        const t = tape("T100", { width: data.width })
+        publish("T100", 42)
+        const readout = findChild(t, "tapeReadout")
+        tryCompare(readout, "readoutText", data.text)
+        const body = findChild(t, "tapeBody")
+        verify(readout.x >= 0 && readout.x + readout.width <= body.width)
     }
 
     function test_readoutSize() {

@@ -23,6 +23,8 @@ TestCase {
     Component { id: gridComponent; BoolGridWidget { width: 300; height: 200 } }
     Component { id: graphComponent; SingleGraphWidget { width: 300; height: 200 } }
     Component { id: labelComponent; SignalLabel {} }
+    Component { id: tapeComponent; VerticalTapeWidget { width: 160; height: 300 } }
+    Component { id: spyComponent; SignalSpy {} }
 
     function initTestCase() {
         verify(DashboardFixture.ensureHub())
@@ -72,15 +74,118 @@ TestCase {
         verify(!findChild(gauge, "unitText").visible)
         // Narrower than its stroke: the dial paints without arcs and without errors.
         failOnWarning(/Incorrect argument radius/)
-        gauge.width = 10
-        gauge.height = 10
+        gauge.width = 5
+        gauge.height = 5
         const canvas = findChild(gauge, "gaugeCanvas")
         verify(canvas.radius < 0)
         gauge.interfaceName = "Rig"
         gauge.signalName = "Pct"
         publish("Pct", 30)
+        const painted = createTemporaryObject(spyComponent, testCase, { target: canvas, signalName: "painted" })
         canvas.requestPaint()
-        wait(100)
+        painted.wait()
+    }
+
+    function effectiveOpacity(item, top) {
+        let opacity = 1
+        for (let i = item; i && i !== top.parent; i = i.parent)
+            opacity *= i.opacity
+        return opacity
+    }
+
+    function test_valueStates_data() {
+        return [
+            { tag: "gauge", component: gaugeComponent, item: "valueText", property: "text", live: "12.3" },
+            { tag: "metric", component: metricComponent, item: "primaryAsAbsolute", property: "text", live: "12.3" },
+            { tag: "text display", component: textComponent, item: "valueText", property: "text", live: "12.3" },
+            { tag: "single graph", component: graphComponent, item: "valueText", property: "text", live: "12.3 bar" },
+            { tag: "tape", component: tapeComponent, item: "tapeReadout", property: "readoutText", live: "12 bar" }
+        ]
+    }
+
+    // A value is shown only once it arrived, dimmed once its interface stops, and a signal that is
+    // gone reads "Signal unavailable" instead of the last number.
+    function test_valueStates(data) {
+        const iface = "Quiet" + data.tag.replace(" ", "")
+        DashboardFixture.setSignals(iface, [{ name: "Level", min: -50, max: 50, unit: "bar" }])
+        const widget = createTemporaryObject(data.component, testCase, { interfaceName: iface, signalName: "Level" })
+        const shown = findChild(widget, data.item)
+        compare(shown[data.property], "\u2014")
+        const dimmed = effectiveOpacity(shown, widget)
+
+        DashboardFixture.push(iface, [12.3])
+        tryCompare(shown, data.property, data.live)
+        const live = effectiveOpacity(shown, widget)
+        fuzzyCompare(dimmed, live * LiveValue.staleOpacity, 1e-9)
+
+        DashboardFixture.setConnected(iface, false)
+        fuzzyCompare(effectiveOpacity(shown, widget), dimmed, 1e-9)
+        compare(shown[data.property], data.live)
+
+        DashboardFixture.removeInterface(iface)
+        compare(shown[data.property], "Signal unavailable")
+    }
+
+    function test_lampWithoutValueIsDark() {
+        DashboardFixture.setSignals("QuietLamp", [{ name: "Run", dataType: 0 }])
+        const lamp = createTemporaryObject(lampComponent, testCase, { interfaceName: "QuietLamp", signalName: "Run" })
+        verify(!lamp.boolValue)
+        compare(findChild(lamp, "indicator").color, Qt.color(TmUtils.Colors.surfaceVariant))
+        compare(lamp._toolTipText, "Run - QuietLamp: \u2014")
+        DashboardFixture.push("QuietLamp", [1])
+        tryCompare(lamp, "boolValue", true)
+        DashboardFixture.removeInterface("QuietLamp")
+        verify(!lamp.boolValue)
+        compare(lamp._toolTipText, "Run - QuietLamp: Signal unavailable")
+    }
+
+    function test_narrowCardSettles_data() {
+        return [
+            { tag: "30 x 40 grown to 30 x 150", width: 30, height: 40, grownHeight: 150 },
+            { tag: "36 x 120 grown to 36 x 253", width: 36, height: 120, grownHeight: 253 }
+        ]
+    }
+
+    // A card narrower than the texts of its rows: the rows take the card's width, not their texts',
+    // so that the layout settles in one pass as the card grows and the value changes.
+    function test_narrowCardSettles(data) {
+        failOnWarning(/Polish loop/)
+        const card = createTemporaryObject(metricComponent, testCase,
+                                           { width: data.width, height: data.height, interfaceName: "Rig", signalName: "Bal" })
+        const value = findChild(card, "primaryAsAbsolute")
+        publish("Bal", 49.9)
+        tryCompare(value, "text", "49.9")
+        card.height = data.grownHeight
+        publish("Bal", -45.55)
+        tryCompare(value, "text", "-45.5")
+        waitForRendering(card)
+        const inner = card.width - 2 * card._margin
+        verify(inner > 0, "margins of " + card._margin + " px")
+        verify(value.parent.width <= inner + 0.5, "the value row is " + value.parent.width + " px wide in " + inner)
+    }
+
+    // Sizes of the widgets' content as dropped at their default spans on the program's 1600 x 800
+    // window (cells of 53.6 x 25.75 pixels, less the frame's gutter and margins): the essentials show
+    // and nothing covers them.
+    function test_dropSizeEssentials() {
+        const lamp = createTemporaryObject(lampComponent, testCase, { width: 41.6, height: 13.75, interfaceName: "Rig", signalName: "Run" })
+        verify(!findChild(lamp, "captionColumn").visible)
+        compare([findChild(lamp, "indicator").width, findChild(lamp, "indicator").height], [41.6, 13.75])
+
+        const card = createTemporaryObject(metricComponent, testCase, { width: 95.25, height: 39.5, interfaceName: "Rig", signalName: "Volt" })
+        publish("Volt", 12.3)
+        tryCompare(findChild(card, "primaryAsAbsolute"), "text", "12.3")
+        verify(findChild(card, "primaryText").visible)
+
+        const graph = createTemporaryObject(graphComponent, testCase, { width: 148.9, height: 65.25, interfaceName: "Rig", signalName: "Volt" })
+        const top = findChild(graph, "topLabel")
+        const bottom = findChild(graph, "bottomLabel")
+        const value = findChild(graph, "valueText")
+        tryCompare(value, "text", "12.3 V")
+        verify(top.visible && bottom.visible)
+        verify(top.y + top.height <= bottom.y)
+        verify(bottom.x + bottom.contentWidth < value.x + value.width - value.contentWidth)
+        verify(value.contentHeight <= value.height && value.y >= 0)
     }
 
     function segmentColours(card) {
@@ -154,8 +259,9 @@ TestCase {
     }
 
     function test_lamp(data) {
+        // First the opposite state, shown, so that the value under test is a change.
         const lamp = bound(lampComponent, "Run", data.value === 0 ? 1 : 0)
-        wait(200)
+        tryCompare(lamp, "boolValue", data.value === 0)
         publish("Run", data.value)
         tryCompare(lamp, "boolValue", data.on)
         tryCompare(findChild(lamp, "indicator"), "color", Qt.color(data.on ? TmUtils.Colors.success : TmUtils.Colors.disabled))
@@ -234,11 +340,13 @@ TestCase {
         compare(label.implicitWidth, findChild(label, "verticalPrimaryText").implicitHeight
                 + findChild(label, "verticalSecondaryText").implicitHeight)
 
-        // Inline and narrower than the signal name: the name keeps its width, the interface gets none.
+        // Inline and narrower than the signal name: the name is cut short at the label's edge, the
+        // interface gets no room.
         label.isVertical = false
         label.stacked = false
         label.width = 10
-        compare(primary.width, primary.implicitWidth)
+        compare(primary.width, 10)
+        verify(primary.truncated)
         compare(findChild(label, "secondaryText").width, 0)
     }
 }

@@ -125,13 +125,15 @@ TestCase {
         const main = makeMain()
         const p = parts(main)
         p.sideBar.externalPathSelected(folder)
-        waitForRendering(main)
-        compare(p.events.width, 320)
+        tryCompare(p.events, "width", 320)
         const detailWidth = p.detail.width
-        mouseClick(findChild(p.events, "collapseButton"))
-        waitForRendering(main)
-        compare(p.events.width, 36)
-        compare(p.detail.width, detailWidth + 284)
+        // A busy machine may not have laid the header row out yet: click where the button rests.
+        const button = findChild(p.events, "collapseButton")
+        tryVerify(() => button.width > 0 && button.mapToItem(p.events, 0, 0).x > p.events.width / 2,
+                  5000, "the collapse button stands at the panel's right edge")
+        mouseClick(button)
+        tryCompare(p.events, "width", 36)
+        tryCompare(p.detail, "width", detailWidth + 284)
     }
 
     function test_dragGhost() {

@@ -44,6 +44,7 @@ TestCase {
     }
 
     function init() {
+        Backend.loggingEnabled = false
         Backend.disconnectAll()
         tryVerify(() => !Backend.anyComInterfaceIsBusy, 5000)
         Utils.deleteAllSessions(Backend, Mediator)
@@ -180,11 +181,36 @@ TestCase {
                 "Mar 05, 2026 9:07 (1)")
     }
 
-    function test_deletingAnotherSessionKeepsTheActiveOne() {
+    // The run ids of a session's recordings, newest first.
+    function runIdsOf(sessionId) {
+        const groups = Backend.loggingArchive()
+        for (let i = 0; i < groups.length; ++i) {
+            if (groups[i].sessionId === sessionId)
+                return groups[i].runs.map(run => run.runId)
+        }
+        return []
+    }
+
+    function test_deletingAnotherSessionAsksFirstAndKeepsTheActiveOne() {
         const others = Utils.createSessions(Backend, Mediator, "Other", 2)
+        verify(Backend.createComInterface(others[0], "Line A", "Simulated").isSuccess)
+        verify(Backend.createComInterface(others[0], "Line %2", "Simulated").isSuccess) // kept as typed
         const active = activeSessionWithDemo("Active")
         const main = createMain()
+        const dialog = child(main, "confirmDeleteSessionDialog")
         main._requestSessionDelete(others[0])
+        tryVerify(() => dialog.opened)
+        compare(dialog.title, "Delete Session")
+        compare(dialog.contentChildren[0].text,
+                "Are you sure you want to delete this session?\n\nSession \"Other 1\" is deleted with its "
+                + "interfaces Line %2, Line A and the list entries of its 0 recordings. The recording files stay on "
+                + "disk but are no longer listed.")
+        dialog.reject()
+        compare(Utils.sessionIdByName(Mediator, "Other 1"), others[0])
+
+        main._requestSessionDelete(others[0])
+        tryVerify(() => dialog.opened)
+        dialog.accept()
         compare(Utils.sessionIdByName(Mediator, "Other 1"), -1)
         compare(main.sessionListStore.sessionsModel.count, 2)
         compare(main.sessionListStore.selectedSessionId, active)
@@ -196,10 +222,17 @@ TestCase {
         Utils.createSessions(Backend, Mediator, "Other", 1)
         const active = activeSessionWithDemo("Active")
         const main = createMain()
+        Backend.loggingEnabled = true
+        Backend.loggingEnabled = false
+        compare(runIdsOf(active).length, 1)
         const dialog = child(main, "confirmDeleteActiveSessionDialog")
         main._requestSessionDelete(active)
         tryVerify(() => dialog.opened)
         compare(dialog.title, "Delete Active Session")
+        compare(dialog.contentChildren[0].text,
+                "This is the active session. Are you sure you want to delete it?\n\nSession \"Active\" is deleted "
+                + "with its interface Demo and the list entries of its 1 recording. The recording files stay on disk "
+                + "but are no longer listed.")
         dialog.reject()
         compare(Utils.sessionIdByName(Mediator, "Active"), active)
 
@@ -211,6 +244,26 @@ TestCase {
         const first = main.sessionListStore.sessionsModel.get(0)
         compare(main.sessionListStore.selectedSessionId, first.sessionId)
         compare(main.sessionViewState.sessionName, "Other 1")
+    }
+
+    // Its records go with a session: the one being written is never taken along.
+    function test_aSessionThatRecordsIsNotDeleted() {
+        const active = activeSessionWithDemo("Recording")
+        const main = createMain()
+        Backend.loggingEnabled = true
+        verify(Backend.loggingEnabled)
+        const notice = child(main, "noticeDialog")
+        main._requestSessionDelete(active)
+        tryVerify(() => notice.opened)
+        compare(notice.title, "Cannot Delete Session")
+        compare(notice.message, "Session \"Recording\" is recording. Stop the recording before deleting it.")
+        verify(!child(main, "confirmDeleteActiveSessionDialog").opened)
+        notice.close()
+        // The core refuses as well, whoever asks.
+        verify(!Mediator.sendCommand("session.delete", { "sessionId": active }).isSuccess)
+        compare(Utils.sessionIdByName(Mediator, "Recording"), active)
+        compare(runIdsOf(active).length, 1)
+        Backend.loggingEnabled = false
     }
 
     function test_theActiveSessionCannotBeDeletedWhileConnected() {
@@ -256,6 +309,56 @@ TestCase {
         // Making the active session active again does nothing.
         main.requestSetActiveSession(other)
         verify(!dialog.opened)
+    }
+
+    function test_switchingWhileRecordingEndsTheRecordingFirst_data() {
+        return [
+            { tag: "recording", connected: false,
+              text: "Session \"Default\" is recording. The recording is stopped and archived first. Switch active "
+                    + "session?" },
+            { tag: "recording and connected", connected: true,
+              text: "Session \"Default\" is recording and has active connections. The recording is stopped and "
+                    + "archived first, then all interfaces are disconnected. Switch active session?" },
+        ]
+    }
+
+    function test_switchingWhileRecordingEndsTheRecordingFirst(data) {
+        const other = Utils.createSessions(Backend, Mediator, "Next", 1)[0]
+        const active = activeSessionWithDemo("Default")
+        const main = createMain()
+        if (data.connected)
+            connectDemo(main)
+        Backend.loggingEnabled = true
+        const runId = runIdsOf(active)[0]
+        if (data.connected)
+            tryVerify(() => Backend.fileLogTotalBytes > 0, 10000) // something to archive
+        const dialog = child(main, "confirmSwitchDialog")
+
+        main.requestSetActiveSession(other)
+        tryVerify(() => dialog.opened)
+        compare(dialog.contentChildren[0].text, data.text)
+        dialog.reject()
+        verify(Backend.loggingEnabled)
+        compare(UiStateManager.activeSessionId, active)
+
+        main.requestSetActiveSession(other)
+        tryVerify(() => dialog.opened)
+        dialog.accept()
+        // Ended as a stop from the status bar ends it: completed, then archived.
+        verify(!Backend.loggingEnabled)
+        compare(Backend.loggingSession(runId).status, Enums.LoggingSessionStatus.Completed)
+        tryCompare(UiStateManager, "activeSessionId", other, 5000)
+        compare(main.sessionViewState.sessionName, "Next 1")
+        if (data.connected)
+            tryVerify(() => Backend.loggingSessionArchivePath(runId) !== "", 30000)
+
+        // The next recording is the new session's own.
+        Backend.loggingEnabled = true
+        const next = runIdsOf(other)
+        compare(next.length, 1)
+        compare(Backend.loggingSession(next[0]).parentSessionId, other)
+        Backend.loggingEnabled = false
+        compare(runIdsOf(active), [runId])
     }
 
     function test_rename() {

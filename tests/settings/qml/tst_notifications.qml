@@ -18,6 +18,13 @@ Item {
         }
     }
 
+    Component {
+        id: shellComponent
+        Main {
+            anchors.fill: parent
+        }
+    }
+
     TestCase {
         name: "NotificationsPage"
         when: windowShown
@@ -52,6 +59,13 @@ Item {
             return editor(store.targetCount - 1)
         }
 
+        function menuTexts(menu) {
+            const texts = []
+            for (let i = 0; i < menu.count; ++i)
+                texts.push(menu.itemAt(i).text)
+            return texts
+        }
+
         function typeUrl(targetEditor, text) {
             const field = findChild(targetEditor, "urlField")
             field.text = text
@@ -74,6 +88,68 @@ Item {
             SettingsFixture.tickLater(store, 16)
             tryCompare(word, "text", "Failing")
             compare(word.color, "#ff9800")
+        }
+
+        // The add menu lists the presets in their own order, top to bottom, also when the settings shell
+        // loads the page asynchronously and the menu's entries are made in any order.
+        function test_addMenuListsThePresetsInTheirOrder() {
+            SettingsFixture.clearRegistry()
+            SettingsFixture.registerPage("Core", "notifications", "Notifications",
+                                         SettingsFixture.viewUrl("NotificationsSettingsView.qml"), false, 0, store)
+            const shell = createTemporaryObject(shellComponent, host)
+            const loader = findChild(shell, "pageLoader")
+            tryCompare(loader, "status", Loader.Ready)
+            const names = ["Healthchecks.io", "Slack", "Discord", "Generic JSON", "Custom"]
+            compare(store.presetNames(), names)
+            mouseClick(findChild(loader.item, "addTargetButton"))
+            const menu = findChild(loader.item, "addTargetMenu")
+            tryVerify(() => menu.opened)
+            compare(menuTexts(menu), names)
+            for (let i = 1; i < menu.count; ++i)
+                verify(menu.itemAt(i).y > menu.itemAt(i - 1).y, names[i])
+            mouseClick(menu.itemAt(3))
+            tryVerify(() => !menu.visible)
+            compare(store.targetsModel.data(store.targetsModel.index(0, 0), 260), 3)
+            SettingsFixture.clearRegistry()
+        }
+
+        // Leaving the URL field without typing is no edit: a failing target stays failing, keeps its
+        // retry and is not written to the keyring again.
+        function test_leavingTheUrlFieldUntouchedChangesNothing() {
+            const target = addTarget("Generic JSON")
+            typeUrl(target, SettingsFixture.serverUrl("/hook"))
+            mouseClick(findChild(page, "masterSwitch"))
+            SettingsFixture.setServerStatus(500)
+            SettingsFixture.tickLater(store, 16)
+            const word = findChild(page, "stateWord")
+            tryCompare(word, "text", "Failing")
+            const writes = SettingsFixture.keyringWrites()
+            const field = findChild(target, "urlField")
+            mouseClick(field)
+            verify(field.activeFocus)
+            mouseClick(findChild(target, "nameField"))
+            verify(!field.activeFocus)
+            compare(word.text, "Failing")
+            verify(store.anyFailing)
+            compare(SettingsFixture.keyringWrites(), writes)
+        }
+
+        // The stored URL arrives from the keyring after the page was made; leaving its field untouched
+        // keeps it.
+        function test_aUrlReadAfterTheEditorWasMadeIsKept() {
+            const url = SettingsFixture.serverUrl("/stored")
+            const slow = SettingsFixture.newReporterWithStoredUrl(url)
+            const later = createTemporaryObject(pageComponent, host, { store: slow })
+            const target = findChild(later, "targetRepeater").itemAt(0)
+            const field = findChild(target, "urlField")
+            compare(field.text, "")
+            tryCompare(target, "hasUrlValue", true)
+            compare(field.text, url)
+            mouseClick(field)
+            mouseClick(findChild(target, "nameField"))
+            verify(!field.activeFocus)
+            compare(slow.targetUrl(target.targetIdValue), url)
+            verify(target.hasUrlValue)
         }
 
         function test_discordTargetAndItsInterval() {

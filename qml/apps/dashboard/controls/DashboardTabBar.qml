@@ -38,9 +38,17 @@ RowLayout {
         for (let i = 0; i < dashboardsModel.count; ++i) {
             if (dashboardsModel.get(i).id === activeDashboardId) {
                 tabBar.setCurrentIndex(i)
+                Qt.callLater(_revealCurrentTab)
                 return
             }
         }
+    }
+
+    // Scrolls the tabs so that the current one stands wholly in view; the bar follows a change of
+    // the current tab by itself, but not one made before its tabs were laid out or a new width.
+    function _revealCurrentTab() {
+        if (tabBar.currentIndex >= 0 && tabBar.contentItem)
+            tabBar.contentItem.positionViewAtIndex(tabBar.currentIndex, ListView.Contain)
     }
 
     onActiveDashboardIdChanged: _syncCurrentIndex()
@@ -66,7 +74,10 @@ RowLayout {
         size: TmControls.TmIconButton.Size.Small
         opacity: 0.7
         Layout.alignment: Qt.AlignLeft
-        onClicked: root.addMode = true
+        onClicked: {
+            root.addMode = true
+            addNameField.forceActiveFocus()
+        }
     }
 
     TmControls.TmTextField {
@@ -118,9 +129,12 @@ RowLayout {
     }
 
     // The tabs take their width from the bar; the holder keeps the bar's own content width out of
-    // the row's layout, so the two never size each other.
+    // the row's layout, so the two never size each other. Tabs beyond its width are cut off at its
+    // edges, never drawn over the buttons beside it; the bar scrolls the current tab into view.
     Item {
+        objectName: "tabBarHolder"
         visible: !root.renameMode
+        clip: true
         Layout.leftMargin: 16
         Layout.fillWidth: true
         Layout.preferredHeight: tabBar.implicitHeight
@@ -131,6 +145,7 @@ RowLayout {
             objectName: "tabBar"
             width: parent.width
             height: parent.height
+            onWidthChanged: Qt.callLater(root._revealCurrentTab)
 
             Repeater {
                 model: root.dashboardsModel

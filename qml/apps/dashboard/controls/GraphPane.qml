@@ -105,6 +105,9 @@ Item {
         objectName: "graph"
         anchors.fill: parent
         marginLeft: pane.extraLeftMargin
+        // A short pane gives its height to the plot rather than to empty margins.
+        marginTop: pane.height < 150 ? 6 : 20
+        marginBottom: pane.height < 150 ? 4 : 20
 
         theme: GraphsTheme {
             id: graphTheme
@@ -286,6 +289,12 @@ Item {
                 id: legendRow
 
                 required property string modelData
+                // The signal behind the key, to tell whether its interface still lists it.
+                readonly property int _dot: modelData.indexOf(".")
+                readonly property var _source: _dot > 0 ? SingleSignalManagerRegistry.manager(modelData.substring(0, _dot),
+                                                                                               modelData.substring(_dot + 1), 1)
+                                                        : null
+                readonly property bool _available: _source === null || _source.isLive
 
                 objectName: "legend_" + modelData
                 spacing: 4
@@ -299,10 +308,12 @@ Item {
                 }
 
                 Text {
+                    objectName: "legendText"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: legendRow.modelData
+                    text: legendRow._available ? legendRow.modelData
+                                               : legendRow.modelData + "  " + LiveValue.unavailableText
                     textFormat: Text.PlainText
-                    color: TmUtils.Colors.textSecondary
+                    color: legendRow._available ? TmUtils.Colors.textSecondary : TmUtils.Colors.textTertiary
                     font.pixelSize: 11
                     font.family: TmUtils.Fonts.primary
                 }
@@ -310,6 +321,9 @@ Item {
                 TmControls.TmIconButton {
                     objectName: "legendRemove"
                     anchors.verticalCenter: parent.verticalCenter
+                    // Narrower in a short pane, where the legend lies over a low plot.
+                    width: pane.height < 150 ? 20 : implicitWidth
+                    height: width
                     iconSource: TmUtils.Icons.close
                     iconHoverColor: TmUtils.Colors.error
                     variant: TmControls.TmIconButton.Variant.Flat

@@ -7,6 +7,8 @@ TmControls.TmContextMenu {
 
     property bool canAddPane: false
     property bool canRemovePane: false
+    // Why a pane cannot be added; shown over "Add graph below" while it is disabled.
+    property string addPaneHint: ""
 
     signal addPaneRequested()
     signal removePaneRequested()
@@ -15,6 +17,7 @@ TmControls.TmContextMenu {
         objectName: "addPaneItem"
         text: qsTr("Add graph below")
         enabled: root.canAddPane
+        disabledToolTip: root.addPaneHint
         onTriggered: root.addPaneRequested()
     }
 

@@ -2,7 +2,8 @@ import QtQuick
 import imports.utils 1.0 as TmUtils
 
 // The caption of a widget's signal: its name in the stronger text and the interface's in the
-// weaker one, inline, stacked, or turned to read upwards.
+// weaker one, inline, stacked, or turned to read upwards. A name longer than the label is cut
+// short with an ellipsis, so the caption never runs out of its widget.
 Item {
     id: root
 
@@ -41,12 +42,14 @@ Item {
             id: primaryText
 
             objectName: "primaryText"
+            width: Math.min(implicitWidth, inlineRow.width)
             text: root._signalText
             textFormat: Text.PlainText
             font.family: TmUtils.Fonts.regular
             font.pixelSize: root.pixelSize
             font.weight: Font.Medium
             color: root._primaryColor
+            elide: Text.ElideRight
         }
 
         Text {

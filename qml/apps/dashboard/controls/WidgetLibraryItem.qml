@@ -24,6 +24,13 @@ Rectangle {
 
     implicitHeight: 72
     radius: 4
+
+    // The card belongs to an entry on show: it goes with the library, even if the pointer never
+    // left the entry (the library slid away under it).
+    onVisibleChanged: {
+        if (!visible)
+            previewPopup.close()
+    }
     color: hoverHandler.hovered ? TmUtils.Colors.hover : "transparent"
 
     Behavior on color {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Material
 import imports.utils 1.0 as TmUtils
 import imports.controls
 import apps.dashboard
@@ -56,6 +57,14 @@ Rectangle {
         spacing: 2
         model: root.catalogState.catalogModel
         implicitWidth: Math.max(300, contentItem.childrenRect.width)
+        boundsBehavior: Flickable.StopAtBounds
+
+        // The entries take the press for their own drag, so the list is scrolled with the wheel
+        // or by this bar, which shows whenever some entries lie outside the panel.
+        ScrollBar.vertical: ScrollBar {
+            objectName: "libraryScrollBar"
+            policy: listView.contentHeight > listView.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
 
         delegate: WidgetLibraryItem {
             required property var model

@@ -217,8 +217,12 @@ Item {
                     expandedWidth: libraryPanel.implicitWidth
                     onToggled: expanded => {
                         root.layoutState.libraryPanelExpanded = expanded
-                        if (!expanded)
+                        // A collapse ends a pending away countdown: it must not close the panel
+                        // again once it is reopened.
+                        if (!expanded) {
+                            awayTimer.stop()
                             pullTabBlockTimer.restart()
+                        }
                     }
 
                     MouseArea {

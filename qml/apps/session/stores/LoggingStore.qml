@@ -2,8 +2,8 @@ import QtQuick
 import Tandemix
 
 // The recording switch and state, and the recording folder of the viewed session. Only the
-// active session's folder reaches the core: viewing another session shows and stores its folder
-// but does not redirect the active session's recordings.
+// active session and its folder reach the core: viewing another session shows and stores its
+// folder but neither redirects nor refiles the active session's recordings.
 QtObject {
     id: root
 
@@ -52,11 +52,12 @@ QtObject {
                                                           : Backend.defaultLogPath()
     }
 
-    // The folder of the active session (its stored one, else the default); without an active
-    // session, the folder of the session on show.
+    // The active session and its folder (its stored one, else the default): its interfaces are the
+    // ones recorded. Without an active session, the folder of the session on show.
     function _applyCoreLogRoot() {
         const activeId = UiStateManager.activeSessionId
         const folder = activeId > 0 ? _folderFor(Backend.storedLogRoot(activeId)) : fileLogPath
+        Backend.setRecordingSessionId(activeId)
         Backend.setLogRoot(folder)
     }
 

@@ -126,6 +126,9 @@ Item {
 
     Component.onCompleted: reloadUrl()
     onTargetIdValueChanged: reloadUrl()
+    // A stored URL that the keyring hands over after the editor was made is shown too, so that
+    // leaving the field without typing sends that URL back rather than an empty text over it.
+    onHasUrlValueChanged: if (!urlField.activeFocus) reloadUrl()
 
     implicitHeight: group.implicitHeight
 

@@ -163,7 +163,14 @@ Item {
                             menuWidth: addMenu.menuWidth
                             onTriggered: root.store.addTarget(index)
                         }
-                        onObjectAdded: (index, object) => addMenu.insertItem(index, object)
+                        // Made inside an asynchronously loaded page, the entries arrive in any order:
+                        // each goes before the first entry of a later preset.
+                        onObjectAdded: (index, object) => {
+                            let position = 0
+                            while (position < addMenu.count && addMenu.itemAt(position).index < index)
+                                ++position
+                            addMenu.insertItem(position, object)
+                        }
                         onObjectRemoved: (index, object) => addMenu.removeItem(object)
                     }
                 }

@@ -28,7 +28,9 @@ Item {
             readonly property var manager: ifaceName.length > 0 && sigName.length > 0
                                            ? SingleSignalManagerRegistry.manager(ifaceName, sigName, 1) : null
             readonly property bool isBound: manager !== null
-            readonly property bool boolValue: isBound && throttle.currentValue !== 0
+            readonly property bool boolValue: LiveValue.hasValue(manager) && throttle.currentValue !== 0
+            readonly property string stateText: !isBound ? "" : !manager.isLive ? LiveValue.unavailableText
+                                              : !manager.hasValue ? LiveValue.noValueText : boolValue ? "true" : "false"
 
             width: list.width
             height: 26
@@ -53,8 +55,9 @@ Item {
                     height: 14
                     radius: 7
                     anchors.verticalCenter: parent.verticalCenter
-                    color: !delegateRoot.isBound ? TmUtils.Colors.surfaceVariant
+                    color: !LiveValue.hasValue(delegateRoot.manager) ? TmUtils.Colors.surfaceVariant
                          : delegateRoot.boolValue ? TmUtils.Colors.success : TmUtils.Colors.disabled
+                    opacity: LiveValue.opacity(delegateRoot.manager)
                     border.width: 1
                     border.color: delegateRoot.isBound ? Qt.darker(color, 1.3) : TmUtils.Colors.cardBorder
 
@@ -75,11 +78,25 @@ Item {
                 SignalLabel {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - led.width - parent.spacing
+                           - (unavailableText.visible ? unavailableText.width + parent.spacing : 0)
                     height: implicitHeight
                     interfaceName: delegateRoot.ifaceName
                     signalName: delegateRoot.sigName
                     isBound: delegateRoot.isBound
                     pixelSize: TmUtils.Sizing.fontSizeSmall
+                }
+
+                Text {
+                    id: unavailableText
+
+                    objectName: "unavailableText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, parent.width / 2)
+                    visible: delegateRoot.isBound && !delegateRoot.manager.isLive
+                    text: LiveValue.unavailableText
+                    elide: Text.ElideRight
+                    font.pixelSize: TmUtils.Sizing.fontSizeSmall
+                    color: TmUtils.Colors.textTertiary
                 }
             }
 
@@ -92,13 +109,16 @@ Item {
 
             ToolTip.visible: rowHover.containsMouse
             ToolTip.delay: 400
-            ToolTip.text: sigName + " - " + ifaceName + ": " + (boolValue ? "true" : "false")
+            ToolTip.text: sigName + " - " + ifaceName + ": " + stateText
         }
     }
 
     Text {
         objectName: "emptyText"
         anchors.centerIn: parent
+        width: Math.min(implicitWidth, parent.width - 8)
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
         visible: root.bindings.length === 0
         text: qsTr("Drop boolean signals here")
         font.family: TmUtils.Fonts.regular

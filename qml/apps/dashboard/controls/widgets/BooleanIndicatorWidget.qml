@@ -3,7 +3,8 @@ import QtQuick.Controls.Material
 import imports.utils 1.0 as TmUtils
 import apps.dashboard
 
-// One boolean signal as a lamp that fills the widget: on for any value but 0.
+// One boolean signal as a lamp that fills the widget: on for any value but 0. The lamp comes
+// first; its caption is written on it only while the lamp stays visible around the text.
 Item {
     id: root
 
@@ -12,8 +13,11 @@ Item {
     readonly property var manager: interfaceName.length > 0 && signalName.length > 0
                                    ? SingleSignalManagerRegistry.manager(interfaceName, signalName, 1) : null
     readonly property bool isBound: manager !== null
-    readonly property bool boolValue: isBound && throttle.currentValue !== 0
-    readonly property string _toolTipText: signalName + " - " + interfaceName + ": " + (boolValue ? "true" : "false")
+    // Lit only by a value that arrived: no value, or a signal that is gone, leaves the lamp dark.
+    readonly property bool boolValue: LiveValue.hasValue(manager) && throttle.currentValue !== 0
+    readonly property string _stateText: !isBound ? "" : !manager.isLive ? LiveValue.unavailableText
+                                       : !manager.hasValue ? LiveValue.noValueText : boolValue ? "true" : "false"
+    readonly property string _toolTipText: signalName + " - " + interfaceName + ": " + _stateText
 
     ThrottledValueProxy {
         id: throttle
@@ -29,8 +33,9 @@ Item {
         objectName: "indicator"
         anchors.fill: parent
         radius: TmUtils.Sizing.radiusSmall
-        color: !root.isBound ? TmUtils.Colors.surfaceVariant
+        color: !LiveValue.hasValue(root.manager) ? TmUtils.Colors.surfaceVariant
              : root.boolValue ? TmUtils.Colors.success : TmUtils.Colors.disabled
+        opacity: LiveValue.opacity(root.manager)
         border.width: 1
         border.color: root.isBound ? Qt.darker(color, 1.3) : TmUtils.Colors.cardBorder
 
@@ -47,20 +52,6 @@ Item {
             NumberAnimation { target: indicator; property: "scale"; to: 1; duration: 120; easing.type: Easing.InQuad }
         }
 
-        SignalLabel {
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            anchors.margins: 4
-            height: implicitHeight
-            interfaceName: root.interfaceName
-            signalName: root.signalName
-            isBound: root.isBound
-            stacked: true
-            horizontalAlignment: Text.AlignHCenter
-            pixelSize: Math.max(9, Math.min(11, root.width * 0.11))
-        }
-
         MouseArea {
             id: hoverArea
 
@@ -71,5 +62,38 @@ Item {
         ToolTip.visible: hoverArea.containsMouse && root.isBound
         ToolTip.delay: 400
         ToolTip.text: root._toolTipText
+    }
+
+    Column {
+        objectName: "captionColumn"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 4
+        visible: root.height >= 2 * (implicitHeight + 4)
+
+        Text {
+            objectName: "unavailableText"
+            width: parent.width
+            visible: root.isBound && !root.manager.isLive
+            text: LiveValue.unavailableText
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+            font.pixelSize: label.secondaryPixelSize
+            color: TmUtils.Colors.textSecondary
+        }
+
+        SignalLabel {
+            id: label
+
+            width: parent.width
+            height: implicitHeight
+            interfaceName: root.interfaceName
+            signalName: root.signalName
+            isBound: root.isBound
+            stacked: true
+            horizontalAlignment: Text.AlignHCenter
+            pixelSize: Math.max(9, Math.min(11, root.width * 0.11))
+        }
     }
 }

@@ -456,6 +456,8 @@ Item {
         anchors.bottom: parent.bottom
         anchors.top: root.editMode ? titleBar.bottom : parent.top
         anchors.margins: 4
+        // What does not fit is cut at the frame, never drawn over the neighbouring widgets.
+        clip: true
         sourceComponent: root.resolveComponent(root.widgetType)
         onLoaded: {
             if (item)

@@ -36,14 +36,23 @@ Rectangle {
     readonly property int scaledSegmentHeight: Math.max(6, _round(14 * heightScale))
     readonly property int scaledSegmentWidth: Math.max(3, _round(6 * heightScale))
     readonly property int scaledSegmentSpacing: Math.max(1, _round(2 * heightScale))
-    readonly property int scaledSegmentCount: Math.max(4, Math.floor(Math.max(0, width - 2 * scaledMargin)
+    readonly property int scaledSegmentCount: Math.max(4, Math.floor(Math.max(0, width - 2 * _margin)
                                                                      / (scaledSegmentWidth + scaledSegmentSpacing)))
     readonly property int scaledFontSizeLabel: Math.max(10, Math.min(12, _round(TmUtils.Sizing.fontSizeMedium * heightScale)))
     readonly property int scaledFontSizeValue: Math.max(14, _round(TmUtils.Sizing.fontSizeLarge * heightScale))
     readonly property int scaledMargin: Math.max(8, _round(TmUtils.Sizing.marginLarge * heightScale))
+    // A card under half its natural height keeps its margins, gaps and texts small, so that the
+    // caption still fits above the value. A narrow card keeps narrow margins at any height, so
+    // that they leave the value its room.
+    readonly property bool _compact: height < implicitHeight / 2
+    readonly property int _margin: Math.min(_compact ? TmUtils.Sizing.marginSmall : scaledMargin,
+                                            Math.max(1, Math.floor(width / 8)))
+    readonly property int _labelPixelSize: _compact ? 9 : scaledFontSizeLabel
+    readonly property int _valuePixelSize: _compact ? 13 : scaledFontSizeValue
     readonly property int scaledSpacing: Math.max(2, _round(TmUtils.Sizing.spacingMedium * heightScale))
-    readonly property real ratio: hasRange ? Math.max(0, Math.min(1, (throttle.currentValue - manager.minValue)
-                                                                   / (manager.maxValue - manager.minValue))) : 0
+    readonly property bool _hasValue: LiveValue.hasValue(manager)
+    readonly property real ratio: hasRange && _hasValue ? Math.max(0, Math.min(1, (throttle.currentValue - manager.minValue)
+                                                                                / (manager.maxValue - manager.minValue))) : 0
     readonly property int filledSegments: isNaN(ratio * scaledSegmentCount) ? 0 : _round(ratio * scaledSegmentCount)
     readonly property color barColor: ratio >= criticalThreshold ? TmUtils.Colors.error
                                     : ratio >= warningThreshold ? TmUtils.Colors.warning : TmUtils.Colors.success
@@ -60,7 +69,7 @@ Rectangle {
     }
 
     function formatValue(v) {
-        return TmUtils.ValueFormat.value(v, _valueKind, decimals)
+        return LiveValue.text(manager, v, _valueKind, decimals)
     }
 
     function formatLabel(v) {
@@ -69,6 +78,8 @@ Rectangle {
 
     // Percentage mode: a value that is not a number reads as the absolute modes show it.
     function _percentText() {
+        if (!_hasValue)
+            return LiveValue.text(manager, 0, _valueKind, decimals)
         if (isNaN(ratio))
             return "\u2014"
         return _round(ratio * 100) + "%"
@@ -82,20 +93,35 @@ Rectangle {
         interval: 250
     }
 
+    // The value row comes first; the caption and then the bar take their rows only while the
+    // card is tall enough, and the range ends only while the row is wide enough. The rows are as
+    // wide as the card, never as wide as their texts: a layout wider than the card would resize
+    // its texts and then itself again without end.
     ColumnLayout {
+        id: column
+
+        readonly property real _innerHeight: root.height - 2 * root._margin
+        readonly property bool _captionFits: _innerHeight >= valueRow.implicitHeight + spacing + captionRow.implicitHeight
+        readonly property bool _barFits: _innerHeight >= valueRow.implicitHeight + spacing + root.scaledSegmentHeight
+                                         + (_captionFits ? spacing + captionRow.implicitHeight : 0)
+
         anchors.fill: parent
-        anchors.margins: root.scaledMargin
-        spacing: root.scaledSpacing
+        anchors.margins: root._margin
+        spacing: root._compact ? 1 : root.scaledSpacing
 
         RowLayout {
+            id: captionRow
+
             Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            visible: column._captionFits
             spacing: TmUtils.Sizing.spacingSmall
 
             Text {
                 visible: root.iconText.length > 0
                 text: root.iconText
                 font.family: root.iconFontFamily
-                font.pixelSize: root.scaledFontSizeLabel
+                font.pixelSize: root._labelPixelSize
                 color: TmUtils.Colors.textSecondary
             }
 
@@ -105,57 +131,65 @@ Rectangle {
                 interfaceName: root.interfaceName
                 signalName: root.signalName
                 isBound: root.isBound
-                pixelSize: root.scaledFontSizeLabel
+                pixelSize: root._labelPixelSize
             }
         }
 
         RowLayout {
+            id: valueRow
+
+            readonly property bool _rangeFits: minLabel.implicitWidth + maxLabel.implicitWidth + valueText.implicitWidth
+                                               + (primaryUnit.visible ? primaryUnit.implicitWidth + spacing : 0)
+                                               + 4 * spacing <= width
+
             Layout.fillWidth: true
+            Layout.minimumWidth: 0
             spacing: TmUtils.Sizing.spacingSmall
+            opacity: LiveValue.opacity(root.manager)
 
             Text {
                 id: minLabel
 
                 objectName: "minLabel"
-                visible: root.displayMode === MetricCardWidget.DisplayMode.AbsoluteOfMax
+                visible: root.displayMode === MetricCardWidget.DisplayMode.AbsoluteOfMax && valueRow._rangeFits
                 text: root.isBound ? root.formatLabel(root.manager.minValue) : ""
                 font.family: TmUtils.Fonts.regular
-                font.pixelSize: root.scaledFontSizeLabel
+                font.pixelSize: root._labelPixelSize
                 color: TmUtils.Colors.textTertiary
                 Layout.alignment: Qt.AlignBaseline
             }
 
-            Text {
-                objectName: "primaryAsPercentage"
-                visible: root.displayMode === MetricCardWidget.DisplayMode.Percentage
-                text: root._percentText()
-                font.family: TmUtils.Fonts.regular
-                font.pixelSize: root.scaledFontSizeValue
-                font.bold: true
-                color: TmUtils.Colors.textPrimary
-            }
-
             Item {
                 Layout.fillWidth: true
             }
 
+            // The value in either mode; it shrinks rather than leave the card.
             Text {
-                objectName: "primaryAsAbsolute"
-                visible: root.displayMode !== MetricCardWidget.DisplayMode.Percentage
-                text: root.formatValue(throttle.currentValue)
+                id: valueText
+
+                readonly property bool asPercentage: root.displayMode === MetricCardWidget.DisplayMode.Percentage
+
+                objectName: asPercentage ? "primaryAsPercentage" : "primaryAsAbsolute"
+                Layout.maximumWidth: Math.max(0, valueRow.width - (primaryUnit.visible ? primaryUnit.implicitWidth + valueRow.spacing : 0))
+                text: asPercentage ? root._percentText() : root.formatValue(throttle.currentValue)
+                textFormat: Text.PlainText
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 7
                 font.family: TmUtils.Fonts.regular
-                font.pixelSize: root.scaledFontSizeValue
+                font.pixelSize: root._valuePixelSize
                 font.bold: true
                 color: TmUtils.Colors.textPrimary
             }
 
             Text {
+                id: primaryUnit
+
                 objectName: "primaryUnit"
-                visible: root.displayMode !== MetricCardWidget.DisplayMode.Percentage && root.unit.length > 0
+                visible: root.displayMode !== MetricCardWidget.DisplayMode.Percentage && root.unit.length > 0 && root._hasValue
                 text: root.unit
                 textFormat: Text.PlainText
                 font.family: TmUtils.Fonts.regular
-                font.pixelSize: root.scaledFontSizeLabel
+                font.pixelSize: root._labelPixelSize
                 color: TmUtils.Colors.textPrimary
                 Layout.alignment: Qt.AlignBaseline
             }
@@ -165,11 +199,13 @@ Rectangle {
             }
 
             Text {
+                id: maxLabel
+
                 objectName: "maxLabel"
-                visible: root.displayMode === MetricCardWidget.DisplayMode.AbsoluteOfMax
+                visible: root.displayMode === MetricCardWidget.DisplayMode.AbsoluteOfMax && valueRow._rangeFits
                 text: root.isBound ? root.formatLabel(root.manager.maxValue) : ""
                 font.family: TmUtils.Fonts.regular
-                font.pixelSize: root.scaledFontSizeLabel
+                font.pixelSize: root._labelPixelSize
                 color: TmUtils.Colors.textTertiary
                 Layout.alignment: Qt.AlignBaseline
             }
@@ -178,6 +214,8 @@ Rectangle {
         Item {
             Layout.fillWidth: true
             Layout.preferredHeight: root.scaledSegmentHeight
+            visible: column._barFits
+            opacity: LiveValue.opacity(root.manager)
 
             Row {
                 anchors.left: parent.left
@@ -204,6 +242,7 @@ Rectangle {
                 }
             }
         }
+
     }
 
     MouseArea {

@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import QtQuick.Controls.Material
 import imports.utils 1.0 as TmUtils
 import imports.controls 1.0 as TmControls
+import imports.commonstores 1.0 as TmCommonStore
 import apps.dashboard
 
 // Live histories of up to six signals per pane in one to three stacked panes on one scrolling time
@@ -33,6 +34,25 @@ Item {
     readonly property real _labelReservePx: 20
     readonly property real _gutter: _intrinsicGutter < 0 ? 0 : Math.max(0, _widestLabelPx + _labelReservePx - _intrinsicGutter)
     property int _menuPaneIndex: 0
+    // Below this height the frame around the panes narrows, the time axis drops its title and the
+    // status moves up into the toolbar, so that the plots keep the room.
+    readonly property bool _compact: height < 220
+    // Bound signals whose interface is connected and lists them: the sources still delivering.
+    readonly property int _liveSignalCount: {
+        const connected = TmCommonStore.RealtimeDataModel.connectedInterfaces
+        return bindings.filter(b => connected.indexOf(b.interfaceName) >= 0).length
+    }
+    // The status: "Stopped" once none of the sources delivers, and how many stopped otherwise.
+    readonly property bool _statusLive: refreshTimer.running && _liveSignalCount > 0
+    readonly property string _statusText: {
+        const stopped = Math.max(0, signalManager.activeSignalCount - _liveSignalCount)
+        return (!refreshTimer.running ? "Paused" : _liveSignalCount === 0 ? "Stopped" : "Running") + "  |  "
+               + signalManager.activeSignalCount + " signals" + (paneCount > 1 ? " in " + paneCount + " graphs" : "")
+               + (stopped > 0 && _liveSignalCount > 0 ? ", " + stopped + " stopped" : "")
+    }
+    readonly property string _addPaneHint: paneCount >= signalManager.maxPanes
+                                           ? qsTr("A widget holds at most %1 graphs").arg(signalManager.maxPanes)
+                                           : qsTr("Make the widget taller to add another graph")
 
     signal signalRemoveRequested(string signalKey)
     signal signalDroppedOnPane(int paneIndex, string interfaceName, var dataSignal)
@@ -114,6 +134,71 @@ Item {
     onGridVisibleChanged: settingsWriteTimer.restart()
     onShowAsLinesChanged: settingsWriteTimer.restart()
 
+    // A bound of the active pane's Y range: a field that takes a click and typed text, with small
+    // step buttons at its right edge that never cover it.
+    component YRangeSpinBox: SpinBox {
+        id: spinBox
+
+        required property string settingKey
+        required property real fallback
+
+        Layout.preferredWidth: 72
+        Layout.preferredHeight: 32
+        from: -10000
+        to: 10000
+        editable: true
+        value: root._paneSetting(root.activePaneIndex, settingKey, fallback)
+        onValueModified: root._setPaneSetting(root.activePaneIndex, settingKey, value)
+        leftPadding: 4
+        rightPadding: 4 + up.indicator.width
+        topPadding: 0
+        bottomPadding: 0
+
+        contentItem: TextInput {
+            text: spinBox.textFromValue(spinBox.value, spinBox.locale)
+            font.pixelSize: 11
+            color: TmUtils.Colors.textPrimary
+            selectionColor: TmUtils.Colors.accent
+            horizontalAlignment: Qt.AlignHCenter
+            verticalAlignment: Qt.AlignVCenter
+            readOnly: !spinBox.editable
+            validator: spinBox.validator
+            inputMethodHints: Qt.ImhFormattedNumbersOnly
+            selectByMouse: true
+        }
+
+        up.indicator: Text {
+            x: spinBox.width - width
+            y: 0
+            width: 16
+            height: spinBox.height / 2
+            text: "+"
+            font.pixelSize: 11
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            color: spinBox.up.pressed ? TmUtils.Colors.accent : TmUtils.Colors.textSecondary
+        }
+
+        down.indicator: Text {
+            x: spinBox.width - width
+            y: spinBox.height / 2
+            width: 16
+            height: spinBox.height / 2
+            text: "\u2212"
+            font.pixelSize: 11
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            color: spinBox.down.pressed ? TmUtils.Colors.accent : TmUtils.Colors.textSecondary
+        }
+    }
+
+    component StatusText: Text {
+        font.pixelSize: 11
+        font.family: TmUtils.Fonts.primary
+        color: root._statusLive ? TmUtils.Colors.success : TmUtils.Colors.warning
+        text: root._statusText
+    }
+
     GraphSignalManager {
         id: signalManager
 
@@ -151,11 +236,27 @@ Item {
         anchors.margins: 4
         spacing: 0
 
+        // The toolbar lays its controls out first; the two captions show only in the width they
+        // leave, and the time slider narrows before anything is cut off.
         RowLayout {
+            id: toolbar
+
+            readonly property real _essentialWidth: 4 * pauseButton.implicitWidth + autoscaleCheckbox.implicitWidth
+                                                    + (yRangeRow.visible ? yRangeRow.implicitWidth + spacing : 0)
+                                                    + timeRangeSlider.Layout.minimumWidth + timeValueText.Layout.preferredWidth
+                                                    + 6 * spacing
+            readonly property real _spare: width - _essentialWidth
+            readonly property bool _graphLabelFits: _spare >= activeGraphLabel.implicitWidth + spacing
+            readonly property bool _timeCaptionFits: _spare - (activeGraphLabel.visible ? activeGraphLabel.implicitWidth + spacing : 0)
+                                                     >= timeCaption.implicitWidth + spacing
+                                                        + timeRangeSlider.Layout.maximumWidth - timeRangeSlider.Layout.minimumWidth
+
             Layout.fillWidth: true
             spacing: 8
 
             TmControls.TmIconButton {
+                id: pauseButton
+
                 objectName: "pauseButton"
                 variant: TmControls.TmIconButton.Variant.Flat
                 size: TmControls.TmIconButton.Size.Small
@@ -196,17 +297,22 @@ Item {
             }
 
             Text {
+                id: activeGraphLabel
+
                 objectName: "activeGraphLabel"
-                visible: root.paneCount > 1
+                visible: root.paneCount > 1 && toolbar._graphLabelFits
                 text: qsTr("Graph %1:").arg(root.activePaneIndex + 1)
                 font.pixelSize: 11
                 color: TmUtils.Colors.textSecondary
             }
 
+            // The check box, the slider and the fields are as high as the buttons, so that the
+            // toolbar takes no more height than those.
             TmControls.TmCheckBox {
                 id: autoscaleCheckbox
 
                 objectName: "autoscaleCheckbox"
+                Layout.preferredHeight: pauseButton.implicitHeight
                 text: qsTr("Auto Y")
                 checked: root._paneSetting(root.activePaneIndex, "autoY", true)
                 onToggled: root._setPaneSetting(root.activePaneIndex, "autoY", checked)
@@ -220,6 +326,8 @@ Item {
             }
 
             RowLayout {
+                id: yRangeRow
+
                 objectName: "yRangeRow"
                 spacing: 4
                 visible: !root._paneSetting(root.activePaneIndex, "autoY", true)
@@ -230,26 +338,12 @@ Item {
                     color: TmUtils.Colors.textSecondary
                 }
 
-                SpinBox {
+                YRangeSpinBox {
                     id: yMinSpinBox
 
                     objectName: "yMinSpinBox"
-                    Layout.preferredWidth: 72
-                    from: -10000
-                    to: 10000
-                    editable: true
-                    value: root._paneSetting(root.activePaneIndex, "yMin", -15)
-                    onValueModified: root._setPaneSetting(root.activePaneIndex, "yMin", value)
-                    contentItem: TextInput {
-                        text: yMinSpinBox.textFromValue(yMinSpinBox.value, yMinSpinBox.locale)
-                        font.pixelSize: 11
-                        color: TmUtils.Colors.textPrimary
-                        horizontalAlignment: Qt.AlignHCenter
-                        verticalAlignment: Qt.AlignVCenter
-                        readOnly: !yMinSpinBox.editable
-                        validator: yMinSpinBox.validator
-                        inputMethodHints: Qt.ImhFormattedNumbersOnly
-                    }
+                    settingKey: "yMin"
+                    fallback: -15
                 }
 
                 Text {
@@ -258,34 +352,34 @@ Item {
                     color: TmUtils.Colors.textSecondary
                 }
 
-                SpinBox {
+                YRangeSpinBox {
                     id: yMaxSpinBox
 
                     objectName: "yMaxSpinBox"
-                    Layout.preferredWidth: 72
-                    from: -10000
-                    to: 10000
-                    editable: true
-                    value: root._paneSetting(root.activePaneIndex, "yMax", 20)
-                    onValueModified: root._setPaneSetting(root.activePaneIndex, "yMax", value)
-                    contentItem: TextInput {
-                        text: yMaxSpinBox.textFromValue(yMaxSpinBox.value, yMaxSpinBox.locale)
-                        font.pixelSize: 11
-                        color: TmUtils.Colors.textPrimary
-                        horizontalAlignment: Qt.AlignHCenter
-                        verticalAlignment: Qt.AlignVCenter
-                        readOnly: !yMaxSpinBox.editable
-                        validator: yMaxSpinBox.validator
-                        inputMethodHints: Qt.ImhFormattedNumbersOnly
-                    }
+                    settingKey: "yMax"
+                    fallback: 20
                 }
             }
 
             Item {
                 Layout.fillWidth: true
+                visible: !compactStatus.visible
+            }
+
+            StatusText {
+                id: compactStatus
+
+                objectName: "toolbarStatusText"
+                Layout.fillWidth: true
+                visible: signalManager.activeSignalCount > 0 && root._compact
+                horizontalAlignment: Text.AlignRight
+                elide: Text.ElideRight
             }
 
             Text {
+                id: timeCaption
+
+                visible: toolbar._timeCaptionFits
                 text: qsTr("Time:")
                 font.pixelSize: 11
                 color: TmUtils.Colors.textSecondary
@@ -296,6 +390,10 @@ Item {
 
                 objectName: "timeRangeSlider"
                 Layout.preferredWidth: 120
+                Layout.maximumWidth: 120
+                Layout.minimumWidth: 48
+                Layout.fillWidth: true
+                Layout.preferredHeight: pauseButton.implicitHeight
                 from: 5
                 to: 300
                 value: root.config.timeRangeS ? root.config.timeRangeS : 60
@@ -303,6 +401,8 @@ Item {
             }
 
             Text {
+                id: timeValueText
+
                 objectName: "timeValueText"
                 Layout.preferredWidth: 30
                 text: Math.floor(timeRangeSlider.value + 0.5) + "s"
@@ -325,7 +425,7 @@ Item {
 
                 objectName: "paneStack"
                 anchors.fill: parent
-                anchors.margins: 12
+                anchors.margins: root._compact ? 4 : 12
 
                 Repeater {
                     id: paneRepeater
@@ -352,7 +452,7 @@ Item {
                         manualYMax: root._paneSetting(index, "yMax", 20)
                         active: root.paneCount > 1 && index === root.activePaneIndex
                         xLabelsVisible: index === paneRepeater.count - 1
-                        xTitle: index === paneRepeater.count - 1 ? qsTr("Time (s)") : ""
+                        xTitle: index === paneRepeater.count - 1 && !root._compact ? qsTr("Time (s)") : ""
 
                         onWidestYLabelPxChanged: root._recordLabelWidth(index, pane.widestYLabelPx)
                         // Later, not inside the layout pass that moved the plot: the capture changes
@@ -375,21 +475,16 @@ Item {
         RowLayout {
             objectName: "statusLine"
             Layout.fillWidth: true
-            Layout.preferredHeight: signalManager.activeSignalCount > 0 ? 20 : 0
-            visible: signalManager.activeSignalCount > 0
+            Layout.preferredHeight: visible ? 20 : 0
+            visible: signalManager.activeSignalCount > 0 && !root._compact
             spacing: 12
 
             Item {
                 Layout.fillWidth: true
             }
 
-            Text {
+            StatusText {
                 objectName: "statusText"
-                font.pixelSize: 11
-                font.family: TmUtils.Fonts.primary
-                color: refreshTimer.running ? TmUtils.Colors.success : TmUtils.Colors.warning
-                text: (refreshTimer.running ? "Running" : "Paused") + "  |  " + signalManager.activeSignalCount
-                      + " signals" + (root.paneCount > 1 ? " in " + root.paneCount + " graphs" : "")
             }
         }
     }
@@ -400,6 +495,7 @@ Item {
         objectName: "contextMenu"
         canAddPane: root.canAddPane
         canRemovePane: root.canRemovePane
+        addPaneHint: root._addPaneHint
         onAddPaneRequested: root.paneAddRequested()
         onRemovePaneRequested: root.paneRemoveRequested(root._menuPaneIndex)
     }

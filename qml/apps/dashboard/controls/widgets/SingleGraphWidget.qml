@@ -4,6 +4,8 @@ import imports.utils 1.0 as TmUtils
 import apps.dashboard
 
 // The recent history of one signal as a sparkline, with the range ends and the current value.
+// The plot and the value come first: in a small widget the margins narrow, the value shrinks to
+// the plot, and the caption and the range ends show only where they fit without touching.
 Item {
     id: root
 
@@ -16,6 +18,9 @@ Item {
     readonly property real yMin: hasRange ? manager.minValue : -200
     readonly property real yMax: hasRange ? manager.maxValue : 300
     readonly property int _valueKind: manager !== null ? manager.valueKind : -1
+    // Narrow margins below the height at which the standard ones would leave a thin strip of plot.
+    readonly property int _margin: height < 120 ? TmUtils.Sizing.marginSmall + 2 : 12
+    readonly property int _captionPixelSize: height < 120 ? TmUtils.Sizing.fontSizeSmall : TmUtils.Sizing.fontSizeMedium
 
     ThrottledValueProxy {
         id: throttle
@@ -27,21 +32,33 @@ Item {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 12
+        anchors.margins: root._margin
         spacing: 4
 
         SignalLabel {
+            id: caption
+
             Layout.fillWidth: true
             Layout.preferredHeight: implicitHeight
+            // Only while the plot keeps at least twice the caption's height.
+            visible: root.height - 2 * root._margin >= 3 * implicitHeight
             interfaceName: root.interfaceName
             signalName: root.signalName
             isBound: root.manager !== null
-            pixelSize: TmUtils.Sizing.fontSizeMedium
+            pixelSize: root._captionPixelSize
         }
 
         Item {
+            id: graphArea
+
+            // Both range ends fit one above the other, and the bottom one beside the value.
+            readonly property bool _rangeLabelsFit: height >= topLabel.implicitHeight + bottomLabel.implicitHeight + 2
+                                                    && bottomLabel.implicitWidth + 8 + valueText.contentWidth <= width
+                                                    && topLabel.implicitHeight + valueText.contentHeight <= height
+
             Layout.fillWidth: true
             Layout.fillHeight: true
+            opacity: LiveValue.opacity(root.manager)
 
             SingleSignalGraphRenderer {
                 objectName: "renderer"
@@ -57,9 +74,12 @@ Item {
             }
 
             Text {
+                id: topLabel
+
                 objectName: "topLabel"
                 anchors.top: parent.top
                 anchors.left: parent.left
+                visible: graphArea._rangeLabelsFit
                 text: TmUtils.ValueFormat.label(root.yMax, root._valueKind)
                 font.family: TmUtils.Fonts.regular
                 font.pixelSize: 10
@@ -67,9 +87,12 @@ Item {
             }
 
             Text {
+                id: bottomLabel
+
                 objectName: "bottomLabel"
                 anchors.bottom: parent.bottom
                 anchors.left: parent.left
+                visible: graphArea._rangeLabelsFit
                 text: TmUtils.ValueFormat.label(root.yMin, root._valueKind)
                 font.family: TmUtils.Fonts.regular
                 font.pixelSize: 10
@@ -77,15 +100,24 @@ Item {
             }
 
             Text {
+                id: valueText
+
                 objectName: "valueText"
                 anchors.bottom: parent.bottom
                 anchors.right: parent.right
-                text: root.manager === null ? "--"
-                    : TmUtils.ValueFormat.value(throttle.currentValue, root._valueKind)
-                      + (root.manager.unit.length > 0 ? " " + root.manager.unit : "")
+                width: Math.min(implicitWidth, parent.width)
+                height: Math.min(implicitHeight, parent.height)
+                horizontalAlignment: Text.AlignRight
+                verticalAlignment: Text.AlignBottom
+                fontSizeMode: Text.Fit
+                minimumPixelSize: 7
+                text: LiveValue.text(root.manager, throttle.currentValue, root._valueKind)
+                      + (LiveValue.hasValue(root.manager) && root.manager.unit.length > 0 ? " " + root.manager.unit : "")
                 textFormat: Text.PlainText
                 font.family: TmUtils.Fonts.regular
-                font.pixelSize: 28
+                // Large and faint over a tall plot; under half the height of a low one, so that the
+                // range ends keep their corners.
+                font.pixelSize: Math.max(10, Math.min(28, graphArea.height * 0.45))
                 font.bold: true
                 color: TmUtils.Colors.textPrimary
                 opacity: 0.4

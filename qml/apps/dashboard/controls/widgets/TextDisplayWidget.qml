@@ -2,7 +2,8 @@ import QtQuick
 import imports.utils 1.0 as TmUtils
 import apps.dashboard
 
-// One signal's latest value as large text under its caption.
+// One signal's latest value as large text under its caption. The value comes first: it shrinks
+// to the widget, and the caption takes its row only while the value keeps room beneath it.
 Item {
     id: root
 
@@ -29,7 +30,8 @@ Item {
         anchors.topMargin: TmUtils.Sizing.marginMedium
         anchors.leftMargin: TmUtils.Sizing.marginMedium
         anchors.rightMargin: TmUtils.Sizing.marginMedium
-        height: implicitHeight
+        height: visible ? implicitHeight : 0
+        visible: root.height - implicitHeight - TmUtils.Sizing.marginMedium >= 2 * implicitHeight
         interfaceName: root.interfaceName
         signalName: root.signalName
         isBound: root.isBound
@@ -37,16 +39,25 @@ Item {
     }
 
     Item {
-        anchors.top: label.bottom
+        anchors.top: label.visible ? label.bottom : parent.top
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+        anchors.margins: TmUtils.Sizing.marginSmall
 
         Text {
             objectName: "valueText"
-            anchors.centerIn: parent
-            text: root.isBound ? TmUtils.ValueFormat.value(throttle.currentValue, root.manager.valueKind) : "--"
-            font.pixelSize: Math.max(0, Math.min(root.width, root.height) * 0.35)
+            anchors.fill: parent
+            text: LiveValue.text(root.manager, throttle.currentValue, root.isBound ? root.manager.valueKind : -1)
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
+            fontSizeMode: Text.Fit
+            minimumPixelSize: 6
+            opacity: LiveValue.opacity(root.manager)
+            font.pixelSize: Math.max(6, Math.min(root.width, root.height) * 0.35)
             font.weight: Font.Light
             color: TmUtils.Colors.textPrimary
         }

@@ -54,5 +54,11 @@ Item {
         font.bold: true
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
+        // A callout narrower than its text (the tape keeps it inside its body) shrinks the text,
+        // or breaks a notice onto a second line.
+        fontSizeMode: Text.Fit
+        minimumPixelSize: 7
+        wrapMode: Text.WordWrap
+        maximumLineCount: 2
     }
 }

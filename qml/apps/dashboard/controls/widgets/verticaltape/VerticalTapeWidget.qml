@@ -20,7 +20,7 @@ Item {
     readonly property real minorStep: majorStep / widget._subsPerUnit
     readonly property int labelDecimals: _decimalsFor(majorStep)
     readonly property int readoutDecimals: _decimalsFor(minorStep)
-    // Ticks glide only once the tape stands; animating while it is being built is of no use.
+    // The scale glides only once the tape stands; animating while it is being built is of no use.
     property bool _ready: false
 
     Component.onCompleted: _ready = true
@@ -39,6 +39,16 @@ Item {
     function formatValue(v, decimals) {
         const text = Number(v).toFixed(decimals)
         return unit.length > 0 ? text + " " + unit : text
+    }
+
+
+    // The readout's text with the unit, measured in the readout's font.
+    TextMetrics {
+        id: readoutMetrics
+
+        font.pixelSize: 13
+        font.bold: true
+        text: root.formatValue(throttle.currentValue, root.readoutDecimals)
     }
 
     ThrottledValueProxy {
@@ -78,7 +88,11 @@ Item {
         // Minor indexes are whole numbers held as reals: a value of 1e9 in steps of 0.2 is far
         // beyond a 32-bit integer. A value that is not finite leaves the scale where it stood.
         property real _centreSub: 0
-        readonly property real _firstSub: Math.floor(_centreSub) - Math.floor(_visibleSubs / 2)
+        // Where the scale stands on its way to _centreSub. The whole scale glides as one: the
+        // ticks are laid out around this position and carry no animation of their own, so the
+        // delegates that a change of height rebuilds never hold a running or pending animation.
+        property real _shownSub: _centreSub
+        readonly property real _firstSub: Math.floor(_shownSub) - Math.floor(_visibleSubs / 2)
         readonly property int _tickCount: _visibleSubs + 1
         readonly property string _widestLabel: {
             const a = majorLabel(Math.floor(_firstSub / 5))
@@ -106,6 +120,16 @@ Item {
         border.width: 2
         border.color: TmUtils.Colors.accent
         clip: true
+
+        // 600 px/s, and never longer than the throttle's interval, so that a far jump arrives
+        // before the next value does.
+        Behavior on _shownSub {
+            enabled: root._ready
+            SmoothedAnimation {
+                velocity: 600 / widget._subSpacing
+                duration: throttle.interval
+            }
+        }
 
         Connections {
             target: throttle
@@ -135,6 +159,7 @@ Item {
 
             objectName: "tickField"
             anchors.fill: parent
+            opacity: LiveValue.opacity(root.manager)
 
             Repeater {
                 objectName: "ticks"
@@ -152,15 +177,10 @@ Item {
                     height: widget._subSpacing
                     leftMargin: widget.border.width + 4
                     labelWidth: Math.ceil(labelMetrics.advanceWidth)
-                    y: widget.height / 2 - (subIndex - widget._centreSub) * widget._subSpacing - height / 2
+                    y: widget.height / 2 - (subIndex - widget._shownSub) * widget._subSpacing - height / 2
                     tier: isMajor ? 0 : 2
                     label: isMajor ? widget.majorLabel(unitIndex) : ""
-                    opacity: 1 - Math.min(_distance / (0.45 * widget.height), 0.8)
-
-                    Behavior on y {
-                        enabled: root._ready
-                        SmoothedAnimation { velocity: 600 }
-                    }
+                    opacity: 1 - Math.min(_distance / Math.max(1, 0.45 * widget.height), 0.8)
                 }
             }
         }
@@ -203,15 +223,24 @@ Item {
             opacity: 0.25
         }
 
+        // Never wider than the body: a narrow tape shows the value and leaves out the unit. Without
+        // a value it reads "Signal unavailable" or an em dash.
         TapeReadout {
+            id: readout
+
+            readonly property real _room: widget.width - 2 * widget.border.width
+            readonly property bool _unitFits: readoutMetrics.advanceWidth + _arrowWidth + 12 <= _room
+
             objectName: "tapeReadout"
-            width: implicitWidth
+            width: Math.min(implicitWidth, _room)
             height: implicitHeight
             anchors.right: parent.right
             anchors.rightMargin: 2
             anchors.verticalCenter: parent.verticalCenter
             z: 5
-            readoutText: root.formatValue(throttle.currentValue, root.readoutDecimals)
+            opacity: LiveValue.opacity(root.manager)
+            readoutText: !LiveValue.hasValue(root.manager) ? LiveValue.text(root.manager, 0, -1)
+                       : _unitFits ? readoutMetrics.text : Number(throttle.currentValue).toFixed(root.readoutDecimals)
         }
     }
 }

@@ -1,0 +1,126 @@
+// Memory that an external folder of many small Parquet files leaves behind: the logging views open a
+// folder of 10 000 small files through the analysis manager, then another, small folder. Measured as
+// the process's resident memory after each open has answered.
+
+#include "../log/benchratios.h"
+#include "analysis/loganalysismanager.h"
+#include "log/duckdbhandles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QEventLoop>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+constexpr int smallFileCount = 10'000;
+constexpr double MiB = 1024.0 * 1024.0;
+
+QString benchFolder()
+{
+    static QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/source-memory-bench-XXXXXX"));
+    return dir.path();
+}
+
+// Resident memory of this process in bytes.
+double residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// A folder of count Parquet files of one interface, 100 rows and 4 signals each, one second apart,
+// written as the archive writes them.
+QString folderOf(const QString &name, int count)
+{
+    const QString folder = QDir(benchFolder()).filePath(name);
+    if (QFileInfo::exists(folder))
+        return folder;
+    QDir().mkpath(folder);
+    Log::DuckDbDatabase database;
+    Log::DuckDbConnection connection;
+    if (!database.open(QString()) || !connection.connect(database))
+        return folder;
+    for (int file = 0; file < count; ++file) {
+        const QString path = QDir(folder).filePath(QStringLiteral("Bench%1-0.parquet").arg(file));
+        const QString sql = QStringLiteral(
+            "COPY (SELECT make_timestamp(1700000000000000 + %1::BIGINT * 1000000 + i * 1000) AS time, i * 1.5 AS "
+            "\"Bench::a\", i * 2.5 AS \"Bench::b\", sin(i) AS \"Bench::c\", cos(i) AS \"Bench::d\" FROM range(100) r(i)) "
+            "TO %2 (FORMAT PARQUET, COMPRESSION ZSTD, KV_METADATA { tm_interface: 'Bench', tm_columns: '[]' })")
+                .arg(file)
+                .arg(Log::sqlLiteral(path));
+        Log::DuckDbResult result;
+        if (!result.run(connection.handle(), sql)) {
+            std::fprintf(stderr, "fixture failed: %s\n", qPrintable(result.errorText()));
+            break;
+        }
+    }
+    return folder;
+}
+
+bool openFolder(LogAnalysisManager &manager, const QString &folder)
+{
+    QEventLoop loop;
+    bool ok = false;
+    QObject::connect(&manager, &LogAnalysisManager::opened, &loop, [&] {
+        ok = true;
+        loop.quit();
+    });
+    QObject::connect(&manager, &LogAnalysisManager::openFailed, &loop, [&](const QString &reason) {
+        std::fprintf(stderr, "open failed: %s\n", qPrintable(reason));
+        loop.quit();
+    });
+    if (!manager.openParquetDirectory(folder))
+        return false;
+    loop.exec();
+    return ok;
+}
+
+// Small folder, many-file folder, small folder again, on the one manager the logging views keep.
+void BM_SwitchAwayFromManyFiles(benchmark::State &state)
+{
+    const QString many = folderOf(QStringLiteral("many"), smallFileCount);
+    const QString small = folderOf(QStringLiteral("small"), 1);
+    for (auto _ : state) {
+        LogAnalysisManager manager;
+        openFolder(manager, small);
+        const double before = residentBytes();
+        openFolder(manager, many);
+        const double withMany = residentBytes();
+        openFolder(manager, small);
+        const double after = residentBytes();
+        state.counters["beforeMiB"] = before / MiB;
+        state.counters["withManyMiB"] = withMany / MiB;
+        state.counters["afterMiB"] = after / MiB;
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_SwitchAwayFromManyFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    RatioReporter reporter;
+    runBenchmarks(argc, argv, reporter);
+    const double before = reporter.counter("BM_SwitchAwayFromManyFiles", "beforeMiB");
+    const double withMany = reporter.counter("BM_SwitchAwayFromManyFiles", "withManyMiB");
+    const double after = reporter.counter("BM_SwitchAwayFromManyFiles", "afterMiB");
+    if (withMany > before) {
+        std::printf("(resident: %.1f MiB with a small folder, %.1f MiB with %d small files, %.1f MiB after "
+                    "switching back)\n",
+                    before, withMany, smallFileCount, after);
+        printRatio("memory kept after leaving the 10 000-file folder / memory it took", (after - before) / (withMany - before),
+                   0.15, false);
+    }
+    return 0;
+}
