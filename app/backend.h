@@ -172,6 +172,8 @@ public:
     Q_INVOKABLE QString defaultLogPath() const;
     /// Ends the current run and continues recording in a new one.
     Q_INVOKABLE void startNewRun();
+    /// Switches recording off as the program quits; the run's history says that quitting stopped it.
+    Q_INVOKABLE void stopLoggingForQuit();
     /// Id of the current run; empty while no run is open.
     QString currentRunId() const { return m_logConfig.sessionId; }
 
@@ -293,6 +295,8 @@ private:
     /// cannot be stored (then nothing changes).
     QString beginRun(const QDateTime &start, const QString &details);
     void completeRun(const QString &details);
+    void stopLogging(const QString &details);
+    void switchRecordingOff();
     static QString formatRunName(const QDateTime &time);
     static QString checkLogRootWritable(const QString &root);
     void onFileLogStatsReported(const QVariantMap &byInterface, qint64 totalBytes);

@@ -69,15 +69,7 @@ void Backend::setLoggingEnabled(bool enabled)
         return;
 
     if (!enabled) {
-        m_loggingEnabled = false;
-        m_logConfig.enabled = false;
-        completeRun(QStringLiteral("Logging disabled by user"));
-        m_logConfig.sessionId.clear();
-        m_logConfig.sessionStart = QDateTime();
-        m_runLogRoot.clear();
-        emit runStartTimeChanged();
-        m_comManager->setLogConfig(m_logConfig);
-        emit loggingEnabledChanged();
+        stopLogging(QStringLiteral("Logging disabled by user"));
         return;
     }
 
@@ -119,6 +111,32 @@ void Backend::setLoggingEnabled(bool enabled)
         m_recordingErrors.clear();
         emit recordingErrorsChanged();
     }
+    m_comManager->setLogConfig(m_logConfig);
+    emit loggingEnabledChanged();
+}
+
+void Backend::stopLoggingForQuit()
+{
+    if (m_loggingEnabled)
+        stopLogging(QStringLiteral("Logging stopped by quitting the program"));
+}
+
+// Closes the current run with the given details in its history; the caller checked that recording is on.
+void Backend::stopLogging(const QString &details)
+{
+    completeRun(details);
+    switchRecordingOff();
+}
+
+// Leaves the run that was completed: no run is open and the interfaces stop recording.
+void Backend::switchRecordingOff()
+{
+    m_loggingEnabled = false;
+    m_logConfig.enabled = false;
+    m_logConfig.sessionId.clear();
+    m_logConfig.sessionStart = QDateTime();
+    m_runLogRoot.clear();
+    emit runStartTimeChanged();
     m_comManager->setLogConfig(m_logConfig);
     emit loggingEnabledChanged();
 }
@@ -245,14 +263,7 @@ void Backend::startNewRun()
         // The old run is complete and no new one could be stored: recording ends here.
         qCritical().noquote() << "Backend::startNewRun - no new run:" << runFailure;
         m_announceOnArchive.insert(oldRunId);
-        m_loggingEnabled = false;
-        m_logConfig.enabled = false;
-        m_logConfig.sessionId.clear();
-        m_logConfig.sessionStart = QDateTime();
-        m_runLogRoot.clear();
-        emit runStartTimeChanged();
-        m_comManager->setLogConfig(m_logConfig);
-        emit loggingEnabledChanged();
+        switchRecordingOff();
         notify(RecordingSource, tr("Recording stopped"), Enums::NotificationSeverity::Error, runFailure);
         return;
     }

@@ -35,7 +35,7 @@ void quitOnTerminationSignals(QCoreApplication &application)
     QObject::connect(notifier, &QSocketNotifier::activated, &application, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(s_signalPipe[1], &byte, 1);
-        Backend::instance()->setLoggingEnabled(false);
+        Backend::instance()->stopLoggingForQuit();
         // Not quit(): in Qt 6 that first asks every window to close.
         QCoreApplication::exit(0);
     });

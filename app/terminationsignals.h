@@ -3,7 +3,7 @@
 class QCoreApplication;
 
 // Ends the program in order on SIGTERM, SIGINT or SIGHUP, without asking: recording is switched
-// off (its run completed) and the event loop ends with exit code 0, so that a session logout or a
+// off (its run completed as stopped by quitting) and the event loop ends with exit code 0, so that a session logout or a
 // Ctrl+C disconnects the interfaces and closes the recordings like a confirmed quit. The windows are
 // not asked to close: a window that refuses while interfaces are busy must not keep the program alive.
 void quitOnTerminationSignals(QCoreApplication &application);

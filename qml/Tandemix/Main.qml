@@ -179,6 +179,7 @@ ApplicationWindow {
         objectName: "aboutToQuitDialog"
         parent: Overlay.overlay
         anchors.centerIn: parent
+        recording: Backend.loggingEnabled
         onAccepted: root.disconnectAndQuit()
     }
 
@@ -268,13 +269,13 @@ ApplicationWindow {
         }
     }
 
-    // The window's toasts, newest at the bottom.
+    // The window's toasts, newest at the bottom, standing above the main view's status bar.
     TmPopups.ToastManager {
         id: toastManager
         objectName: "toastManager"
         anchors.left: parent.left
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 10
+        anchors.bottomMargin: 10 + (mainLoader.item && mainLoader.item.statusBarHeight ? mainLoader.item.statusBarHeight : 0)
         width: Math.min(parent.width, 500) - 20
     }
 
@@ -327,8 +328,7 @@ ApplicationWindow {
 
     function disconnectAndQuit() {
         quitPending = true
-        if (Backend.loggingEnabled)
-            Backend.loggingEnabled = false
+        Backend.stopLoggingForQuit()
         quitFallbackTimer.restart()
         Backend.disconnectAll()
     }
@@ -337,6 +337,9 @@ ApplicationWindow {
         quitPending = false
         quitFallbackTimer.stop()
         quitAccepted = true
+        // A recording still on (no interface was busy) ends here as stopped by the quit, instead of
+        // being found unfinished at the next start.
+        Backend.stopLoggingForQuit()
         rawConsoleWindow.mainAppShuttingDown()
         Qt.quit()
     }

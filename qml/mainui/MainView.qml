@@ -10,6 +10,9 @@ Item {
 
     property bool hasUnsavedSettingsChanges: false
     property int currentPageId: TmUtils.Constants.sessionsPageId
+    // The height the status bar takes at the foot of the view (0 in zen mode); the window's
+    // toasts stand above it.
+    readonly property real statusBarHeight: statusBar.height
 
     function onNavButtonClicked(id) {
         if (hasUnsavedSettingsChanges && id !== TmUtils.Constants.settingsPageId

@@ -42,9 +42,10 @@ struct Recorded
 };
 
 // The stored status of a run, read beside the driver's connection.
-QString runStatus(const QString &runId)
+// The first value that a query about one run answers from the program's database, read-only.
+QString askAboutRun(const QString &sql, const QString &runId)
 {
-    QString status;
+    QString answer;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("probe"));
         db.setDatabaseName(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
@@ -52,14 +53,27 @@ QString runStatus(const QString &runId)
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
         if (db.open()) {
             QSqlQuery query(db);
-            query.prepare(QStringLiteral("SELECT status FROM logging_sessions WHERE session_id = ?"));
+            query.prepare(sql);
             query.addBindValue(runId);
             if (query.exec() && query.next())
-                status = query.value(0).toString();
+                answer = query.value(0).toString();
         }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("probe"));
-    return status;
+    return answer;
+}
+
+QString runStatus(const QString &runId)
+{
+    return askAboutRun(QStringLiteral("SELECT status FROM logging_sessions WHERE session_id = ?"), runId);
+}
+
+// The details of the run's event stored last: how the run ended, once it has.
+QString lastRunEventDetails(const QString &runId)
+{
+    return askAboutRun(QStringLiteral("SELECT details FROM logging_session_events WHERE logging_session_id = ? "
+                                      "ORDER BY id DESC LIMIT 1"),
+                       runId);
 }
 
 QJsonObject doneSidecar(const QString &recording)
@@ -164,6 +178,7 @@ void TestRecordingCrash::terminationSignalEndsTheRecordingInOrder()
     QCOMPARE(reader.status(), Log::TdmxReader::Status::Complete);
     QVERIFY(reader.dataRows() > 0);
     QCOMPARE(runStatus(recorded.runId), QStringLiteral("Completed"));
+    QCOMPARE(lastRunEventDetails(recorded.runId), QStringLiteral("Logging stopped by quitting the program"));
     m_endedInOrder << recorded;
 }
 

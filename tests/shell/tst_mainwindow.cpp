@@ -190,13 +190,17 @@ private slots:
     void navigationButtonsShowTheirPages();
     void settingsAreaListsTheCorePages();
     void menusHoldTheirEntries();
+    void aboutBoxShowsEachNoticeLineOnOneRow();
     void zenShortcuts();
     void statusBarConnectsRecordsAndStops();
     void errorsRaiseTheBadgeAndToasts();
+    void toastsStandAboveTheStatusBarAndLineUp();
     void rawConsoleShowsFramesOfDemo();
     void loggingPageShowsTheRecording();
     void loggingPageFindsEventsAndPlotsDraggedSignals();
+    void quitConfirmationTellsAboutTheRecording();
     void closingWhileConnectedAsksThenQuitsDisconnected();
+    void quittingEndsTheRecordingAsAQuit();
 
 private:
     QQuickItem *mainView() const;
@@ -212,6 +216,7 @@ private:
     UpdateManagerStandIn m_updates;
     QElapsedTimer m_sinceCreation;
     qint64 m_mainViewAfterMs = -1;
+    QString m_quitRunId;
 };
 
 void TestMainWindow::initTestCase()
@@ -298,6 +303,13 @@ void TestMainWindow::upgradeShowsWhatsNewThenTheHeldBackUpdate()
     QTRY_VERIFY(whatsNew->property("opened").toBool());
     QVERIFY(!m_window->findChild<QObject *>(QStringLiteral("welcomeDialog"))->property("visible").toBool());
     QVERIFY(whatsNew->property("notes").toString().size() > 0);
+    // The dialog's title heads the notes; their own top heading does not stand beneath it again.
+    auto *notesText = m_window->findChild<QQuickItem *>(QStringLiteral("notesText"));
+    QVERIFY(notesText);
+    const QString notes = whatsNew->property("notes").toString();
+    const QString shown = notesText->property("text").toString();
+    QVERIFY(notes.startsWith(QLatin1String("# ")));
+    QVERIFY(!shown.startsWith(QLatin1String("# ")) && !shown.isEmpty() && notes.endsWith(shown));
     // The start-up check found an update while the card was up: it waits.
     QVERIFY(m_window->property("_updatePromptPending").toBool());
     QVERIFY(!update->property("visible").toBool());
@@ -393,6 +405,32 @@ void TestMainWindow::menusHoldTheirEntries()
     QVERIFY(quit);
     const QVariant shortcut = quit->property("shortcut");
     QCOMPARE(QKeySequence(QKeySequence::StandardKey(shortcut.toInt())), QKeySequence(QKeySequence::Quit));
+}
+
+// The notices are fixed-width text: each of their lines fits the about box's column, so none
+// breaks into a long row and a stub.
+void TestMainWindow::aboutBoxShowsEachNoticeLineOnOneRow()
+{
+    QObject *help = m_window->findChild<QObject *>(QStringLiteral("helpMenu"));
+    auto *dialog = m_window->findChild<QObject *>(QStringLiteral("aboutDialog"));
+    QVERIFY(help && dialog);
+    QQuickItem *aboutEntry = nullptr;
+    QMetaObject::invokeMethod(help, "itemAt", Q_RETURN_ARG(QQuickItem *, aboutEntry),
+                              Q_ARG(int, help->property("count").toInt() - 1));
+    QVERIFY(aboutEntry);
+    QCOMPARE(aboutEntry->property("text").toString(), QStringLiteral("About Tandemix"));
+    QMetaObject::invokeMethod(qvariant_cast<QObject *>(aboutEntry->property("action")), "trigger");
+    QTRY_VERIFY(dialog->property("opened").toBool());
+
+    auto *content = qvariant_cast<QQuickItem *>(dialog->property("contentItem"));
+    QQuickItem *notices = itemsNamed(content, [](const QString &name) { return name == QLatin1String("noticesArea"); }).value(0);
+    QVERIFY(notices);
+    const QString text = notices->property("text").toString();
+    QVERIFY(text.contains(QLatin1String("Permission is hereby granted")));
+    QCOMPARE(notices->property("lineCount").toInt(), int(text.count(QLatin1Char('\n')) + 1));
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("about.png"))));
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QTRY_VERIFY(!dialog->property("visible").toBool());
 }
 
 void TestMainWindow::zenShortcuts()
@@ -573,6 +611,45 @@ void TestMainWindow::errorsRaiseTheBadgeAndToasts()
     QTRY_VERIFY(badge->isVisible());
     QCOMPARE(badge->property("color").value<QColor>(), QColor(QStringLiteral("#f44336")));
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("status-bar-badge.png"))));
+}
+
+void TestMainWindow::toastsStandAboveTheStatusBarAndLineUp()
+{
+    QQuickItem *bar = statusBar();
+    auto *toasts = m_window->findChild<QQuickItem *>(QStringLiteral("toastManager"));
+    QVERIFY(bar && toasts);
+    const QString sentence = QStringLiteral("the device closed the port while a frame was on its way; ");
+    const QString longText = QStringLiteral("Com error from Demo - ") + sentence.repeated(2);
+    const QString endlessText = QStringLiteral("Com error from Demo - ") + sentence.repeated(40);
+    emit Backend::instance()->errorOccurred(endlessText);
+    emit Backend::instance()->notificationRequested(QStringLiteral("Saved"), Enums::NotificationSeverity::Success);
+    emit Backend::instance()->errorOccurred(longText);
+    const auto message = [&](int index) {
+        QQuickItem *toast = itemAtIndex(toasts, index);
+        return toast ? toast->findChild<QQuickItem *>(QStringLiteral("toastMessage")) : nullptr;
+    };
+    QTRY_VERIFY(message(0) && message(1) && message(2));
+    QTRY_VERIFY(itemAtIndex(toasts, 2)->opacity() > 0);
+    QCOMPARE(message(0)->property("text").toString(), longText);
+
+    // The stack ends above the status bar, and every text starts at the same place.
+    const QRectF barBox = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+    const qreal textStart = message(0)->mapToScene(QPointF(0, 0)).x();
+    for (int index = 0; index < 3; ++index) {
+        QQuickItem *toast = itemAtIndex(toasts, index);
+        const QRectF box = toast->mapRectToScene(QRectF(0, 0, toast->width(), toast->height()));
+        QVERIFY2(box.bottom() <= barBox.top() && box.top() >= 0, qPrintable(QString::number(box.bottom())));
+        QCOMPARE(message(index)->mapToScene(QPointF(0, 0)).x(), textStart);
+        const QRectF textBox = message(index)->mapRectToScene(QRectF(0, 0, message(index)->width(), message(index)->height()));
+        QVERIFY(box.contains(textBox));
+    }
+    // A long text wraps whole; an endless one is cut after a few lines.
+    QVERIFY(message(0)->property("lineCount").toInt() > 1);
+    QVERIFY(!message(0)->property("truncated").toBool());
+    QCOMPARE(message(1)->property("lineCount").toInt(), 1);
+    QVERIFY(message(2)->property("truncated").toBool());
+    QCOMPARE(message(2)->property("lineCount").toInt(), itemAtIndex(toasts, 2)->property("maximumLines").toInt());
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("toasts.png"))));
 }
 
 void TestMainWindow::rawConsoleShowsFramesOfDemo()
@@ -953,6 +1030,42 @@ void TestMainWindow::loggingPageFindsEventsAndPlotsDraggedSignals()
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("logging-conditions.png"))));
 }
 
+void TestMainWindow::quitConfirmationTellsAboutTheRecording()
+{
+    Backend *backend = Backend::instance();
+    QVERIFY(backend->anyComInterfaceIsBusy());
+    backend->setLoggingEnabled(true);
+    QVERIFY(backend->loggingEnabled());
+    m_quitRunId = backend->currentRunId();
+    auto *dialog = m_window->findChild<QObject *>(QStringLiteral("aboutToQuitDialog"));
+    QVERIFY(dialog);
+
+    QMetaObject::invokeMethod(m_window, "close");
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    auto *content = qvariant_cast<QQuickItem *>(dialog->property("contentItem"));
+    const auto named = [content](const QString &name) {
+        const QList<QQuickItem *> items = itemsNamed(content, [&name](const QString &objectName) { return objectName == name; });
+        return items.isEmpty() ? nullptr : items.first();
+    };
+    QQuickItem *recordingLine = named(QStringLiteral("recordingLine"));
+    QQuickItem *question = named(QStringLiteral("question"));
+    QVERIFY(recordingLine && question);
+    QVERIFY(recordingLine->isVisible());
+    QCOMPARE(recordingLine->property("text").toString(), QStringLiteral("Recording is on: quitting stops the recording."));
+    QCOMPARE(question->property("text").toString(), QStringLiteral("Sure you want to disconnect and quit?"));
+    QVERIFY(recordingLine->y() + recordingLine->height() <= question->y());
+    QVERIFY(question->y() + question->height() <= content->height());
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("quit-confirmation-recording.png"))));
+
+    // Cancel leaves the recording and the connection as they were.
+    auto *footer = qvariant_cast<QQuickItem *>(dialog->property("footer"));
+    click(itemsNamed(footer, [](const QString &name) { return name == QLatin1String("cancelButton"); }).value(0));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QVERIFY(backend->loggingEnabled());
+    QCOMPARE(backend->currentRunId(), m_quitRunId);
+    QVERIFY(backend->anyComInterfaceIsBusy());
+}
+
 void TestMainWindow::closingWhileConnectedAsksThenQuitsDisconnected()
 {
     connectDemo();
@@ -975,6 +1088,34 @@ void TestMainWindow::closingWhileConnectedAsksThenQuitsDisconnected()
     QVERIFY(m_window->property("quitAccepted").toBool());
     auto *consoleWindow = m_window->findChild<QQuickWindow *>(QStringLiteral("rawConsoleWindow"));
     QTRY_VERIFY(!consoleWindow->isVisible());
+}
+
+void TestMainWindow::quittingEndsTheRecordingAsAQuit()
+{
+    const QString stoppedByQuit = QStringLiteral("Logging stopped by quitting the program");
+    Backend *backend = Backend::instance();
+    const auto lastEvent = [backend](const QString &runId) {
+        const QVariantList events = backend->loggingSessionEvents(runId);
+        return events.isEmpty() ? QVariantMap() : events.constLast().toMap();
+    };
+    // The confirmed quit closed the run that was on.
+    QVERIFY(!m_quitRunId.isEmpty());
+    QCOMPARE(lastEvent(m_quitRunId).value(QStringLiteral("eventType")).toString(), QStringLiteral("Completed"));
+    QCOMPARE(lastEvent(m_quitRunId).value(QStringLiteral("details")).toString(), stoppedByQuit);
+
+    // File > Quit with nothing busy quits at once: a recording still on ends the same way, not
+    // left open to be found unfinished at the next start.
+    QVERIFY(!backend->anyComInterfaceIsBusy());
+    backend->setLoggingEnabled(true);
+    const QString runId = backend->currentRunId();
+    QVERIFY(!runId.isEmpty());
+    QSignalSpy quitSpy(m_engine.get(), &QQmlEngine::quit);
+    QMetaObject::invokeMethod(m_window->findChild<QObject *>(QStringLiteral("quitAction")), "trigger");
+    QTRY_COMPARE(quitSpy.count(), 1);
+    QVERIFY(!backend->loggingEnabled());
+    QCOMPARE(lastEvent(runId).value(QStringLiteral("details")).toString(), stoppedByQuit);
+    QCOMPARE(backend->loggingSession(runId).value(QStringLiteral("status")).toInt(),
+             int(Enums::LoggingSessionStatus::Completed));
 }
 
 int main(int argc, char *argv[])

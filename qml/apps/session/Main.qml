@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Tandemix
 import imports.utils 1.0 as TmUtils
 import imports.commonstores 1.0 as TmStores
+import imports.popups 1.0 as TmPopups
 import apps.session
 
 // The root of the sessions page: creates the page's stores and state records, lays out the
@@ -312,7 +313,7 @@ Item {
         }
     }
 
-    Dialog {
+    TmPopups.TmDialog {
         id: confirmSwitchDialog
 
         objectName: "confirmSwitchDialog"
@@ -348,7 +349,7 @@ Item {
         }
     }
 
-    Dialog {
+    TmPopups.TmDialog {
         id: busyActiveSessionDialog
 
         objectName: "busyActiveSessionDialog"
@@ -367,7 +368,7 @@ Item {
     }
 
     // Every deletion is asked for, naming what goes; the active session's says that it is active.
-    component DeleteSessionDialog: Dialog {
+    component DeleteSessionDialog: TmPopups.TmDialog {
         id: deleteDialog
 
         property string question: ""
@@ -409,7 +410,7 @@ Item {
     }
 
     // Refusals of the page: an interface that is still connected, or busy in another session.
-    Dialog {
+    TmPopups.TmDialog {
         id: noticeDialog
 
         objectName: "noticeDialog"

@@ -54,7 +54,7 @@ Rectangle {
             objectName: "titleLabel"
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
-            text: root.title.toUpperCase()
+            text: TmUtils.NameFormat.line(root.title).toUpperCase()
             textFormat: Text.PlainText
             font.pixelSize: TmUtils.Sizing.fontSizeSmall
             font.bold: true

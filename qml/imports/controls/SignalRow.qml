@@ -53,7 +53,7 @@ Rectangle {
             objectName: "labelText"
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
-            text: root.label
+            text: TmUtils.NameFormat.line(root.label)
             textFormat: Text.PlainText
             font.pixelSize: TmUtils.Sizing.fontSizeSmall
             color: root.emphasized ? TmUtils.Colors.textPrimary : TmUtils.Colors.textSecondary

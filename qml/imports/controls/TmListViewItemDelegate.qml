@@ -46,7 +46,8 @@ Rectangle {
 
             Label {
                 Layout.fillWidth: true
-                text: root.itemTitle
+                text: TmUtils.NameFormat.line(root.itemTitle)
+                textFormat: Text.PlainText
                 font.pixelSize: TmUtils.Sizing.fontSizeMedium
                 font.bold: root.selected
                 color: TmUtils.Colors.textPrimary

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls.Material
 import imports.utils 1.0 as TmUtils
 
-// A Material tab with a remove cross; the cross only asks the view to remove the tab.
+// A Material tab with a remove cross; the cross only asks the view to remove the tab. The tab's
+// text is a name, shown on one line.
 TabButton {
     id: root
 
@@ -14,13 +15,14 @@ TabButton {
 
         Text {
             id: tabText
+            objectName: "tabText"
 
             anchors.left: parent.left
             anchors.leftMargin: 16
             anchors.right: removeButton.left
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            text: root.text
+            text: TmUtils.NameFormat.line(root.text)
             textFormat: Text.PlainText
             font.family: TmUtils.Fonts.regular
             font.bold: root.checked

@@ -58,7 +58,7 @@ ComboBox {
 
     model: _filteredNames
     currentIndex: _filteredNames.indexOf(selectedText)
-    displayText: selectedText.length > 0 ? selectedText : placeholderText
+    displayText: selectedText.length > 0 ? TmUtils.NameFormat.line(selectedText) : placeholderText
 
     onActivated: index => _pick(index)
 
@@ -72,7 +72,7 @@ ComboBox {
         highlighted: control.highlightedIndex === index
 
         contentItem: Text {
-            text: delegate.modelData
+            text: TmUtils.NameFormat.line(delegate.modelData)
             textFormat: Text.PlainText
             color: TmUtils.Colors.textPrimary
             font: control.font

@@ -8,7 +8,7 @@ import imports.utils 1.0 as TmUtils
 Item {
     id: root
 
-    property alias text: _title.text
+    property string text: ""
     property alias pixelSize: _title.font.pixelSize
     property real verticalPadding: 12
     property bool showIcon: false
@@ -56,7 +56,10 @@ Item {
 
             TmControls.TmH2 {
                 id: _title
+                objectName: "tabTitle"
 
+                text: TmUtils.NameFormat.line(root.text)
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignCenter
                 Layout.fillWidth: true
                 visible: text !== ""

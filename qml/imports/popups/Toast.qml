@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import imports.utils 1.0 as TmUtils
 import imports.controls 1.0 as TmControls
 
-// One notification: a coloured strip with an icon and one line of text that fades in, holds and
-// fades out, then reports `finished`.
+// One notification: a coloured strip with an icon and its text that fades in, holds and fades
+// out, then reports `finished`.
 Rectangle {
     id: toastRoot
 
@@ -15,6 +15,8 @@ Rectangle {
     property real time: defaultTime
     readonly property real fadeTime: 400
     property real margin: TmUtils.Sizing.marginLarge
+    // Lines a long text may take before it is cut.
+    readonly property int maximumLines: 4
 
     signal finished(string toastText)
 
@@ -75,17 +77,21 @@ Rectangle {
             fillMode: Image.PreserveAspectFit
         }
 
+        // The text takes the rest of the row, so every toast's text starts at the same place;
+        // a long text wraps to a few lines (the event log keeps it whole).
         Label {
             id: message
             objectName: "toastMessage"
+            Layout.fillWidth: true
+            Layout.rightMargin: toastRoot.margin
             Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
-            Layout.maximumWidth: Math.max(0, toastRoot.width - 18 - TmUtils.Sizing.fontSizeLarge - 12)
             textFormat: Text.PlainText
             color: TmUtils.Colors.primaryText
             font.family: TmUtils.Fonts.regular
             font.pixelSize: TmUtils.Sizing.fontSizeMedium
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            maximumLineCount: toastRoot.maximumLines
             elide: Text.ElideRight
-            maximumLineCount: 1
         }
     }
 

@@ -55,6 +55,8 @@ QtObject {
     property string infoText: "#ffffff"
 
     property string transparent: "transparent"
+    // Covers the window behind a modal dialog, the same in either theme.
+    property color dialogDim: Qt.rgba(0, 0, 0, 0.5)
 
     property string alertWarning: "#FFBF00"
     property string alertWarningText: "#343434"

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import imports.utils 1.0 as TmUtils
 import imports.video
@@ -24,6 +25,12 @@ Popup {
     focus: true
     padding: TmUtils.Sizing.marginLarge
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Its choices and Apply take the theme's accent, and it dims the window as every dialog does.
+    Material.accent: TmUtils.Colors.accent
+
+    Overlay.modal: Rectangle {
+        color: TmUtils.Colors.dialogDim
+    }
 
     background: Rectangle {
         color: TmUtils.Colors.surface

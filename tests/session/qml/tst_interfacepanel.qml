@@ -106,6 +106,8 @@ TestCase {
         compare(notice.title, "Cannot Remove Interface")
         compare(notice.message, "Disconnect \"Demo\" before removing it.")
         notice.close()
+        // The dialog blocks the page until its closing transition has run.
+        tryVerify(() => !notice.visible)
         compare(SessionDetailsManager.comInstanceNames, ["Demo"])
 
         mouseClick(disconnectButton)

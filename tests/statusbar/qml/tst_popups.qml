@@ -134,6 +134,8 @@ TestCase {
         const accepted = spy(dialog, "accepted")
         compare(dialog.width, 540)
         compare(dialog.height, 400)
+        // The line about a running recording shows only while one runs.
+        verify(!findChild(dialog.contentItem, "recordingLine").visible)
         dialog.open()
         tryCompare(dialog, "opened", true)
         keyClick(Qt.Key_Escape)
@@ -253,6 +255,23 @@ TestCase {
     function test_whatsNewLinks(data) {
         const dialog = createTemporaryQmlObject("import imports.popups 1.0; WhatsNewDialog {}", testCase)
         compare(dialog.isOwnSiteLink(data.link), data.opens)
+    }
+
+    function test_whatsNewNotesStandUnderTheTitle_data() {
+        return [
+            { tag: "top heading", notes: "# Release notes\n\n## 1.1.4\n\n- Fix", shown: "## 1.1.4\n\n- Fix" },
+            { tag: "top heading without a blank line", notes: "# Notes\n- Fix", shown: "- Fix" },
+            { tag: "no top heading", notes: "## 1.1.4\n\n- Fix", shown: "## 1.1.4\n\n- Fix" },
+            { tag: "heading further down", notes: "Intro\n\n# Later", shown: "Intro\n\n# Later" },
+            { tag: "hash without a space", notes: "#tag first", shown: "#tag first" },
+        ]
+    }
+
+    // The dialog's own title heads the notes; a title at the top of the notes would repeat it.
+    function test_whatsNewNotesStandUnderTheTitle(data) {
+        const dialog = createTemporaryQmlObject("import imports.popups 1.0; WhatsNewDialog { version: '1.1.4' }", testCase)
+        dialog.notes = data.notes
+        compare(findChild(dialog.contentItem, "notesText").text, data.shown)
     }
 
     function test_onboardingDialogsFocusTheirButton_data() {

@@ -1,11 +1,14 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQml.Models
+import QtQuick.Controls
 import QtQuick.Controls.Material
 import imports.utils 1.0 as TmUtils
 import imports.controls 1.0 as TmControls
+import imports.popups 1.0 as TmPopups
+import imports.video 1.0 as TmVideo
 
-// One page with every basic control, for a look by eye.
+// One page with every basic control and the dialogs on their shared base, for a look by eye.
 Rectangle {
     id: page
 
@@ -27,6 +30,18 @@ Rectangle {
 
     function openMenu() {
         menu.popup(menuAnchor, 0, 0)
+    }
+
+    // The accent as the theme has it and as a control inherits it.
+    readonly property color accent: TmUtils.Colors.accent
+    function accentOf(control) {
+        return control.Material.accent
+    }
+    function setAccent(key) {
+        TmUtils.ThemeManager.setAccentByKey(key)
+    }
+    function setTheme(name) {
+        TmUtils.ThemeManager.setTheme(name)
     }
 
     ColumnLayout {
@@ -157,5 +172,25 @@ Rectangle {
         TmControls.TmContextMenuSeparator {}
         TmControls.TmContextMenuItem { text: "Disabled entry"; enabled: false }
         TmControls.TmContextMenuItem { text: "Reset zoom" }
+    }
+
+    // The dialogs, each opened by the test on its own.
+    TmPopups.AboutToQuitDialog {
+        objectName: "aboutToQuitDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        recording: true
+    }
+    TmPopups.TmDialog {
+        objectName: "titledDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: "A dialog with a title"
+        standardButtons: Dialog.Ok | Dialog.Cancel
+        Label { text: "Its buttons come from the standard set." }
+    }
+    TmVideo.VideoSourceDialog {
+        objectName: "videoSourceDialog"
     }
 }

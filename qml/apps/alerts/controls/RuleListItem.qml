@@ -55,7 +55,8 @@ Rectangle {
             Text {
                 objectName: "ruleNameText"
                 Layout.fillWidth: true
-                text: root.ruleName
+                text: TmUtils.NameFormat.line(root.ruleName)
+                textFormat: Text.PlainText
                 color: root.enabledRule ? TmUtils.Colors.primaryText : TmUtils.Colors.textDisabled
                 font.pixelSize: TmUtils.Sizing.fontSizeSmall
                 font.bold: true
@@ -64,7 +65,8 @@ Rectangle {
 
             Text {
                 Layout.fillWidth: true
-                text: root.signalName
+                text: TmUtils.NameFormat.line(root.signalName)
+                textFormat: Text.PlainText
                 color: TmUtils.Colors.primaryText
                 font.pixelSize: TmUtils.Sizing.fontSizeSmall
                 font.family: TmUtils.Fonts.jetBrainsMono

@@ -173,7 +173,8 @@ Rectangle {
 
                     Text {
                         Layout.fillWidth: true
-                        text: alertRow.ruleName
+                        text: TmUtils.NameFormat.line(alertRow.ruleName)
+                        textFormat: Text.PlainText
                         color: TmUtils.Colors.textPrimary
                         font.pixelSize: TmUtils.Sizing.fontSizeMedium
                         font.bold: true
@@ -182,7 +183,8 @@ Rectangle {
 
                     Text {
                         Layout.fillWidth: true
-                        text: alertRow.signalName
+                        text: TmUtils.NameFormat.line(alertRow.signalName)
+                        textFormat: Text.PlainText
                         color: TmUtils.Colors.textTertiary
                         font.pixelSize: TmUtils.Sizing.fontSizeSmall
                         elide: Text.ElideRight
@@ -247,7 +249,8 @@ Rectangle {
 
                     Text {
                         Layout.fillWidth: true
-                        text: alertRow.ruleName
+                        text: TmUtils.NameFormat.line(alertRow.ruleName)
+                        textFormat: Text.PlainText
                         color: TmUtils.Colors.textPrimary
                         font.pixelSize: TmUtils.Sizing.fontSizeMedium
                         font.bold: true
@@ -268,7 +271,8 @@ Rectangle {
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: alertRow.signalName
+                        text: TmUtils.NameFormat.line(alertRow.signalName)
+                        textFormat: Text.PlainText
                         color: TmUtils.Colors.textPrimary
                         font.pixelSize: TmUtils.Sizing.fontSizeSmall
                         font.family: TmUtils.Fonts.jetBrainsMono

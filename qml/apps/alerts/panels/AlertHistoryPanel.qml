@@ -172,7 +172,8 @@ Rectangle {
                     objectName: "ruleCell"
                     Layout.fillWidth: true
                     Layout.leftMargin: TmUtils.Sizing.marginMedium
-                    text: historyRow.ruleName
+                    text: TmUtils.NameFormat.line(historyRow.ruleName)
+                    textFormat: Text.PlainText
                     color: TmUtils.Colors.textPrimary
                     font.pixelSize: TmUtils.Sizing.fontSizeSmall
                     elide: Text.ElideRight
@@ -181,7 +182,8 @@ Rectangle {
                 Text {
                     objectName: "signalCell"
                     Layout.preferredWidth: root.signalColumnWidth
-                    text: historyRow.signalName
+                    text: TmUtils.NameFormat.line(historyRow.signalName)
+                    textFormat: Text.PlainText
                     color: TmUtils.Colors.textTertiary
                     font.pixelSize: TmUtils.Sizing.fontSizeSmall
                     font.family: TmUtils.Fonts.jetBrainsMono

@@ -16,7 +16,8 @@ Item {
     property int secondaryPixelSize: stacked || isVertical ? Math.max(8, pixelSize - 2) : pixelSize
     property int horizontalAlignment: Text.AlignLeft
 
-    readonly property string _signalText: signalName.length > 0 ? signalName : "No signal"
+    readonly property string _signalText: signalName.length > 0 ? TmUtils.NameFormat.line(signalName) : "No signal"
+    readonly property string _interfaceText: TmUtils.NameFormat.line(interfaceName)
     readonly property color _primaryColor: isBound ? TmUtils.Colors.textPrimary : TmUtils.Colors.textTertiary
     readonly property color _secondaryColor: isBound ? TmUtils.Colors.textSecondary : TmUtils.Colors.textTertiary
     readonly property bool _hasInterface: interfaceName.length > 0
@@ -58,7 +59,7 @@ Item {
             objectName: "secondaryText"
             visible: root._hasInterface
             width: Math.max(0, inlineRow.width - primaryText.width - inlineRow.spacing)
-            text: root.interfaceName
+            text: root._interfaceText
             textFormat: Text.PlainText
             font.family: TmUtils.Fonts.regular
             font.pixelSize: root.secondaryPixelSize
@@ -96,7 +97,7 @@ Item {
             objectName: "stackedSecondaryText"
             visible: root._hasInterface
             width: stackedColumn.width
-            text: root.interfaceName
+            text: root._interfaceText
             textFormat: Text.PlainText
             font.family: TmUtils.Fonts.regular
             font.pixelSize: root.secondaryPixelSize
@@ -139,7 +140,7 @@ Item {
                 objectName: "verticalSecondaryText"
                 visible: root._hasInterface
                 width: parent.width
-                text: root.interfaceName
+                text: root._interfaceText
                 textFormat: Text.PlainText
                 font.family: TmUtils.Fonts.regular
                 font.pixelSize: root.secondaryPixelSize

@@ -72,7 +72,7 @@ Rectangle {
             id: sessionNameLabel
 
             objectName: "sessionNameLabel"
-            text: root.activeSessionName
+            text: TmUtils.NameFormat.line(root.activeSessionName)
             textFormat: Text.PlainText
             font.family: TmUtils.Fonts.regular
             font.pixelSize: TmUtils.Sizing.fontSizeMedium

@@ -219,7 +219,7 @@ ColumnLayout {
             Label {
                 objectName: "nameLabel"
                 Layout.fillWidth: true
-                text: parRow.modelData.name
+                text: TmUtils.NameFormat.line(parRow.modelData.name)
                 textFormat: Text.PlainText
                 font.pixelSize: TmUtils.Sizing.fontSizeSmall
                 color: TmUtils.Colors.textPrimary

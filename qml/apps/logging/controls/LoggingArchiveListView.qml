@@ -101,7 +101,7 @@ Item {
                         Label {
                             objectName: "sessionName"
                             Layout.fillWidth: true
-                            text: String(groupDelegate.sessionName).toUpperCase()
+                            text: TmUtils.NameFormat.line(String(groupDelegate.sessionName)).toUpperCase()
                             textFormat: Text.PlainText
                             font.bold: true
                             font.pixelSize: TmUtils.Sizing.fontSizeSmall
@@ -194,7 +194,7 @@ Item {
                                 Label {
                                     objectName: "runName"
                                     Layout.fillWidth: true
-                                    text: runDelegate.run && runDelegate.run.name ? runDelegate.run.name : ""
+                                    text: runDelegate.run && runDelegate.run.name ? TmUtils.NameFormat.line(runDelegate.run.name) : ""
                                     textFormat: Text.PlainText
                                     font.pixelSize: TmUtils.Sizing.fontSizeSmall
                                     color: TmUtils.Colors.textPrimary

@@ -92,7 +92,7 @@ ColumnLayout {
         Label {
             objectName: "runName"
             Layout.fillWidth: true
-            text: root.logRunState.name
+            text: TmUtils.NameFormat.line(root.logRunState.name)
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font.pixelSize: 18
@@ -148,7 +148,7 @@ ColumnLayout {
         Label {
             objectName: "sessionValue"
             Layout.fillWidth: true
-            text: root.logRunState.parentSessionName
+            text: TmUtils.NameFormat.line(root.logRunState.parentSessionName)
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font.pixelSize: 12

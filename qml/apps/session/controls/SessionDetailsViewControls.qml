@@ -77,7 +77,7 @@ Item {
             Layout.maximumWidth: implicitWidth
             Layout.minimumWidth: Math.min(implicitWidth, 40)
             elide: Text.ElideRight
-            text: root.sessionName
+            text: TmUtils.NameFormat.line(root.sessionName)
             textFormat: Text.PlainText
             font.family: TmUtils.Fonts.regular
             font.pixelSize: TmUtils.Sizing.fontSizeMedium

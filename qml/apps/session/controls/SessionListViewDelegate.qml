@@ -49,7 +49,7 @@ Rectangle {
             Label {
                 objectName: "titleLabel"
                 Layout.fillWidth: true
-                text: root.itemTitle
+                text: TmUtils.NameFormat.line(root.itemTitle)
                 textFormat: Text.PlainText
                 font.pixelSize: 14
                 font.bold: root.activeItem

@@ -52,7 +52,7 @@ Item {
         }
         Label {
             objectName: "signalName"
-            text: delegateItem.signalname
+            text: TmUtils.NameFormat.line(delegateItem.signalname)
             textFormat: Text.PlainText
             font.pixelSize: 13
             elide: Text.ElideRight

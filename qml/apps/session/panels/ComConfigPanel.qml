@@ -86,7 +86,7 @@ Item {
 
             Label {
                 objectName: "instanceLabel"
-                text: root.viewState.currentInstanceName
+                text: TmUtils.NameFormat.line(root.viewState.currentInstanceName)
                 textFormat: Text.PlainText
                 color: TmUtils.Colors.textSecondary
                 font.bold: true

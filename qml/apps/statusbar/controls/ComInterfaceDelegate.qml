@@ -44,7 +44,7 @@ Rectangle {
         Label {
             id: nameLbl
             objectName: "nameLabel"
-            text: delegateRect.name
+            text: TmUtils.NameFormat.line(delegateRect.name)
             textFormat: Text.PlainText
             color: TmUtils.Colors.textPrimary
 

@@ -42,7 +42,7 @@ TmPopups.TmDialog {
     }
 
     // The box accepts or rejects the dialog by each button's role.
-    footer: DialogButtonBox {
+    footer: TmPopups.TmDialogButtonBox {
         TmControls.TmButton {
             objectName: "cancelButton"
             text: qsTr("Cancel")

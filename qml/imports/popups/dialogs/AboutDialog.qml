@@ -101,7 +101,7 @@ TmDialog {
         }
     }
 
-    footer: DialogButtonBox {
+    footer: TmDialogButtonBox {
         TmControls.TmButton {
             objectName: "copySystemInfoButton"
             text: qsTr("Copy system info")

@@ -99,7 +99,7 @@ TmDialog {
     }
 
     // "Later" rejects and "Download" accepts through their roles.
-    footer: DialogButtonBox {
+    footer: TmDialogButtonBox {
         id: buttonBox
 
         TmControls.TmButton {

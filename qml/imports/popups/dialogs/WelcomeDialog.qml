@@ -166,7 +166,7 @@ TmDialog {
         }
     }
 
-    footer: DialogButtonBox {
+    footer: TmDialogButtonBox {
         TmControls.TmButton {
             id: getStartedButton
             objectName: "getStartedButton"

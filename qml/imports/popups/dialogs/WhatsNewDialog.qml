@@ -18,6 +18,11 @@ TmDialog {
         return /^https:\/\/(www\.)?tandemix\.io(\/|$)/.test(link)
     }
 
+    // The notes without a level-1 heading at their top: the dialog's own title stands there.
+    function notesBelowTitle(text) {
+        return text.replace(/^#[ \t]+[^\n]*(\n[ \t]*)*/, "")
+    }
+
     width: parent ? Math.min(560, parent.width - 32) : 560
     height: parent ? Math.min(implicitHeight, parent.height - 64) : implicitHeight
     modal: true
@@ -64,7 +69,7 @@ TmDialog {
             id: notesText
             objectName: "notesText"
             width: scroll.availableWidth
-            text: root.notes
+            text: root.notesBelowTitle(root.notes)
             textFormat: Text.MarkdownText
             wrapMode: Text.WordWrap
             color: TmUtils.Colors.textSecondary
@@ -82,7 +87,7 @@ TmDialog {
         }
     }
 
-    footer: DialogButtonBox {
+    footer: TmDialogButtonBox {
         TmControls.TmButton {
             id: gotItButton
             objectName: "gotItButton"
