@@ -1032,6 +1032,7 @@ void TestMainWindow::loggingPageFindsEventsAndPlotsDraggedSignals()
 
 void TestMainWindow::quitConfirmationTellsAboutTheRecording()
 {
+    connectDemo();
     Backend *backend = Backend::instance();
     QVERIFY(backend->anyComInterfaceIsBusy());
     backend->setLoggingEnabled(true);
