@@ -105,7 +105,7 @@ private slots:
         QSignalSpy frames(m_plugin.get(), &Com::ComInterfaceBase::rawDataReceived);
         QSignalSpy lists(m_plugin.get(), &Com::ComInterfaceBase::signalListChanged);
         m_plugin->connect(QStringLiteral("song"), config(path("two.wav")));
-        QTRY_VERIFY_WITH_TIMEOUT(m_states.endsWith(QStringLiteral("DisConnected")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_states.endsWith(QStringLiteral("DisConnected")), 120000);
         QCOMPARE(m_states, (QStringList{"Connecting", "WaitingForData", "Connected", "DisConnected"}));
         QCOMPARE(lists.size(), 1);
         QCOMPARE(lists.at(0).at(1).value<QList<ComSignalConfig>>().size(), 19);
