@@ -1,6 +1,6 @@
 #include "parquetqueryworker.h"
 
-#include "earliestextremes.h"
+#include "log/earliestextremes.h"
 #include "logdatasourceinterface.h"
 
 #include <QDebug>
@@ -45,7 +45,7 @@ bool ParquetQueryWorker::ensureConnection(QString &error)
             error = QStringLiteral("could not connect to DuckDB");
             return false;
         }
-        if (!LogAnalysis::registerEarliestExtremes(connection.handle(), error)) {
+        if (!Log::registerEarliestExtremes(connection.handle(), error)) {
             connection.disconnect();
             m_database.close();
             return false;
@@ -292,10 +292,15 @@ void ParquetQueryWorker::doOpen(const QStringList &files)
     const std::optional<QString> failure = openFileSet(files);
     if (isStopping())
         return;
-    if (failure)
+    if (failure) {
         emit openFailed(*failure);
-    else
-        emit openSucceeded(m_metadata);
+        return;
+    }
+    emit openSucceeded(m_metadata);
+    const bool anyWanted = std::any_of(m_summaries.cbegin(), m_summaries.cend(),
+                                       [](const FileSummary &summary) { return summary.wanted; });
+    if (anyWanted)
+        QMetaObject::invokeMethod(this, &ParquetQueryWorker::buildWantedSummaries, Qt::QueuedConnection);
 }
 
 // DuckDB's first line: the lines after it quote the statement, which is no text for the user.
@@ -322,6 +327,9 @@ std::optional<QString> ParquetQueryWorker::openFileSet(const QStringList &files)
     m_rowGroupSpans.clear();
     m_files.clear();
     m_fileSpans.clear();
+    m_columnsOfFile.clear();
+    m_summaries.clear();
+    m_finestCellUs = 0;
     m_metadata = ParquetSessionMetadata();
 
     QString error;
@@ -421,7 +429,10 @@ std::optional<QString> ParquetQueryWorker::openFileSet(const QStringList &files)
     m_metadata.medianIntervalUs = medianOf(intervals);
 
     buildInterfaceGroups(rowGroups, fileColumns);
+    for (const FileColumn &column : std::as_const(fileColumns))
+        m_columnsOfFile[column.file].insert(column.name);
     findGaps();
+    readSummaries();
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     double min = nan;

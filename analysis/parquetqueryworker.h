@@ -2,6 +2,7 @@
 
 #include "eventquery.h"
 #include "log/duckdbhandles.h"
+#include "log/minmaxsummary.h"
 #include "parquetsessionmetadata.h"
 
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 
 // The outcome of one statement run by ParquetQueryWorker::runQuery.
@@ -64,6 +66,38 @@ struct BucketRow
     qint64 minTimeUs = 0;
     qint64 maxTimeUs = 0;
     qint64 count = 0;
+};
+
+// The buckets of a window request. Uniform (cellUs 0): each (t1 - t0) / buckets wide, as the bucket
+// query makes them. On cells: the bucket edges are moved to multiples of cellUs, a power of two of at
+// most a quarter bucket, so that each bucket is made of whole cells of that width and the summaries
+// of the files can answer for them: the inner edges to the multiple nearest to where they were, the
+// window's ends out to the ends of the cells that hold t0 and t1.
+struct BucketGrid
+{
+    qint64 t0Us = 0;
+    qint64 t1Us = 0;
+    int buckets = 1;
+    qint64 cellUs = 0;
+    /// Start of the cell that holds t0Us.
+    qint64 baseUs = 0;
+
+    bool onCells() const { return cellUs > 0; }
+    /// The last microsecond of the cell that holds t1Us.
+    qint64 endUs() const { return baseUs + ((t1Us - baseUs) / cellUs + 1) * cellUs - 1; }
+    /// The bucket made of the cell, from 0 to buckets - 1.
+    int bucketOfCell(qint64 cell) const;
+};
+
+// What the window queries know of the summary of one file of the set.
+struct FileSummary
+{
+    /// The file's level-0 cell width (from its row count and span); 0 when it is too small to be summarised.
+    qint64 cellUs = 0;
+    /// The summary, read or built, when it belongs to the file as it is now.
+    std::shared_ptr<Log::MinMaxSummary> summary;
+    /// To be built (again): it is missing, stale or damaged.
+    bool wanted = false;
 };
 
 // Runs every DuckDB statement of one ParquetLogSource on that source's query thread: the opening of
@@ -124,6 +158,9 @@ public:
     /// The files ordered by their first time when their time spans neither overlap nor touch, else
     /// nothing.
     QStringList filesInTimeOrder(const QStringList &files) const;
+    BucketGrid bucketGrid(qint64 t0Us, qint64 t1Us, int buckets) const;
+    /// The most buckets for which a window is laid on cells.
+    static constexpr int mostBucketsOnCells = 16384;
 
 public slots:
     void doOpen(const QStringList &files);
@@ -132,6 +169,9 @@ public slots:
     void doOverview(quint64 requestId, const QStringList &names, qint64 t0Us, qint64 t1Us, int maxPoints,
                     qint64 originUs, qint64 unitUs);
     void doEvents(quint64 requestId, const QVariantMap &query, qint64 t0Us, qint64 t1Us);
+    /// Builds the summary of the next file of the set that lacks a usable one and writes it beside
+    /// the file; one file per call, each call queues the next, so requests are answered in between.
+    void buildWantedSummaries();
 
 signals:
     void eventsSucceeded(quint64 requestId, const QVariantList &events, const QVariantMap &summary);
@@ -183,6 +223,14 @@ private:
     bool checkNames(quint64 requestId, const QStringList &names);
     bool queryBuckets(quint64 requestId, const QStringList &names, qint64 t0Us, qint64 t1Us, int buckets,
                       QList<QList<BucketRow>> &rows, qint64 &totalRows, QString &error);
+    bool queryBucketsOnCells(quint64 requestId, const QStringList &names, const BucketGrid &grid,
+                             QList<QList<BucketRow>> &rows, qint64 &totalRows, QString &error);
+    /// Checks the file's summary and reads what the grid needs of it; the level to use, or -1 when
+    /// the file is to be read row by row.
+    int summaryLevelFor(const QString &file, const QStringList &names, const BucketGrid &grid);
+    void setSummaryAside(const QString &file);
+    void readSummaries();
+    QStringList summarisedColumns(const QString &file) const;
     bool queryStatisticsEnvelopes(quint64 requestId, const QStringList &names, qint64 t0Us, qint64 t1Us,
                                   qint64 originUs, double unit, QList<OverviewEntry> &entries, QStringList &fallback,
                                   QString &error);
@@ -212,6 +260,11 @@ private:
     ParquetSessionMetadata m_metadata;
     bool m_isOpen = false;
     QHash<QString, OverviewEntry> m_overviewCache;
+    /// The leaf columns of each file, when they could be read.
+    QHash<QString, QSet<QString>> m_columnsOfFile;
+    QHash<QString, FileSummary> m_summaries;
+    /// The narrowest level-0 cell of the summarised files; 0 when no file is large enough.
+    qint64 m_finestCellUs = 0;
 
     QMutex m_cancelMutex;
     QSet<quint64> m_cancelledIds;

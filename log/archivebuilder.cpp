@@ -1,5 +1,7 @@
 #include "log/archivebuilder.h"
 
+#include "log/earliestextremes.h"
+#include "log/minmaxsummary.h"
 #include "log/recordingpaths.h"
 #include "log/tdmxformat.h"
 #include "log/tdmxreader.h"
@@ -434,6 +436,23 @@ ArchiveResult ArchiveBuilder::convertRecording(const QString &tdmxPath, const QS
                                     .arg(result.firstTUs)
                                     .arg(result.lastTUs));
     }
+    // The min/max summary of the archive, made from the staging table, which holds exactly its rows;
+    // an archive without one is summarised when it is first opened, so a failure here fails nothing.
+    std::optional<MinMaxSummary> summary;
+    if (MinMaxSummary::isWorthwhile(qint64(result.rows))) {
+        const MinMaxSummary::QueryRunner run = [connection](const QString &sql, DuckDbResult &out, QString &error) {
+            QueryOutcome outcome = runQuery(connection, sql);
+            error = outcome.error;
+            out = std::move(outcome.result);
+            return outcome.ok;
+        };
+        QString error;
+        if (registerEarliestExtremes(connection, error))
+            summary = MinMaxSummary::build(run, QStringLiteral("staging"), QStringLiteral("time"), QStringLiteral("t_us"),
+                                           columnNames,
+                                           MinMaxSummary::cellWidthFor(qint64(result.rows), spanOf(result.firstTUs, result.lastTUs)),
+                                           error);
+    }
     guard.release();
 
     if (m_stopRequested.load()) {
@@ -445,10 +464,16 @@ ArchiveResult ArchiveBuilder::convertRecording(const QString &tdmxPath, const QS
         QFile::remove(partialPath);
         return failWith(result, QStringLiteral("could not flush %1 to disk").arg(partialPath));
     }
+    // The summary of an archive this one replaces describes other rows.
+    QFile::remove(MinMaxSummary::sidecarPath(finalPath));
     // rename() replaces an archive of an earlier conversion atomically.
     if (std::rename(QFile::encodeName(partialPath).constData(), QFile::encodeName(finalPath).constData()) != 0) {
         QFile::remove(partialPath);
         return failWith(result, QStringLiteral("could not rename %1 to %2").arg(partialPath, finalPath));
+    }
+    if (summary) {
+        if (const std::optional<SummaryStamp> stamp = SummaryStamp::of(finalPath))
+            summary->write(MinMaxSummary::sidecarPath(finalPath), *stamp);
     }
     syncPath(archiveFolder, true);
 

@@ -1,8 +1,9 @@
 // Recorded-data queries on a 10-million-row recording (20 DOUBLE signals at 1 kHz, 3 decimals, NaN
-// stretches and two gaps, written with the archive converter's options) beside DuckDB's own scans
-// of the same file.
+// stretches and two gaps, written with the archive converter's options, its min/max summary beside
+// it) beside DuckDB's own scans of the same file.
 
 #include "../log/benchratios.h"
+#include "bench/common/archivesummary.h"
 #include "analysis/parquetlogsource.h"
 #include "log/duckdbhandles.h"
 
@@ -93,6 +94,7 @@ QString fixture()
                        "ROW_GROUP_SIZE 122880, KV_METADATA { tm_interface: 'Bench', tm_columns: '[]' })")
             .arg(time, columns.join(QStringLiteral(", ")), QString::number(rowCount), Log::sqlLiteral(path));
     database().run(sql);
+    writeArchiveSummary(path, signalNames());
     return path;
 }
 

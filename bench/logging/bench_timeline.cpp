@@ -1,11 +1,13 @@
-// Wheel zoom on the timeline of a 10-million-row archive (6 signals at 1 kHz with two 5 s gaps) in
-// 3 panes over a 1600 px plot: from the wheel event on a pane through the detail pump, the Parquet
-// source's window request and reply, the panes' applyResult, to the frame that shows the new points.
-// Beside it, in the same run: (a) the source's own request-to-reply time for the same windows, called
-// from C++, and (b) the same point lists replaced into the line series of a bare graph of that size,
-// to the next frame. Needs a display (run under Xvfb with Mesa's OpenGL).
+// Wheel zoom on the timeline of a 10-million-row archive (6 signals at 1 kHz with two 5 s gaps, its
+// min/max summary beside it as the converter leaves it) in 3 panes over a 1600 px plot: from the
+// wheel event on a pane through the detail pump, the Parquet source's window request and reply, the
+// panes' applyResult, to the frame that shows the new points. Beside it, in the same run: (a) the
+// source's own request-to-reply time for the same windows, called from C++, and (b) the same point
+// lists replaced into the line series of a bare graph of that size, to the next frame. Needs a
+// display (run under Xvfb with Mesa's OpenGL).
 
 #include "../log/benchratios.h"
+#include "bench/common/archivesummary.h"
 #include "analysis/parquetlogsource.h"
 #include "log/duckdbhandles.h"
 #include "qml/imports/graphs/xyseries.h"
@@ -98,6 +100,7 @@ QString fixtureFolder()
             .arg(time, columns.join(QStringLiteral(", ")), QString::number(rowCount), Log::sqlLiteral(path));
     if (!result.run(connection.handle(), sql))
         std::fprintf(stderr, "fixture failed: %s\n", qPrintable(result.errorText()));
+    writeArchiveSummary(path, signalNames());
     return folder;
 }
 

@@ -1,6 +1,7 @@
 #include "analysis/parquetlogsource.h"
 #include "analysis/parquetqueryworker.h"
 #include "log/archivebuilder.h"
+#include "log/minmaxsummary.h"
 #include "log/recordingfixture.h"
 #include "parquetfixture.h"
 
@@ -156,6 +157,157 @@ bool openAndWait(ParquetLogSource &source, const QStringList &paths, QString *fa
     if (failed.count() > 0 && failure)
         *failure = failed.first().first().toString();
     return opened.count() == 1;
+}
+
+// What a window of the requested shape must show of each column: the points of each bucket's
+// smallest and largest value (of equal ones the earliest), read from the rows by DuckDB. The bucket
+// edges lie on the multiples of the largest power of two microseconds that is not above a quarter
+// bucket: the inner ones at the multiple nearest to t0 + j (t1 - t0) / buckets (halves upwards),
+// the window's ends at the ends of the cells of that width that hold t0 and t1.
+struct ExpectedWindow
+{
+    QList<QPointF> points; // sorted by x, then y
+    qint64 count = 0;
+    double min = qQNaN();
+    double max = qQNaN();
+};
+
+bool byTimeThenValue(const QPointF &a, const QPointF &b)
+{
+    return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y());
+}
+
+QList<ExpectedWindow> expectedWindow(const QString &file, const QStringList &columns, qint64 t0, qint64 t1, int buckets,
+                                     qint64 &samples)
+{
+    const __int128 n = buckets;
+    const __int128 span = t1 - t0;
+    qint64 cell = 1;
+    while (cell * 2 <= qint64(span / (4 * n)))
+        cell *= 2;
+    QList<qint64> edges {t0};
+    for (int j = 1; j < buckets; ++j) {
+        // round((t0 N + j D) / (N cell)) with halves upwards, in whole numbers
+        const __int128 denominator = 2 * n * cell;
+        const __int128 twice = 2 * (__int128(t0) * n + j * span) + n * cell;
+        const __int128 k = twice / denominator - (twice % denominator != 0 && twice < 0 ? 1 : 0);
+        edges << qint64(k * cell);
+    }
+    // Every cell of that width lies in one bucket: the one whose edge is the last not after it.
+    const qint64 base = t0 - ((t0 % cell) + cell) % cell;
+    const qint64 end = t1 - ((t1 % cell) + cell) % cell + cell - 1;
+    QStringList cells;
+    QStringList bucketOfCell;
+    for (qint64 c = 0, b = 0; base + c * cell <= t1; ++c) {
+        while (b + 1 < edges.size() && edges.at(b + 1) <= base + c * cell)
+            ++b;
+        cells << QString::number(c);
+        bucketOfCell << QString::number(b);
+    }
+    QStringList values;
+    QStringList aggregates;
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        values << QStringLiteral("nullif(%1, 'NaN'::DOUBLE) AS v%2").arg(Log::sqlIdentifier(columns.at(c))).arg(c);
+        // Struct order: by value, then by time (negated for the largest), so ties go to the earliest row.
+        aggregates << QStringLiteral("min(CASE WHEN v%1 IS NOT NULL THEN {'v': v%1, 't': t} END) AS lo%1, "
+                                     "max(CASE WHEN v%1 IS NOT NULL THEN {'v': v%1, 't': -t} END) AS hi%1, count(v%1) AS c%1")
+                          .arg(c);
+    }
+    QStringList picks;
+    for (qsizetype c = 0; c < columns.size(); ++c)
+        picks << QStringLiteral("lo%1.v, hi%1.v, lo%1.t, -hi%1.t, c%1").arg(c);
+    const QString sql =
+        QStringLiteral("WITH m AS (SELECT unnest([%1]) AS c, unnest([%2]) AS j), "
+                       "r AS (SELECT epoch_us(time) AS t, %3 FROM read_parquet(%4) "
+                       "WHERE time BETWEEN make_timestamp(%5) AND make_timestamp(%6)), "
+                       "g AS (SELECT m.j, %7, count(*) AS n FROM r JOIN m ON (r.t - %8) // %9 = m.c GROUP BY m.j) "
+                       "SELECT %10, n FROM g")
+            .arg(cells.join(QLatin1Char(',')), bucketOfCell.join(QLatin1Char(',')), values.join(QStringLiteral(", ")),
+                 Log::sqlLiteral(file))
+            .arg(base)
+            .arg(end)
+            .arg(aggregates.join(QStringLiteral(", ")))
+            .arg(base)
+            .arg(cell)
+            .arg(picks.join(QStringLiteral(", ")));
+    Log::DuckDbDatabase database;
+    Log::DuckDbConnection connection;
+    Log::DuckDbResult result;
+    QList<ExpectedWindow> expected(columns.size());
+    samples = 0;
+    if (!database.open(QString()) || !connection.connect(database) || !result.run(connection.handle(), sql)) {
+        qWarning().noquote() << result.errorText();
+        return expected;
+    }
+    for (Log::DuckDbChunk chunk = result.fetchChunk(); !chunk.isNull(); chunk = result.fetchChunk()) {
+        for (idx_t r = 0; r < chunk.size(); ++r) {
+            samples += chunk.int64At(idx_t(5 * columns.size()), r);
+            for (qsizetype c = 0; c < columns.size(); ++c) {
+                const idx_t at = idx_t(5 * c);
+                if (chunk.int64At(at + 4, r) == 0)
+                    continue;
+                ExpectedWindow &e = expected[c];
+                const QPointF lowest(double(chunk.int64At(at + 2, r) - t0), chunk.doubleAt(at, r));
+                const QPointF highest(double(chunk.int64At(at + 3, r) - t0), chunk.doubleAt(at + 1, r));
+                e.points << lowest;
+                if (highest != lowest)
+                    e.points << highest;
+                e.count += chunk.int64At(at + 4, r);
+                e.min = std::isnan(e.min) ? lowest.y() : std::min(e.min, lowest.y());
+                e.max = std::isnan(e.max) ? highest.y() : std::max(e.max, highest.y());
+            }
+        }
+    }
+    for (ExpectedWindow &e : expected)
+        std::sort(e.points.begin(), e.points.end(), byTimeThenValue);
+    return expected;
+}
+
+// Two point lists alike, breaks (NaN values) included.
+bool samePoints(const QList<QPointF> &a, const QList<QPointF> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const QPointF &p, const QPointF &q) {
+        return p.x() == q.x() && (p.y() == q.y() || (std::isnan(p.y()) && std::isnan(q.y())));
+    });
+}
+
+// The summary beside file belongs to it as it is now, and every piece of it reads intact.
+bool summaryIsCurrent(const QString &file, const QStringList &columns)
+{
+    std::optional<Log::MinMaxSummary> summary = Log::MinMaxSummary::open(Log::MinMaxSummary::sidecarPath(file));
+    if (!summary || summary->stamp() != Log::SummaryStamp::of(file).value_or(Log::SummaryStamp {}))
+        return false;
+    for (int level = 0; level < summary->levelCount(); ++level) {
+        for (const QString &column : columns) {
+            if (!summary->extremes(column, level))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool copyFolder(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    for (const QFileInfo &entry : QDir(from).entryInfoList(QDir::Files)) {
+        if (!QFile::copy(entry.absoluteFilePath(), QDir(to).filePath(entry.fileName())))
+            return false;
+    }
+    return true;
+}
+
+// Turns one bit of the byte at offset (from the end when negative).
+bool damageByte(const QString &path, qint64 offset)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const qint64 at = offset < 0 ? file.size() + offset : offset;
+    file.seek(at);
+    char byte = 0;
+    file.getChar(&byte);
+    file.seek(at);
+    return file.putChar(char(byte ^ 0x04));
 }
 
 } // namespace
@@ -716,6 +868,108 @@ private slots:
         QCOMPARE(pointsOf(log.answer(fine).series.value("clean").toMap().value("upper")).size(), 100);
     }
 
+    void summaryAnswersAsTheRows_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("as converted") << QStringLiteral("converted");
+        QTest::newRow("missing") << QStringLiteral("missing");
+        QTest::newRow("stale: the archive written again") << QStringLiteral("stale");
+        QTest::newRow("damaged header") << QStringLiteral("header");
+        QTest::newRow("damaged column") << QStringLiteral("column");
+    }
+
+    void summaryAnswersAsTheRows()
+    {
+        // A recording converted by the program: 600000 rows at 1 kHz with a 30 s pause after 300 s,
+        // a wave of equal steps with NaN stretches and a clipped sawtooth.
+        QFETCH(QString, state);
+        const QString converted = convertedLargeArchive();
+        QVERIFY(!converted.isEmpty());
+        const QString folder = m_dir.filePath(QStringLiteral("summary-") + state);
+        QVERIFY(copyFolder(converted, folder));
+        const QString file = folder + QStringLiteral("/Demo-0.parquet");
+        const QString sidecar = Log::MinMaxSummary::sidecarPath(file);
+        const QStringList columns {QStringLiteral("Demo::a"), QStringLiteral("Demo::b")};
+        QVERIFY(summaryIsCurrent(file, columns));
+        if (state == QLatin1String("missing")) {
+            QVERIFY(QFile::remove(sidecar));
+        } else if (state == QLatin1String("stale")) {
+            // Other values in a file of the same shape; the summary of the old ones stays beside it.
+            ParquetWriter writer;
+            const QString rewritten = folder + QStringLiteral("/rewritten.tmp");
+            QVERIFY(writer.write(rewritten,
+                                 QStringLiteral("SELECT time, 7.0 - \"Demo::a\" AS \"Demo::a\", \"Demo::b\" * 0.5 AS \"Demo::b\" "
+                                                "FROM read_parquet(%1)").arg(Log::sqlLiteral(file)),
+                                 ParquetWriter::archiveMetadata(QStringLiteral("Demo"))));
+            QVERIFY(QFile::remove(file));
+            QVERIFY(QFile::rename(rewritten, file));
+        } else if (state == QLatin1String("header")) {
+            QVERIFY(damageByte(sidecar, 40));
+        } else if (state == QLatin1String("column")) {
+            QVERIFY(damageByte(sidecar, -3));
+            std::optional<Log::MinMaxSummary> summary = Log::MinMaxSummary::open(sidecar);
+            QVERIFY(summary && summary->cells(0) && !summary->extremes(QStringLiteral("Demo::b"), 0));
+        }
+
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {folder}));
+        const qint64 start = source.rangeStartUs();
+        const qint64 end = source.rangeEndUs();
+        struct Window
+        {
+            qint64 t0;
+            qint64 t1;
+            int buckets;
+        };
+        const QList<Window> windows {{start, end, 200},
+                                     {start, end, 50},
+                                     {start + 123'456'700, start + 456'789'000, 60},
+                                     {start + 301'000'000, start + 420'000'000, 33}};
+        QList<QList<ExpectedWindow>> expected;
+        QList<qint64> samples;
+        for (const Window &window : windows) {
+            samples << 0;
+            expected << expectedWindow(file, columns, window.t0, window.t1, window.buckets, samples.last());
+        }
+        QList<QVariantMap> firstAnswers;
+        for (int round = 0; round < 2; ++round) {
+            for (qsizetype w = 0; w < windows.size(); ++w) {
+                const Window &window = windows.at(w);
+                const quint64 id = source.requestWindow(columns, window.t0, window.t1, window.buckets, window.t0, 1);
+                QVERIFY(log.waitFor(id));
+                const Answer answer = log.answer(id);
+                QCOMPARE(answer.kind, QStringLiteral("window"));
+                QCOMPARE(answer.stats.value("samples").toLongLong(), samples.at(w));
+                for (qsizetype c = 0; c < columns.size(); ++c) {
+                    const ExpectedWindow &e = expected.at(w).at(c);
+                    QVERIFY(!e.points.isEmpty());
+                    QList<QPointF> points;
+                    for (const QPointF &point : pointsOf(answer.series.value(columns.at(c)))) {
+                        if (!std::isnan(point.y()))
+                            points << point;
+                    }
+                    std::sort(points.begin(), points.end(), byTimeThenValue);
+                    QVERIFY2(points == e.points, qPrintable(QStringLiteral("%1 in window %2").arg(columns.at(c)).arg(w)));
+                    const QVariantMap stats = answer.stats.value("perSignal").toMap().value(columns.at(c)).toMap();
+                    QCOMPARE(stats.value("count").toLongLong(), e.count);
+                    QCOMPARE(stats.value("min").toDouble(), e.min);
+                    QCOMPARE(stats.value("max").toDouble(), e.max);
+                }
+                // Once from what was there at open, once from the summary as it stands then: the same
+                // answer, breaks in the lines included.
+                if (round == 0) {
+                    firstAnswers << answer.series;
+                } else {
+                    for (const QString &column : columns)
+                        QVERIFY(samePoints(pointsOf(answer.series.value(column)), pointsOf(firstAnswers.at(w).value(column))));
+                }
+            }
+            // A summary that is missing, stale or damaged is built again and stored beside the file.
+            QTRY_VERIFY_WITH_TIMEOUT(summaryIsCurrent(file, columns), 120000);
+        }
+    }
+
     void eventSearch()
     {
         // load > 50 for 2 s (t 10..12 s) and for 0.5 s (t 20..20.5 s), 10 Hz.
@@ -923,6 +1177,31 @@ private slots:
     }
 
 private:
+    // Converted once: a recording of 600000 rows, the folder of its archive.
+    QString convertedLargeArchive()
+    {
+        const QString root = m_dir.filePath(QStringLiteral("large"));
+        RecordingFixture recording;
+        recording.rows = 600000;
+        recording.rowsPerBlock = 4096;
+        recording.time = [&recording](qint64 r) { return recording.firstTimeUs + r * 1000 + (r >= 300000 ? 30'000'000 : 0); };
+        recording.value = [](qint64 r, int c) {
+            if (c == 1)
+                return double(std::clamp<qint64>(r % 1000 - 500, -200, 200));
+            return r % 100000 < 500 ? qQNaN() : std::round(std::sin(double(r) / 3000.0) * 50.0) + 0.0;
+        };
+        const QString folder = Log::ArchiveBuilder::archiveDirForRun(root, recording.runId);
+        if (QFileInfo::exists(folder + QStringLiteral("/Demo-0.parquet")))
+            return folder;
+        const QString sessionFolder = root + QStringLiteral("/sessions/") + recording.runId;
+        QDir().mkpath(sessionFolder);
+        Log::ArchiveBuilder builder;
+        if (!recording.write(sessionFolder + QStringLiteral("/Demo-000.tdmx"))
+            || !builder.convertRecording(sessionFolder + QStringLiteral("/Demo-000.tdmx"), root).ok)
+            return QString();
+        return folder;
+    }
+
     QTemporaryDir m_dir;
 };
 

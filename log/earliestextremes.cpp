@@ -1,4 +1,4 @@
-#include "earliestextremes.h"
+#include "log/earliestextremes.h"
 
 #include <cstdint>
 
@@ -93,7 +93,7 @@ bool registerOne(duckdb_connection connection, const char *name)
 
 } // namespace
 
-namespace LogAnalysis {
+namespace Log {
 
 bool registerEarliestExtremes(duckdb_connection connection, QString &error)
 {
@@ -104,4 +104,4 @@ bool registerEarliestExtremes(duckdb_connection connection, QString &error)
     return false;
 }
 
-} // namespace LogAnalysis
+} // namespace Log
