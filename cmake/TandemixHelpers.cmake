@@ -89,6 +89,10 @@ function(tm_finish_executable exe)
     endif()
 endfunction()
 
+# How long ctest lets one test executable run before it counts as hung: a guard, not a speed limit,
+# so that the suite also passes on a machine busy with other work.
+set(TM_TEST_TIMEOUT 900)
+
 # tm_add_test(<name> SOURCES ... [LIBS ...] [KEYRING] [DISPLAY] [TIMEOUT s] [LABELS ...])
 # A Qt Test executable run by ctest in its own temporary XDG folders, so no test touches real user data.
 # KEYRING runs it inside a private D-Bus session with an unlocked gnome-keyring-daemon;
@@ -112,7 +116,7 @@ function(tm_add_test name)
     add_test(NAME ${name}
         COMMAND "${CMAKE_SOURCE_DIR}/tests/harness/run-isolated.sh" ${mode} $<TARGET_FILE:${name}>)
     if(NOT ARG_TIMEOUT)
-        set(ARG_TIMEOUT 300)
+        set(ARG_TIMEOUT ${TM_TEST_TIMEOUT})
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
     if(ARG_ENVIRONMENT)
@@ -142,7 +146,7 @@ function(tm_add_qml_test name)
         COMMAND "${CMAKE_SOURCE_DIR}/tests/harness/run-isolated.sh" ${mode} $<TARGET_FILE:${name}>
                 -input "${ARG_DIRECTORY}")
     if(NOT ARG_TIMEOUT)
-        set(ARG_TIMEOUT 300)
+        set(ARG_TIMEOUT ${TM_TEST_TIMEOUT})
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()

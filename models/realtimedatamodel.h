@@ -105,7 +105,8 @@ private:
     QHash<QString, double> m_publishedValues;
     // Per instance whose state is known: whether it is connected.
     QHash<QString, bool> m_connected;
-    QTimer m_updateTimer;
+    // A child, so that a test can wait for its ticks.
+    QTimer m_updateTimer {this};
     bool m_dirty = false;
 
     static RealtimeDataModel *s_instance;

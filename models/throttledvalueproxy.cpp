@@ -65,7 +65,8 @@ private:
         m_due.clear();
     }
 
-    QTimer m_timer;
+    // A child, so that a test can find the beat of an interval.
+    QTimer m_timer {this};
     QList<ThrottledValueProxy *> m_waiting;
     QList<ThrottledValueProxy *> m_due;
 };

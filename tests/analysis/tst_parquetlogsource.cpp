@@ -1139,8 +1139,8 @@ private slots:
         const quint64 second = source.requestOverview({"v"}, 0, 1000, 10, 0, 1);
         const quint64 third = source.requestWindow({"v"}, 0, 500, 10, 0, 1);
         source.cancel(second);
+        // Answers come in the order asked: an answer to the second would have come before the third.
         QVERIFY(log.waitFor(third));
-        QTest::qWait(50);
         QCOMPARE(log.ids(), (QList<quint64> {first, third}));
     }
 

@@ -6,6 +6,7 @@
 #include "core/mediator.h"
 #include "plugins/common/jsonsignalparser.h"
 #include "tests/support/threadholdmeter.h"
+#include "tests/support/timerwaits.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -475,8 +476,8 @@ void TestBackend::refusesToConnectAFileSchemaInterfaceWithoutSignals()
     QSignalSpy logged(m_backend, &Backend::eventLogged);
     QSignalSpy states(m_backend, &Backend::comStateChanged);
     m_backend->connect({}, QStringLiteral("Empty"), Simulated, id);
-    QTest::qWait(100);
-
+    QTRY_COMPARE(toasts.count(), 1);
+    QVERIFY(TimerWaits::letPeriodsPass(0, 10));
     QCOMPARE(toasts.count(), 1);
     QCOMPARE(toasts.at(0).at(0).toString(),
              QStringLiteral("Empty: No signals configured. Add signals before connecting."));

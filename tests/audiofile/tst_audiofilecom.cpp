@@ -5,6 +5,7 @@
 #include "plugins/audiofile/audioplayback.h"
 
 #include "core/metatypes.h"
+#include "tests/support/timerwaits.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>
@@ -104,7 +105,7 @@ private slots:
         QSignalSpy frames(m_plugin.get(), &Com::ComInterfaceBase::rawDataReceived);
         QSignalSpy lists(m_plugin.get(), &Com::ComInterfaceBase::signalListChanged);
         m_plugin->connect(QStringLiteral("song"), config(path("two.wav")));
-        QTRY_VERIFY_WITH_TIMEOUT(m_states.endsWith(QStringLiteral("DisConnected")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_states.endsWith(QStringLiteral("DisConnected")), 120000);
         QCOMPARE(m_states, (QStringList{"Connecting", "WaitingForData", "Connected", "DisConnected"}));
         QCOMPARE(lists.size(), 1);
         QCOMPARE(lists.at(0).at(1).value<QList<ComSignalConfig>>().size(), 19);
@@ -172,9 +173,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!batches.isEmpty(), 15000);
         QVERIFY(m_plugin->removeInstance(QStringLiteral("song")));
         QCOMPARE(m_plugin->state(QStringLiteral("song")), Enums::ComState::DisConnected);
-        // The worker has stopped: nothing of it arrives any more.
+        // The worker has stopped: nothing of it arrives any more, not even what it had sent on its way.
         const qsizetype delivered = batches.size();
-        QTest::qWait(300);
+        QVERIFY(TimerWaits::letPeriodsPass(0, 10));
         QCOMPARE(batches.size(), delivered);
         QVERIFY(!m_plugin->removeInstance(QStringLiteral("song")));
     }

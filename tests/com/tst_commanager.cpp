@@ -4,11 +4,13 @@
 #include "core/cominterfacebase.h"
 #include "core/metatypes.h"
 #include "pluginfolder.h"
+#include "tests/support/timerwaits.h"
 
 #include <QThread>
 #include <QtTest>
 
 #include <memory>
+#include <tuple>
 
 using Com::ComInterfaceBase;
 using Com::ComManager;
@@ -482,11 +484,22 @@ private slots:
                  QStringLiteral("Failed to create interface of type"));
     }
 
+    // A question about a plug-in type goes to the plug-in of that type and leaves no instance behind;
+    // an unknown type answers empty, with a warning.
     void queriesByPluginType()
     {
-        QCOMPARE(m_manager->configFieldsAsVariant("Test").size(), 2);
-        QCOMPARE(m_manager->getSignalDiscoveryMode("Test"), int(Enums::SignalDiscoveryMode::HybridDiscover));
-        QCOMPARE(m_manager->getDefaultSignals("Test").constFirst().dataSignal.name(), QStringLiteral("default"));
+        for (const auto &[type, plugin, tag] : {std::tuple{"Test", m_test, "first"}, std::tuple{"Other Test", m_other, "other"}}) {
+            takeCalls(plugin);
+            const QList<ConfigFieldDescriptor> fields = m_manager->configFieldsAsVariant(type);
+            QCOMPARE(fields.size(), 2);
+            QCOMPARE(fields.at(1).type, QStringLiteral("password"));
+            QCOMPARE(m_manager->getSignalDiscoveryMode(type), int(Enums::SignalDiscoveryMode::HybridDiscover));
+            const QList<ComSignalConfig> defaults = m_manager->getDefaultSignals(type);
+            QCOMPARE(defaults.size(), 1);
+            QCOMPARE(defaults.constFirst().dataSignal.name(), QStringLiteral("default %1").arg(QLatin1String(tag)));
+            QCOMPARE(takeCalls(plugin), QStringList());
+        }
+        QVERIFY(m_manager->activeComInterfaceNames().isEmpty());
 
         QTest::ignoreMessage(QtWarningMsg, "Plugin \"Nope\" not loaded.");
         QTest::ignoreMessage(QtWarningMsg, "Failed to create interface of type \"Nope\"");
@@ -552,7 +565,7 @@ private slots:
         report(m_test, "dev", State::NotReceivingData);
         report(m_test, "dev", State::DisConnected);
         QVERIFY(m_manager->removeComInterface("dev"));
-        QTest::qWait(20);
+        QVERIFY(TimerWaits::letPeriodsPass(0, 10));
         QCOMPARE(notices.size(), 2);
     }
 

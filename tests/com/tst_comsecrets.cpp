@@ -1,5 +1,6 @@
 #include "com/comsecrets.h"
 #include "fakesecretstore.h"
+#include "tests/support/timerwaits.h"
 
 #include <QtTest>
 
@@ -161,7 +162,7 @@ private slots:
                             });
         QCOMPARE(outcome.calls, 0); // never answered from inside the call
         QTRY_COMPARE(outcome.calls, 1);
-        QTest::qWait(20); // later completions must not answer again
+        QVERIFY(TimerWaits::letPeriodsPass(0, 10)); // later completions must not answer again
         QCOMPARE(outcome.calls, 1);
         QCOMPARE(store.readKeys, expectedReads);
         QCOMPARE(outcome.config, expectedConfig);
@@ -179,7 +180,7 @@ private slots:
                                 [&calls](const QVariantMap &, const QString &) { ++calls; });
             delete context;
         }
-        QTest::qWait(20);
+        QVERIFY(TimerWaits::letPeriodsPass(0, 10));
         QCOMPARE(calls, 0);
     }
 };

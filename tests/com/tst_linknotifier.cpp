@@ -1,4 +1,5 @@
 #include "com/linknotifier.h"
+#include "tests/support/timerwaits.h"
 
 #include <QMetaEnum>
 #include <QtTest>
@@ -26,7 +27,7 @@ private slots:
         notifier.setWarnDelayMs(60000);
         QSignalSpy spy(&notifier, &LinkNotifier::notification);
         notifier.onStateChanged("a", State::NotReceivingData);
-        QTest::qWait(50);
+        QVERIFY(TimerWaits::letPeriodsPass(0, 10));
         QVERIFY(spy.isEmpty());
         QVERIFY(notifier.isPending("a"));
         notifier.forget("a");
@@ -89,7 +90,7 @@ private slots:
                 notifier.onStateChanged("dev", State(value));
             }
         }
-        QTest::qWait(10);
+        QVERIFY(TimerWaits::letPeriodsPass(0, 10));
         QCOMPARE(seen, expected);
     }
 

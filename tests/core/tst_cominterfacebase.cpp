@@ -1,6 +1,7 @@
 #include "core/complugininterface.h"
 #include "core/metatypes.h"
 #include "core/monotonicclock.h"
+#include "tests/support/timerwaits.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -174,7 +175,7 @@ void TestComInterfaceBase::batchWithoutWatchdogLeavesStateAlone()
     QCOMPARE(namesOf(health), QStringList{QStringLiteral("a")});
 
     // Well past the timeout: no watchdog, so the state stays as the plug-in set it.
-    QTest::qWait(200);
+    QVERIFY(TimerWaits::letPeriodsPass(50, 4));
     QCOMPARE(statesOf(states, QStringLiteral("a")), QList<State>{State::Connected});
     QCOMPARE(com.state(QStringLiteral("a")), State::Connected);
 }
@@ -270,7 +271,7 @@ void TestComInterfaceBase::stopWatchdog()
     com.timeouts.insert(QStringLiteral("watched"), 50);
     com.resetStatistics(QStringLiteral("watched"));
     com.stopWatchdog(QStringLiteral("watched"), State::DisConnected);
-    QTest::qWait(200);
+    QVERIFY(TimerWaits::letPeriodsPass(50, 4));
     QCOMPARE(statesOf(states, QStringLiteral("watched")), (QList<State>{State::WaitingForData, State::DisConnected}));
 
     // And a batch after the stop touches only the counters.
@@ -316,7 +317,7 @@ void TestComInterfaceBase::healthNoticesAreCoalesced()
     QCOMPARE(namesOf(health), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 
     // Quiet afterwards: the timer stopped with the burst.
-    QTest::qWait(Com::ComInterfaceBase::healthIntervalMs * 2);
+    QVERIFY(TimerWaits::letPeriodsPass(Com::ComInterfaceBase::healthIntervalMs, 3));
     QCOMPARE(health.size(), 2);
 
     const InterfaceStatistics a = com.statistics(QStringLiteral("a"));
@@ -348,10 +349,13 @@ void TestComInterfaceBase::statisticsOfUnknownAndFreshInstances()
     QCOMPARE(com.statistics(QStringLiteral("a")).msSinceLastFrame, -1);
     QCOMPARE(com.statistics(QStringLiteral("a")).framesReceived, 0u);
 
+    QElapsedTimer sinceDelivery;
+    sinceDelivery.start();
     com.deliver(QStringLiteral("a"), 1);
-    QTest::qWait(30);
+    // The age of the last frame grows with the time that passes, and never outruns it.
+    QTRY_VERIFY(com.statistics(QStringLiteral("a")).msSinceLastFrame >= 30);
     const qint64 elapsedMs = com.statistics(QStringLiteral("a")).msSinceLastFrame;
-    QVERIFY2(elapsedMs >= 25 && elapsedMs < 10000, qPrintable(QString::number(elapsedMs)));
+    QVERIFY2(elapsedMs <= sinceDelivery.elapsed(), qPrintable(QString::number(elapsedMs)));
 }
 
 void TestComInterfaceBase::signalsCrossThreads()

@@ -36,6 +36,21 @@ QJsonObject parse(const char *json)
     return QJsonDocument::fromJson(json).object();
 }
 
+// A copy made as queued calls and QML make one: through the type registered under that name.
+template <typename T>
+T copyByName(const char *name, const T &value)
+{
+    const QMetaType type = QMetaType::fromName(name);
+    if (!type.isValid() || type != QMetaType::fromType<T>()) {
+        qWarning("%s is not registered under its name", name);
+        return T();
+    }
+    void *copy = type.create(&value);
+    T result = *static_cast<T *>(copy);
+    type.destroy(copy);
+    return result;
+}
+
 } // namespace
 
 class TestSharedTypes : public QObject
@@ -106,23 +121,37 @@ void TestSharedTypes::builder()
     }
 }
 
+// A default signal stands for "no such signal" (what lookups return and callers test by its empty
+// name): it is no built signal, it stays itself through every form it travels in, and QML reads its
+// properties in order, with the kind derived from the type.
 void TestSharedTypes::defaultSignal()
 {
-    const DataSignal signal;
-    QCOMPARE(signal.name(), QString());
-    QCOMPARE(signal.dataType(), DataType::Bool);
-    QCOMPARE(signal.valueKind(), ValueKind::Boolean);
-    QCOMPARE(signal.minValue(), 0.0);
-    QCOMPARE(signal.maxValue(), 0.0);
-    // The gadget exposes its properties in order, valueKind derived.
+    registerSharedMetaTypes();
+    const DataSignal none;
+    QVERIFY(none.name().isEmpty());
+    QVERIFY(none != makeSignal(QStringLiteral("x"), DataType::Bool, 0.0, 0.0));
+    QCOMPARE(copyByName("DataSignal", none), none);
+
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << none;
+    }
+    QDataStream in(bytes);
+    DataSignal streamed = makeSignal(QStringLiteral("x"), DataType::Float32);
+    in >> streamed;
+    QCOMPARE(streamed, none);
+    QCOMPARE(DataSignalDto(none).toDataSignal().name(), QString());
+
     const QMetaObject &meta = DataSignal::staticMetaObject;
     QStringList names;
     for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
         names << QString::fromLatin1(meta.property(i).name());
     QCOMPARE(names, (QStringList{"name", "dataType", "valueKind", "description", "unit", "minValue", "maxValue"}));
+    const QMetaProperty kind = meta.property(meta.indexOfProperty("valueKind"));
+    QCOMPARE(kind.readOnGadget(&none).value<ValueKind>(), ValueKind::Boolean);
     const DataSignal floating = makeSignal(QStringLiteral("x"), DataType::Float32);
-    QCOMPARE(meta.property(meta.indexOfProperty("valueKind")).readOnGadget(&floating).value<ValueKind>(),
-             ValueKind::Floating);
+    QCOMPARE(kind.readOnGadget(&floating).value<ValueKind>(), ValueKind::Floating);
 }
 
 void TestSharedTypes::signalEqualityWithNaN()
@@ -317,33 +346,32 @@ void TestSharedTypes::protocolPartsKeepAbsentApartFromZero()
     QCOMPARE(carried.value<QList<ComSignalConfig>>(), (QList<ComSignalConfig>{full, zero}));
 }
 
+// A command's outcome travels to QML and through queued calls by value: a failure keeps its
+// reason for the user, and an outcome made without arguments is a success without a message.
 void TestSharedTypes::result()
 {
-    const Result ok;
-    QVERIFY(ok);
-    QVERIFY(ok.isSuccess());
-    QCOMPARE(ok.message(), QString());
-    const Result failed(false, QStringLiteral("Session name is empty."));
-    QVERIFY(!failed);
-    QCOMPARE(failed.message(), QStringLiteral("Session name is empty."));
-    QCOMPARE(Result::failure(QStringLiteral("x")).isSuccess(), false);
-    QCOMPARE(Result::success().isSuccess(), true);
+    registerSharedMetaTypes();
+    const Result failed = Result::failure(QStringLiteral("Session name is empty."));
+    const Result copied = copyByName("Result", failed);
+    QVERIFY(!copied);
+    QCOMPARE(copied.message(), QStringLiteral("Session name is empty."));
+    const QList<Result> list = copyByName("QList<Result>", QList<Result>{Result(), failed});
+    QCOMPARE(list.size(), 2);
+    QVERIFY(list.at(0));
+    QCOMPARE(list.at(0).message(), QString());
+    QCOMPARE(list.at(1).message(), failed.message());
     // QML reads it through its gadget properties.
     const QMetaObject &meta = Result::staticMetaObject;
-    QCOMPARE(meta.property(meta.indexOfProperty("message")).readOnGadget(&failed).toString(),
+    QCOMPARE(meta.property(meta.indexOfProperty("message")).readOnGadget(&copied).toString(),
              QStringLiteral("Session name is empty."));
-    QCOMPARE(meta.property(meta.indexOfProperty("isSuccess")).readOnGadget(&failed).toBool(), false);
+    QCOMPARE(meta.property(meta.indexOfProperty("isSuccess")).readOnGadget(&copied).toBool(), false);
 }
 
+// A session travels to QML and between threads by value: everything it holds arrives, interfaces in
+// order; its logging configuration is replaced whole, never merged.
 void TestSharedTypes::records()
 {
-    SessionDetailsDto session;
-    QCOMPARE(session.id(), -1);
-    QVERIFY(!session.loggingConfig().enabled);
-    QVERIFY(session.loggingConfig().filePath.isEmpty());
-    QVERIFY(session.loggingConfig().selectedSignals.isEmpty());
-    QVERIFY(!session.loggingConfig().sessionStart.isValid());
-
+    registerSharedMetaTypes();
     LoggingConfig config;
     config.enabled = true;
     config.filePath = QStringLiteral("/tmp/logs");
@@ -351,26 +379,56 @@ void TestSharedTypes::records()
     config.sessionId = QStringLiteral("2f1c0e9a-0000-4000-8000-000000000001");
     config.sessionStart = QDateTime::fromSecsSinceEpoch(1700000000);
     config.deviceId = QStringLiteral("bench-pc");
+
+    QList<ComInterface> interfaces;
+    for (const char *name : {"Demo", "Line"}) {
+        ComInterface com;
+        com.setId(int(interfaces.size()) + 7);
+        com.setPluginType(QStringLiteral("Simulated"));
+        com.setInstanceName(QLatin1String(name));
+        com.setConfiguration(parse(R"({"updateRate": 20})"));
+        com.setDataSignals({DataSignalDto(makeSignal(QStringLiteral("t"), DataType::Float64))});
+        interfaces << com;
+    }
+    SessionDetailsDto session(3, QStringLiteral("Default"), QDateTime::fromSecsSinceEpoch(1), interfaces);
     session.setLoggingConfig(config);
-    QCOMPARE(session.loggingConfig().sessionId, config.sessionId);
-    QCOMPARE(session.loggingConfig().deviceId, config.deviceId);
-    session.setLoggingConfig(LoggingConfig());
+
+    const SessionDetailsDto arrived = copyByName("SessionDetailsDto", session);
+    QCOMPARE(arrived.id(), 3);
+    QCOMPARE(arrived.name(), QStringLiteral("Default"));
+    QCOMPARE(arrived.createdAt(), QDateTime::fromSecsSinceEpoch(1));
+    QCOMPARE(arrived.interfaces().size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const ComInterface &com = arrived.interfaces().at(i);
+        QCOMPARE(com.id(), interfaces.at(i).id());
+        QCOMPARE(com.instanceName(), interfaces.at(i).instanceName());
+        QCOMPARE(com.configuration(), interfaces.at(i).configuration());
+        QCOMPARE(com.dataSignals().size(), 1);
+        QCOMPARE(com.dataSignals().first().toDataSignal(), makeSignal(QStringLiteral("t"), DataType::Float64));
+    }
+    const LoggingConfig arrivedConfig = arrived.loggingConfig();
+    QVERIFY(arrivedConfig.enabled);
+    QCOMPARE(arrivedConfig.filePath, config.filePath);
+    QCOMPARE(arrivedConfig.selectedSignals, config.selectedSignals);
+    QCOMPARE(arrivedConfig.sessionId, config.sessionId);
+    QCOMPARE(arrivedConfig.sessionStart, config.sessionStart);
+    QCOMPARE(arrivedConfig.deviceId, config.deviceId);
+
+    LoggingConfig other;
+    other.filePath = QStringLiteral("/data");
+    session.setLoggingConfig(other);
+    QCOMPARE(session.loggingConfig().filePath, QStringLiteral("/data"));
     QVERIFY(session.loggingConfig().sessionId.isEmpty());
     QVERIFY(session.loggingConfig().deviceId.isEmpty());
-
-    ComInterface demo;
-    demo.setInstanceName(QStringLiteral("Demo"));
-    const SessionDetailsDto stored(3, QStringLiteral("Default"), QDateTime::fromSecsSinceEpoch(1), {demo});
-    QCOMPARE(stored.interfaces().size(), 1);
-    QCOMPARE(stored.interfaces().first().id(), -1);
-    QVERIFY(!stored.loggingConfig().enabled);
+    QVERIFY(session.loggingConfig().selectedSignals.isEmpty());
 
     const LoggingSession running(config.sessionId, 3, QStringLiteral("Run 1"), config.sessionStart, QDateTime(),
                                  int(Enums::LoggingSessionStatus::Active), QString(), config,
                                  {{QStringLiteral("rig"), QStringLiteral("A")}}, QString());
-    QVERIFY(!running.endTime().isValid());
-    QCOMPARE(running.loggingConfig().filePath, config.filePath);
-    QCOMPARE(running.tags().value(QStringLiteral("rig")), QStringLiteral("A"));
+    const LoggingSession copiedRun = copyByName("LoggingSession", running);
+    QVERIFY(!copiedRun.endTime().isValid());
+    QCOMPARE(copiedRun.loggingConfig().filePath, config.filePath);
+    QCOMPARE(copiedRun.tags().value(QStringLiteral("rig")), QStringLiteral("A"));
 }
 
 void TestSharedTypes::registrationByName_data()

@@ -15,6 +15,9 @@ export XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" XDG_CACHE
 export XDG_RUNTIME_DIR="$scratch/runtime" TMPDIR="$scratch/tmp"
 export TANDEMIX_TEST_SCRATCH="$scratch"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+# A guard against a hung test function, not a speed limit: on a busy machine a window test function
+# may take several times its usual minute.
+export QTEST_FUNCTION_TIMEOUT="${QTEST_FUNCTION_TIMEOUT:-900000}"
 unset TANDEMIX_COLOR_OUTPUT APPDIR
 
 case "$mode" in

@@ -3,9 +3,9 @@
 #include "models/signalreadingmodel.h"
 
 #include <QAbstractItemModelTester>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <limits>
@@ -35,7 +35,18 @@ private slots:
 private:
     // Waits for the next tick that publishes and returns its changed keys.
     static KeySet nextPublication(RealtimeDataModel &hub);
+    // Lets count ticks of the hub's publication timer pass; false when they do not come.
+    static bool letTicksPass(RealtimeDataModel &hub, int count);
 };
+
+bool TestRealtimeDataModel::letTicksPass(RealtimeDataModel &hub, int count)
+{
+    auto *timer = hub.findChild<QTimer *>();
+    if (!timer)
+        return false;
+    QSignalSpy ticks(timer, &QTimer::timeout);
+    return QTest::qWaitFor([&] { return ticks.count() >= count; }, 10000);
+}
 
 KeySet TestRealtimeDataModel::nextPublication(RealtimeDataModel &hub)
 {
@@ -61,7 +72,7 @@ void TestRealtimeDataModel::nothingIsPublishedBeforeData()
     hub.updateInterfaces({{"A", signalList({"x", "y"})}});
     QSignalSpy updated(&hub, &RealtimeDataModel::signalsUpdated);
     QSignalSpy changed(&hub, &QAbstractItemModel::dataChanged);
-    QTest::qWait(3 * RealtimeDataModel::UpdateIntervalMs);
+    QVERIFY(letTicksPass(hub, 3));
     QCOMPARE(updated.count(), 0);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(hub.getSignalValue("A", "x"), 0.0);
@@ -87,7 +98,7 @@ void TestRealtimeDataModel::firstTickPublishesWhatArrived()
 
     // No new data: nothing more is published.
     QSignalSpy updated(&hub, &RealtimeDataModel::signalsUpdated);
-    QTest::qWait(3 * RealtimeDataModel::UpdateIntervalMs);
+    QVERIFY(letTicksPass(hub, 3));
     QCOMPARE(updated.count(), 0);
 }
 
@@ -250,22 +261,24 @@ void TestRealtimeDataModel::rowsAreSortedAndWithoutInterfacesTicksStillEmit()
 
 void TestRealtimeDataModel::publicationPeriod()
 {
-    // However fast data arrives, publications come once per tick.
+    // However fast data arrives, publications come once per tick of the publication timer, each
+    // with the newest value.
     RealtimeDataModel hub(nullptr, nullptr);
     hub.updateInterfaces({{"A", signalList({"a"})}});
+    auto *timer = hub.findChild<QTimer *>();
+    QVERIFY(timer);
+    QCOMPARE(timer->interval(), RealtimeDataModel::UpdateIntervalMs);
+    QSignalSpy ticks(timer, &QTimer::timeout);
     QSignalSpy updated(&hub, &RealtimeDataModel::signalsUpdated);
-    QElapsedTimer clock;
-    clock.start();
     double value = 0.0;
-    while (clock.elapsed() < 500) {
+    while (ticks.count() < 10) {
         for (int i = 0; i < 100; ++i)
             hub.onNewData("A", {value += 1.0});
-        QTest::qWait(1);
+        QCoreApplication::processEvents();
     }
-    const qint64 elapsed = clock.elapsed();
-    // Generous bounds: a loaded machine may skip ticks, but can never add any.
-    QVERIFY2(updated.count() <= elapsed / RealtimeDataModel::UpdateIntervalMs + 1, QByteArray::number(updated.count()));
-    QVERIFY2(updated.count() >= 2, QByteArray::number(updated.count()));
+    QVERIFY2(updated.count() >= 2 && updated.count() <= ticks.count(),
+             qPrintable(QStringLiteral("%1 publications in %2 ticks").arg(updated.count()).arg(ticks.count())));
+    QCOMPARE(hub.getSignalValue("A", "a"), value);
 }
 
 QTEST_GUILESS_MAIN(TestRealtimeDataModel)

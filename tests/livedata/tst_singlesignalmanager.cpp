@@ -3,17 +3,29 @@
 #include "models/singlesignalmanager.h"
 #include "models/singlesignalmanagerregistry.h"
 #include "models/throttledvalueproxy.h"
+#include "tests/support/timerwaits.h"
 
 #include <QJSEngine>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <limits>
 #include <memory>
 
 using LiveFixtures::signalConfig;
 using LiveFixtures::signalList;
+
+namespace {
+
+// The hub's publication tick, run at once instead of on its timer.
+bool publishHub(RealtimeDataModel &hub)
+{
+    return QMetaObject::invokeMethod(&hub, "updateTimeout");
+}
+
+} // namespace
 
 class TestSingleSignalManager : public QObject
 {
@@ -144,7 +156,7 @@ void TestSingleSignalManager::followsTheHub()
     QSignalSpy current(manager, &SingleSignalManager::currentValueChanged);
 
     hub.onNewData("A", {0.1, 1.0});
-    QVERIFY(history.wait(2000));
+    QVERIFY(history.wait(10000));
     QCOMPARE(manager->currentValue(), 0.1);
     QCOMPARE(manager->recentValues(1).first().toDouble(), double(0.1f));
     QCOMPARE(current.count(), 1);
@@ -168,7 +180,7 @@ void TestSingleSignalManager::followsTheHub()
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     hub.onNewData("A", {nan, 1.0});
-    QVERIFY(current.wait(2000));
+    QVERIFY(current.wait(10000));
     QVERIFY(std::isnan(manager->currentValue()));
     emit hub.signalsUpdated({"A.x"});
     QCOMPARE(current.count(), 3); // NaN never equals the held value
@@ -260,18 +272,29 @@ void TestSingleSignalManager::proxyPublishesOncePerInterval()
     QCOMPARE(published.count(), 1);
     QCOMPARE(proxy.currentValue(), 0.0);
 
-    // Early in a period: ten changes give one publication carrying the last value.
+    // Ten changes inside one period (no event runs between them) give one publication at the end
+    // of that period, carrying the last value, wherever in the period they came.
     published.clear();
     QSignalSpy sourceChanged(&source, &SingleSignalManager::currentValueChanged);
-    hub.onNewData("A", {7.0});
-    QVERIFY(sourceChanged.wait(2000));
-    for (int i = 0; i < 9; ++i)
-        emit source.currentValueChanged();
+    for (int value = 1; value <= 10; ++value) {
+        hub.onNewData("A", {double(value)});
+        QVERIFY(publishHub(hub));
+    }
+    QCOMPARE(sourceChanged.count(), 10);
     QCOMPARE(published.count(), 0);
-    QVERIFY(published.wait(2000));
-    QCOMPARE(proxy.currentValue(), 7.0);
-    // Periods without a change publish nothing.
-    QTest::qWait(600);
+    // The shared beat of the interval, started by the first pending value.
+    QTimer *period = nullptr;
+    for (QTimer *timer : QCoreApplication::instance()->findChildren<QTimer *>())
+        if (timer->interval() == proxy.interval())
+            period = timer;
+    QVERIFY(period && period->isActive());
+    QSignalSpy periods(period, &QTimer::timeout);
+    QVERIFY(published.wait(10000));
+    QCOMPARE(periods.count(), 1);
+    QCOMPARE(proxy.currentValue(), 10.0);
+    // A period without a change publishes nothing and ends the beat.
+    QTRY_VERIFY(!period->isActive());
+    QVERIFY(periods.count() >= 2);
     QCOMPARE(published.count(), 1);
 }
 
@@ -283,7 +306,7 @@ void TestSingleSignalManager::proxySourceChanges()
     first.ensureCapacity(2);
     hub.onNewData("A", {3.0});
     QSignalSpy firstChanged(&first, &SingleSignalManager::currentValueChanged);
-    QVERIFY(firstChanged.wait(2000));
+    QVERIFY(firstChanged.wait(10000));
 
     ThrottledValueProxy proxy;
     proxy.setInterval(100);
@@ -298,8 +321,11 @@ void TestSingleSignalManager::proxySourceChanges()
     proxy.setSource(nullptr);
     QCOMPARE(sourceChanged.count(), 2);
     published.clear();
+    firstChanged.clear();
     hub.onNewData("A", {4.0});
-    QTest::qWait(300);
+    QVERIFY(publishHub(hub));
+    QCOMPARE(firstChanged.count(), 1);
+    QVERIFY(TimerWaits::letPeriodsPass(proxy.interval(), 2));
     QCOMPARE(published.count(), 0);
     QCOMPARE(proxy.currentValue(), 3.0);
 
@@ -322,7 +348,7 @@ void TestSingleSignalManager::proxyLetsGoOfADestroyedSource()
     QCOMPARE(proxy.source(), nullptr);
     QCOMPARE(sourceChanged.count(), 1);
     published.clear();
-    QTest::qWait(200);
+    QVERIFY(TimerWaits::letPeriodsPass(proxy.interval(), 3));
     QCOMPARE(published.count(), 0);
 }
 

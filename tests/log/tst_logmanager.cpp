@@ -457,7 +457,7 @@ void TestLogManager::quittingDuringLongConversionIsCleanAndResumes()
     // The next start converts what was left, and removes what the stopped conversion left behind.
     startLogThread();
     send(config(QString()));
-    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->events.contains("archivingChanged:0"), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->events.contains("archivingChanged:0"), 600000);
     for (const QString &path : {bigPath, recording})
         QVERIFY2(QFileInfo::exists(ArchiveBuilder::doneSidecarPath(path)), qPrintable(path));
     QVERIFY(!QFileInfo::exists(staging));

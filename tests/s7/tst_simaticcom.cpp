@@ -323,8 +323,7 @@ private slots:
         config.comSignals = db1Signals();
         connection.connect(config);
         connection.disconnect();
-        QTest::qWait(500);
-        QCOMPARE(states, (QStringList{"Connecting", "DisConnecting", "DisConnected"}));
+        QTRY_COMPARE(states, (QStringList{"Connecting", "DisConnecting", "DisConnected"}));
         // A later connect starts the same worker with its own configuration.
         config.pollInterval = 50;
         connection.connect(config);

@@ -6,13 +6,16 @@
 // the event-log badge and toasts; the onboarding cards at start-up.
 // Run with TANDEMIX_TEST_UPGRADE=1 the settings name an older version, so what's new shows first.
 #include "app/backend.h"
+#include "app/coresettingspages.h"
 #include "app/sessiondetailsmanager.h"
+#include "app/settingsregistry.h"
+#include "com/commanager.h"
 #include "core/metatypes.h"
+#include "core/monotonicclock.h"
 #include "models/eventlogmodel.h"
 #include "models/realtimedatamodel.h"
+#include "tests/support/quickwaits.h"
 
-#include "app/coresettingspages.h"
-#include "app/settingsregistry.h"
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -82,6 +85,50 @@ bool upgradeScenario()
 {
     return qEnvironmentVariableIntValue("TANDEMIX_TEST_UPGRADE") == 1;
 }
+
+// The times of the samples an interface delivers while the recorder lives, in arrival order.
+class SampleTimes : public QObject
+{
+public:
+    explicit SampleTimes(const QString &instanceName)
+    {
+        QObject::connect(&Com::ComManager::instance(), &Com::ComManager::batchReceived, this,
+                         [this, instanceName](const QString &name, const DataBatch &batch) {
+                             if (name != instanceName)
+                                 return;
+                             for (const DataSample &sample : batch.samples)
+                                 m_times << sample.timestamp;
+                         });
+    }
+    const QList<qint64> &times() const { return m_times; }
+    // The sample times from sinceUs on, ascending.
+    QList<qint64> since(qint64 sinceUs) const
+    {
+        QList<qint64> found;
+        for (qint64 time : m_times) {
+            if (time >= sinceUs)
+                found << time;
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    // The longest span of samples from sinceUs on in which no two neighbours lie more than maxGapUs apart.
+    qint64 longestSpanSince(qint64 sinceUs, qint64 maxGapUs) const
+    {
+        const QList<qint64> times = since(sinceUs);
+        qint64 longest = 0;
+        qsizetype first = 0;
+        for (qsizetype i = 1; i < times.size(); ++i) {
+            if (times.at(i) - times.at(i - 1) > maxGapUs)
+                first = i;
+            longest = std::max(longest, times.at(i) - times.at(first));
+        }
+        return longest;
+    }
+
+private:
+    QList<qint64> m_times;
+};
 
 QQuickItem *itemAtIndex(QQuickItem *listView, int index)
 {
@@ -160,6 +207,9 @@ private:
     QObject *singleton(const char *uri, const char *name) const;
     void click(QQuickItem *item);
     QQuickItem *statusBar() const;
+    void connectDemo();
+    void saveArtefact(QQuickItem *shown, const QString &fileName);
+    void waitForRecordingOpened(QQuickItem *page, qint64 recordedFromUs);
 
     std::unique_ptr<QQmlEngine> m_engine;
     QPointer<QQuickWindow> m_window;
@@ -231,10 +281,10 @@ void TestMainWindow::splashGivesWayToMainView()
     QCOMPARE(mainView()->property("currentPageId").toInt(), 1);
     QObject *onboarding = singleton("Tandemix", "OnboardingManager");
     QVERIFY(onboarding && onboarding->property("welcomePending").toBool());
-    QTest::qWait(300);
-    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("welcome.png"))));
+    saveArtefact(qvariant_cast<QQuickItem *>(welcome->property("contentItem")), QStringLiteral("welcome.png"));
     auto *getStarted = m_window->findChild<QQuickItem *>(QStringLiteral("getStartedButton"));
-    QVERIFY(getStarted && getStarted->hasActiveFocus());
+    QVERIFY(getStarted);
+    QTRY_VERIFY(getStarted->hasActiveFocus());
     QTest::keyClick(m_window, Qt::Key_Escape);
     QTRY_VERIFY(!welcome->property("visible").toBool());
     QVERIFY(!onboarding->property("welcomePending").toBool());
@@ -263,11 +313,12 @@ void TestMainWindow::upgradeShowsWhatsNewThenTheHeldBackUpdate()
     // The start-up check found an update while the card was up: it waits.
     QVERIFY(m_window->property("_updatePromptPending").toBool());
     QVERIFY(!update->property("visible").toBool());
-    QTest::qWait(300);
-    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("whats-new.png"))));
+    saveArtefact(qvariant_cast<QQuickItem *>(whatsNew->property("contentItem")), QStringLiteral("whats-new.png"));
 
     auto *gotIt = m_window->findChild<QQuickItem *>(QStringLiteral("gotItButton"));
-    QVERIFY(gotIt && gotIt->hasActiveFocus());
+    QVERIFY(gotIt);
+    QTRY_VERIFY(gotIt->hasActiveFocus());
+    TM_WAIT_AT_REST(gotIt);
     click(gotIt);
     QTRY_VERIFY(update->property("opened").toBool());
     QVERIFY(!whatsNew->property("visible").toBool());
@@ -275,8 +326,7 @@ void TestMainWindow::upgradeShowsWhatsNewThenTheHeldBackUpdate()
     auto *sentence = m_window->findChild<QQuickItem *>(QStringLiteral("versionSentence"));
     QCOMPARE(sentence->property("text").toString(), QStringLiteral("Tandemix 1.2.0 (beta) is available. You have 1.1.4."));
     QCOMPARE(qvariant_cast<QObject *>(update->property("footer"))->property("count").toInt(), 3);
-    QTest::qWait(300);
-    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("update-available.png"))));
+    saveArtefact(sentence, QStringLiteral("update-available.png"));
     QTest::keyClick(m_window, Qt::Key_Escape);
     QTRY_VERIFY(!update->property("visible").toBool());
 }
@@ -292,17 +342,24 @@ void TestMainWindow::navigationButtonsShowTheirPages()
         { QStringLiteral("navSettings"), QStringLiteral("settingsPage") },
         { QStringLiteral("navSessions"), QStringLiteral("sessionsPage") },
     };
+    auto *container = view->findChild<QQuickItem *>(QStringLiteral("pageContainer"));
+    QVERIFY(container);
+    const auto shownPages = [container] {
+        QStringList shown;
+        for (auto *candidate : container->childItems()) {
+            if (candidate->isVisible())
+                shown << candidate->objectName();
+        }
+        return shown;
+    };
     for (const auto &[buttonName, pageName] : buttons) {
         auto *button = view->findChild<QQuickItem *>(buttonName);
         auto *page = view->findChild<QQuickItem *>(pageName);
         QVERIFY2(button && page, qPrintable(buttonName));
         QTest::mouseClick(m_window, Qt::LeftButton, {}, centreInScene(button).toPoint());
         QTRY_VERIFY2(page->isVisible() && qFuzzyCompare(page->opacity(), 1.0), qPrintable(pageName));
-        QTest::qWait(350);
-        int shown = 0;
-        for (auto *candidate : view->findChild<QQuickItem *>(QStringLiteral("pageContainer"))->childItems())
-            shown += candidate->isVisible() ? 1 : 0;
-        QCOMPARE(shown, 1);
+        // The page it replaced fades out and then hides.
+        QTRY_COMPARE(shownPages(), QStringList {pageName});
     }
 }
 
@@ -410,6 +467,51 @@ QQuickItem *TestMainWindow::statusBar() const
     return mainView() ? mainView()->findChild<QQuickItem *>(QStringLiteral("statusBar")) : nullptr;
 }
 
+// A picture of the window for the test artefacts, taken once the item it shows has come to rest.
+void TestMainWindow::saveArtefact(QQuickItem *shown, const QString &fileName)
+{
+    TM_WAIT_AT_REST(shown);
+    QVERIFY(m_window->grabWindow().save(artefactPath(fileName)));
+}
+
+// Waits until the logging page shows the data of a recording made after recordedFromUs: data that
+// reaches past that time. Until then its signal list may still show the recording opened before,
+// under the same names, and a signal picked there is let go when the new recording opens.
+void TestMainWindow::waitForRecordingOpened(QQuickItem *page, qint64 recordedFromUs)
+{
+    QObject *manager = singleton("LogAnalysis", "LogAnalysisManager");
+    QVERIFY(manager);
+    auto *panel = page->findChild<QQuickItem *>(QStringLiteral("analysisPanel"));
+    QVERIFY(panel);
+    const auto openedUntilUs = [manager] {
+        auto *source = manager->property("activeLogDataSource").value<QObject *>();
+        return source ? source->property("rangeEndUs").toLongLong() : qint64(-1);
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(openedUntilUs() > recordedFromUs && panel->property("_opensPending").toInt() == 0,
+                              qPrintable(QStringLiteral("the open data ends at %1, %2 opens pending")
+                                             .arg(openedUntilUs())
+                                             .arg(panel->property("_opensPending").toInt())),
+                              30000);
+}
+
+// "Demo" connected with its stored or built-in signals, whatever the functions before left, so that
+// each function that needs a busy interface makes its own.
+void TestMainWindow::connectDemo()
+{
+    Backend *backend = Backend::instance();
+    QTRY_VERIFY_WITH_TIMEOUT(backend->isInitialized() && mainView(), 15000);
+    const QString demo = QStringLiteral("Demo");
+    if (backend->getComStateForInterface(demo) == Enums::ComState::Connected)
+        return;
+    SessionDetailsManager *details = SessionDetailsManager::instance();
+    if (details->getInterfaceType(demo).isEmpty())
+        QVERIFY(details->loadSession(1));
+    if (backend->loadInterfaceSignals(1, demo).isEmpty())
+        backend->saveInterfaceSignals(1, demo, backend->getDefaultSignals(details->getInterfaceType(demo)));
+    backend->connect(details->getInterfaceConfig(demo).toVariantMap(), demo, details->getInterfaceType(demo), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(backend->getComStateForInterface(demo) == Enums::ComState::Connected, 10000);
+}
+
 void TestMainWindow::statusBarConnectsRecordsAndStops()
 {
     // The session seeded in the fresh data folder holds the simulated interface "Demo"; loading it
@@ -460,8 +562,7 @@ void TestMainWindow::statusBarConnectsRecordsAndStops()
     click(indicator);
     QTRY_VERIFY(stats->property("opened").toBool());
     QTRY_COMPARE(stats->property("stateText").toString(), QStringLiteral("Healthy"));
-    QTest::qWait(300);
-    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("recording-card.png"))));
+    saveArtefact(qvariant_cast<QQuickItem *>(stats->property("contentItem")), QStringLiteral("recording-card.png"));
 
     // Stopping asks first, with what the recording holds.
     click(startStop);
@@ -553,9 +654,10 @@ void TestMainWindow::toastsStandAboveTheStatusBarAndLineUp()
 
 void TestMainWindow::rawConsoleShowsFramesOfDemo()
 {
+    connectDemo();
     QObject *store = singleton("imports.commonstores", "ComInterfacesStore");
     QVERIFY(store);
-    QCOMPARE(store->property("connectedCount").toInt(), 1);
+    QTRY_COMPARE(store->property("connectedCount").toInt(), 1);
 
     QObject *rawConsole = m_window->findChild<QObject *>(QStringLiteral("rawConsoleAction"));
     QVERIFY(rawConsole);
@@ -578,13 +680,16 @@ void TestMainWindow::rawConsoleShowsFramesOfDemo()
 
 void TestMainWindow::loggingPageShowsTheRecording()
 {
-    // Record "Demo" (connected by the previous test) for a moment, stop, and wait for the conversion.
+    // Record "Demo" for twenty samples, stop, and wait for the conversion.
+    connectDemo();
     Backend *backend = Backend::instance();
+    SampleTimes samples(QStringLiteral("Demo"));
+    const qint64 recordedFromUs = MonotonicClock::instance().nowUs();
     backend->setLoggingEnabled(true);
     QVERIFY(backend->loggingEnabled());
     const QString runId = backend->currentRunId();
     QVERIFY(!runId.isEmpty());
-    QTest::qWait(1500);
+    QTRY_VERIFY_WITH_TIMEOUT(samples.times().size() >= 20, 30000);
     backend->setLoggingEnabled(false);
     QTRY_VERIFY_WITH_TIMEOUT(!backend->loggingSessionArchivePath(runId).isEmpty() && !backend->archiving(), 60000);
 
@@ -636,8 +741,7 @@ void TestMainWindow::loggingPageShowsTheRecording()
     QCOMPARE(overview->findChild<QQuickItem *>(QStringLiteral("pillLabel"))->property("text").toString(),
              QStringLiteral("Completed"));
     QVERIFY(!page->findChild<QQuickItem *>(QStringLiteral("eventPanel"))->isVisible());
-    QTest::qWait(300);
-    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("logging-overview.png"))));
+    saveArtefact(overview, QStringLiteral("logging-overview.png"));
 
     // On ANALYSIS, clicking the recording opens its archive and lists its signals; a click on one
     // plots it.
@@ -653,8 +757,9 @@ void TestMainWindow::loggingPageShowsTheRecording()
         }
         return runRow != nullptr && runRow->height() > 0;
     }());
-    QTest::qWait(300);
+    TM_WAIT_AT_REST(runRow);
     QTest::mouseClick(m_window, Qt::LeftButton, {}, centreInScene(runRow).toPoint());
+    waitForRecordingOpened(page, recordedFromUs);
     QQuickItem *signalRow = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT([&] {
         const auto isDemoSignal = [](const QString &name) { return name.startsWith(QStringLiteral("row_Demo::")); };
@@ -665,11 +770,10 @@ void TestMainWindow::loggingPageShowsTheRecording()
         return signalRow != nullptr;
     }(), 20000);
     QVERIFY(!signalRow->property("chipFilled").toBool());
-    QTest::qWait(200);
+    TM_WAIT_AT_REST(signalRow);
     QTest::mouseClick(m_window, Qt::LeftButton, {}, centreInScene(signalRow).toPoint());
     QTRY_VERIFY(signalRow->property("chipFilled").toBool());
-    QTest::qWait(300);
-    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("logging-page.png"))));
+    saveArtefact(signalRow, QStringLiteral("logging-page.png"));
 
     // The analysis tab draws the plotted signal over the recording's timeline.
     auto *timeline = page->findChild<QQuickItem *>(QStringLiteral("timeline"));
@@ -687,15 +791,18 @@ void TestMainWindow::loggingPageShowsTheRecording()
     const QStringList header = texts(QStringLiteral("rangeHeader"));
     QCOMPARE(header.size(), 1);
     QVERIFY2(header.first().contains(QStringLiteral(" signals")), qPrintable(header.first()));
-    QTest::qWait(300);
-    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("logging-timeline.png"))));
+    saveArtefact(timeline, QStringLiteral("logging-timeline.png"));
 }
 
 void TestMainWindow::loggingPageFindsEventsAndPlotsDraggedSignals()
 {
     // "Demo" switched to the predictable generator (signal_k is k + 1 on every sample) and recorded
     // in three stretches with pauses between: a short one, under the minimum duration, and two long
-    // ones. "signal_1 > 1.5" holds wherever there is data, so the search finds the two long ones.
+    // ones. "signal_1 > 1.5" holds wherever there is data, so the search finds the long ones. The
+    // stretches are measured by the samples they hold, not by the clock: a short one ends after its
+    // first sample, a long one once it holds 1.5 s of samples without a hole, and a pause lasts until
+    // a second has passed since the last sample.
+    connectDemo();
     Backend *backend = Backend::instance();
     QQuickItem *interfaces = statusBar()->findChild<QQuickItem *>(QStringLiteral("interfaceList"));
     QQuickItem *demo = itemAtIndex(interfaces, 0);
@@ -706,24 +813,47 @@ void TestMainWindow::loggingPageFindsEventsAndPlotsDraggedSignals()
                                    {QStringLiteral("updateRate"), 20}};
     backend->disConnect(QStringLiteral("Demo"));
     QTRY_VERIFY_WITH_TIMEOUT(demoIs(Enums::ComState::DisConnected), 10000);
+    SampleTimes samples(QStringLiteral("Demo"));
+    MonotonicClock &clock = MonotonicClock::instance();
+    // A hole in the samples longer than this could split a run: five intervals of 50 ms split it.
+    constexpr qint64 maxHoleUs = 150000;
     backend->setLoggingEnabled(true);
     const QString runId = backend->currentRunId();
     QVERIFY(!runId.isEmpty());
-    for (const int connectedMs : {300, 2500, 2500}) {
+    QList<qint64> stretchStartUs;
+    for (const bool longStretch : {false, true, true}) {
+        stretchStartUs << clock.nowUs();
         backend->connect(predictable, QStringLiteral("Demo"), QStringLiteral("Simulated"), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(demoIs(Enums::ComState::Connected), 10000);
-        QTest::qWait(connectedMs);
+        if (longStretch) {
+            QTRY_VERIFY_WITH_TIMEOUT(samples.longestSpanSince(stretchStartUs.last(), maxHoleUs) >= 1500000, 60000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!samples.since(stretchStartUs.last()).isEmpty(), 10000);
+        }
         backend->disConnect(QStringLiteral("Demo"));
         QTRY_VERIFY_WITH_TIMEOUT(demoIs(Enums::ComState::DisConnected), 10000);
-        QTest::qWait(1500);
+        QTRY_VERIFY_WITH_TIMEOUT(clock.nowUs() > samples.since(stretchStartUs.last()).last() + 1000000, 10000);
     }
+    QList<qint64> shortStretch;
+    for (const qint64 time : samples.since(stretchStartUs.at(0))) {
+        if (time < stretchStartUs.at(1))
+            shortStretch << time;
+    }
+    QVERIFY2(shortStretch.last() - shortStretch.first() < 1000000,
+             qPrintable(QStringLiteral("the short stretch spans %1 us").arg(shortStretch.last() - shortStretch.first())));
     backend->setLoggingEnabled(false);
     QTRY_VERIFY_WITH_TIMEOUT(!backend->loggingSessionArchivePath(runId).isEmpty() && !backend->archiving(), 60000);
-    // The closing test expects a busy interface.
-    backend->connect(predictable, QStringLiteral("Demo"), QStringLiteral("Simulated"), 1);
 
+    // The logging page on ANALYSIS.
     QQuickItem *page = mainView()->findChild<QQuickItem *>(QStringLiteral("loggingPage"));
-    QVERIFY(page && page->isVisible());
+    QVERIFY(page);
+    QVERIFY(QMetaObject::invokeMethod(mainView()->findChild<QQuickItem *>(QStringLiteral("navLogging")), "clicked"));
+    QTRY_VERIFY(page->isVisible());
+    if (!page->findChild<QQuickItem *>(QStringLiteral("eventPanel"))->isVisible()) {
+        QQuickItem *analysisTab = page->findChild<QQuickItem *>(QStringLiteral("analysisTab"));
+        TM_WAIT_AT_REST(analysisTab);
+        click(analysisTab);
+        QTRY_VERIFY(page->findChild<QQuickItem *>(QStringLiteral("eventPanel"))->isVisible());
+    }
     QObject *store = page->findChild<QQuickItem *>(QStringLiteral("loggingMain"))->property("store").value<QObject *>();
     QVERIFY(store);
     const auto named = [page](const QString &name) {
@@ -746,23 +876,25 @@ void TestMainWindow::loggingPageFindsEventsAndPlotsDraggedSignals()
         }
         return runRow != nullptr;
     }());
-    QTest::qWait(200);
+    TM_WAIT_AT_REST(runRow);
     click(runRow);
     QTRY_COMPARE(store->property("selectedRunId").toString(), runId);
+    waitForRecordingOpened(page, stretchStartUs.first());
     QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(QStringLiteral("row_Demo::signal_2")) != nullptr, 20000);
-    QTest::qWait(200);
 
     // Plot signal_0, then add a pane below it from the pane's context menu.
-    click(visibleNamed(QStringLiteral("row_Demo::signal_0")));
+    QQuickItem *firstRow = visibleNamed(QStringLiteral("row_Demo::signal_0"));
+    TM_WAIT_AT_REST(firstRow);
+    click(firstRow);
     QQuickItem *firstPane = nullptr;
     QTRY_VERIFY((firstPane = visibleNamed(QStringLiteral("pane"))) != nullptr);
-    QTest::qWait(200);
+    TM_WAIT_AT_REST(firstPane);
     QTest::mouseClick(m_window, Qt::RightButton, {}, centreInScene(firstPane).toPoint());
     QQuickItem *addPane = page->findChild<QQuickItem *>(QStringLiteral("addPaneItem"));
     QVERIFY(addPane);
     QTRY_VERIFY(addPane->isVisible() && addPane->height() > 0);
     QCOMPARE(addPane->property("text").toString(), QStringLiteral("Add graph below"));
-    QTest::qWait(200);
+    TM_WAIT_AT_REST(addPane);
     click(addPane);
     QQuickItem *secondPane = nullptr;
     QTRY_VERIFY([&] {
@@ -772,11 +904,11 @@ void TestMainWindow::loggingPageFindsEventsAndPlotsDraggedSignals()
         }
         return secondPane != nullptr;
     }());
-    QTest::qWait(300);
+    TM_WAIT_AT_REST(secondPane);
 
     // Drag signal_2 from the sidebar onto the second pane: the drag starts past 10 px.
     QQuickItem *dragRow = visibleNamed(QStringLiteral("row_Demo::signal_2"));
-    QVERIFY(dragRow);
+    TM_WAIT_AT_REST(dragRow);
     const QPoint from = centreInScene(dragRow).toPoint();
     const QPoint to = centreInScene(secondPane).toPoint();
     QTest::mousePress(m_window, Qt::LeftButton, {}, from);
@@ -785,7 +917,8 @@ void TestMainWindow::loggingPageFindsEventsAndPlotsDraggedSignals()
         QTest::qWait(20);
     }
     QQuickItem *ghost = page->findChild<QQuickItem *>(QStringLiteral("dragGhost"));
-    QVERIFY(ghost && ghost->isVisible());
+    QVERIFY(ghost);
+    QTRY_VERIFY(ghost->isVisible());
     QCOMPARE(ghost->findChild<QQuickItem *>(QStringLiteral("ghostLabel"))->property("text").toString(),
              QStringLiteral("Demo::signal_2"));
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("logging-drag.png"))));
@@ -831,16 +964,35 @@ void TestMainWindow::loggingPageFindsEventsAndPlotsDraggedSignals()
     QQuickItem *summary = panel->findChild<QQuickItem *>(QStringLiteral("summaryLine"));
     QTRY_VERIFY_WITH_TIMEOUT(summary->isVisible(), 20000);
     QCOMPARE(query->property("error").toString(), QString());
+
+    // Every event lies inside one long stretch and lasts at least a second; each long stretch holds
+    // one (a machine that stalled the generator inside a stretch may split it into two).
+    const QVariantList events = query->property("events").toList();
+    QList<int> eventsPerStretch(3, 0);
+    for (const QVariant &event : events) {
+        const qint64 eventStartUs = event.toMap().value(QStringLiteral("startUs")).toLongLong();
+        const qint64 eventEndUs = event.toMap().value(QStringLiteral("endUs")).toLongLong();
+        QVERIFY2(eventEndUs - eventStartUs >= 1000000, qPrintable(QString::number(eventEndUs - eventStartUs)));
+        int stretch = 2;
+        while (stretch > 0 && eventStartUs < stretchStartUs.at(stretch))
+            --stretch;
+        const qint64 stretchEndUs = stretch < 2 ? stretchStartUs.at(stretch + 1) : clock.nowUs();
+        QVERIFY2(eventEndUs < stretchEndUs, qPrintable(QStringLiteral("event %1 .. %2 crosses into the next stretch")
+                                                           .arg(eventStartUs)
+                                                           .arg(eventEndUs)));
+        ++eventsPerStretch[stretch];
+    }
+    QCOMPARE(eventsPerStretch.at(0), 0);
+    QVERIFY2(eventsPerStretch.at(1) >= 1 && eventsPerStretch.at(2) >= 1,
+             qPrintable(QStringLiteral("%1 and %2 events in the long stretches").arg(eventsPerStretch.at(1)).arg(eventsPerStretch.at(2))));
     const QString summaryText = summary->property("text").toString();
-    QVERIFY2(summaryText.startsWith(QStringLiteral("2 events \u00B7 ")) && summaryText.endsWith(QStringLiteral(" total")),
+    QVERIFY2(summaryText.startsWith(QStringLiteral("%1 events \u00B7 ").arg(events.size()))
+                 && summaryText.endsWith(QStringLiteral(" total")),
              qPrintable(summaryText));
 
     // A click on the first event brings the timeline to it, widened by max(50 ms, 20 %) each side.
-    const QVariantList events = query->property("events").toList();
-    QCOMPARE(events.size(), 2);
     const qint64 startUs = events.first().toMap().value(QStringLiteral("startUs")).toLongLong();
     const qint64 endUs = events.first().toMap().value(QStringLiteral("endUs")).toLongLong();
-    QVERIFY2(endUs - startUs >= 1000000, qPrintable(QString::number(endUs - startUs)));
     QQuickItem *firstEvent = nullptr;
     QTRY_VERIFY([&] {
         for (QQuickItem *row : named(QStringLiteral("eventRow"))) {
@@ -849,7 +1001,7 @@ void TestMainWindow::loggingPageFindsEventsAndPlotsDraggedSignals()
         }
         return firstEvent != nullptr;
     }());
-    QTest::qWait(200);
+    TM_WAIT_AT_REST(firstEvent);
     click(firstEvent);
     const double margin = std::max(50000.0, 0.2 * double(endUs - startUs));
     QQuickItem *timeline = page->findChild<QQuickItem *>(QStringLiteral("timeline"));
@@ -858,8 +1010,7 @@ void TestMainWindow::loggingPageFindsEventsAndPlotsDraggedSignals()
                  qPrintable(QStringLiteral("%1 .. %2")
                                 .arg(timeline->property("viewStartUs").toDouble(), 0, 'f', 0)
                                 .arg(timeline->property("viewEndUs").toDouble(), 0, 'f', 0)));
-    QTest::qWait(500);
-    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("logging-events.png"))));
+    saveArtefact(timeline, QStringLiteral("logging-events.png"));
 
     // Six conditions: they scroll, while Find and five rows of the results stay inside the panel.
     QQuickItem *addCondition = inPanel(QStringLiteral("addConditionButton"));
@@ -881,6 +1032,7 @@ void TestMainWindow::loggingPageFindsEventsAndPlotsDraggedSignals()
 
 void TestMainWindow::quitConfirmationTellsAboutTheRecording()
 {
+    connectDemo();
     Backend *backend = Backend::instance();
     QVERIFY(backend->anyComInterfaceIsBusy());
     backend->setLoggingEnabled(true);
@@ -917,6 +1069,7 @@ void TestMainWindow::quitConfirmationTellsAboutTheRecording()
 
 void TestMainWindow::closingWhileConnectedAsksThenQuitsDisconnected()
 {
+    connectDemo();
     QVERIFY(Backend::instance()->anyComInterfaceIsBusy());
     QSignalSpy quitSpy(m_engine.get(), &QQmlEngine::quit);
     auto *dialog = m_window->findChild<QObject *>(QStringLiteral("aboutToQuitDialog"));

@@ -2,6 +2,7 @@
 
 #include "core/complugininterface.h"
 #include "core/metatypes.h"
+#include "tests/support/timerwaits.h"
 
 #include <QtTest>
 
@@ -170,8 +171,8 @@ private slots:
         m_plugin->disconnect(QStringLiteral("Demo"));
         QTRY_COMPARE(m_plugin->state(QStringLiteral("Demo")), Enums::ComState::DisConnected);
         const qsizetype delivered = batches.size();
-        // Longer than the base class's default no-data timeout.
-        QTest::qWait(3300);
+        // Past the no-data timeout: a watchdog left armed would have fired.
+        QVERIFY(TimerWaits::letPeriodsPass(m_plugin->noDataTimeoutMs(QStringLiteral("Demo")), 2));
         QCOMPARE(batches.size(), delivered);
         QCOMPARE(m_states, QStringList({"Demo Connecting", "Demo Connected", "Demo DisConnecting", "Demo DisConnected"}));
     }

@@ -3,6 +3,7 @@
 #include "plugins/sim/simconfigparser.h"
 #include "plugins/sim/simconnectionmanager.h"
 #include "plugins/sim/simworker.h"
+#include "tests/support/timerwaits.h"
 
 #include <QtTest>
 
@@ -134,7 +135,7 @@ private slots:
         QTRY_VERIFY(m_recorder->batches.size() >= 5);
         QVERIFY(invokeBool("disconnect", Q_ARG(QString, QStringLiteral("Demo"))));
         QTRY_COMPARE(m_recorder->states().size(), 4);
-        QTest::qWait(100);
+        drain();
 
         QCOMPARE(m_recorder->states(), QStringList({"Demo Connecting", "Demo Connected", "Demo DisConnecting",
                                                     "Demo DisConnected"}));
@@ -156,7 +157,8 @@ private slots:
         QVERIFY(invokeBool("connect", Q_ARG(SimConfigData, makeConfig(QStringLiteral("a")))));
         QTest::ignoreMessage(QtWarningMsg, "SimConnection::connect() - already connected for instance: \"a\"");
         QVERIFY(invokeBool("connect", Q_ARG(SimConfigData, makeConfig(QStringLiteral("a")))));
-        QTest::qWait(100);
+        QTRY_COMPARE(m_recorder->states().size(), 2);
+        drain();
         QCOMPARE(m_recorder->states(), QStringList({"a Connecting", "a Connected"}));
     }
 
@@ -205,7 +207,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(m_manager, "disconnectAll", Qt::BlockingQueuedConnection));
         QCOMPARE(count(), 0);
         QTRY_COMPARE(m_recorder->states().size(), 4);
-        QTest::qWait(50);
+        drain();
         QCOMPARE(m_recorder->states(), QStringList({"b Connecting", "b Connected", "b DisConnecting",
                                                     "b DisConnected"}));
     }
@@ -223,6 +225,14 @@ private slots:
 
 private:
     bool add(const SimConfigData &config) { return invokeBool("addConnection", Q_ARG(SimConfigData, config)); }
+
+    // Lets everything already on its way arrive: what the workers handed to the manager thread is
+    // handled there before a call made after it, and what that sends here runs in the next turns.
+    void drain()
+    {
+        count();
+        QVERIFY(TimerWaits::letPeriodsPass(0, 10));
+    }
 
     int count()
     {

@@ -2,6 +2,7 @@
 #include "plugins/sim/simworker.h"
 
 #include "core/monotonicclock.h"
+#include "tests/support/timerwaits.h"
 
 #include <QtTest>
 
@@ -45,37 +46,36 @@ private slots:
         }
     }
 
-    // Runs for three seconds at 20 Hz; the bounds leave room for a loaded machine.
+    // Runs at 20 Hz until 40 samples came. A busy machine may deliver a sample late, never early:
+    // the k-th sample comes no sooner than k intervals after the start, whatever the samples before
+    // it did, so no sample is ever made twice in one interval.
     void sampleRateAndTimestamps()
     {
         SimWorker worker;
         worker.setSignals(SimConfigParser::realisticSignals());
         worker.setUpdateRate(20);
+        QCOMPARE(worker.timerInterval(), 50);
         QSignalSpy samples(&worker, &SimWorker::dataProcessed);
         QSignalSpy frames(&worker, &SimWorker::rawDataProcessed);
         const qint64 startUs = MonotonicClock::instance().nowUs();
         const qint64 startWallMs = QDateTime::currentMSecsSinceEpoch();
         worker.start();
-        QTest::qWait(3000);
+        QTRY_VERIFY_WITH_TIMEOUT(samples.size() >= 40, 60000);
         worker.stop();
         const qint64 endUs = MonotonicClock::instance().nowUs();
 
-        // 60 at the nominal rate; a loaded machine may deliver fewer, never more.
-        QVERIFY2(samples.size() >= 25 && samples.size() <= 62, qPrintable(QString::number(samples.size())));
         QCOMPARE(frames.size(), samples.size());
         qint64 previous = startUs;
-        for (const QList<QVariant> &arguments : std::as_const(samples)) {
-            const DataSample sample = arguments.at(0).value<DataSample>();
+        for (qsizetype k = 1; k <= samples.size(); ++k) {
+            const DataSample sample = samples.at(k - 1).at(0).value<DataSample>();
             QCOMPARE(sample.values.size(), 13);
             QVERIFY(sample.timestamp > previous);
             QVERIFY(sample.timestamp <= endUs);
+            // The timer counts whole milliseconds; the clocks are read a little apart.
+            QVERIFY2(sample.timestamp - startUs >= k * 50'000 - 1'000,
+                     qPrintable(QStringLiteral("sample %1 came %2 us after the start").arg(k).arg(sample.timestamp - startUs)));
             previous = sample.timestamp;
         }
-        const qint64 firstUs = samples.first().at(0).value<DataSample>().timestamp;
-        const double meanIntervalMs = double(previous - firstUs) / 1000.0 / double(samples.size() - 1);
-        QVERIFY2(meanIntervalMs > 45.0 && meanIntervalMs < 120.0, qPrintable(QString::number(meanIntervalMs)));
-        // The first sample follows one interval after start.
-        QVERIFY2(firstUs - startUs >= 40'000, qPrintable(QString::number(firstUs - startUs)));
         // Raw frames carry the wall clock in milliseconds.
         const qint64 firstFrameMs = frames.first().at(0).value<RawFrame>().timestampMs;
         QVERIFY(firstFrameMs >= startWallMs && firstFrameMs <= QDateTime::currentMSecsSinceEpoch());
@@ -257,12 +257,15 @@ private slots:
         SimWorker worker;
         QSignalSpy errors(&worker, &SimWorker::errorOccurred);
         QSignalSpy samples(&worker, &SimWorker::dataProcessed);
+        worker.setUpdateRate(100);
         worker.start();
         QCOMPARE(errors.size(), 1);
         QCOMPARE(errors.first().first().toString(), QStringLiteral("Cannot start: no signals configured"));
         QVERIFY(!worker.isRunning());
-        QTest::qWait(100);
+        // A running worker would have ticked in three of its intervals.
+        QVERIFY(TimerWaits::letPeriodsPass(worker.timerInterval(), 3));
         QCOMPARE(samples.size(), 0);
+        QCOMPARE(errors.size(), 1);
     }
 
     void secondStartOnlyWarns()

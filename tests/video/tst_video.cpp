@@ -10,6 +10,7 @@
 
 #include "com/fakesecretstore.h"
 #include "com/keyringlabel.h"
+#include "tests/support/timerwaits.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonDocument>
@@ -477,7 +478,7 @@ private slots:
         p.config.applyEdit(VideoSourceConfig::Url, address, "some-camera", false);
         QCOMPARE(p.controller.state(), VideoStreamController::Playing);
         // Let the queued second apply step run.
-        QTest::qWait(200);
+        QVERIFY(TimerWaits::letPeriodsPass(0, 10));
         QCOMPARE(sources.count(), 0);
         QCOMPARE(server.requestsFromStart("/long.mkv"), fromStart);
 
@@ -627,7 +628,7 @@ private slots:
         // An unrelated list change leaves the running camera alone; a mute edit does too.
         p.devices.setEntries(p.devices.entries + QList<VideoDeviceEntry>{{"third", "Third", false}});
         p.config.setMuted(false);
-        QTest::qWait(50);
+        QVERIFY(TimerWaits::letPeriodsPass(0, 10));
         QCOMPARE(p.devices.openedIds.count(), 1);
 
         // A camera error shows its text; unplugging gives the camera up.
@@ -658,7 +659,8 @@ private slots:
         p.controller.setActive(false);
         p.controller.setActive(true);
         p.config.setCameraId("cam");
-        QTest::qWait(50);
+        QTRY_COMPARE(p.gate.requests, 1);
+        QVERIFY(TimerWaits::letPeriodsPass(0, 10));
         QCOMPARE(p.gate.requests, 1);
         p.gate.answer(CameraPermissionGate::Status::Denied);
         QCOMPARE(p.controller.state(), VideoStreamController::Error);

@@ -71,7 +71,8 @@ static ComSignalConfig signalNamed(const QString &name)
 
 QList<ComSignalConfig> TestCom::getDefaultSignals() const
 {
-    return {signalNamed(QStringLiteral("default"))};
+    // Named after the build, so that a caller can tell which plug-in answered.
+    return {signalNamed(QStringLiteral("default " TEST_COM_TAG))};
 }
 
 void TestCom::setClockAnchor(qint64 anchorEpochUs, qint64 anchorSteadyNs)

@@ -255,8 +255,8 @@ TestCase {
         compare(notice.text, "2 files cannot be read and are left out:\n"
                 + "Ext-2.parquet: incomplete Parquet file (no footer; the file was cut short)\n"
                 + "Noise.parquet: not a Parquet file (no footer)")
-        verify(!notice.truncated)
-        verify(inside(notice, host.panel))
+        // The panel lays the notice out in a later pass than the one that shows it.
+        tryVerify(() => !notice.truncated && inside(notice, host.panel), 5000, "the notice is cut or outside the panel")
         verify(!findChild(host.panel, "openFailureText").visible)
         // The next recording has none.
         openAndWait(host, "run-a", archiveA)

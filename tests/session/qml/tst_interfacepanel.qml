@@ -126,7 +126,7 @@ TestCase {
         mouseClick(child(editor, "removeAllButton"))
         child(editor, "confirmRemoveAllButton").clicked()
         tryVerify(() => hint.visible)
-        compare(hint.text, "Load or add at least one signal to connect")
+        compare(hint.text, "Load or add at least one signal to connect. Signal lists are explained in docs/signal-lists.md.")
         verify(!child(main, "connectButton").enabled)
 
         mouseClick(child(editor, "addSignalButton"))

@@ -316,12 +316,33 @@ TestCase {
         verify(sceneRect(plus).x + plus.width <= sceneRect(tabs).x)
     }
 
+    // Whatever the plug-in's way to a signal list, the notice of an empty list names the guide, whole
+    // and inside the page.
+    function test_emptySignalListNoticeNamesTheGuide_data() {
+        const guide = " Signal lists are explained in docs/signal-lists.md."
+        return [
+            { tag: "from a file", type: "Simatic S7", text: "Load or add at least one signal to connect." + guide },
+            { tag: "discovered", type: "MQTT", text: "Discover at least one signal to connect." + guide },
+            { tag: "from the device", type: "SerialPort",
+              text: "Press Connect and the signal list is read from the device. Loading a file is optional — it adds units and ranges." + guide },
+        ]
+    }
+
+    function test_emptySignalListNoticeNamesTheGuide(data) {
+        addInterface(activeId, "Empty", data.type)
+        const main = createMain()
+        const hint = child(main, "signalHintAlert")
+        tryVerify(() => hint.visible)
+        compare(hint.text, data.text)
+        verifyInView(hint, "the notice")
+    }
+
     function test_warningHintShowsAWarningSign() {
         addInterface(activeId, "Plc", "Simatic S7")
         const main = createMain()
         const hint = child(main, "signalHintAlert")
         verify(hint.visible)
-        compare(hint.text, "Load or add at least one signal to connect")
+        compare(hint.text, "Load or add at least one signal to connect. Signal lists are explained in docs/signal-lists.md.")
         compare(hint.icon, TmUtils.Icons.warning)
     }
 }

@@ -101,13 +101,33 @@ TestCase {
         }
     }
 
-    function test_splashProgress() {
+    // The start-up progress fades the logo in and fills the bar; the window's last step (1.04) fills
+    // the bar to its end and no further.
+    function test_splashProgress_data() {
+        return [
+            { tag: "start", progress: 0, opacity: 0.2, filled: 0, fill: "black" },
+            { tag: "half way", progress: 0.5, opacity: 0.7, filled: 0.5, fill: "#666666" },
+            { tag: "logo opaque", progress: 0.8, opacity: 1, filled: 0.8, fill: "#666666" },
+            { tag: "past the end", progress: 1.04, opacity: 1, filled: 1, fill: "#666666" }
+        ]
+    }
+
+    function test_splashProgress(data) {
         const host = createTemporaryObject(splashComponent, testCase)
-        const bar = findChild(host.splash, "progressBar")
-        host.splash.progress = 1.04
-        compare(bar.position, 1)
-        host.splash.progress = 0.5
-        compare(bar.value, 0.5)
+        const splash = host.splash
+        splash.progress = data.progress
+        const logo = splash.children[0]
+        const bar = findChild(splash, "progressBar")
+        const fill = bar.contentItem.children[0]
+        fuzzyCompare(logo.opacity, data.opacity, 1e-9)
+        verify(bar.width > 0)
+        fuzzyCompare(fill.width, bar.width * data.filled, 1e-6)
+        compare(fill.height, bar.height)
+        compare(fill.color, Qt.color(data.fill))
+        // The fill starts at the bar's left end and stays inside it.
+        const box = fill.mapToItem(bar, 0, 0, fill.width, fill.height)
+        compare(box.x, 0)
+        verify(box.x + box.width <= bar.width + 1e-6)
     }
 
     Component {

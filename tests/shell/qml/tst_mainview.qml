@@ -65,29 +65,38 @@ TestCase {
         compare(host.view.currentPageId, data.id)
         tryCompare(pages(host.view)[1], "visible", false)
         compare(visiblePages(host.view), [data.id])
-        compare(pages(host.view)[data.id].opacity, 1)
+        tryCompare(pages(host.view)[data.id], "opacity", 1)
         verify(button.checked)
     }
 
-    // A -> B -> A within the fade: the last page ends visible at full opacity, the other hidden.
+    // A -> B -> A while the fades run: once they end, the last page is visible at full opacity and
+    // every other page hidden. Each switch follows the one before at once, or after one frame of its
+    // fades has been drawn.
     function test_quickSwitchNeverLeavesABlankPage_data() {
-        return [
-            { tag: "back within the fade", path: [2, 1] },
-            { tag: "three switches", path: [2, 3, 2] },
-            { tag: "to an unknown id and back", path: [42, 1] }
-        ]
+        const rows = []
+        for (const afterFrame of [false, true]) {
+            const when = afterFrame ? ", a frame apart" : ", at once"
+            rows.push({ tag: "back within the fade" + when, path: [2, 1], afterFrame: afterFrame })
+            rows.push({ tag: "three switches" + when, path: [2, 3, 2], afterFrame: afterFrame })
+            rows.push({ tag: "to an unknown id and back" + when, path: [42, 1], afterFrame: afterFrame })
+        }
+        return rows
     }
 
     function test_quickSwitchNeverLeavesABlankPage(data) {
         const host = createTemporaryObject(viewComponent, testCase)
+        waitForRendering(host.view)
         for (const id of data.path) {
             host.view.navigateToPage(id)
-            wait(60)
+            if (data.afterFrame)
+                waitForRendering(host.view)
         }
         const last = data.path[data.path.length - 1]
-        wait(500)
+        const shown = pages(host.view)[last]
+        // A fading-out page hides when its fade ends; the page on show ends at full opacity.
+        tryVerify(() => visiblePages(host.view).length === 1 && shown.opacity === 1, 5000,
+                  "pages shown: " + visiblePages(host.view) + ", opacity of page " + last + ": " + shown.opacity)
         compare(visiblePages(host.view), [last])
-        compare(pages(host.view)[last].opacity, 1)
     }
 
     function test_unsavedSettingsWarnOnlyWhenLeavingSettings() {

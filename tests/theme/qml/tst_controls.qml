@@ -24,6 +24,7 @@ TestCase {
     Component { id: textField; TmControls.TmTextField {} }
     Component { id: checkBox; TmControls.TmCheckBox {} }
     Component { id: comboBox; TmControls.TmComboBox {} }
+    Component { id: searchableComboBox; TmControls.TmSearchableComboBox {} }
     Component { id: tabBarMaterial; TmControls.TmTabBarMaterial {} }
     Component { id: button; TmControls.TmButton { text: "Connect" } }
     Component { id: coloredImage; TmControls.ColoredImage { source: TmUtils.Icons.home } }
@@ -50,13 +51,35 @@ TestCase {
         compare(control.Material.accent, Qt.color("#FF9800"))
     }
 
-    function test_textEntryGeometry() {
-        const field = createTemporaryObject(textField, testCase)
-        compare(field.implicitHeight, 42)
-        compare(field.leftPadding, 10)
-        compare(field.font.pixelSize, 14)
-        const box = createTemporaryObject(comboBox, testCase)
-        compare(box.implicitWidth, 160)
+    // The text-entry controls share one geometry: a row of them lines up at 42 px, their text is in
+    // 14-pixel type, starts at least 10 px inside the left edge and is not cut at the top or bottom.
+    function test_textEntryGeometry_data() {
+        return [
+            { tag: "text field", component: textField, width: 0, text: field => field.text = "Pressure" },
+            { tag: "combo box", component: comboBox, width: 160, text: box => box.model = ["Pressure"] },
+            { tag: "searchable combo box", component: searchableComboBox, width: 160,
+              text: box => { box.imodel = ["Pressure"]; box.selectedText = "Pressure" } },
+        ]
+    }
+
+    function test_textEntryGeometry(data) {
+        const control = createTemporaryObject(data.component, testCase, { x: 20, y: 20 })
+        data.text(control)
+        compare(control.height, 42)
+        if (data.width > 0)
+            compare(control.width, data.width)
+        compare(control.font.pixelSize, 14)
+        // The item that shows the text: the field itself, or the combo box's content item.
+        const shown = control.contentItem && control.contentItem.cursorRectangle !== undefined ? control.contentItem : control
+        compare(shown.text, "Pressure")
+        // The text cursor before the first letter spans the line of text.
+        shown.cursorPosition = 0
+        const glyphs = shown.cursorRectangle
+        const box = shown.mapToItem(control, glyphs.x, glyphs.y, glyphs.width, glyphs.height)
+        verify(box.x >= 10, "text starts at " + box.x)
+        verify(box.y >= 0 && box.y + box.height <= control.height,
+               "text spans " + box.y + " to " + (box.y + box.height) + " of " + control.height)
+        verify(box.height >= 14, "text line " + box.height + " px high")
     }
 
     function test_buttonCustomColours() {
@@ -92,10 +115,27 @@ TestCase {
         verify(image.paintedWidth > 0)
     }
 
-    function test_coloredImageRotationTurnsThePicture() {
-        const image = createTemporaryObject(coloredImage, testCase, { width: 20, height: 20, rotation: 180 })
-        compare(image.rotation, 180)
-        compare(image.children[0].rotation, 180)
+    // Rotating a picture turns it about its centre, while the item itself keeps its place and
+    // upright box for the layout around it.
+    function test_coloredImageRotationTurnsThePicture_data() {
+        return [
+            { tag: "none", rotation: 0, corner: Qt.point(10, 10) },
+            { tag: "quarter", rotation: 90, corner: Qt.point(40, 0) },
+            { tag: "half", rotation: 180, corner: Qt.point(50, 30) },
+            { tag: "three quarters", rotation: 270, corner: Qt.point(20, 40) },
+        ]
+    }
+
+    function test_coloredImageRotationTurnsThePicture(data) {
+        const image = createTemporaryObject(coloredImage, testCase,
+                                            { x: 10, y: 10, width: 40, height: 20, rotation: data.rotation })
+        const picture = image.children[0]
+        // Where the picture's own top left corner is drawn: turned clockwise about (30, 20).
+        const corner = picture.mapToItem(testCase, 0, 0)
+        fuzzyCompare(corner.x, data.corner.x, 1e-6)
+        fuzzyCompare(corner.y, data.corner.y, 1e-6)
+        const box = image.mapToItem(testCase, 0, 0, image.width, image.height)
+        compare(Qt.rect(box.x, box.y, box.width, box.height), Qt.rect(10, 10, 40, 20))
     }
 
     function test_iconButtonSizes_data() {

@@ -201,11 +201,13 @@ Item {
             Layout.topMargin: 8
             variant: TmControls.Alert.Variant.Outlined
             visible: root.isViewingActiveSession && !root.viewState.hasDataSignals
+            // Every form of the notice points to the user documentation of signal lists.
             text: {
+                const guide = qsTr("Signal lists are explained in docs/signal-lists.md.")
                 switch (root.viewState.signalDiscoveryMode) {
-                case 1: return qsTr("Discover at least one signal to connect")
-                case 2: return qsTr("Press Connect and the signal list is read from the device. Loading a file is optional — it adds units and ranges.")
-                default: return qsTr("Load or add at least one signal to connect")
+                case 1: return qsTr("Discover at least one signal to connect") + ". " + guide
+                case 2: return qsTr("Press Connect and the signal list is read from the device. Loading a file is optional — it adds units and ranges.") + " " + guide
+                default: return qsTr("Load or add at least one signal to connect") + ". " + guide
                 }
             }
             severity: root.viewState.signalDiscoveryMode === 2 ? TmControls.Alert.Severity.Info
