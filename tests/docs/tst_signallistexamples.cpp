@@ -8,7 +8,7 @@
 #include "plugins/s7/s7readplan.h"
 #include "plugins/serial/seriallineparser.h"
 #include "plugins/serial/signalreconciler.h"
-#include "plugins/sim/jsonsignalparser.h"
+#include "plugins/common/jsonsignalparser.h"
 #include "plugins/sim/simworker.h"
 #include "plugins/udp/udpschemadataparser.h"
 
