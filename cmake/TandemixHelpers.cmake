@@ -93,6 +93,14 @@ endfunction()
 # so that the suite also passes on a machine busy with other work.
 set(TM_TEST_TIMEOUT 900)
 
+# Gives a test GStreamer's list of installed plug-ins from a file that the build's tests share, one per
+# harness mode. In its throw-away cache every test would otherwise scan every GStreamer plug-in again,
+# which takes a busy machine longer than the test itself. The list holds no user data.
+function(tm_share_gstreamer_registry name mode)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION
+        "GST_REGISTRY=set:${CMAKE_BINARY_DIR}/gstreamer-registry-${mode}.bin")
+endfunction()
+
 # tm_add_test(<name> SOURCES ... [LIBS ...] [KEYRING] [DISPLAY] [TIMEOUT s] [LABELS ...])
 # A Qt Test executable run by ctest in its own temporary XDG folders, so no test touches real user data.
 # KEYRING runs it inside a private D-Bus session with an unlocked gnome-keyring-daemon;
@@ -119,6 +127,7 @@ function(tm_add_test name)
         set(ARG_TIMEOUT ${TM_TEST_TIMEOUT})
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+    tm_share_gstreamer_registry(${name} ${mode})
     if(ARG_ENVIRONMENT)
         set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
     endif()
@@ -149,6 +158,7 @@ function(tm_add_qml_test name)
         set(ARG_TIMEOUT ${TM_TEST_TIMEOUT})
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    tm_share_gstreamer_registry(${name} ${mode})
 endfunction()
 
 # tm_add_benchmark(<name> SOURCES ... [LIBS ...] [DISPLAY]): a Google Benchmark executable, run by "make bench".

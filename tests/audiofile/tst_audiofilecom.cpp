@@ -217,8 +217,9 @@ private slots:
                 QVERIFY(writeFile(file, content));
         }
         m_plugin->connect(QStringLiteral("song"), config(file));
-        // The 1 Hz file is resampled to 48 kHz: 20 minutes of audio are decoded before it is refused.
-        QTRY_COMPARE_WITH_TIMEOUT(m_plugin->state(QStringLiteral("song")), Enums::ComState::ConnectError, 120000);
+        // The 1 Hz file is resampled to 48 kHz: 20 minutes of audio are decoded before it is refused,
+        // half a minute of work that a busy machine stretches to minutes.
+        QTRY_COMPARE_WITH_TIMEOUT(m_plugin->state(QStringLiteral("song")), Enums::ComState::ConnectError, 600000);
         QCOMPARE(m_errors.size(), 1);
         QVERIFY2(m_errors.at(0).startsWith(message), qPrintable(m_errors.at(0)));
         if (fileName == QLatin1String("missing.wav"))

@@ -43,11 +43,11 @@ private slots:
         manager->setLogConfig(config);
         manager->connectInterface({{"audioFile", wav}, {"playback", "Off"}, {"loop", "Off"}}, QStringLiteral("Song"),
                                   QStringLiteral("Audio File"));
-        QTRY_VERIFY_WITH_TIMEOUT(!registered.isEmpty(), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(manager->comState(QStringLiteral("Song")), Enums::ComState::DisConnected, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!registered.isEmpty(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(manager->comState(QStringLiteral("Song")), Enums::ComState::DisConnected, 60000);
         QVERIFY(samples > 0);
         manager->setLogConfig(LoggingConfig());
-        QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, 60000);
 
         const QString tdmx = QDir(Log::runDirectory(config.filePath, config.sessionId)).filePath("Song-000.tdmx");
         Log::TdmxReader reader;

@@ -8,6 +8,7 @@
 #include "models/dashboardmanager.h"
 #include "models/eventlogmodel.h"
 #include "models/realtimedatamodel.h"
+#include "tests/support/quickwaits.h"
 
 #include <cmath>
 
@@ -68,21 +69,6 @@ QRectF sceneRect(const QQuickItem *item)
 QPoint sceneCentre(const QQuickItem *item)
 {
     return sceneRect(item).center().toPoint();
-}
-
-// Waits until the layouts have placed the item: its scene rectangle no longer changes.
-bool waitUntilSettled(QQuickItem *item)
-{
-    QRectF last;
-    return QTest::qWaitFor(
-            [&] {
-                const QRectF now = sceneRect(item);
-                const bool settled = now == last && item->width() > 0;
-                last = now;
-                QTest::qWait(100);
-                return settled;
-            },
-            10000);
 }
 
 bool inherits(const QObject *object, const char *className)
@@ -295,7 +281,7 @@ void TestDashboardWindow::openWindow()
     QVERIFY(QTest::qWaitForWindowActive(m_window));
     QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("navDashboard")), 15000);
     QQuickItem *nav = find(QStringLiteral("navDashboard"));
-    QVERIFY(waitUntilSettled(nav));
+    TM_WAIT_AT_REST(nav);
     QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(nav));
     QQuickItem *page = find(QStringLiteral("dashboardPage"));
     QVERIFY(page);
@@ -367,14 +353,14 @@ void TestDashboardWindow::clickTab(int index)
 {
     QQuickItem *tab = find(QStringLiteral("dashboardTab_%1").arg(index));
     QVERIFY(tab);
-    QVERIFY(waitUntilSettled(tab));
+    TM_WAIT_AT_REST(tab);
     QTest::mouseClick(m_window, Qt::LeftButton, {}, tab->mapToScene(QPointF(30, tab->height() / 2)).toPoint());
 }
 
 // Clicks a text field once it has settled and waits for its focus.
 bool TestDashboardWindow::focusByClick(QQuickItem *field)
 {
-    if (!QTest::qWaitFor([field] { return field->isVisible() && field->width() > 0; }) || !waitUntilSettled(field))
+    if (!QuickWaits::waitUntilAtRest(field).isEmpty())
         return false;
     QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(field));
     return QTest::qWaitFor([field] { return field->hasActiveFocus(); });
@@ -420,7 +406,7 @@ void TestDashboardWindow::tabsAreAddedRenamedDeletedAndSwitched()
 {
     for (const QString &name : { QStringLiteral("Pumps"), QStringLiteral("Valves") }) {
         QQuickItem *add = find(QStringLiteral("addBtn"));
-        QVERIFY(waitUntilSettled(add));
+        TM_WAIT_AT_REST(add);
         QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(add));
         // The name field takes the keys at once: no click into it.
         QQuickItem *field = find(QStringLiteral("addNameField"));
@@ -440,7 +426,7 @@ void TestDashboardWindow::tabsAreAddedRenamedDeletedAndSwitched()
     // The cross of the current tab deletes it; the lowest dashboard becomes current.
     QQuickItem *cross = findItem(find(QStringLiteral("dashboardTab_2")), QStringLiteral("removeButton"));
     QVERIFY(cross && cross->isVisible());
-    QVERIFY(waitUntilSettled(cross));
+    TM_WAIT_AT_REST(cross);
     QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(cross));
     QTRY_COMPARE(tabTexts(), (QStringList { QStringLiteral("Dashboard 1"), QStringLiteral("Pumps") }));
     QCOMPARE(find(QStringLiteral("tabBar"))->property("currentIndex").toInt(), 0);
@@ -501,7 +487,7 @@ void TestDashboardWindow::manyTabsKeepTheCurrentOneInView()
     QTRY_COMPARE(currentDashboardId(), last);
     QQuickItem *cross = findItem(find(QStringLiteral("dashboardTab_10")), QStringLiteral("removeButton"));
     QVERIFY(cross && cross->isVisible());
-    QVERIFY(waitUntilSettled(cross));
+    TM_WAIT_AT_REST(cross);
     QVERIFY(sceneRect(holder).contains(sceneRect(cross)));
     QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(cross));
     QTRY_COMPARE(tabTexts().size(), 10);
@@ -577,7 +563,7 @@ void TestDashboardWindow::openLibrary()
     QQuickItem *openButton = find(QStringLiteral("openLibraryPanelButton"));
     QVERIFY(library && openButton);
     if (openButton->isVisible()) {
-        QVERIFY(waitUntilSettled(openButton));
+        TM_WAIT_AT_REST(openButton);
         QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(openButton));
     }
     QTRY_VERIFY2_WITH_TIMEOUT(library->width() >= library->property("expandedWidth").toReal(),
@@ -589,7 +575,7 @@ void TestDashboardWindow::openLibrary()
     // The pointer goes over the library, as a hand reaching for an entry: the library stays open.
     QQuickItem *list = find(QStringLiteral("libraryList"));
     QTest::mouseMove(m_window, sceneCentre(list));
-    QVERIFY(waitUntilSettled(list));
+    TM_WAIT_AT_REST(list);
 }
 
 // Turns the mouse wheel over the library until the entry stands wholly inside the list's view.
@@ -610,8 +596,10 @@ void TestDashboardWindow::scrollLibraryTo(QQuickItem *entry)
         // A wheel turn at a bound moves nothing; the loop then ends by its count.
         const QRectF before = sceneRect(entry);
         if (QTest::qWaitFor([&] { return sceneRect(entry) != before; }, 1000))
-            QVERIFY(waitUntilSettled(entry));
+            TM_WAIT_AT_REST(entry);
     }
+    // A late turn may still be moving the list.
+    TM_WAIT_AT_REST(entry);
     QVERIFY2(view.contains(sceneRect(entry)), qPrintable(entry->objectName() + QLatin1String(" cannot be scrolled into view")));
 }
 
@@ -629,13 +617,15 @@ void TestDashboardWindow::dropFromLibrary(const QString &type, int col, int row,
     QTest::mousePress(m_window, Qt::LeftButton, {}, from);
     moveHeld(from, from - QPoint(24, 0));
     QQuickItem *library = find(QStringLiteral("collapsibleLibraryPanel"));
-    QTRY_VERIFY2(library->width() == 0, "the library did not make way for the drag");
-    QVERIFY(waitUntilSettled(find(QStringLiteral("canvasItem"))));
+    QTRY_VERIFY2(library->width() == 0, qPrintable(QStringLiteral("the library did not make way for the drag: %1 px wide, %2")
+                                                       .arg(library->width())
+                                                       .arg(library->property("expanded").toBool() ? "expanded" : "collapsed")));
+    TM_WAIT_AT_REST(find(QStringLiteral("canvasItem")));
     const QPoint target = cellCentre(col, row, entry->property("colSpan").toInt(), entry->property("rowSpan").toInt());
     moveHeld(from - QPoint(24, 0), target);
     QTest::mouseRelease(m_window, Qt::LeftButton, {}, target);
     QTRY_VERIFY2((*frame = frameOfType(type)) != nullptr, qPrintable(type + QLatin1String(" was not added")));
-    QVERIFY(waitUntilSettled(*frame));
+    TM_WAIT_AT_REST(*frame);
     QCOMPARE((*frame)->property("colSpan").toInt(), entry->property("colSpan").toInt());
     QCOMPARE((*frame)->property("rowSpan").toInt(), entry->property("rowSpan").toInt());
 }
@@ -652,8 +642,8 @@ void TestDashboardWindow::dragSignalOnto(const QString &signalName, QQuickItem *
 {
     QQuickItem *row = find(QStringLiteral("signalRow_") + signalName);
     QVERIFY2(row, qPrintable(signalName));
-    QVERIFY(waitUntilSettled(row));
-    QVERIFY(waitUntilSettled(target));
+    TM_WAIT_AT_REST(row);
+    TM_WAIT_AT_REST(target);
     QQuickItem *dropArea = findItem(target, QStringLiteral("signalDropArea"));
     if (!dropArea)
         dropArea = findItem(target, QStringLiteral("paneDropArea"));
@@ -705,7 +695,7 @@ void TestDashboardWindow::everyLibraryEntryReachesTheCanvasAndReads()
     QTRY_VERIFY(!find(QStringLiteral("titleBar"))->isVisible());
     for (const Placement &placement : placements) {
         QQuickItem *content = contentOf(frameOfType(placement.type));
-        QVERIFY(waitUntilSettled(content));
+        TM_WAIT_AT_REST(content);
         QTRY_VERIFY2(textLayoutFaults(content).isEmpty(), qPrintable(placement.type + ": " + textLayoutFaults(content)));
     }
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-library.png"))));
@@ -794,7 +784,7 @@ void TestDashboardWindow::multiGraphYRangeTakesWhatIsTyped()
         QVERIFY(spinBox);
         QQuickItem *input = qvariant_cast<QQuickItem *>(spinBox->property("contentItem"));
         QVERIFY(input);
-        QVERIFY(waitUntilSettled(input));
+        TM_WAIT_AT_REST(input);
         // The field's middle is the field, not a step button.
         QVERIFY2(QRectF(QPointF(0, 0), m_window->size()).contains(sceneRect(input)), field.spinBox);
         QVERIFY2(focusByClick(input), field.spinBox);
@@ -1020,7 +1010,7 @@ void TestDashboardWindow::videoWidgetPlaysTheSourceChosenInItsDialog()
     QCOMPARE(status->property("text").toString(), QStringLiteral("No video source"));
 
     QQuickItem *button = findItem(video, QStringLiteral("setSourceButton"));
-    QVERIFY(waitUntilSettled(button));
+    TM_WAIT_AT_REST(button);
     QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(button));
     QQuickItem *field = find(QStringLiteral("urlField"));
     QVERIFY(field);

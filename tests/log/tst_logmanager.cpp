@@ -39,6 +39,10 @@ DataBatch batchOf(const QString &instance, qint64 firstTime, int samples, int va
     return batch;
 }
 
+// How long a test lets a conversion take before it counts as hung: each one opens DuckDB and writes
+// Parquet, which takes a busy machine many seconds. A guard, not a speed limit.
+constexpr int ConversionGuardMs = 120000;
+
 QString newRunId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -214,7 +218,7 @@ void TestLogManager::runIsRecordedAndArchived()
 
     m_recorder->events.clear();
     send(config(QString(), false));
-    QTRY_VERIFY(m_recorder->events.contains("archivingChanged:0"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->events.contains("archivingChanged:0"), ConversionGuardMs);
     QCOMPARE(m_recorder->milestones(),
              (QStringList {"stats:0:0", "runStopped:" + runId, "archivingChanged:1", "archiveRequested",
                            "runArchived:" + runId + ":3:0", "archivingChanged:0"}));
@@ -243,7 +247,7 @@ void TestLogManager::signalFilterLeavesOtherColumnsNaN()
     send(config(runId));
     sendBatch(batchOf("Demo", 1'700'000'000'000'000, 20, 3));
     send(config(QString(), false));
-    QTRY_VERIFY(m_recorder->events.contains("archivingChanged:0"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->events.contains("archivingChanged:0"), ConversionGuardMs);
 
     Log::TdmxReader reader;
     QVERIFY(reader.open(QDir(Log::runDirectory(m_dir->path(), runId)).filePath("Demo-000.tdmx")));
@@ -268,12 +272,12 @@ void TestLogManager::newRunIdStopsTheOldRun()
     sendBatch(batchOf("Demo", 1'700'000'000'000'000, 5, 1));
     send(config(second));
     sendBatch(batchOf("Demo", 1'700'000'001'000'000, 7, 1));
-    QTRY_VERIFY(m_recorder->events.contains("runArchived:" + first + ":1:0"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->events.contains("runArchived:" + first + ":1:0"), ConversionGuardMs);
     QCOMPARE(m_recorder->milestones().mid(0, 3), (QStringList {"stats:0:0", "runStopped:" + first, "archivingChanged:1"}));
     QVERIFY(QFileInfo::exists(QDir(Log::runDirectory(m_dir->path(), second)).filePath("Demo-000.tdmx")));
     // The open run's folder is active: a batch over all runs leaves its file alone.
     onLogThread([this] { m_manager->archivePendingRecordings(); });
-    QTRY_COMPARE(m_recorder->events.count("archivingChanged:0"), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->events.count("archivingChanged:0"), 2, ConversionGuardMs);
     QVERIFY(!QFileInfo::exists(ArchiveBuilder::doneSidecarPath(
         QDir(Log::runDirectory(m_dir->path(), second)).filePath("Demo-000.tdmx"))));
     QVERIFY(QFileInfo::exists(QDir(ArchiveBuilder::archiveDirForRun(m_dir->path(), first)).filePath("Demo-0.parquet")));
@@ -290,7 +294,7 @@ void TestLogManager::configurationWithoutRunIdKeepsTheOpenRun()
     // files are left alone.
     send(config(QString()));
     sendBatch(batchOf("Late", 1'700'000'000'000'000, 5, 1));
-    QTRY_COMPARE(m_recorder->events.count("archivingChanged:0"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->events.count("archivingChanged:0"), 1, ConversionGuardMs);
     const QDir run(Log::runDirectory(m_dir->path(), runId));
     QVERIFY(run.exists("Early-000.tdmx"));
     QVERIFY(run.exists("Late-000.tdmx"));
@@ -301,9 +305,9 @@ void TestLogManager::configurationWithoutRunIdKeepsTheOpenRun()
     LoggingConfig off = config(QString(), false);
     off.filePath = QDir(m_dir->path()).filePath("elsewhere");
     send(off);
-    QTRY_VERIFY(m_recorder->events.contains("runArchived:" + runId + ":2:0"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->events.contains("runArchived:" + runId + ":2:0"), ConversionGuardMs);
     onLogThread([this] { m_manager->archivePendingRecordings(); });
-    QTRY_COMPARE(m_recorder->events.count("archivingChanged:0"), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->events.count("archivingChanged:0"), 3, ConversionGuardMs);
     QCOMPARE(m_recorder->requests.constLast().at(0).toString(), QDir(m_dir->path()).filePath("sessions"));
 }
 
@@ -330,7 +334,7 @@ void TestLogManager::recordingsLeftByAnEarlierProcessAreConverted()
     done.close();
 
     onLogThread([this] { m_manager->archivePendingRecordingsIn(m_dir->path()); });
-    QTRY_COMPARE(m_recorder->events.count("archivingChanged:0"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->events.count("archivingChanged:0"), 1, ConversionGuardMs);
     QCOMPARE(m_recorder->requests.size(), 1);
     QCOMPARE(m_recorder->requests.at(0).at(0).toString(), QDir(m_dir->path()).filePath("sessions"));
     for (const RecordingFixture *fixture : {&closed, &cut}) {
@@ -371,7 +375,7 @@ void TestLogManager::removedInterfaceStartsANewFile()
     addInterface("Demo", {"a"});
     sendBatch(batchOf("Demo", 1'700'000'002'000'000, 6, 1));
     send(config(QString(), false));
-    QTRY_VERIFY(m_recorder->events.contains("runArchived:" + runId + ":2:0"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->events.contains("runArchived:" + runId + ":2:0"), ConversionGuardMs);
     const QDir archive(ArchiveBuilder::archiveDirForRun(m_dir->path(), runId));
     QVERIFY(archive.exists("Demo-0.parquet"));
     QVERIFY(archive.exists("Demo-1.parquet"));
@@ -397,7 +401,7 @@ void TestLogManager::twoArchiveRequestsInFlight()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ArchiveBuilder: .*Empty-000.tdmx.* failed: "));
     onLogThread([this, oldRun] { m_manager->retryArchiving(m_dir->path(), oldRun); });
     send(config(QString(), false));
-    QTRY_COMPARE(m_recorder->events.count("archivingChanged:0"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->events.count("archivingChanged:0"), 1, ConversionGuardMs);
     QCOMPARE(m_recorder->milestones(),
              (QStringList {"archivingChanged:1", "archiveRequested", "stats:0:0", "runStopped:" + runId,
                            "archiveRequested", "archiveFailed", "runArchived:" + oldRun + ":1:1",
@@ -412,7 +416,7 @@ void TestLogManager::twoArchiveRequestsInFlight()
     // failure is not tried again.
     m_recorder->events.clear();
     send(config(QString()));
-    QTRY_COMPARE(m_recorder->events.count("archivingChanged:0"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->events.count("archivingChanged:0"), 1, ConversionGuardMs);
     QCOMPARE(m_recorder->milestones(), (QStringList {"archivingChanged:1", "archiveRequested", "archivingChanged:0"}));
     QCOMPARE(m_recorder->requests.constLast().at(0).toString(), QDir(m_dir->path()).filePath("sessions"));
 }
@@ -438,7 +442,7 @@ void TestLogManager::quittingDuringLongConversionIsCleanAndResumes()
     sendBatch(batchOf("Demo", 1'700'000'000'000'000, 100, 2));
     const QString staging =
         QDir(ArchiveBuilder::archiveDirForRun(m_dir->path(), oldRun)).filePath("Big-0.parquet.staging.duckdb");
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(staging), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(staging), ConversionGuardMs);
 
     // The communication manager gives the log thread 3 s before it gives up on it.
     QVERIFY(stopLogThread(3000));

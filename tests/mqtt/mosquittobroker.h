@@ -67,9 +67,10 @@ public:
         m_process.start();
         if (!m_process.waitForStarted(5000))
             return false;
+        // Until the port answers or the broker has ended; the time limit only guards against a hang.
         QElapsedTimer waited;
         waited.start();
-        while (waited.elapsed() < 10000) {
+        while (waited.elapsed() < 60000) {
             QTcpSocket socket;
             socket.connectToHost(QHostAddress::LocalHost, m_port);
             if (socket.waitForConnected(200))
@@ -105,10 +106,13 @@ public:
             mosquitto_publish(client, nullptr, topic.toUtf8().constData(), int(payload.size()), payload.constData(), qos,
                               retain);
         }
+        // Until the broker has acknowledged every message or the connection breaks; the time limit
+        // only guards against a broker that hangs (large messages take a busy machine a while).
         QElapsedTimer waited;
         waited.start();
-        while (published < messages.size() && waited.elapsed() < 10000)
-            mosquitto_loop(client, 50, 1);
+        int status = MOSQ_ERR_SUCCESS;
+        while (published < messages.size() && status == MOSQ_ERR_SUCCESS && waited.elapsed() < 120000)
+            status = mosquitto_loop(client, 50, 1);
         mosquitto_disconnect(client);
         mosquitto_loop(client, 50, 1);
         mosquitto_destroy(client);

@@ -53,11 +53,14 @@ void TestStatusEndToEnd::programPingsAtStartAndExit()
     tandemix.start(program, {});
     QVERIFY(tandemix.waitForStarted(10000));
 
-    QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 60000);
+    // The program's start on a busy machine takes its time; it fails early only when it ends.
+    QTRY_VERIFY_WITH_TIMEOUT(!server.requests.isEmpty() || tandemix.state() == QProcess::NotRunning, 300000);
+    QByteArray errors = tandemix.readAllStandardError();
+    QVERIFY2(server.requests.size() == 1, errors.constData());
     QCOMPARE(server.requests.first().method, QByteArray("GET"));
     tandemix.terminate();
-    QTRY_VERIFY_WITH_TIMEOUT(tandemix.state() == QProcess::NotRunning, 30000);
-    const QByteArray errors = tandemix.readAllStandardError();
+    QTRY_VERIFY_WITH_TIMEOUT(tandemix.state() == QProcess::NotRunning, 60000);
+    errors += tandemix.readAllStandardError();
     QCOMPARE(tandemix.exitStatus(), QProcess::NormalExit);
     QVERIFY2(tandemix.exitCode() == 0, errors.constData());
     QCOMPARE(server.requests.size(), 2);
