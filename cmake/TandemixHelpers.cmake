@@ -28,11 +28,16 @@ endfunction()
 
 # tm_add_com_plugin(<file name> CLASS_NAME <class> SOURCES ... [LIBS ...])
 # Builds a communication plug-in as exactly <file name>.so in the "plugins" folder beside the executable.
+# Its sources are compiled once, into the object library <file name>_class, which a test that needs the
+# plug-in class itself links instead of compiling the sources again.
 function(tm_add_com_plugin name)
     cmake_parse_arguments(ARG "" "CLASS_NAME" "SOURCES;LIBS" ${ARGN})
+    add_library(${name}_class OBJECT ${ARG_SOURCES})
+    target_link_libraries(${name}_class PUBLIC tm_core ${ARG_LIBS})
     qt_add_plugin(${name} SHARED CLASS_NAME ${ARG_CLASS_NAME})
-    target_sources(${name} PRIVATE ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE tm_core ${ARG_LIBS})
+    target_link_libraries(${name} PRIVATE ${name}_class)
+    # The object library's own moc output is linked in; the plug-in has no sources to scan.
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF)
     set_target_properties(${name} PROPERTIES
         PREFIX ""
         OUTPUT_NAME ${name}
