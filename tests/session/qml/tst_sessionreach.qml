@@ -64,8 +64,29 @@ TestCase {
     function createMain() {
         const page = createTemporaryObject(pageComponent, testCase)
         verify(page)
-        waitForRendering(page.main)
+        verify(atRest(page.main), "the page did not come to rest")
         return page.main
+    }
+
+    // Whether the item shows with a size and keeps its place over two frames: layouts and
+    // transitions have placed it. Frames are asked for, so a still scene draws too; a busy machine
+    // only makes this take longer.
+    function atRest(item) {
+        let last = ""
+        let resting = 0
+        for (let frame = 0; frame < 200 && resting < 2; ++frame) {
+            item.Window.window.update()
+            waitForRendering(item, 1000)
+            const box = JSON.stringify(sceneRect(item))
+            resting = item.visible && item.width > 0 && item.height > 0 && box === last ? resting + 1 : 0
+            last = box
+        }
+        return resting >= 2
+    }
+
+    function clickAtRest(item, what) {
+        verify(atRest(item), what + " did not come to rest")
+        mouseClick(item)
     }
 
     function child(parentItem, name) {
@@ -89,7 +110,7 @@ TestCase {
 
     // The item is shown whole: inside the page's area and inside every clipping item around it.
     function verifyInView(item, what) {
-        verify(item.visible && item.width > 0 && item.height > 0, what + " is not shown")
+        verify(atRest(item), what + " is not shown")
         const r = sceneRect(item)
         verify(inside(r, pageArea), what + " lies outside the page: " + JSON.stringify(r))
         for (let p = item.parent; p; p = p.parent) {
@@ -135,8 +156,7 @@ TestCase {
         else
             editor.selectAt(0)
         if (data.confirm)
-            mouseClick(child(editor, "deleteSignalButton"))
-        waitForRendering(main)
+            clickAtRest(child(editor, "deleteSignalButton"), "the delete button")
 
         const names = data.confirm ? ["confirmRemoveButton"]
                                    : data.empty ? ["saveSignalButton", "cancelSignalButton"]
@@ -173,7 +193,7 @@ TestCase {
         verify(label.truncated)
         for (const control of ["editButton", "comTab", "loggingTab"])
             verifyInView(child(main, control), control)
-        mouseClick(child(main, "loggingTab"))
+        clickAtRest(child(main, "loggingTab"), "the logging tab")
         tryVerify(() => child(main, "loggingConfigPanel").visible)
     }
 
@@ -189,7 +209,7 @@ TestCase {
     function test_logFolderTakesOnlyAbsoluteFolders(data) {
         addInterface(activeId, "Demo", "Simulated")
         const main = createMain()
-        mouseClick(child(main, "loggingTab"))
+        clickAtRest(child(main, "loggingTab"), "the logging tab")
         const field = child(main, "logRootField")
         tryVerify(() => field.visible)
         const defaultFolder = Backend.defaultLogPath()
@@ -224,7 +244,7 @@ TestCase {
         details.comInterfaceNames = []
         details.loadAvailablePluginTypes()
         verify(details.comInterfaceNames.length > 0)
-        mouseClick(child(main, "addInterfaceButton"))
+        clickAtRest(child(main, "addInterfaceButton"), "the add button")
         const box = child(main, "interfaceTypeBox")
         compare(box.currentIndex, -1)
         compare(box.displayText, "Select COM type...")
