@@ -347,8 +347,16 @@ TestCase {
         tryCompare(t.library, "expanded", false, 8000)
     }
 
-    // The countdown of a pointer that left ends with the panel: reopened, the panel stays open.
-    function test_reopenedLibraryOutlivesAnEarlierAway() {
+    // The countdown of a pointer that left ends with the panel, and a panel that collapses under
+    // the pointer (as at the start of a widget drag) starts none: reopened, the panel stays open.
+    function test_reopenedLibraryOutlivesAnEarlierAway_data() {
+        return [
+            { tag: "pointer left, then the panel collapsed", leaveFirst: true },
+            { tag: "the panel collapsed under the pointer", leaveFirst: false }
+        ]
+    }
+
+    function test_reopenedLibraryOutlivesAnEarlierAway(data) {
         const t = makeView()
         t.library.expand()
         tryCompare(t.library, "width", 300)
@@ -356,13 +364,19 @@ TestCase {
         mouseMove(area, 100, 100)
         mouseMove(area, 110, 110)
         tryCompare(area, "pointerInside", true)
-        mouseMove(t.view, 600, 400)
-        tryCompare(area, "pointerInside", false)
         const away = findChild(t.view, "awayTimer")
-        verify(away.running)
+        if (data.leaveFirst) {
+            mouseMove(t.view, 600, 400)
+            tryCompare(area, "pointerInside", false)
+            verify(away.running)
+        }
         t.library.collapse()
+        tryCompare(t.library, "width", 0)
+        tryCompare(area, "pointerInside", false)
         verify(!away.running)
+        mouseMove(t.view, 600, 400)
         t.library.expand()
+        tryCompare(t.library, "width", 300)
         verify(!away.running)
         verify(t.library.expanded)
     }

@@ -235,10 +235,12 @@ Item {
 
                         anchors.fill: parent
                         hoverEnabled: true
+                        // A panel that collapses under the pointer loses it too: that starts no
+                        // countdown, which would close the panel once it is opened again.
                         onPointerInsideChanged: {
                             if (pointerInside)
                                 awayTimer.stop()
-                            else
+                            else if (collapsibleLibraryPanel.expanded)
                                 awayTimer.start()
                         }
 
