@@ -100,7 +100,6 @@ public:
                                  m_times << sample.timestamp;
                          });
     }
-    const QList<qint64> &times() const { return m_times; }
     // The sample times from sinceUs on, ascending.
     QList<qint64> since(qint64 sinceUs) const
     {
@@ -488,8 +487,10 @@ void TestMainWindow::waitForRecordingOpened(QQuickItem *page, qint64 recordedFro
         return source ? source->property("rangeEndUs").toLongLong() : qint64(-1);
     };
     QTRY_VERIFY2_WITH_TIMEOUT(openedUntilUs() > recordedFromUs && panel->property("_opensPending").toInt() == 0,
-                              qPrintable(QStringLiteral("the open data ends at %1, %2 opens pending")
+                              qPrintable(QStringLiteral("the open data ends at %1, the recording began at %2, "
+                                                        "%3 opens pending")
                                              .arg(openedUntilUs())
+                                             .arg(recordedFromUs)
                                              .arg(panel->property("_opensPending").toInt())),
                               30000);
 }
@@ -689,7 +690,9 @@ void TestMainWindow::loggingPageShowsTheRecording()
     QVERIFY(backend->loggingEnabled());
     const QString runId = backend->currentRunId();
     QVERIFY(!runId.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(samples.times().size() >= 20, 30000);
+    // Counted by their own times: on a busy machine samples made before recording started may
+    // still be on their way, and a recording of only those would end before recordedFromUs.
+    QTRY_VERIFY_WITH_TIMEOUT(samples.since(recordedFromUs).size() >= 20, 30000);
     backend->setLoggingEnabled(false);
     QTRY_VERIFY_WITH_TIMEOUT(!backend->loggingSessionArchivePath(runId).isEmpty() && !backend->archiving(), 60000);
 
