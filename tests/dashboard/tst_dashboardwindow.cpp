@@ -593,13 +593,11 @@ void TestDashboardWindow::scrollLibraryTo(QQuickItem *entry)
         QWheelEvent wheel(over, m_window->mapToGlobal(over), QPoint(), QPoint(0, 120 * direction), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QGuiApplication::sendEvent(m_window, &wheel);
-        // A wheel turn at a bound moves nothing; the loop then ends by its count.
-        const QRectF before = sceneRect(entry);
-        if (QTest::qWaitFor([&] { return sceneRect(entry) != before; }, 1000))
-            TM_WAIT_AT_REST(entry);
+        // The next turn is decided once this one has ended: the list has stopped moving and the entry
+        // keeps its place. A turn at a bound moves nothing; the loop then ends by its count.
+        QTRY_VERIFY_WITH_TIMEOUT(!list->property("moving").toBool(), 60000);
+        TM_WAIT_AT_REST(entry);
     }
-    // A late turn may still be moving the list.
-    TM_WAIT_AT_REST(entry);
     QVERIFY2(view.contains(sceneRect(entry)), qPrintable(entry->objectName() + QLatin1String(" cannot be scrolled into view")));
 }
 

@@ -18,8 +18,10 @@ inline QRectF sceneBox(const QQuickItem *item)
 
 // Waits until the item shows with a size and has kept its place and size in the scene over two frames
 // in a row of its window. The window is asked for a frame at every poll, so a still scene draws too.
+// The time limit only guards against a hang: the first frames of a new window compile its shaders,
+// which takes a busy machine many seconds.
 // Returns an empty text on success, else why it did not come to rest.
-inline QString waitUntilAtRest(QQuickItem *item, int timeoutMs = 15000)
+inline QString waitUntilAtRest(QQuickItem *item, int timeoutMs = 60000)
 {
     if (!item)
         return QStringLiteral("no item");
