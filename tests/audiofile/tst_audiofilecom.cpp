@@ -1,4 +1,4 @@
-#include "wavfile.h"
+#include "tests/audiofile/wavfile.h"
 
 #include "plugins/audiofile/audiofeatures.h"
 #include "plugins/audiofile/audiofilecom.h"

@@ -1,4 +1,4 @@
-#include "wavfile.h"
+#include "tests/audiofile/wavfile.h"
 
 #include "com/commanager.h"
 #include "core/metatypes.h"

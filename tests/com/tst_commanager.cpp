@@ -3,7 +3,7 @@
 #include "com/linknotifier.h"
 #include "core/cominterfacebase.h"
 #include "core/metatypes.h"
-#include "pluginfolder.h"
+#include "tests/support/pluginfolder.h"
 #include "tests/support/timerwaits.h"
 
 #include <QThread>

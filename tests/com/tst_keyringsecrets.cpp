@@ -1,5 +1,5 @@
 #include "com/comsecrets.h"
-#include "com/keyringlabel.h"
+#include "tests/support/keyringlabel.h"
 #include "com/secretstore.h"
 
 #include <QDBusConnection>

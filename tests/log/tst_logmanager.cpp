@@ -3,7 +3,7 @@
 #include "log/logmanager.h"
 #include "log/recordingpaths.h"
 #include "log/tdmxreader.h"
-#include "recordingfixture.h"
+#include "tests/support/recordingfixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "log/recordingpaths.h"
 #include "log/tdmxreader.h"
 #include "log/tdmxwriter.h"
-#include "tdmxtestfile.h"
+#include "tests/log/tdmxtestfile.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>

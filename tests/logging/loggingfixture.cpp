@@ -5,7 +5,7 @@
 #include "com/commanager.h"
 #include "core/loggingsession.h"
 #include "log/archivebuilder.h"
-#include "log/recordingfixture.h"
+#include "tests/support/recordingfixture.h"
 #include "storage/sqlitedataaccess.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 #include "app/dashboardsettings.h"
-#include "livefixtures.h"
+#include "tests/support/testsignals.h"
 #include "models/graphsignalmanager.h"
 #include "models/realtimedatamodel.h"
 #include "models/samplehistory.h"

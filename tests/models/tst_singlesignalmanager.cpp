@@ -1,4 +1,4 @@
-#include "livefixtures.h"
+#include "tests/support/testsignals.h"
 #include "models/realtimedatamodel.h"
 #include "models/singlesignalmanager.h"
 #include "models/singlesignalmanagerregistry.h"

@@ -1,7 +1,7 @@
-#include "mosquittobroker.h"
-#include "sim/threadcount.h"
+#include "tests/mqtt/mosquittobroker.h"
+#include "tests/support/threadcount.h"
 
-#include "com/fakesecretstore.h"
+#include "tests/support/fakesecretstore.h"
 
 #include "com/commanager.h"
 #include "com/comsecrets.h"

@@ -1,5 +1,5 @@
-#include "s7signals.h"
-#include "s7testserver.h"
+#include "tests/s7/s7signals.h"
+#include "tests/s7/s7testserver.h"
 
 #include "com/commanager.h"
 #include "core/metatypes.h"

@@ -1,4 +1,4 @@
-#include "s7signals.h"
+#include "tests/s7/s7signals.h"
 
 #include "plugins/s7/s7errorcodes.h"
 #include "plugins/s7/s7messages.h"

@@ -1,6 +1,6 @@
-#include "s7signals.h"
-#include "s7testserver.h"
-#include "scriptedpeer.h"
+#include "tests/s7/s7signals.h"
+#include "tests/s7/s7testserver.h"
+#include "tests/s7/scriptedpeer.h"
 
 #include "plugins/s7/simaticcom.h"
 #include "plugins/s7/simaticconnection.h"

@@ -1,5 +1,5 @@
-#include "pseudoterminal.h"
-#include "sim/threadcount.h"
+#include "tests/serial/pseudoterminal.h"
+#include "tests/support/threadcount.h"
 
 #include "com/commanager.h"
 #include "core/complugininterface.h"

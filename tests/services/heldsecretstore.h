@@ -1,6 +1,6 @@
 #pragma once
 
-#include "com/fakesecretstore.h"
+#include "tests/support/fakesecretstore.h"
 
 #include <QList>
 

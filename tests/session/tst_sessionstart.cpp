@@ -3,7 +3,7 @@
 // the first recording can start.
 #include "app/backend.h"
 #include "core/loggingsession.h"
-#include "programwindow.h"
+#include "tests/support/programwindow.h"
 #include "storage/databaseschema.h"
 #include "storage/sqlitedataaccess.h"
 

@@ -1,6 +1,6 @@
 // The sessions page in the real window on its first run: the seeded session listed and shown,
 // and its recording page.
-#include "programwindow.h"
+#include "tests/support/programwindow.h"
 
 #include <QDir>
 #include <QFont>

@@ -4,7 +4,7 @@
 #include <time.h>
 
 #include "core/cominterface.h"
-#include "databasefixture.h"
+#include "tests/support/databasefixture.h"
 
 // Sessions, their interfaces, their recording configuration and the external log folders.
 class SessionStoreTest : public QObject

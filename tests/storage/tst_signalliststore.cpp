@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "databasefixture.h"
+#include "tests/support/databasefixture.h"
 
 // Stored signal lists: every protocol part through the database and back.
 class SignalListStoreTest : public QObject

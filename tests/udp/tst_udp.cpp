@@ -1,5 +1,5 @@
 #include "udpschemadataparser.h"
-#include "sim/threadcount.h"
+#include "tests/support/threadcount.h"
 
 #include "com/commanager.h"
 #include "core/complugininterface.h"
