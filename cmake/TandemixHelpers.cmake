@@ -92,6 +92,8 @@ endfunction()
 # How long ctest lets one test executable run before it counts as hung: a guard, not a speed limit,
 # so that the suite also passes on a machine busy with other work.
 set(TM_TEST_TIMEOUT 900)
+# Where tests leave pictures for a look by eye (tests/support/artefacts.h).
+set(TM_TEST_ARTEFACT_DIR "${CMAKE_BINARY_DIR}/test-artefacts")
 
 # tm_add_test(<name> SOURCES ... [LIBS ...] [KEYRING] [DISPLAY] [TIMEOUT s] [LABELS ...])
 # A Qt Test executable run by ctest in its own temporary XDG folders, so no test touches real user data.
@@ -106,7 +108,8 @@ function(tm_add_test name)
     set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
     target_compile_definitions(${name} PRIVATE
         TANDEMIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-        TANDEMIX_PLUGIN_DIR="${TANDEMIX_PLUGIN_DIR}")
+        TANDEMIX_PLUGIN_DIR="${TANDEMIX_PLUGIN_DIR}"
+        TANDEMIX_ARTEFACT_DIR="${TM_TEST_ARTEFACT_DIR}")
     set(mode isolated)
     if(ARG_KEYRING)
         set(mode keyring)
@@ -138,6 +141,7 @@ function(tm_add_qml_test name)
     find_package(Qt6 REQUIRED COMPONENTS QuickTest)
     target_link_libraries(${name} PRIVATE Qt6::QuickTest Qt6::Quick Qt6::Qml ${ARG_LIBS})
     target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
+    target_compile_definitions(${name} PRIVATE TANDEMIX_ARTEFACT_DIR="${TM_TEST_ARTEFACT_DIR}")
     set(mode isolated)
     if(ARG_DISPLAY)
         set(mode display)

@@ -8,6 +8,7 @@
 #include "models/dashboardmanager.h"
 #include "models/eventlogmodel.h"
 #include "models/realtimedatamodel.h"
+#include "tests/support/artefacts.h"
 
 #include <cmath>
 
@@ -38,13 +39,6 @@
 namespace {
 
 const QString demo = QStringLiteral("Demo");
-
-QString artefactPath(const QString &fileName)
-{
-    QDir dir(QStringLiteral(TANDEMIX_ARTEFACT_DIR));
-    dir.mkpath(QStringLiteral("."));
-    return dir.filePath(fileName);
-}
 
 // Searches the visual tree: the tabs of a tab bar are reached only through it.
 QQuickItem *findItem(QQuickItem *root, const QString &name)

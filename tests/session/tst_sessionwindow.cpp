@@ -1,5 +1,6 @@
 // The sessions page in the real window on its first run: the seeded session listed and shown,
 // and its recording page.
+#include "tests/support/artefacts.h"
 #include "tests/support/programwindow.h"
 
 #include <QDir>
@@ -52,9 +53,7 @@ void TestSessionWindow::click(QQuickItem *item)
 
 void TestSessionWindow::saveScreenshot(const QString &fileName)
 {
-    QDir dir(QStringLiteral(TANDEMIX_ARTEFACT_DIR));
-    dir.mkpath(QStringLiteral("."));
-    m_window->grabWindow().save(dir.filePath(fileName));
+    m_window->grabWindow().save(artefactPath(fileName));
 }
 
 void TestSessionWindow::firstRunShowsTheSeededSession()

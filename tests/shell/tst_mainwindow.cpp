@@ -14,6 +14,7 @@
 #include "core/monotonicclock.h"
 #include "models/eventlogmodel.h"
 #include "models/realtimedatamodel.h"
+#include "tests/support/artefacts.h"
 #include "tests/support/quickwaits.h"
 
 #include <QDir>
@@ -37,13 +38,6 @@
 #include "qmlmoduleimports.h"
 
 namespace {
-
-QString artefactPath(const QString &fileName)
-{
-    QDir dir(QStringLiteral(TANDEMIX_ARTEFACT_DIR));
-    dir.mkpath(QStringLiteral("."));
-    return dir.filePath(fileName);
-}
 
 // The texts of a menu's entries, "-" for a separator.
 QStringList menuEntries(QObject *menu)
