@@ -5,6 +5,7 @@
 #include "core/cominterfacebase.h"
 #include "core/mediator.h"
 #include "plugins/common/jsonsignalparser.h"
+#include "tests/support/programrun.h"
 #include "tests/support/threadholdmeter.h"
 #include "tests/support/timerwaits.h"
 
@@ -708,12 +709,7 @@ int main(int argc, char *argv[])
 {
     // No session bus: every keyring job fails, as on a desktop without a keyring service.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tandemix-test-bus");
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tandemix"));
-    QCoreApplication::setApplicationName(QStringLiteral("Tandemix"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.1.4"));
-    TestBackend test;
-    return QTest::qExec(&test, argc, argv);
+    return runAsProgram<TestBackend>(argc, argv, [] { QCoreApplication::setApplicationVersion(QStringLiteral("1.1.4")); });
 }
 
 #include "tst_backend.moc"

@@ -67,6 +67,7 @@ void TestSessionStart::initTestCase()
     settings.setValue(QStringLiteral("session/viewedSessionId"), m_viewedSessionId);
     settings.sync();
 
+    ProgramWindow::markReturningUser();
     const QString failure = m_program.load();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QTRY_VERIFY_WITH_TIMEOUT(find("loggingIndicator"), 15000);

@@ -28,6 +28,7 @@ private:
 
 void TestSessionWindow::initTestCase()
 {
+    ProgramWindow::markReturningUser();
     const QString failure = m_program.load();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     m_window = m_program.window();
