@@ -1,4 +1,6 @@
 #include "udpschemadataparser.h"
+#include "tests/support/pluginfolder.h"
+#include "tests/support/pluginrecorder.h"
 #include "tests/support/threadcount.h"
 
 #include "com/commanager.h"
@@ -24,11 +26,6 @@ ComSignalConfig field(const QString &name, DataType type, std::optional<int> off
     if (offset || bit)
         config.udp = UdpSignalConfig{offset, bit};
     return config;
-}
-
-QString stateName(Enums::ComState state)
-{
-    return QString::fromLatin1(QMetaEnum::fromType<Enums::ComState>().valueToKey(int(state)));
 }
 
 // The system's count of datagrams dropped for the IPv4 UDP socket bound to the port (/proc/net/udp).
@@ -64,9 +61,8 @@ private slots:
     void initTestCase()
     {
         registerSharedMetaTypes();
-        m_loader.setFileName(QStringLiteral(TANDEMIX_PLUGIN_DIR "/comudp.so"));
-        QCOMPARE(m_loader.metaData().value(QStringLiteral("className")).toString(), QStringLiteral("UdpCom"));
-        QVERIFY2(m_loader.load(), qPrintable(m_loader.errorString()));
+        const QString failure = loadProgramPlugin(m_loader, QStringLiteral("comudp.so"), QStringLiteral("UdpCom"));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         // Sockets start helper threads of their own once per process; count from after that.
         {
             std::unique_ptr<ComPluginInterface> warmUp(qobject_cast<ComPluginInterface *>(m_loader.instance()));
@@ -172,26 +168,12 @@ private slots:
     {
         m_plugin.reset(qobject_cast<ComPluginInterface *>(m_loader.instance()));
         QVERIFY(m_plugin);
-        m_states.clear();
-        m_errors.clear();
-        m_warnings.clear();
+        m_recorded.record(m_plugin.get());
         m_samples.clear();
-        m_frames = 0;
-        auto *plugin = m_plugin.get();
-        connect(plugin, &Com::ComInterfaceBase::stateChanged, this,
-                [this](const QString &name, Enums::ComState state) { m_states << name + ' ' + stateName(state); });
-        connect(plugin, &Com::ComInterfaceBase::errorOccurred, this,
-                [this](const QString &, const QString &message) { m_errors << message; });
-        connect(plugin, &Com::ComInterfaceBase::diagnosticOccurred, this,
-                [this](const QString &, const QString &message, Enums::NotificationSeverity severity) {
-                    if (severity == Enums::NotificationSeverity::Warning)
-                        m_warnings << message;
-                });
-        connect(plugin, &Com::ComInterfaceBase::dataReceived, this, [this](const QString &, const DataBatch &batch) {
+        connect(m_plugin.get(), &Com::ComInterfaceBase::dataReceived, this, [this](const QString &, const DataBatch &batch) {
             QCOMPARE(batch.samples.size(), 1);
             m_samples.append(batch.samples.first().values);
         });
-        connect(plugin, &Com::ComInterfaceBase::rawDataReceived, this, [this] { ++m_frames; });
     }
 
     void cleanup()
@@ -235,11 +217,11 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("UdpCom::"));
         m_plugin->connect(Instance, values);
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::ConnectError);
-        QTRY_COMPARE(m_errors, QStringList{error});
+        QTRY_COMPARE(m_recorded.errors, QStringList{error});
         // Disconnecting the refused instance reports under its own name and leaves it idle.
         m_plugin->disconnect(Instance);
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::DisConnected);
-        QCOMPARE(m_states.last(), Instance + " DisConnected");
+        QCOMPARE(m_recorded.instanceStates.last(), Instance + " DisConnected");
     }
 
     void portInUse()
@@ -252,7 +234,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("UdpCom::onErrorOccurred"));
         m_plugin->connect(Instance, {{"port", holder.localPort()}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::ConnectError);
-        QCOMPARE(m_errors, QStringList{QStringLiteral("port %1 is already in use by another application or interface")
+        QCOMPARE(m_recorded.errors, QStringList{QStringLiteral("port %1 is already in use by another application or interface")
                                            .arg(holder.localPort())});
     }
 
@@ -278,9 +260,9 @@ private slots:
         // Too short: shown in the raw console, counted, one warning.
         sender.writeDatagram(QByteArray::fromHex("01020304"), QHostAddress::LocalHost, port);
         QTRY_COMPARE(m_plugin->statistics(Instance).framesDropped, quint64(1));
-        QCOMPARE(m_frames, 6);
+        QCOMPARE(m_recorded.frames.size(), 6);
         QCOMPARE(m_samples.size(), 5);
-        QCOMPARE(m_warnings, QStringList{"datagram too short: 4 bytes, schema needs 6"});
+        QCOMPARE(warnings(), QStringList{"datagram too short: 4 bytes, schema needs 6"});
         QCOMPARE(m_plugin->allSignals().size(), 2);
     }
 
@@ -304,16 +286,16 @@ private slots:
         QUdpSocket sender;
         for (int i = 0; i < 3; ++i)
             sender.writeDatagram(QByteArray(1, char(i)), QHostAddress::LocalHost, port);
-        QTRY_COMPARE(m_frames, 3);
+        QTRY_COMPARE(m_recorded.frames.size(), 3);
         if (passes) {
             QTRY_COMPARE(m_samples.size(), 3);
-            QVERIFY(m_warnings.isEmpty());
+            QVERIFY(warnings().isEmpty());
             return;
         }
         QTRY_COMPARE(m_plugin->statistics(Instance).framesDropped, quint64(3));
         QVERIFY(m_samples.isEmpty());
-        QCOMPARE(m_warnings.size(), 1);
-        QVERIFY(m_warnings[0].endsWith(QStringLiteral(" — the filter accepts only 192.0.2.1")));
+        QCOMPARE(warnings().size(), 1);
+        QVERIFY(warnings()[0].endsWith(QStringLiteral(" — the filter accepts only 192.0.2.1")));
     }
 
     void systemDropsAreCounted()
@@ -354,9 +336,9 @@ private slots:
         const quint64 dropped = m_plugin->statistics(Instance).framesDropped;
         QVERIFY(dropped > 0);
         QCOMPARE(dropped, systemDrops(port));
-        QCOMPARE(m_warnings.size(), 1);
-        QVERIFY2(m_warnings[0].startsWith("datagrams arrive faster than they are read: the system's receive buffer ("),
-                 qPrintable(m_warnings[0]));
+        QCOMPARE(warnings().size(), 1);
+        QVERIFY2(warnings()[0].startsWith("datagrams arrive faster than they are read: the system's receive buffer ("),
+                 qPrintable(warnings()[0]));
     }
 
     void silenceBeforeTheFirstDatagramIsWaiting()
@@ -378,7 +360,7 @@ private slots:
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no data from"));
         QTRY_COMPARE_WITH_TIMEOUT(m_plugin->state(Instance), Enums::ComState::NotReceivingData, 15000);
-        QCOMPARE(m_states, QStringList({Instance + " WaitingForData", Instance + " Connected",
+        QCOMPARE(m_recorded.instanceStates, QStringList({Instance + " WaitingForData", Instance + " Connected",
                                         Instance + " NotReceivingData"}));
     }
 
@@ -404,20 +386,19 @@ private slots:
             list.append(field(QStringLiteral("n%1").arg(i), DataType::UInt8, std::nullopt));
         m_plugin->setSignalList(Instance, list);
         m_plugin->connect(Instance, {{"port", freePort()}});
-        QTRY_COMPARE(m_warnings.size(), 1);
-        QVERIFY(m_warnings[0].startsWith(
+        QTRY_COMPARE(warnings().size(), 1);
+        QVERIFY(warnings()[0].startsWith(
             "7 signal(s) cannot be decoded: signal \"far\" has byteOffset 70000, beyond any datagram — it will always "
             "read 0.0; signal \"n0\" has no byteOffset"));
-        QVERIFY(m_warnings[0].endsWith("; …and 2 more"));
+        QVERIFY(warnings()[0].endsWith("; …and 2 more"));
     }
 
     void runsUnderTheCommunicationManager()
     {
-        QTemporaryDir root;
-        QVERIFY(QDir(root.path()).mkdir(QStringLiteral("plugins")));
-        QVERIFY(QFile::copy(QStringLiteral(TANDEMIX_PLUGIN_DIR "/comudp.so"), root.filePath("plugins/comudp.so")));
+        PluginFolder folder;
+        QVERIFY(folder.addProgramPlugin(QStringLiteral("comudp.so")));
         const int threadsBefore = processThreadCount();
-        auto manager = std::make_unique<Com::ComManager>(root.path());
+        auto manager = std::make_unique<Com::ComManager>(folder.root());
         QTRY_VERIFY(manager->comInterfaceNames().contains(QStringLiteral("Udp")));
         QSignalSpy batches(manager.get(), &Com::ComManager::batchReceived);
         const quint16 port = freePort();
@@ -448,17 +429,16 @@ private slots:
         constexpr int Count = 3000;
         constexpr int Chunk = 100;
         const QString feed = QStringLiteral("Feed");
-        QTemporaryDir root;
-        QVERIFY(QDir(root.path()).mkdir(QStringLiteral("plugins")));
-        QVERIFY(QFile::copy(QStringLiteral(TANDEMIX_PLUGIN_DIR "/comudp.so"), root.filePath("plugins/comudp.so")));
-        auto manager = std::make_unique<Com::ComManager>(root.path());
+        PluginFolder folder;
+        QVERIFY(folder.addProgramPlugin(QStringLiteral("comudp.so")));
+        auto manager = std::make_unique<Com::ComManager>(folder.root());
         QTRY_VERIFY(manager->comInterfaceNames().contains(QStringLiteral("Udp")));
         manager->initializeLogging();
         QSignalSpy stopped(manager.get(), &Com::ComManager::logRunStopped);
         manager->setSignalList(feed, {field("n", DataType::UInt32, 0)});
         LoggingConfig config;
         config.enabled = true;
-        config.filePath = root.filePath(QStringLiteral("logs"));
+        config.filePath = folder.filePath(QStringLiteral("logs"));
         config.sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
         config.sessionStart = QDateTime::currentDateTimeUtc();
         config.deviceId = QStringLiteral("host");
@@ -508,14 +488,13 @@ private slots:
     }
 
 private:
+    QStringList warnings() const { return m_recorded.diagnosticMessages(Enums::NotificationSeverity::Warning); }
+
     QPluginLoader m_loader;
     std::unique_ptr<ComPluginInterface> m_plugin;
     int m_threadsBefore = 0;
-    QStringList m_states;
-    QStringList m_errors;
-    QStringList m_warnings;
+    PluginRecorder m_recorded;
     QList<QList<double>> m_samples;
-    int m_frames = 0;
 };
 
 QTEST_GUILESS_MAIN(UdpTest)
