@@ -1,5 +1,6 @@
 // The map form of signal configurations and discovered items that QML and the core exchange.
 #include "app/backend.h"
+#include "tests/support/testsignals.h"
 
 #include <QCoreApplication>
 #include <QtTest>
@@ -98,9 +99,7 @@ void TestSignalConfigMaps::choosesProtocolPartsFromKeys()
 
 void TestSignalConfigMaps::writesOnlySetProtocolFields()
 {
-    ComSignalConfig config;
-    config.dataSignal = DataSignalBuilder().setName("A").setDataType(DataType::UInt16).setDescription("d")
-                                .setUnit("V").setMinValue(-1).setMaxValue(5).build();
+    ComSignalConfig config = TestSignals::SignalForm(DataType::UInt16).description("d").unit("V").range(-1, 5).config("A");
     config.can = CanSignalConfig{};
     config.can->factor = 0.5;
     config.mqtt = MqttSignalConfig{};

@@ -12,7 +12,8 @@
 #include <cmath>
 #include <limits>
 
-using LiveFixtures::signalList;
+// The interfaces' signals as the hub sees them: Float64 from 0 to 100.
+const TestSignals::SignalForm LiveSignal = TestSignals::SignalForm().range(0.0, 100.0);
 
 namespace {
 
@@ -78,7 +79,7 @@ void TestGraphSignalManager::initTestCase()
 void TestGraphSignalManager::init()
 {
     m_hub = new RealtimeDataModel(nullptr, nullptr);
-    m_hub->updateInterfaces({{"A", signalList({"a", "b", "c", "d", "e", "f", "g", "h"})}});
+    m_hub->updateInterfaces({{"A", LiveSignal.configs({"a", "b", "c", "d", "e", "f", "g", "h"})}});
 }
 
 void TestGraphSignalManager::cleanup()

@@ -1,6 +1,7 @@
 #include "tests/mqtt/mosquittobroker.h"
 #include "tests/support/pluginfolder.h"
 #include "tests/support/pluginrecorder.h"
+#include "tests/support/testsignals.h"
 #include "tests/support/threadcount.h"
 
 #include "tests/support/fakesecretstore.h"
@@ -18,14 +19,6 @@
 namespace {
 
 const QString Instance = QStringLiteral("Plant");
-
-ComSignalConfig mqttSignal(const QString &name, const QString &topic, const std::optional<QString> &path = {})
-{
-    ComSignalConfig config;
-    config.dataSignal = DataSignalBuilder().setName(name).setDataType(DataType::Float64).setDescription({}).build();
-    config.mqtt = MqttSignalConfig{topic, path};
-    return config;
-}
 
 bool runOpenssl(const QStringList &arguments, const QString &folder)
 {
@@ -88,8 +81,8 @@ private slots:
         MosquittoBroker broker;
         QVERIFY(broker.start());
         QVERIFY(broker.publish({{"plant/b", "5"}}, true));
-        m_plugin->setSignalList(Instance, {mqttSignal("a", "plant/a"), mqttSignal("b", "plant/b"),
-                                           mqttSignal("w", "plant/#")});
+        m_plugin->setSignalList(Instance, {TestSignals::mqttSignal("a", "plant/a"), TestSignals::mqttSignal("b", "plant/b"),
+                                           TestSignals::mqttSignal("w", "plant/#")});
         m_plugin->connect(Instance, {{"brokerUrl", "127.0.0.1"}, {"port", broker.port()}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
         // Subscribed, it waits; the retained value is the first data.
@@ -118,7 +111,7 @@ private slots:
         QCOMPARE(m_recorded.batches.last().samples[0].values.at(0), 3.0);
 
         // A list set while connected leaves the running routes alone until the next connect.
-        m_plugin->setSignalList(Instance, {mqttSignal("b", "plant/b"), mqttSignal("a", "plant/a")});
+        m_plugin->setSignalList(Instance, {TestSignals::mqttSignal("b", "plant/b"), TestSignals::mqttSignal("a", "plant/a")});
         const qsizetype before = m_recorded.batches.size();
         QVERIFY(broker.publish({{"plant/a", "7"}}));
         QTRY_VERIFY(m_recorded.batches.size() > before);
@@ -132,7 +125,7 @@ private slots:
     {
         MosquittoBroker broker;
         QVERIFY(broker.start());
-        m_plugin->setSignalList(Instance, {mqttSignal("a", "plant/a", QStringLiteral("v"))});
+        m_plugin->setSignalList(Instance, {TestSignals::mqttSignal("a", "plant/a", QStringLiteral("v"))});
         m_plugin->connect(Instance, {{"brokerUrl", "127.0.0.1"}, {"port", broker.port()}, {"noDataWarningS", 10}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
         QCOMPARE(m_plugin->noDataTimeoutMs(Instance), 10000);
@@ -162,7 +155,7 @@ private slots:
     void unreachableBrokerIsAConnectError()
     {
         const quint16 port = MosquittoBroker::freePort();
-        m_plugin->setSignalList(Instance, {mqttSignal("a", "plant/a")});
+        m_plugin->setSignalList(Instance, {TestSignals::mqttSignal("a", "plant/a")});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("MqttCom::onErrorOccurred"));
         m_plugin->connect(Instance, {{"brokerUrl", "127.0.0.1"}, {"port", port}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::ConnectError);
@@ -177,7 +170,7 @@ private slots:
     {
         auto broker = std::make_unique<MosquittoBroker>();
         QVERIFY(broker->start());
-        m_plugin->setSignalList(Instance, {mqttSignal("a", "plant/a")});
+        m_plugin->setSignalList(Instance, {TestSignals::mqttSignal("a", "plant/a")});
         m_plugin->connect(Instance, {{"brokerUrl", "127.0.0.1"}, {"port", broker->port()}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("reconnecting in (8|9|10|11)\\d\\d ms \\(attempt 1 \\)"));
@@ -201,7 +194,7 @@ private slots:
         passwd.start(QStringLiteral("mosquitto_passwd"), {"-c", "-b", broker.path("passwords"), "operator", "right"});
         QVERIFY(passwd.waitForFinished(30000) && passwd.exitCode() == 0);
         QVERIFY(broker.start({QStringLiteral("password_file %1").arg(broker.path("passwords"))}));
-        m_plugin->setSignalList(Instance, {mqttSignal("a", "plant/a")});
+        m_plugin->setSignalList(Instance, {TestSignals::mqttSignal("a", "plant/a")});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("MqttCom::onErrorOccurred"));
         m_plugin->connect(Instance, {{"brokerUrl", "127.0.0.1"},
                                      {"port", broker.port()},
@@ -241,7 +234,7 @@ private slots:
         QVERIFY(broker.start({QStringLiteral("cafile %1").arg(broker.path("ca.pem")),
                               QStringLiteral("certfile %1").arg(broker.path("server.pem")),
                               QStringLiteral("keyfile %1").arg(broker.path("server.key"))}));
-        m_plugin->setSignalList(Instance, {mqttSignal("a", "plant/a")});
+        m_plugin->setSignalList(Instance, {TestSignals::mqttSignal("a", "plant/a")});
         QVariantMap config{{"brokerUrl", "127.0.0.1"}, {"port", broker.port()}, {"tls", "On"}};
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("MqttCom::onErrorOccurred"));
@@ -283,7 +276,7 @@ private slots:
     {
         MosquittoBroker broker;
         QVERIFY(broker.start());
-        m_plugin->setSignalList(Instance, {mqttSignal("a", "plant/a")});
+        m_plugin->setSignalList(Instance, {TestSignals::mqttSignal("a", "plant/a")});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("MqttCom::onErrorOccurred"));
         m_plugin->connect(Instance, {{"brokerUrl", "127.0.0.1"}, {"port", broker.port()}, {"tls", "On"}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::ConnectError);
@@ -306,7 +299,7 @@ private slots:
         // Never wrapped round to another port (70000 would be 4464): refused before any connect.
         QFETCH(QVariant, port);
         QFETCH(QString, error);
-        m_plugin->setSignalList(Instance, {mqttSignal("a", "plant/a")});
+        m_plugin->setSignalList(Instance, {TestSignals::mqttSignal("a", "plant/a")});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("MqttCom::onErrorOccurred"));
         m_plugin->connect(Instance, {{"brokerUrl", "127.0.0.1"}, {"port", port}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::ConnectError);
@@ -327,7 +320,7 @@ private slots:
         QList<std::pair<QString, qsizetype>> notices;
         connect(manager.get(), &Com::ComManager::linkNotification, this,
                 [&](const QString &, const QString &message) { notices.append({message, batches.size()}); });
-        manager->setSignalList("Line", {mqttSignal("a", "plant/a")});
+        manager->setSignalList("Line", {TestSignals::mqttSignal("a", "plant/a")});
         manager->connectInterface({{"brokerUrl", "127.0.0.1"}, {"port", broker->port()}}, "Line",
                                   QStringLiteral("MQTT"));
         QTRY_COMPARE(manager->comState("Line"), Enums::ComState::WaitingForData);
@@ -397,7 +390,7 @@ private slots:
         QTRY_VERIFY(manager->comInterfaceNames().contains(QStringLiteral("MQTT")));
         QSignalSpy batches(manager.get(), &Com::ComManager::batchReceived);
         QSignalSpy frames(manager.get(), &Com::ComManager::rawDataReceived);
-        manager->setSignalList("Line", {mqttSignal("a", "plant/a")});
+        manager->setSignalList("Line", {TestSignals::mqttSignal("a", "plant/a")});
         manager->connectInterface(resolved, "Line", QStringLiteral("MQTT"));
         QTRY_COMPARE(manager->comState("Line"), Enums::ComState::WaitingForData);
         broker.setPublisherLogin("operator", "s3cret");

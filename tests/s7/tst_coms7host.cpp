@@ -1,4 +1,3 @@
-#include "tests/s7/s7signals.h"
 #include "tests/s7/s7testserver.h"
 #include "tests/support/pluginfolder.h"
 

@@ -1,7 +1,7 @@
-#include "tests/s7/s7signals.h"
 #include "tests/s7/s7testserver.h"
 #include "tests/s7/scriptedpeer.h"
 #include "tests/support/pluginrecorder.h"
+#include "tests/support/testsignals.h"
 
 #include "plugins/s7/simaticcom.h"
 #include "plugins/s7/simaticconnection.h"
@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <memory>
+
+using TestSignals::s7Signal;
 
 namespace {
 

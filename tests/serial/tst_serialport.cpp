@@ -1,6 +1,7 @@
 #include "tests/serial/pseudoterminal.h"
 #include "tests/support/pluginfolder.h"
 #include "tests/support/pluginrecorder.h"
+#include "tests/support/testsignals.h"
 #include "tests/support/threadcount.h"
 
 #include "com/commanager.h"
@@ -14,14 +15,6 @@
 namespace {
 
 const QString Instance = QStringLiteral("Bench");
-
-ComSignalConfig signalNamed(const QString &name)
-{
-    ComSignalConfig config;
-    config.dataSignal =
-        DataSignalBuilder().setName(name).setDataType(DataType::Float64).setDescription({}).build();
-    return config;
-}
 
 } // namespace
 
@@ -141,7 +134,7 @@ private slots:
     {
         PseudoTerminal device;
         QVERIFY(device.isValid());
-        m_plugin->setSignalList(Instance, {signalNamed("a"), signalNamed("b")});
+        m_plugin->setSignalList(Instance, {TestSignals::signalConfig("a"), TestSignals::signalConfig("b")});
         m_plugin->connect(Instance, {{"portName", device.slavePath()}, {"delimiter", "Comma"}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
 
@@ -254,7 +247,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("missing.json");
-        m_plugin->setSignalList(Instance, {signalNamed("kept")});
+        m_plugin->setSignalList(Instance, {TestSignals::signalConfig("kept")});
         m_plugin->setSignalListFilePath(path, Instance);
         QTRY_COMPARE(m_recorded.diagnostics.size(), 1);
         QVERIFY(m_recorded.diagnostics[0].message.startsWith(QStringLiteral("Failed to parse signal config file %1: ").arg(path)));

@@ -1,6 +1,7 @@
 #include "udpschemadataparser.h"
 #include "tests/support/pluginfolder.h"
 #include "tests/support/pluginrecorder.h"
+#include "tests/support/testsignals.h"
 #include "tests/support/threadcount.h"
 
 #include "com/commanager.h"
@@ -15,18 +16,11 @@
 #include <climits>
 #include <memory>
 
+using TestSignals::udpSignal;
+
 namespace {
 
 const QString Instance = QStringLiteral("Rig");
-
-ComSignalConfig field(const QString &name, DataType type, std::optional<int> offset, std::optional<int> bit = {})
-{
-    ComSignalConfig config;
-    config.dataSignal = DataSignalBuilder().setName(name).setDataType(type).setDescription({}).build();
-    if (offset || bit)
-        config.udp = UdpSignalConfig{offset, bit};
-    return config;
-}
 
 // The system's count of datagrams dropped for the IPv4 UDP socket bound to the port (/proc/net/udp).
 quint64 systemDrops(quint16 port)
@@ -84,7 +78,7 @@ private slots:
         QTest::addColumn<QList<double>>("values");
         QTest::addColumn<int>("minimum");
 
-        const QList<ComSignalConfig> intAndFloat{field("i", DataType::Int16, 0), field("f", DataType::Float32, 2)};
+        const QList<ComSignalConfig> intAndFloat{udpSignal("i", DataType::Int16, 0), udpSignal("f", DataType::Float32, 2)};
         QTest::addRow("little endian") << intAndFloat << "Little" << 0 << QByteArray::fromHex("01000000803f")
                                        << QList<double>{1.0, 1.0} << 6;
         QTest::addRow("big endian") << intAndFloat << "Big" << 0 << QByteArray::fromHex("00013f800000")
@@ -92,24 +86,24 @@ private slots:
         QTest::addRow("endianness is case-sensitive") << intAndFloat << "big" << 0
                                                       << QByteArray::fromHex("01000000803f") << QList<double>{1.0, 1.0}
                                                       << 6;
-        QTest::addRow("bool bit 3") << QList<ComSignalConfig>{field("b", DataType::Bool, 0, 3), field("c", DataType::Bool, 1, 3)}
+        QTest::addRow("bool bit 3") << QList<ComSignalConfig>{udpSignal("b", DataType::Bool, 0, 3), udpSignal("c", DataType::Bool, 1, 3)}
                                     << "Little" << 0 << QByteArray::fromHex("0807") << QList<double>{1.0, 0.0} << 2;
         QTest::addRow("bool without bit or bit 9 reads bit 0")
-            << QList<ComSignalConfig>{field("b", DataType::Bool, 0), field("c", DataType::Bool, 1, 9)} << "Little" << 0
+            << QList<ComSignalConfig>{udpSignal("b", DataType::Bool, 0), udpSignal("c", DataType::Bool, 1, 9)} << "Little" << 0
             << QByteArray::fromHex("0302") << QList<double>{1.0, 0.0} << 2;
         QTest::addRow("bit ignored for other types")
-            << QList<ComSignalConfig>{field("u", DataType::UInt8, 0, 1)} << "Little" << 0 << QByteArray::fromHex("05")
+            << QList<ComSignalConfig>{udpSignal("u", DataType::UInt8, 0, 1)} << "Little" << 0 << QByteArray::fromHex("05")
             << QList<double>{5.0} << 1;
         QTest::addRow("signed and unsigned")
-            << QList<ComSignalConfig>{field("u32", DataType::UInt32, 0), field("i32", DataType::Int32, 0),
-                                      field("u16", DataType::UInt16, 0), field("i16", DataType::Int16, 0),
-                                      field("i8", DataType::Int8, 0)}
+            << QList<ComSignalConfig>{udpSignal("u32", DataType::UInt32, 0), udpSignal("i32", DataType::Int32, 0),
+                                      udpSignal("u16", DataType::UInt16, 0), udpSignal("i16", DataType::Int16, 0),
+                                      udpSignal("i8", DataType::Int8, 0)}
             << "Little" << 0 << QByteArray::fromHex("ffffffff")
             << QList<double>{4294967295.0, -1.0, 65535.0, -1.0, -1.0} << 4;
-        QTest::addRow("float64 big endian") << QList<ComSignalConfig>{field("d", DataType::Float64, 1)} << "Big" << 0
+        QTest::addRow("float64 big endian") << QList<ComSignalConfig>{udpSignal("d", DataType::Float64, 1)} << "Big" << 0
                                             << QByteArray::fromHex("00400921fb54442d18") << QList<double>{M_PI} << 9;
         QTest::addRow("no offset reads 0.0, ignored by the length")
-            << QList<ComSignalConfig>{field("none", DataType::UInt8, std::nullopt), field("u", DataType::UInt8, 1)}
+            << QList<ComSignalConfig>{udpSignal("none", DataType::UInt8, std::nullopt), udpSignal("u", DataType::UInt8, 1)}
             << "Little" << 0 << QByteArray::fromHex("0709") << QList<double>{0.0, 9.0} << 2;
         QTest::addRow("packet size above the derived length") << intAndFloat << "Little" << 100
                                                               << QByteArray(100, '\0') << QList<double>{0.0, 0.0} << 100;
@@ -117,14 +111,14 @@ private slots:
             << intAndFloat << "Little" << 4 << QByteArray::fromHex("02000000") << QList<double>{2.0, 0.0} << 4;
         QTest::addRow("empty list") << QList<ComSignalConfig>{} << "Little" << 0 << QByteArray("xyz") << QList<double>{}
                                     << 0;
-        QTest::addRow("negative offset reads 0.0") << QList<ComSignalConfig>{field("n", DataType::UInt8, -1)} << "Little"
+        QTest::addRow("negative offset reads 0.0") << QList<ComSignalConfig>{udpSignal("n", DataType::UInt8, -1)} << "Little"
                                                    << 0 << QByteArray::fromHex("01") << QList<double>{0.0} << 0;
         QTest::addRow("offset near INT_MAX does not wrap")
-            << QList<ComSignalConfig>{field("far", DataType::Float64, INT_MAX - 3), field("u", DataType::UInt8, 0)}
+            << QList<ComSignalConfig>{udpSignal("far", DataType::Float64, INT_MAX - 3), udpSignal("u", DataType::UInt8, 0)}
             << "Little" << 0 << QByteArray(16, '\x01') << QList<double>{0.0, 1.0} << 1;
         // The largest IPv4 UDP payload is 65507 bytes: a field ending past it lies in no datagram.
         QTest::addRow("field ending beyond any datagram")
-            << QList<ComSignalConfig>{field("edge", DataType::UInt16, 65506), field("last", DataType::UInt8, 65506)}
+            << QList<ComSignalConfig>{udpSignal("edge", DataType::UInt16, 65506), udpSignal("last", DataType::UInt8, 65506)}
             << "Little" << 0 << QByteArray(65507, '\x02') << QList<double>{0.0, 2.0} << 65507;
     }
 
@@ -150,8 +144,8 @@ private slots:
     void undecodableSignalsAreNamed()
     {
         UdpConfigData config;
-        config.comSignals = {field("plain", DataType::UInt8, 0), field("none", DataType::UInt8, std::nullopt),
-                             field("far", DataType::Int32, INT_MAX)};
+        config.comSignals = {udpSignal("plain", DataType::UInt8, 0), udpSignal("none", DataType::UInt8, std::nullopt),
+                             udpSignal("far", DataType::Int32, INT_MAX)};
         UdpSchemaDataParser parser;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("none"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("far"));
@@ -213,7 +207,7 @@ private slots:
         QFETCH(QString, error);
         QVERIFY(m_plugin->createInstance(Instance));
         if (withSignals)
-            m_plugin->setSignalList(Instance, {field("u", DataType::UInt8, 0)});
+            m_plugin->setSignalList(Instance, {udpSignal("u", DataType::UInt8, 0)});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("UdpCom::"));
         m_plugin->connect(Instance, values);
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::ConnectError);
@@ -229,7 +223,7 @@ private slots:
         QUdpSocket holder;
         QVERIFY(holder.bind(QHostAddress::Any, 0, QAbstractSocket::DontShareAddress));
         QVERIFY(m_plugin->createInstance(Instance));
-        m_plugin->setSignalList(Instance, {field("u", DataType::UInt8, 0)});
+        m_plugin->setSignalList(Instance, {udpSignal("u", DataType::UInt8, 0)});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("already in use"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("UdpCom::onErrorOccurred"));
         m_plugin->connect(Instance, {{"port", holder.localPort()}});
@@ -242,7 +236,7 @@ private slots:
     {
         const quint16 port = freePort();
         QVERIFY(m_plugin->createInstance(Instance));
-        m_plugin->setSignalList(Instance, {field("i", DataType::Int16, 0), field("f", DataType::Float32, 2)});
+        m_plugin->setSignalList(Instance, {udpSignal("i", DataType::Int16, 0), udpSignal("f", DataType::Float32, 2)});
         m_plugin->connect(Instance, {{"port", QString::number(port)}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
 
@@ -280,7 +274,7 @@ private slots:
         QFETCH(bool, passes);
         const quint16 port = freePort();
         QVERIFY(m_plugin->createInstance(Instance));
-        m_plugin->setSignalList(Instance, {field("u", DataType::UInt8, 0)});
+        m_plugin->setSignalList(Instance, {udpSignal("u", DataType::UInt8, 0)});
         m_plugin->connect(Instance, {{"port", port}, {"senderFilter", filter}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
         QUdpSocket sender;
@@ -302,7 +296,7 @@ private slots:
     {
         const quint16 port = freePort();
         QVERIFY(m_plugin->createInstance(Instance));
-        m_plugin->setSignalList(Instance, {field("u", DataType::UInt8, 0)});
+        m_plugin->setSignalList(Instance, {udpSignal("u", DataType::UInt8, 0)});
         m_plugin->connect(Instance, {{"port", port}, {"listenAddress", "127.0.0.1"}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
 
@@ -345,7 +339,7 @@ private slots:
     {
         const quint16 port = freePort();
         QVERIFY(m_plugin->createInstance(Instance));
-        m_plugin->setSignalList(Instance, {field("u", DataType::UInt8, 0)});
+        m_plugin->setSignalList(Instance, {udpSignal("u", DataType::UInt8, 0)});
         m_plugin->connect(Instance, {{"port", port}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
         // The no-data watchdog runs out: nothing has stopped, since nothing has come.
@@ -367,7 +361,7 @@ private slots:
     void heldNameKeepsItsRecord()
     {
         QVERIFY(m_plugin->createInstance(Instance));
-        m_plugin->setSignalList(Instance, {field("u", DataType::UInt8, 0)});
+        m_plugin->setSignalList(Instance, {udpSignal("u", DataType::UInt8, 0)});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("already exists"));
         QVERIFY(!m_plugin->createInstance(Instance));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("empty instance name"));
@@ -381,9 +375,9 @@ private slots:
     void undecodableSignalsWarnAtConnect()
     {
         QVERIFY(m_plugin->createInstance(Instance));
-        QList<ComSignalConfig> list{field("ok", DataType::UInt8, 0), field("far", DataType::UInt8, 70000)};
+        QList<ComSignalConfig> list{udpSignal("ok", DataType::UInt8, 0), udpSignal("far", DataType::UInt8, 70000)};
         for (int i = 0; i < 6; ++i)
-            list.append(field(QStringLiteral("n%1").arg(i), DataType::UInt8, std::nullopt));
+            list.append(udpSignal(QStringLiteral("n%1").arg(i), DataType::UInt8, std::nullopt));
         m_plugin->setSignalList(Instance, list);
         m_plugin->connect(Instance, {{"port", freePort()}});
         QTRY_COMPARE(warnings().size(), 1);
@@ -402,7 +396,7 @@ private slots:
         QTRY_VERIFY(manager->comInterfaceNames().contains(QStringLiteral("Udp")));
         QSignalSpy batches(manager.get(), &Com::ComManager::batchReceived);
         const quint16 port = freePort();
-        manager->setSignalList(QStringLiteral("Feed"), {field("u", DataType::UInt16, 0)});
+        manager->setSignalList(QStringLiteral("Feed"), {udpSignal("u", DataType::UInt16, 0)});
         manager->connectInterface({{"port", port}}, QStringLiteral("Feed"), QStringLiteral("Udp"));
         QTRY_COMPARE(manager->comState(QStringLiteral("Feed")), Enums::ComState::WaitingForData);
         QUdpSocket sender;
@@ -435,7 +429,7 @@ private slots:
         QTRY_VERIFY(manager->comInterfaceNames().contains(QStringLiteral("Udp")));
         manager->initializeLogging();
         QSignalSpy stopped(manager.get(), &Com::ComManager::logRunStopped);
-        manager->setSignalList(feed, {field("n", DataType::UInt32, 0)});
+        manager->setSignalList(feed, {udpSignal("n", DataType::UInt32, 0)});
         LoggingConfig config;
         config.enabled = true;
         config.filePath = folder.filePath(QStringLiteral("logs"));
