@@ -1,5 +1,6 @@
 #include "tests/audiofile/wavfile.h"
 #include "tests/support/pluginfolder.h"
+#include "tests/support/recordingconfig.h"
 
 #include "com/commanager.h"
 #include "core/metatypes.h"
@@ -33,12 +34,7 @@ private slots:
         connect(manager.get(), &Com::ComManager::batchReceived, this,
                 [&samples](const QString &, const DataBatch &batch) { samples += batch.samples.size(); });
 
-        LoggingConfig config;
-        config.enabled = true;
-        config.filePath = folder.filePath(QStringLiteral("logs"));
-        config.sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        config.sessionStart = QDateTime::currentDateTimeUtc();
-        config.deviceId = QStringLiteral("host");
+        const LoggingConfig config = recordingInto(folder.filePath(QStringLiteral("logs")));
         manager->setLogConfig(config);
         manager->connectInterface({{"audioFile", wav}, {"playback", "Off"}, {"loop", "Off"}}, QStringLiteral("Song"),
                                   QStringLiteral("Audio File"));

@@ -5,6 +5,7 @@
 #include "core/loggingconfig.h"
 #include "core/metatypes.h"
 #include "log/logmanager.h"
+#include "tests/support/recordingconfig.h"
 #include "tests/support/testsignals.h"
 
 #include <QCoreApplication>
@@ -79,12 +80,7 @@ int recordOnFullDisk(const QString &root)
     QList<DataSignal> columns;
     for (int column = 0; column < Columns; ++column)
         columns << TestSignals::SignalForm().description(QStringLiteral("%1")).dataSignal(QStringLiteral("s%1").arg(column));
-    LoggingConfig config;
-    config.enabled = true;
-    config.filePath = root;
-    config.sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    config.sessionStart = QDateTime::currentDateTimeUtc();
-    config.deviceId = QStringLiteral("host");
+    LoggingConfig config = recordingInto(root);
     onLogThread([manager, columns, config] {
         manager->addInterface(QStringLiteral("Demo"), columns);
         manager->onLoggerConfigChanged(config);

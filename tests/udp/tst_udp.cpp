@@ -1,6 +1,7 @@
 #include "udpschemadataparser.h"
 #include "tests/support/pluginfolder.h"
 #include "tests/support/pluginrecorder.h"
+#include "tests/support/recordingconfig.h"
 #include "tests/support/testsignals.h"
 #include "tests/support/threadcount.h"
 
@@ -430,12 +431,7 @@ private slots:
         manager->initializeLogging();
         QSignalSpy stopped(manager.get(), &Com::ComManager::logRunStopped);
         manager->setSignalList(feed, {udpSignal("n", DataType::UInt32, 0)});
-        LoggingConfig config;
-        config.enabled = true;
-        config.filePath = folder.filePath(QStringLiteral("logs"));
-        config.sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        config.sessionStart = QDateTime::currentDateTimeUtc();
-        config.deviceId = QStringLiteral("host");
+        const LoggingConfig config = recordingInto(folder.filePath(QStringLiteral("logs")));
         manager->setLogConfig(config);
 
         QList<double> relayed;
