@@ -2,8 +2,8 @@
 #include "analysis/parquetqueryworker.h"
 #include "log/archivebuilder.h"
 #include "log/minmaxsummary.h"
-#include "tests/support/recordingfixture.h"
 #include "tests/analysis/parquetfixture.h"
+#include "tests/support/recordingfixture.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>

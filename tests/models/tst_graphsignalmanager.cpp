@@ -1,9 +1,9 @@
 #include "app/dashboardsettings.h"
-#include "tests/support/testsignals.h"
 #include "models/graphsignalmanager.h"
 #include "models/realtimedatamodel.h"
 #include "models/samplehistory.h"
 #include "qml/imports/graphs/lineseries.h"
+#include "tests/support/testsignals.h"
 
 #include <QSignalSpy>
 #include <QTest>

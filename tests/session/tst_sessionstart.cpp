@@ -3,9 +3,9 @@
 // the first recording can start.
 #include "app/backend.h"
 #include "core/loggingsession.h"
-#include "tests/support/programwindow.h"
 #include "storage/databaseschema.h"
 #include "storage/sqlitedataaccess.h"
+#include "tests/support/programwindow.h"
 
 #include <QDir>
 #include <QQuickItem>

@@ -4,10 +4,10 @@
 #include "app/appearancesettings.h"
 #include "app/dashboardsettings.h"
 #include "app/settingsregistry.h"
-#include "tests/support/fakesecretstore.h"
 #include "services/networkinterface.h"
 #include "services/statusreporter.h"
 #include "services/updatemanager.h"
+#include "tests/support/fakesecretstore.h"
 #include "tests/support/recordinghttpserver.h"
 
 #include <QCoreApplication>
