@@ -1,8 +1,8 @@
 #include "models/graphsignalmanager.h"
 
-#include "app/dashboardsettings.h"
+#include "core/applicationcontext.h"
+#include "downsampling/seriesdownsampling.h"
 #include "models/realtimedatamodel.h"
-#include "models/seriesdownsampling.h"
 #include "qml/imports/graphs/abstractseries.h"
 #include "qml/imports/graphs/xyseries.h"
 
@@ -42,7 +42,7 @@ GraphSignalManager::GraphSignalManager(QObject *parent)
     refreshPaletteFromSettings();
     for (int i = 0; i < MaxSignals; ++i)
         m_slots[i].color = m_palette.at(i % m_palette.size());
-    connect(&Dashboard::DashboardSettings::instance(), &Dashboard::DashboardSettings::graphColorsChanged, this,
+    connect(&ApplicationContext::instance(), &ApplicationContext::graphColorsChanged, this,
             &GraphSignalManager::onGraphColorsChanged);
     m_pruneTimer.setInterval(PruneIntervalMs);
     connect(&m_pruneTimer, &QTimer::timeout, this, &GraphSignalManager::pruneSlotHistory);
@@ -464,10 +464,10 @@ void GraphSignalManager::modifyCurveVisibility(int index, bool visible)
 
 void GraphSignalManager::refreshPaletteFromSettings()
 {
-    QStringList colours = Dashboard::DashboardSettings::instance().graphColors();
-    if (colours.size() != Dashboard::DashboardSettings::ColorCount) {
+    QStringList colours = ApplicationContext::instance().graphColors();
+    if (colours.size() != ApplicationContext::GraphColorCount) {
         qWarning() << Q_FUNC_INFO << "unexpected palette size" << colours.size() << "- using factory defaults";
-        colours = Dashboard::DashboardSettings::defaultGraphColors();
+        colours = ApplicationContext::factoryGraphColors();
     }
     m_palette.clear();
     for (const QString &colour : std::as_const(colours))

@@ -4,6 +4,7 @@
 #include "com/commanager.h"
 #include "core/cominterfacebase.h"
 #include "core/mediator.h"
+#include "core/signalconfigmaps.h"
 #include "plugins/common/jsonsignalparser.h"
 #include "tests/support/programrun.h"
 #include "tests/support/threadholdmeter.h"
@@ -195,7 +196,7 @@ void TestBackend::republishesStateHealthAndSignalListEvents()
 
     emit m_manager->stateChanged(QStringLiteral("X"), Enums::ComState::Connected);
     emit m_manager->healthChanged(QStringLiteral("X"));
-    m_manager->setSignalList(QStringLiteral("X"), {Backend::variantToComSignalConfig(signalMap(QStringLiteral("s")))});
+    m_manager->setSignalList(QStringLiteral("X"), {variantToComSignalConfig(signalMap(QStringLiteral("s")))});
 
     QCOMPARE(relayed.count(), 1);
     QCOMPARE(states.size(), 1);
@@ -378,9 +379,9 @@ void TestBackend::loadingASessionKeepsBusyInstances()
 
     // C belongs to another session and is connected; A is connected with a live list of its own.
     connectFixture(QStringLiteral("C"));
-    m_manager->setSignalList(QStringLiteral("A"), {Backend::variantToComSignalConfig(signalMap(QStringLiteral("live1"))),
-                                                   Backend::variantToComSignalConfig(signalMap(QStringLiteral("live2"))),
-                                                   Backend::variantToComSignalConfig(signalMap(QStringLiteral("live3")))});
+    m_manager->setSignalList(QStringLiteral("A"), {variantToComSignalConfig(signalMap(QStringLiteral("live1"))),
+                                                   variantToComSignalConfig(signalMap(QStringLiteral("live2"))),
+                                                   variantToComSignalConfig(signalMap(QStringLiteral("live3")))});
     m_manager->connectInterface({{QStringLiteral("mode"), QStringLiteral("Realistic")}}, QStringLiteral("A"), Simulated);
     QTRY_VERIFY(m_backend->getComStateForInterface(QStringLiteral("A")) == Enums::ComState::Connected
                 || m_backend->getComStateForInterface(QStringLiteral("A")) == Enums::ComState::WaitingForData);
@@ -490,7 +491,7 @@ void TestBackend::refusesToConnectAFileSchemaInterfaceWithoutSignals()
 
 void TestBackend::connectsAnAutoDiscoverInterfaceWithoutSignalsFromTheEventLoop()
 {
-    m_manager->setSignalList(QStringLiteral("Auto"), {Backend::variantToComSignalConfig(signalMap(QStringLiteral("old")))});
+    m_manager->setSignalList(QStringLiteral("Auto"), {variantToComSignalConfig(signalMap(QStringLiteral("old")))});
     QSignalSpy lists(m_backend, &Backend::signalListChanged);
     QSignalSpy states(m_backend, &Backend::comStateChanged);
 
@@ -629,7 +630,7 @@ void TestBackend::answersInterfaceQueries()
     QVERIFY(!m_backend->getDefaultSignals(Simulated).isEmpty());
     QVERIFY(m_backend->comInterfaceNames().contains(Simulated));
 
-    m_manager->setSignalList(QStringLiteral("Case"), {Backend::variantToComSignalConfig(signalMap(QStringLiteral("Speed")))});
+    m_manager->setSignalList(QStringLiteral("Case"), {variantToComSignalConfig(signalMap(QStringLiteral("Speed")))});
     QVERIFY(m_backend->getDataSignal(QStringLiteral("Case"), QStringLiteral("Speed")).isValid());
     QVERIFY(!m_backend->getDataSignal(QStringLiteral("Case"), QStringLiteral("speed")).isValid());
     QVERIFY(!m_backend->getDataSignal(QStringLiteral("No such"), QStringLiteral("Speed")).isValid());
