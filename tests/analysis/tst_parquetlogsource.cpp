@@ -2,7 +2,7 @@
 #include "analysis/parquetqueryworker.h"
 #include "log/archivebuilder.h"
 #include "log/minmaxsummary.h"
-#include "tests/analysis/parquetfixture.h"
+#include "tests/support/parquetfixture.h"
 #include "tests/support/recordingfixture.h"
 
 #include <QRandomGenerator>
