@@ -4,6 +4,7 @@
 #include "models/realtimedatamodel.h"
 #include "models/seriesdownsampling.h"
 #include "qml/imports/graphs/abstractseries.h"
+#include "qml/imports/graphs/valueaxis.h"
 #include "qml/imports/graphs/xyseries.h"
 
 #include <QDebug>
@@ -398,6 +399,37 @@ void GraphSignalManager::updatePaneSeries(const QList<QObject *> &seriesList, in
             updateSeries(seriesList.at(i), paneIndex * MaxSignalsPerPane + int(i), timeRangeSeconds, targetWidth,
                          leastPoints);
     }
+}
+
+void GraphSignalManager::refreshPane(const QList<QObject *> &seriesList, int paneIndex, double timeRangeSeconds,
+                                     int targetWidth, int leastPoints, QObject *yAxis, bool autoY, double manualMin,
+                                     double manualMax)
+{
+    updatePaneSeries(seriesList, paneIndex, timeRangeSeconds, targetWidth, leastPoints);
+    auto *axis = qobject_cast<ValueAxis *>(yAxis);
+    if (!axis)
+        return;
+    double lower = manualMin;
+    double upper = manualMax;
+    if (autoY) {
+        const QPointF range = autoScaleRangeForPane(paneIndex, timeRangeSeconds);
+        lower = range.x();
+        upper = range.y();
+    }
+    if (!(upper > lower))
+        upper = lower + 1;
+    // Values near the ends of the double range overflow the automatic range's widening; an axis
+    // never gets a bound or tick interval that is not finite.
+    double tick = 5;
+    if (std::isfinite(lower) && std::isfinite(upper) && std::isfinite(upper - lower)) {
+        tick = std::max(1.0, std::ceil((upper - lower) / 8));
+    } else {
+        lower = DefaultRange.x();
+        upper = DefaultRange.y();
+    }
+    axis->setMin(lower);
+    axis->setMax(upper);
+    axis->setTickInterval(tick);
 }
 
 bool GraphSignalManager::loadHistory(int slotIndex, const QList<double> &times, const QList<double> &values)

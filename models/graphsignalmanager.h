@@ -107,6 +107,14 @@ public:
     // script a call per series on every refresh.
     Q_INVOKABLE void updatePaneSeries(const QList<QObject *> &seriesList, int paneIndex, double timeRangeSeconds,
                                       int targetWidth, int leastPoints = 0);
+    // One refresh of a pane in one call, as a graph makes it on every tick: updatePaneSeries, then
+    // the pane's vertical axis (a ValueAxis of imports.graphs) from autoScaleRangeForPane with
+    // autoY, from the manual bounds otherwise. An upper bound not above the lower one becomes the
+    // lower one + 1 and the tick interval is an eighth of the range rounded up to a whole number,
+    // at least 1; bounds or a range that are not finite give -15 to 20 in steps of 5.
+    Q_INVOKABLE void refreshPane(const QList<QObject *> &seriesList, int paneIndex, double timeRangeSeconds,
+                                 int targetWidth, int leastPoints, QObject *yAxis, bool autoY, double manualMin,
+                                 double manualMax);
     // Display name of an active slot; empty otherwise.
     Q_INVOKABLE QString getSignalDisplayName(int slotIndex) const;
     // The slot's colour; white outside 0..17.
