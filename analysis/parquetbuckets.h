@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class ParquetConnection;
+class ParquetSummaries;
+struct ParquetFileSet;
+
+// One time bucket of one signal: its smallest and largest value (NaN counts as no value), the
+// earliest time of each among equal values, and its number of values.
+struct BucketRow
+{
+    qint64 bucket = 0;
+    double minValue = 0.0;
+    double maxValue = 0.0;
+    qint64 minTimeUs = 0;
+    qint64 maxTimeUs = 0;
+    qint64 count = 0;
+};
+
+// The buckets of a window request. Uniform (cellUs 0): each (t1 - t0) / buckets wide. On cells: the
+// bucket edges are moved to multiples of cellUs, a power of two of at most a quarter bucket, so
+// that each bucket is made of whole cells of that width and the summaries of the files can answer
+// for them: the inner edges to the multiple nearest to where they were, the window's ends out to
+// the ends of the cells that hold t0 and t1.
+struct BucketGrid
+{
+    qint64 t0Us = 0;
+    qint64 t1Us = 0;
+    int buckets = 1;
+    qint64 cellUs = 0;
+    /// Start of the cell that holds t0Us.
+    qint64 baseUs = 0;
+
+    bool onCells() const { return cellUs > 0; }
+    /// The last microsecond of the cell that holds t1Us.
+    qint64 endUs() const { return baseUs + ((t1Us - baseUs) / cellUs + 1) * cellUs - 1; }
+    /// The bucket made of the cell, from 0 to buckets - 1.
+    int bucketOfCell(qint64 cell) const;
+};
+
+// The extremes per bucket of a window over the signals of an opened Parquet set, from the rows or
+// from the files' min/max summaries, with the same answer either way. Windows whose quarter bucket
+// holds a summary cell are laid on cells; narrower ones keep uniform buckets and read rows.
+class ParquetBucketQuery
+{
+public:
+    ParquetBucketQuery(ParquetConnection &connection, const ParquetFileSet &set, ParquetSummaries &summaries);
+
+    /// The buckets of each name (rows[k] for names[k], ascending, only buckets with values) and the
+    /// number of rows in the window; false when the statement failed (error filled) or the request
+    /// ended silently (error empty).
+    bool query(quint64 requestId, const QStringList &names, qint64 t0Us, qint64 t1Us, int buckets,
+               QList<QList<BucketRow>> &rows, qint64 &totalRows, QString &error);
+    /// The grid a window of that many buckets is answered on.
+    BucketGrid grid(qint64 t0Us, qint64 t1Us, int buckets) const;
+
+    /// The most buckets for which a window is laid on cells.
+    static constexpr int mostBucketsOnCells = 16384;
+
+private:
+    bool queryUniform(quint64 requestId, const QStringList &names, const BucketGrid &grid,
+                      QList<QList<BucketRow>> &rows, qint64 &totalRows, QString &error);
+    bool queryOnCells(quint64 requestId, const QStringList &names, const BucketGrid &grid,
+                      QList<QList<BucketRow>> &rows, qint64 &totalRows, QString &error);
+    /// The uniform bucket of the time column, from 0 to buckets - 1.
+    QString bucketSql(const BucketGrid &grid) const;
+
+    ParquetConnection &m_connection;
+    const ParquetFileSet &m_set;
+    ParquetSummaries &m_summaries;
+};
