@@ -41,6 +41,9 @@ QString ParquetBucketQuery::bucketSql(const BucketGrid &grid) const
 bool ParquetBucketQuery::queryUniform(quint64 requestId, const QStringList &names, const BucketGrid &grid,
                                       QList<QList<BucketRow>> &rows, qint64 &totalRows, QString &error)
 {
+    if (m_set.rowsInRange(grid.t0Us, grid.t1Us) * (names.size() + 2) <= mostValuesReadRowByRow)
+        return queryUniformByRows(requestId, names, grid, rows, totalRows, error);
+
     const QString time = m_set.timeUsSql();
     QStringList select {bucketSql(grid) + QStringLiteral(" AS b"), QStringLiteral("count(*) AS n")};
     for (const QString &name : names) {
@@ -227,6 +230,16 @@ bool ParquetBucketQuery::queryOnCells(quint64 requestId, const QStringList &name
         }
     }
 
+    collect(grid, names, bucketRows, extremes, rows, totalRows);
+    m_connection.forgetCancelledUpTo(requestId);
+    return true;
+}
+
+void ParquetBucketQuery::collect(const BucketGrid &grid, const QStringList &names, const std::vector<qint64> &bucketRows,
+                                 const std::vector<Log::SummaryExtremes> &extremes, QList<QList<BucketRow>> &rows,
+                                 qint64 &totalRows)
+{
+    const qsizetype nameCount = names.size();
     rows = QList<QList<BucketRow>>(nameCount);
     totalRows = 0;
     for (int bucket = 0; bucket < grid.buckets; ++bucket) {
@@ -237,6 +250,49 @@ bool ParquetBucketQuery::queryOnCells(quint64 requestId, const QStringList &name
                 rows[k] << BucketRow {bucket, e.min, e.max, e.minUs, e.maxUs, e.count};
         }
     }
+}
+
+bool ParquetBucketQuery::queryUniformByRows(quint64 requestId, const QStringList &names, const BucketGrid &grid,
+                                           QList<QList<BucketRow>> &rows, qint64 &totalRows, QString &error)
+{
+    // The same bucket and the same values as the grouped statement, merged here by the rules of its
+    // aggregates: smallest and largest value, the earliest time of equal ones, values counted.
+    QStringList select {bucketSql(grid), m_set.timeUsSql()};
+    for (const QString &name : names)
+        select << ParquetFileSet::nullIfNaN(sqlIdentifier(name));
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 BETWEEN %4 AND %5")
+                            .arg(select.join(QStringLiteral(", ")), ParquetFileSet::parquetSource(m_set.files, false),
+                                 sqlIdentifier(m_set.timeColumn), m_set.timestampLiteral(grid.t0Us),
+                                 m_set.timestampLiteral(grid.t1Us));
+    QueryResult result;
+    if (!m_connection.run(sql, requestId, result, true, ParquetConnection::Lane::Narrow)) {
+        if (!m_connection.failedSilently(requestId, result))
+            error = result.error;
+        return false;
+    }
+
+    const qsizetype nameCount = names.size();
+    std::vector<qint64> bucketRows(size_t(grid.buckets), 0);
+    std::vector<Log::SummaryExtremes> extremes(size_t(grid.buckets) * size_t(std::max<qsizetype>(nameCount, 1)));
+    for (Log::DuckDbChunk chunk = result.result.fetchChunk(); !chunk.isNull(); chunk = result.result.fetchChunk()) {
+        for (idx_t row = 0; row < chunk.size(); ++row) {
+            const qint64 bucket = std::clamp<qint64>(chunk.int64At(0, row), 0, grid.buckets - 1);
+            const qint64 timeUs = chunk.int64At(1, row);
+            ++bucketRows[size_t(bucket)];
+            for (qsizetype k = 0; k < nameCount; ++k) {
+                const idx_t column = idx_t(2 + k);
+                if (!chunk.isValid(column, row))
+                    continue;
+                const double value = chunk.doubleAt(column, row);
+                extremes[size_t(bucket) * size_t(nameCount) + size_t(k)].merge(
+                    Log::SummaryExtremes {value, value, timeUs, timeUs, 1});
+            }
+        }
+        chunk.reset();
+        if (m_connection.isStopping())
+            return false;
+    }
+    collect(grid, names, bucketRows, extremes, rows, totalRows);
     m_connection.forgetCancelledUpTo(requestId);
     return true;
 }

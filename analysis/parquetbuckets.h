@@ -1,8 +1,12 @@
 #pragma once
 
+#include "log/minmaxsummary.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 class ParquetConnection;
 class ParquetSummaries;
@@ -43,7 +47,9 @@ struct BucketGrid
 
 // The extremes per bucket of a window over the signals of an opened Parquet set, from the rows or
 // from the files' min/max summaries, with the same answer either way. Windows whose quarter bucket
-// holds a summary cell are laid on cells; narrower ones keep uniform buckets and read rows.
+// holds a summary cell are laid on cells; narrower ones keep uniform buckets and read rows: a few
+// row groups' worth in the connection's narrow lane, each row put in its bucket here, larger reads
+// grouped by bucket inside DuckDB.
 class ParquetBucketQuery
 {
 public:
@@ -59,12 +65,21 @@ public:
 
     /// The most buckets for which a window is laid on cells.
     static constexpr int mostBucketsOnCells = 16384;
+    /// The most values (rows of the row groups in the window times the names, the time and the
+    /// bucket) that a window reads row by row; larger reads are grouped inside DuckDB.
+    static constexpr qint64 mostValuesReadRowByRow = qint64(1) << 23;
 
 private:
     bool queryUniform(quint64 requestId, const QStringList &names, const BucketGrid &grid,
                       QList<QList<BucketRow>> &rows, qint64 &totalRows, QString &error);
     bool queryOnCells(quint64 requestId, const QStringList &names, const BucketGrid &grid,
                       QList<QList<BucketRow>> &rows, qint64 &totalRows, QString &error);
+    bool queryUniformByRows(quint64 requestId, const QStringList &names, const BucketGrid &grid,
+                            QList<QList<BucketRow>> &rows, qint64 &totalRows, QString &error);
+    /// The buckets with values of each name, in ascending order, and the rows of all buckets.
+    static void collect(const BucketGrid &grid, const QStringList &names, const std::vector<qint64> &bucketRows,
+                        const std::vector<Log::SummaryExtremes> &extremes, QList<QList<BucketRow>> &rows,
+                        qint64 &totalRows);
     /// The uniform bucket of the time column, from 0 to buckets - 1.
     QString bucketSql(const BucketGrid &grid) const;
 

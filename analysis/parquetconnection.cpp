@@ -18,39 +18,54 @@ ParquetConnection::~ParquetConnection()
 
 bool ParquetConnection::ensureOpen(QString &error)
 {
-    if (m_connection.isConnected())
+    return open(Lane::Wide, error);
+}
+
+bool ParquetConnection::open(Lane lane, QString &error)
+{
+    Database &target = databaseOf(lane);
+    if (target.connection.isConnected())
         return true;
-    if (!m_database.open(QString())) {
+    if (!target.database.open(QString())) {
         error = QStringLiteral("could not create the DuckDB instance");
         return false;
     }
     {
         Log::DuckDbConnection connection;
-        if (!connection.connect(m_database)) {
-            m_database.close();
+        if (!connection.connect(target.database)) {
+            target.database.close();
             error = QStringLiteral("could not connect to DuckDB");
             return false;
         }
         if (!Log::registerEarliestExtremes(connection.handle(), error)) {
             connection.disconnect();
-            m_database.close();
+            target.database.close();
             return false;
         }
         QMutexLocker locker(&m_cancelMutex);
-        m_connection = std::move(connection);
+        target.connection = std::move(connection);
     }
-    QueryResult result;
     // Footers are read once per file and kept (DuckDB checks the file's modification time), so a
     // narrow window costs little more than its row groups. The memory limit holds for searches over
-    // whole recordings too: what does not fit spills into a folder of this worker.
-    const QString settings = QStringLiteral("SET TimeZone = 'UTC'; SET parquet_metadata_cache = true; SET memory_limit = %1%2")
-                                 .arg(sqlLiteral(QStringLiteral("256MB")),
-                                      m_spillFolder.isValid()
-                                          ? QStringLiteral("; SET temp_directory = %1").arg(sqlLiteral(m_spillFolder.path()))
-                                          : QString());
-    if (!run(settings, 0, result, true)) {
+    // whole recordings too: what does not fit spills into a folder of this worker. The narrow lane
+    // reads a few row groups and never needs to spill.
+    QString settings = QStringLiteral("SET TimeZone = 'UTC'; SET parquet_metadata_cache = true");
+    if (lane == Lane::Narrow) {
+        settings += QStringLiteral("; SET threads = %1; SET memory_limit = %2; SET temp_directory = ''")
+                        .arg(QString::number(narrowLaneThreads), sqlLiteral(QStringLiteral("128MB")));
+    } else {
+        settings += QStringLiteral("; SET memory_limit = %1").arg(sqlLiteral(QStringLiteral("256MB")));
+        if (m_spillFolder.isValid())
+            settings += QStringLiteral("; SET temp_directory = %1").arg(sqlLiteral(m_spillFolder.path()));
+    }
+    QueryResult result;
+    if (!run(settings, 0, result, true, lane)) {
         error = result.error.isEmpty() ? QStringLiteral("query failed") : result.error;
-        close();
+        {
+            QMutexLocker locker(&m_cancelMutex);
+            target.connection.disconnect();
+        }
+        target.database.close();
         return false;
     }
     return true;
@@ -58,15 +73,26 @@ bool ParquetConnection::ensureOpen(QString &error)
 
 void ParquetConnection::close()
 {
-    {
-        QMutexLocker locker(&m_cancelMutex);
-        m_connection.disconnect();
+    for (Database *database : {&m_wide, &m_narrow}) {
+        {
+            QMutexLocker locker(&m_cancelMutex);
+            database->connection.disconnect();
+        }
+        database->database.close();
     }
-    m_database.close();
 }
 
-bool ParquetConnection::run(const QString &sql, quint64 requestId, QueryResult &result, bool retryOnInterrupt)
+bool ParquetConnection::run(const QString &sql, quint64 requestId, QueryResult &result, bool retryOnInterrupt, Lane lane)
 {
+    Database &target = databaseOf(lane);
+    if (!target.connection.isConnected() && !isStopping()) {
+        QString error;
+        if (!open(lane, error)) {
+            result.ok = false;
+            result.error = error;
+            return false;
+        }
+    }
     {
         QMutexLocker locker(&m_cancelMutex);
         if (isStopping() || (requestId != 0 && m_cancelledIds.contains(requestId))) {
@@ -74,10 +100,10 @@ bool ParquetConnection::run(const QString &sql, quint64 requestId, QueryResult &
             return false;
         }
         m_runningRequestId = requestId;
-        m_statementRunning = true;
+        m_running = target.connection.handle();
     }
 
-    result.ok = result.result.run(m_connection.handle(), sql);
+    result.ok = result.result.run(target.connection.handle(), sql);
     result.interrupted = false;
     result.error.clear();
     if (!result.ok) {
@@ -90,7 +116,7 @@ bool ParquetConnection::run(const QString &sql, quint64 requestId, QueryResult &
     {
         QMutexLocker locker(&m_cancelMutex);
         m_runningRequestId = 0;
-        m_statementRunning = false;
+        m_running = nullptr;
         cancelledMeanwhile = isStopping() || (requestId != 0 && m_cancelledIds.contains(requestId));
     }
     if (cancelledMeanwhile) {
@@ -103,7 +129,7 @@ bool ParquetConnection::run(const QString &sql, quint64 requestId, QueryResult &
         return true;
     if (result.interrupted && retryOnInterrupt) {
         result.result.reset();
-        return run(sql, requestId, result, false);
+        return run(sql, requestId, result, false, lane);
     }
     return false;
 }
@@ -111,15 +137,18 @@ bool ParquetConnection::run(const QString &sql, quint64 requestId, QueryResult &
 QStringList ParquetConnection::cachedFiles()
 {
     QStringList files;
-    if (!m_connection.isConnected())
-        return files;
-    QueryResult result;
-    if (!run(QStringLiteral("SELECT DISTINCT path FROM duckdb_external_file_cache() ORDER BY path"), 0, result, true))
-        return files;
-    for (Log::DuckDbChunk chunk = result.result.fetchChunk(); !chunk.isNull(); chunk = result.result.fetchChunk()) {
-        for (idx_t row = 0; row < chunk.size(); ++row)
-            files << chunk.textAt(0, row);
+    for (Lane lane : {Lane::Wide, Lane::Narrow}) {
+        QueryResult result;
+        if (!databaseOf(lane).connection.isConnected()
+            || !run(QStringLiteral("SELECT DISTINCT path FROM duckdb_external_file_cache()"), 0, result, true, lane))
+            continue;
+        for (Log::DuckDbChunk chunk = result.result.fetchChunk(); !chunk.isNull(); chunk = result.result.fetchChunk()) {
+            for (idx_t row = 0; row < chunk.size(); ++row)
+                files << chunk.textAt(0, row);
+        }
     }
+    files.sort();
+    files.removeDuplicates();
     return files;
 }
 
@@ -144,8 +173,8 @@ void ParquetConnection::cancelRequest(quint64 requestId)
 {
     QMutexLocker locker(&m_cancelMutex);
     m_cancelledIds.insert(requestId);
-    if (m_connection.isConnected() && m_statementRunning && requestId == m_runningRequestId)
-        duckdb_interrupt(m_connection.handle());
+    if (m_running && requestId == m_runningRequestId)
+        duckdb_interrupt(m_running);
 }
 
 void ParquetConnection::requestStop()
@@ -153,8 +182,8 @@ void ParquetConnection::requestStop()
     QMutexLocker locker(&m_cancelMutex);
     if (m_stopFlag)
         m_stopFlag->store(true);
-    if (m_connection.isConnected() && m_statementRunning)
-        duckdb_interrupt(m_connection.handle());
+    if (m_running)
+        duckdb_interrupt(m_running);
 }
 
 bool ParquetConnection::failedSilently(quint64 requestId, const QueryResult &result)

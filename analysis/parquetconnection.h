@@ -27,24 +27,32 @@ struct QueryResult
 // it serves, so that the GUI thread can cancel a request while its statement runs on the query
 // thread. Every statement runs on the query thread; cancelRequest() and requestStop() may be called
 // from any thread and are the only members that take the lock.
+//
+// A statement runs in one of two lanes. The wide lane is a database that uses every core: the
+// opening, searches, summaries and reads grouped inside DuckDB. The narrow lane is a second database
+// with few threads for reads of a few row groups: such a read is done before the threads of the wide
+// lane would even have been handed their share, which on a busy machine costs more than the read.
 class ParquetConnection
 {
 public:
+    /// Where a statement runs.
+    enum class Lane { Wide, Narrow };
+
     explicit ParquetConnection(std::atomic_bool *stopFlag);
     ~ParquetConnection();
     ParquetConnection(const ParquetConnection &) = delete;
     ParquetConnection &operator=(const ParquetConnection &) = delete;
 
-    /// Opens the database when it is not open; false with the reason in error.
+    /// Opens the wide lane's database when it is not open; false with the reason in error. The
+    /// narrow lane opens at its first statement.
     bool ensureOpen(QString &error);
-    /// Closes the database and with it everything it keeps of the files read.
+    /// Closes both databases and with them everything they keep of the files read.
     void close();
-    bool isOpen() const { return m_connection.isConnected(); }
 
-    /// Runs sql for requestId (0: no request). False when it failed, was cancelled or interrupted
-    /// (see result); an interrupted statement of a request that is still wanted runs once more when
-    /// retryOnInterrupt is set (an interrupt aimed at an older request can hit it).
-    bool run(const QString &sql, quint64 requestId, QueryResult &result, bool retryOnInterrupt);
+    /// Runs sql for requestId (0: no request) in the lane. False when it failed, was cancelled or
+    /// interrupted (see result); an interrupted statement of a request that is still wanted runs
+    /// once more when retryOnInterrupt is set (an interrupt aimed at an older request can hit it).
+    bool run(const QString &sql, quint64 requestId, QueryResult &result, bool retryOnInterrupt, Lane lane = Lane::Wide);
 
     /// Marks the request cancelled and interrupts its statement when it is running (any thread).
     void cancelRequest(quint64 requestId);
@@ -59,19 +67,32 @@ public:
     /// interrupted or the source going).
     bool failedSilently(quint64 requestId, const QueryResult &result);
 
-    /// The files of which the database keeps read contents in memory, sorted; empty while it is
+    /// The files of which the databases keep read contents in memory, sorted; empty while they are
     /// closed.
     QStringList cachedFiles();
 
+    /// Threads of the narrow lane's database.
+    static constexpr int narrowLaneThreads = 2;
+
 private:
+    struct Database
+    {
+        Log::DuckDbDatabase database;
+        Log::DuckDbConnection connection;
+    };
+
+    bool open(Lane lane, QString &error);
+    Database &databaseOf(Lane lane) { return lane == Lane::Narrow ? m_narrow : m_wide; }
+
     std::atomic_bool *m_stopFlag = nullptr;
     /// Where DuckDB spills what does not fit in its memory limit.
     QTemporaryDir m_spillFolder;
-    Log::DuckDbDatabase m_database;
-    Log::DuckDbConnection m_connection;
+    Database m_wide;
+    Database m_narrow;
 
     QMutex m_cancelMutex;
     QSet<quint64> m_cancelledIds;
     quint64 m_runningRequestId = 0;
-    bool m_statementRunning = false;
+    /// The connection whose statement runs, or nullptr.
+    duckdb_connection m_running = nullptr;
 };
