@@ -9,6 +9,7 @@
 #include "parquetsummaries.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -41,8 +42,9 @@ QString ParquetBucketQuery::bucketSql(const BucketGrid &grid) const
 bool ParquetBucketQuery::queryUniform(quint64 requestId, const QStringList &names, const BucketGrid &grid,
                                       QList<QList<BucketRow>> &rows, qint64 &totalRows, QString &error)
 {
-    if (m_set.rowsInRange(grid.t0Us, grid.t1Us) * (names.size() + 2) <= mostValuesReadRowByRow)
-        return queryUniformByRows(requestId, names, grid, rows, totalRows, error);
+    const std::optional<double> width = exactBucketWidth(grid);
+    if (width && m_set.rowsInRange(grid.t0Us, grid.t1Us) * (names.size() + 1) <= mostValuesReadRowByRow)
+        return queryUniformFromRows(requestId, names, grid, *width, rows, totalRows, error);
 
     const QString time = m_set.timeUsSql();
     QStringList select {bucketSql(grid) + QStringLiteral(" AS b"), QStringLiteral("count(*) AS n")};
@@ -252,47 +254,109 @@ void ParquetBucketQuery::collect(const BucketGrid &grid, const QStringList &name
     }
 }
 
-bool ParquetBucketQuery::queryUniformByRows(quint64 requestId, const QStringList &names, const BucketGrid &grid,
-                                           QList<QList<BucketRow>> &rows, qint64 &totalRows, QString &error)
+bool ParquetBucketQuery::RowSlice::covers(qint64 t0Us, qint64 t1Us, const QStringList &names) const
 {
-    // The same bucket and the same values as the grouped statement, merged here by the rules of its
-    // aggregates: smallest and largest value, the earliest time of equal ones, values counted.
-    QStringList select {bucketSql(grid), m_set.timeUsSql()};
+    return fromUs <= t0Us && t1Us <= toUs
+        && std::all_of(names.cbegin(), names.cend(), [this](const QString &name) { return values.contains(name); });
+}
+
+std::optional<double> ParquetBucketQuery::exactBucketWidth(const BucketGrid &grid) const
+{
+    // The grouped statement divides by the width written with six decimals, which DuckDB reads as
+    // a decimal and turns into a double: exactly the double nearest to that text as long as the
+    // text's digits fit a double's mantissa. Times finer than microseconds compare otherwise in
+    // the statement than their microseconds here.
+    const double width = QString::number(double(grid.t1Us - grid.t0Us) / grid.buckets, 'f', 6).toDouble();
+    if (m_set.timeColumnInNanoseconds || !(width > 0.0) || width * 1e6 >= 9007199254740992.0)
+        return std::nullopt;
+    return width;
+}
+
+bool ParquetBucketQuery::loadSlice(quint64 requestId, const QStringList &names, qint64 fromUs, qint64 toUs,
+                                   QString &error)
+{
+    m_slice = RowSlice();
+    QStringList select {m_set.timeUsSql()};
     for (const QString &name : names)
         select << ParquetFileSet::nullIfNaN(sqlIdentifier(name));
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 BETWEEN %4 AND %5")
                             .arg(select.join(QStringLiteral(", ")), ParquetFileSet::parquetSource(m_set.files, false),
-                                 sqlIdentifier(m_set.timeColumn), m_set.timestampLiteral(grid.t0Us),
-                                 m_set.timestampLiteral(grid.t1Us));
+                                 sqlIdentifier(m_set.timeColumn), m_set.timestampLiteral(fromUs),
+                                 m_set.timestampLiteral(toUs));
     QueryResult result;
     if (!m_connection.run(sql, requestId, result, true, ParquetConnection::Lane::Narrow)) {
         if (!m_connection.failedSilently(requestId, result))
             error = result.error;
         return false;
     }
-
-    const qsizetype nameCount = names.size();
-    std::vector<qint64> bucketRows(size_t(grid.buckets), 0);
-    std::vector<Log::SummaryExtremes> extremes(size_t(grid.buckets) * size_t(std::max<qsizetype>(nameCount, 1)));
+    RowSlice slice;
+    slice.fromUs = fromUs;
+    slice.toUs = toUs;
+    const idx_t rowCount = result.result.rowCount();
+    slice.times.reserve(rowCount);
+    std::vector<std::vector<double>> columns(size_t(names.size()));
+    for (std::vector<double> &column : columns)
+        column.reserve(rowCount);
+    constexpr double noValue = std::numeric_limits<double>::quiet_NaN();
     for (Log::DuckDbChunk chunk = result.result.fetchChunk(); !chunk.isNull(); chunk = result.result.fetchChunk()) {
         for (idx_t row = 0; row < chunk.size(); ++row) {
-            const qint64 bucket = std::clamp<qint64>(chunk.int64At(0, row), 0, grid.buckets - 1);
-            const qint64 timeUs = chunk.int64At(1, row);
-            ++bucketRows[size_t(bucket)];
-            for (qsizetype k = 0; k < nameCount; ++k) {
-                const idx_t column = idx_t(2 + k);
-                if (!chunk.isValid(column, row))
-                    continue;
-                const double value = chunk.doubleAt(column, row);
-                extremes[size_t(bucket) * size_t(nameCount) + size_t(k)].merge(
-                    Log::SummaryExtremes {value, value, timeUs, timeUs, 1});
-            }
+            slice.times.push_back(chunk.int64At(0, row));
+            for (size_t k = 0; k < columns.size(); ++k)
+                columns[k].push_back(chunk.isValid(idx_t(1 + k), row) ? chunk.doubleAt(idx_t(1 + k), row) : noValue);
         }
         chunk.reset();
         if (m_connection.isStopping())
             return false;
     }
+    for (qsizetype k = 0; k < names.size(); ++k)
+        slice.values.insert(names.at(k), std::move(columns[size_t(k)]));
+    m_slice = std::move(slice);
+    return true;
+}
+
+bool ParquetBucketQuery::queryUniformFromRows(quint64 requestId, const QStringList &names, const BucketGrid &grid,
+                                             double width, QList<QList<BucketRow>> &rows, qint64 &totalRows,
+                                             QString &error)
+{
+    if (!m_slice.covers(grid.t0Us, grid.t1Us, names)) {
+        // Whole row groups, so that the next window around the same place is answered from memory.
+        qint64 fromUs = grid.t0Us;
+        qint64 toUs = grid.t1Us;
+        for (const RowGroupSpan &span : m_set.rowGroupSpans) {
+            if (span.t1Us >= grid.t0Us && span.t0Us <= grid.t1Us) {
+                fromUs = std::min(fromUs, span.t0Us);
+                toUs = std::max(toUs, span.t1Us);
+            }
+        }
+        if (!loadSlice(requestId, names, fromUs, toUs, error))
+            return false;
+    }
+
+    // The bucket and the values of the grouped statement, merged by the rules of its aggregates:
+    // smallest and largest value, the earliest time of equal ones, values counted.
+    const qsizetype nameCount = names.size();
+    QList<const std::vector<double> *> columns;
+    for (const QString &name : names)
+        columns << &*m_slice.values.constFind(name);
+    std::vector<qint64> bucketRows(size_t(grid.buckets), 0);
+    std::vector<Log::SummaryExtremes> extremes(size_t(grid.buckets) * size_t(std::max<qsizetype>(nameCount, 1)));
+    const double lastBucket = grid.buckets - 1;
+    for (size_t row = 0; row < m_slice.times.size(); ++row) {
+        const qint64 timeUs = m_slice.times[row];
+        if (timeUs < grid.t0Us || timeUs > grid.t1Us)
+            continue;
+        const size_t bucket = size_t(std::min(std::floor(double(timeUs - grid.t0Us) / width), lastBucket));
+        ++bucketRows[bucket];
+        for (qsizetype k = 0; k < nameCount; ++k) {
+            const double value = (*columns.at(k))[row];
+            if (!std::isnan(value))
+                extremes[bucket * size_t(nameCount) + size_t(k)].merge(Log::SummaryExtremes {value, value, timeUs, timeUs, 1});
+        }
+    }
     collect(grid, names, bucketRows, extremes, rows, totalRows);
+    // A slice larger than kept is read again next time rather than held.
+    if (qint64(m_slice.times.size()) * (m_slice.values.size() + 1) > mostValuesKept)
+        m_slice = RowSlice();
     m_connection.forgetCancelledUpTo(requestId);
     return true;
 }

@@ -2,10 +2,12 @@
 
 #include "log/minmaxsummary.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 class ParquetConnection;
@@ -47,9 +49,10 @@ struct BucketGrid
 
 // The extremes per bucket of a window over the signals of an opened Parquet set, from the rows or
 // from the files' min/max summaries, with the same answer either way. Windows whose quarter bucket
-// holds a summary cell are laid on cells; narrower ones keep uniform buckets and read rows: a few
-// row groups' worth in the connection's narrow lane, each row put in its bucket here, larger reads
-// grouped by bucket inside DuckDB.
+// holds a summary cell are laid on cells; narrower ones keep uniform buckets and read rows. A few
+// row groups' worth of rows are read in the connection's narrow lane, whole row groups at a time,
+// kept in memory and put in their buckets here, so that zooming and panning around one place reads
+// them once; larger reads are grouped by bucket inside DuckDB.
 class ParquetBucketQuery
 {
 public:
@@ -65,17 +68,38 @@ public:
 
     /// The most buckets for which a window is laid on cells.
     static constexpr int mostBucketsOnCells = 16384;
-    /// The most values (rows of the row groups in the window times the names, the time and the
-    /// bucket) that a window reads row by row; larger reads are grouped inside DuckDB.
+    /// Forgets the rows kept in memory (the set changes).
+    void clear() { m_slice = RowSlice(); }
+
+    /// The most values (rows of the row groups in the window times the names and the time) that a
+    /// window reads row by row; larger reads are grouped inside DuckDB.
     static constexpr qint64 mostValuesReadRowByRow = qint64(1) << 23;
+    /// The most values kept in memory after a window was answered from them.
+    static constexpr qint64 mostValuesKept = qint64(1) << 22;
 
 private:
     bool queryUniform(quint64 requestId, const QStringList &names, const BucketGrid &grid,
                       QList<QList<BucketRow>> &rows, qint64 &totalRows, QString &error);
     bool queryOnCells(quint64 requestId, const QStringList &names, const BucketGrid &grid,
                       QList<QList<BucketRow>> &rows, qint64 &totalRows, QString &error);
-    bool queryUniformByRows(quint64 requestId, const QStringList &names, const BucketGrid &grid,
-                            QList<QList<BucketRow>> &rows, qint64 &totalRows, QString &error);
+    // Every row of the set whose time lies in [fromUs, toUs]: its time and the values of some
+    // columns (NaN for no value), in the order read.
+    struct RowSlice
+    {
+        qint64 fromUs = 0;
+        qint64 toUs = -1;
+        std::vector<qint64> times;
+        QHash<QString, std::vector<double>> values;
+
+        bool covers(qint64 t0Us, qint64 t1Us, const QStringList &names) const;
+    };
+
+    /// The bucket width exactly as the grouped statement divides by it, or nothing when the rows
+    /// cannot be put in the same buckets here.
+    std::optional<double> exactBucketWidth(const BucketGrid &grid) const;
+    bool loadSlice(quint64 requestId, const QStringList &names, qint64 fromUs, qint64 toUs, QString &error);
+    bool queryUniformFromRows(quint64 requestId, const QStringList &names, const BucketGrid &grid, double width,
+                              QList<QList<BucketRow>> &rows, qint64 &totalRows, QString &error);
     /// The buckets with values of each name, in ascending order, and the rows of all buckets.
     static void collect(const BucketGrid &grid, const QStringList &names, const std::vector<qint64> &bucketRows,
                         const std::vector<Log::SummaryExtremes> &extremes, QList<QList<BucketRow>> &rows,
@@ -86,4 +110,5 @@ private:
     ParquetConnection &m_connection;
     const ParquetFileSet &m_set;
     ParquetSummaries &m_summaries;
+    RowSlice m_slice;
 };

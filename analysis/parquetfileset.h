@@ -48,6 +48,8 @@ struct ParquetFileSet
     QStringList files;
     QString timeColumn;
     bool timeColumnHasTimeZone = false;
+    /// The time column holds nanoseconds, which epoch_us() truncates.
+    bool timeColumnInNanoseconds = false;
     QStringList signalColumns;
     QSet<QString> signalColumnSet;
     QHash<QString, QString> interfaceByFile;

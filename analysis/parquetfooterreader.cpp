@@ -167,6 +167,7 @@ std::optional<QString> ParquetFooterReader::readSchema()
                 if (m_set.timeColumn.isEmpty() || name.compare(QLatin1String("timestamp"), Qt::CaseInsensitive) == 0) {
                     m_set.timeColumn = name;
                     m_set.timeColumnHasTimeZone = type.contains(QLatin1String("TIME ZONE")) || type.contains(QLatin1String("TZ"));
+                    m_set.timeColumnInNanoseconds = type == QLatin1String("TIMESTAMP_NS");
                 }
             } else if (numericTypes.contains(type) || type.startsWith(QLatin1String("DECIMAL"))) {
                 signalList << name;

@@ -73,6 +73,7 @@ std::optional<QString> ParquetQueryWorker::openFileSet(const QStringList &files)
     if (files != m_set.files)
         m_connection.close();
     m_set = ParquetFileSet();
+    m_buckets.clear();
     m_overview.clear();
     m_summaries.clear();
 

@@ -822,9 +822,9 @@ private slots:
 
     void rowByRowAndGroupedBucketsAgree()
     {
-        // A few row groups' worth of rows is read row by row and bucketed by the worker, more is
-        // grouped by DuckDB; 20 signals over the whole of these 400000 rows are more, one signal is
-        // not. Each signal's answer must not depend on what was asked beside it. Two files, the
+        // A few row groups' worth of rows is read row by row, kept and bucketed by the worker, more
+        // is grouped by DuckDB; 20 signals over the whole of these 400000 rows are more, one signal
+        // is not. Each signal's answer must not depend on what was asked beside it. Two files, the
         // second without "gone": union_by_name fills it with NULL there.
         const QString folder = m_dir.filePath(QStringLiteral("paths"));
         QStringList columns;
@@ -847,6 +847,19 @@ private slots:
         AnswerLog log(source);
         QVERIFY(openAndWait(source, {folder}));
         const qint64 end = source.rangeEndUs();
+        const auto window = [&](ParquetLogSource &from, AnswerLog &answers, const QStringList &asked, qint64 t0, qint64 t1,
+                                int buckets) {
+            const quint64 id = from.requestWindow(asked, t0, t1, buckets, 0, 1000);
+            return answers.waitFor(id) ? answers.answer(id) : Answer {};
+        };
+        const auto compareSignal = [](const Answer &a, const Answer &b, const QString &name) {
+            QCOMPARE(a.kind, QStringLiteral("window"));
+            QCOMPARE(b.kind, QStringLiteral("window"));
+            // Compared as text: NaN break points compare equal that way.
+            QCOMPARE(QTest::toString(pointsOf(a.series.value(name))), QTest::toString(pointsOf(b.series.value(name))));
+            QCOMPARE(a.stats.value("perSignal").toMap().value(name), b.stats.value("perSignal").toMap().value(name));
+            QCOMPARE(a.stats.value("samples"), b.stats.value("samples"));
+        };
 
         struct Window
         {
@@ -854,22 +867,28 @@ private slots:
             qint64 t1;
             int buckets;
         };
-        // The whole range (the last row at t1), one ending exactly on a row, an odd bucket count.
-        for (const Window &window : {Window {0, end, 1599}, Window {0, end, 7}, Window {999, 390000000 + 777, 1000}}) {
-            const quint64 all = source.requestWindow(names, window.t0, window.t1, window.buckets, 0, 1000);
-            QVERIFY(log.waitFor(all));
-            const Answer grouped = log.answer(all);
-            QCOMPARE(grouped.kind, QStringLiteral("window"));
+        // The whole range (the last row at t1), one ending exactly on a row, an odd bucket count,
+        // and buckets of exactly 250 rows, each starting on a row of the first file.
+        for (const Window &w : {Window {0, end, 1599}, Window {0, end, 7}, Window {999, 390000000 + 777, 1000},
+                                Window {0, 1599 * 250000, 1599}}) {
+            const Answer grouped = window(source, log, names, w.t0, w.t1, w.buckets);
             for (const QString &name : std::as_const(names)) {
-                const quint64 one = source.requestWindow({name}, window.t0, window.t1, window.buckets, 0, 1000);
-                QVERIFY(log.waitFor(one));
-                const Answer alone = log.answer(one);
-                QCOMPARE(alone.kind, QStringLiteral("window"));
-                // Compared as text: NaN break points compare equal that way.
-                QCOMPARE(QTest::toString(pointsOf(alone.series.value(name))), QTest::toString(pointsOf(grouped.series.value(name))));
-                QCOMPARE(alone.stats.value("perSignal").toMap().value(name), grouped.stats.value("perSignal").toMap().value(name));
-                QCOMPARE(alone.stats.value("samples"), grouped.stats.value("samples"));
+                compareSignal(window(source, log, {name}, w.t0, w.t1, w.buckets), grouped, name);
+                if (QTest::currentTestFailed())
+                    return;
             }
+        }
+
+        // Windows inside rows kept from a wider one answer as when read on their own.
+        ParquetLogSource fresh;
+        AnswerLog freshLog(fresh);
+        QVERIFY(openAndWait(fresh, {folder}));
+        window(source, log, {"c1", "c2"}, 150000000, 250000000, 800);
+        for (const Window &w : {Window {190000000, 210000000, 800}, Window {199999000, 200000777, 3}}) {
+            const Answer kept = window(source, log, {"c1", "c2"}, w.t0, w.t1, w.buckets);
+            const Answer read = window(fresh, freshLog, {"c1", "c2"}, w.t0, w.t1, w.buckets);
+            compareSignal(kept, read, "c1");
+            compareSignal(kept, read, "c2");
         }
     }
 
