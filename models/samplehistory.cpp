@@ -1,6 +1,6 @@
 #include "models/samplehistory.h"
 
-#include "models/seriesdownsampling.h"
+#include "downsampling/seriesdownsampling.h"
 
 #include <algorithm>
 #include <cmath>
