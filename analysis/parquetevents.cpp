@@ -1,18 +1,26 @@
-// The event search of ParquetQueryWorker: runs found, merged, filtered and cut inside DuckDB.
+#include "parquetevents.h"
 
-#include "parquetqueryworker.h"
+#include "parquetconnection.h"
+#include "parquetfileset.h"
 
 #include <algorithm>
+#include <tuple>
 #include <limits>
 
 using Log::sqlIdentifier;
 using namespace LogAnalysis;
 
-QString ParquetQueryWorker::conditionSql(const EventQuery &query) const
+ParquetEventSearch::ParquetEventSearch(ParquetConnection &connection, const ParquetFileSet &set)
+    : m_connection(connection)
+    , m_set(set)
+{
+}
+
+QString ParquetEventSearch::conditionSql(const EventQuery &query) const
 {
     QStringList pieces;
     for (const EventCondition &condition : query.conditions) {
-        const QString lhs = nullIfNaN(sqlIdentifier(condition.signal));
+        const QString lhs = ParquetFileSet::nullIfNaN(sqlIdentifier(condition.signal));
         if (condition.op == ConditionOp::IsTrue) {
             pieces << QStringLiteral("(%1 >= 0.5)").arg(lhs);
             continue;
@@ -23,37 +31,28 @@ QString ParquetQueryWorker::conditionSql(const EventQuery &query) const
         }
         static const char *const operators[] = {">", ">=", "<", "<=", "=", "<>"};
         const QString rhs = condition.rhsSignal.isEmpty() ? QString::number(condition.value, 'g', 17)
-                                                          : nullIfNaN(sqlIdentifier(condition.rhsSignal));
+                                                          : ParquetFileSet::nullIfNaN(sqlIdentifier(condition.rhsSignal));
         pieces << QStringLiteral("(%1 %2 %3)").arg(lhs, QLatin1String(operators[int(condition.op)]), rhs);
     }
     return pieces.join(query.matchAll ? QStringLiteral(" AND ") : QStringLiteral(" OR "));
 }
 
-void ParquetQueryWorker::doEvents(quint64 requestId, const QVariantMap &queryMap, qint64 t0Us, qint64 t1Us)
+bool ParquetEventSearch::search(quint64 requestId, const QVariantMap &queryMap, qint64 t0Us, qint64 t1Us,
+                                QVariantList &events, QVariantMap &summary, QString &error)
 {
-    if (droppedAsCancelled(requestId))
-        return;
-    if (!m_isOpen) {
-        emit eventsFailedInWorker(requestId, QStringLiteral("source is not open"));
-        return;
-    }
-    QString error;
-    const std::optional<EventQuery> query = parseEventQuery(queryMap, &m_signalColumnSet, &error);
-    if (!query) {
-        emit eventsFailedInWorker(requestId, error);
-        return;
-    }
+    const std::optional<EventQuery> query = parseEventQuery(queryMap, &m_set.signalColumnSet, &error);
+    if (!query)
+        return false;
 
     QSet<int> groups;
-    if (!m_columnGroup.isEmpty()) {
+    if (!m_set.columnGroup.isEmpty()) {
         for (const QString &name : conditionSignals(*query)) {
-            const auto found = m_columnGroup.constFind(name);
-            if (found == m_columnGroup.cend())
+            const auto found = m_set.columnGroup.constFind(name);
+            if (found == m_set.columnGroup.cend())
                 continue;
             if (*found == -1) {
-                emit eventsFailedInWorker(
-                    requestId, QStringLiteral("%1 appears in the files of more than one interface, so it cannot be searched").arg(name));
-                return;
+                error = QStringLiteral("%1 appears in the files of more than one interface, so it cannot be searched").arg(name);
+                return false;
             }
             if (*found >= 0)
                 groups.insert(*found);
@@ -62,41 +61,45 @@ void ParquetQueryWorker::doEvents(quint64 requestId, const QVariantMap &queryMap
     if (groups.size() > 1) {
         QStringList names;
         for (int group : std::as_const(groups)) {
-            const QString name = m_interfaceGroups.at(group).name;
+            const QString name = m_set.interfaceGroups.at(group).name;
             names << (name.isEmpty() ? QStringLiteral("files without an interface") : name);
         }
         std::sort(names.begin(), names.end());
-        emit eventsFailedInWorker(requestId,
-                                  QStringLiteral("These conditions use signals from different interfaces (%1). Searching "
-                                                 "across interfaces is not supported yet - use signals from one interface.")
-                                      .arg(names.join(QStringLiteral(", "))));
-        return;
+        error = QStringLiteral("These conditions use signals from different interfaces (%1). Searching across interfaces "
+                               "is not supported yet - use signals from one interface.")
+                    .arg(names.join(QStringLiteral(", ")));
+        return false;
     }
-    QStringList files = m_files;
-    qint64 threshold = globalGapThreshold();
+    QStringList files = m_set.files;
+    qint64 threshold = m_set.globalGapThreshold();
     if (groups.size() == 1) {
-        const InterfaceGroup &group = m_interfaceGroups.at(*groups.cbegin());
+        const InterfaceGroup &group = m_set.interfaceGroups.at(*groups.cbegin());
         files = group.files;
         threshold = group.gapThresholdUs;
     }
 
     // Read in time order straight from the files when their spans follow each other; the statement
     // stops at the first row out of order, and the search then runs again on sorted rows.
-    const QStringList streamed = filesInTimeOrder(files);
+    const QStringList streamed = m_set.filesInTimeOrder(files);
     QueryResult result;
+    const auto failed = [&] {
+        if (!m_connection.failedSilently(requestId, result))
+            error = result.error;
+        return false;
+    };
     bool found = false;
     if (!streamed.isEmpty()) {
-        found = runQuery(eventSearchSql(*query, streamed, threshold, t0Us, t1Us, false), requestId, result, true);
+        found = m_connection.run(searchSql(*query, streamed, threshold, t0Us, t1Us, false), requestId, result, true);
         if (!found && !result.error.contains(outOfOrderMarker()))
-            return endFailedSearch(requestId, result);
+            return failed();
     }
     if (!found) {
         QStringList byName = files;
         std::sort(byName.begin(), byName.end(),
                   [](const QString &a, const QString &b) { return a.toUtf8() < b.toUtf8(); });
         result = QueryResult();
-        if (!runQuery(eventSearchSql(*query, byName, threshold, t0Us, t1Us, true), requestId, result, true))
-            return endFailedSearch(requestId, result);
+        if (!m_connection.run(searchSql(*query, byName, threshold, t0Us, t1Us, true), requestId, result, true))
+            return failed();
     }
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -110,65 +113,38 @@ void ParquetQueryWorker::doEvents(quint64 requestId, const QVariantMap &queryMap
                               chunk.isValid(4, row) ? chunk.doubleAt(4, row) : nan};
         }
         chunk.reset();
-        if (isStopping())
-            return;
+        if (m_connection.isStopping())
+            return false;
     }
-    forgetCancelledUpTo(requestId);
+    m_connection.forgetCancelledUpTo(requestId);
 
     // The statement has merged, filtered and cut the runs already: one more than the answer holds
     // tells that events were left out.
-    const auto [events, summary] = eventAnswer(runs, false);
-    emit eventsSucceeded(requestId, events, summary);
+    std::tie(events, summary) = eventAnswer(runs, false);
+    return true;
 }
 
-void ParquetQueryWorker::endFailedSearch(quint64 requestId, const QueryResult &result)
-{
-    if (!failedSilently(requestId, result))
-        emit eventsFailedInWorker(requestId, result.error);
-}
-
-QString ParquetQueryWorker::outOfOrderMarker()
+QString ParquetEventSearch::outOfOrderMarker()
 {
     return QStringLiteral("rows out of time order");
 }
 
-QStringList ParquetQueryWorker::filesInTimeOrder(const QStringList &files) const
+QString ParquetEventSearch::searchSql(const EventQuery &query, const QStringList &files, qint64 gapThresholdUs,
+                                      qint64 t0Us, qint64 t1Us, bool sortRows) const
 {
-    QList<std::pair<RowGroupSpan, QString>> spans;
-    for (const QString &file : files) {
-        const auto found = m_fileSpans.constFind(file);
-        if (found == m_fileSpans.cend())
-            return {};
-        spans.append({*found, file});
-    }
-    std::sort(spans.begin(), spans.end(), [](const auto &a, const auto &b) { return a.first.t0Us < b.first.t0Us; });
-    QStringList ordered;
-    for (qsizetype i = 0; i < spans.size(); ++i) {
-        // Rows of equal time in two files are taken in the order of the file names: only files
-        // that neither overlap nor touch can be read one after the other.
-        if (i > 0 && spans.at(i - 1).first.t1Us >= spans.at(i).first.t0Us)
-            return {};
-        ordered << spans.at(i).second;
-    }
-    return ordered;
-}
-
-QString ParquetQueryWorker::eventSearchSql(const EventQuery &query, const QStringList &files, qint64 gapThresholdUs,
-                                           qint64 t0Us, qint64 t1Us, bool sortRows) const
-{
-    const QString time = sqlIdentifier(m_timeColumn);
+    const QString time = sqlIdentifier(m_set.timeColumn);
     // samples: those of the range with their match flag, in time order (equal times in the order
     // of the file list, then of the rows in the file). starts: a matching sample whose predecessor
     // did not match or lies more than the gap threshold before it opens a run. Runs closer than the
     // merge gap are joined, short ones dropped, and one more than the answer holds is kept.
     const QString source = sortRows
-        ? QStringLiteral("read_parquet(%1, union_by_name = true, file_row_number = true)").arg(sqlFileList(files))
-        : parquetSource(files, false);
+        ? QStringLiteral("read_parquet(%1, union_by_name = true, file_row_number = true)").arg(ParquetFileSet::sqlFileList(files))
+        : ParquetFileSet::parquetSource(files, false);
     const QString order = sortRows ? QStringLiteral(" ORDER BY %1, file_index, file_row_number").arg(time) : QString();
     const QString rows = QStringLiteral("SELECT epoch_us(%1) AS t, %2 AS v, %3 AS hit FROM %4 WHERE %1 BETWEEN %5 AND %6%7")
-                             .arg(time, nullIfNaN(sqlIdentifier(query.conditions.first().signal)),
+                             .arg(time, ParquetFileSet::nullIfNaN(sqlIdentifier(query.conditions.first().signal)),
                                   QStringLiteral("coalesce(%1, false)").arg(conditionSql(query)), source,
-                                  timestampLiteral(t0Us), timestampLiteral(t1Us), order);
+                                  m_set.timestampLiteral(t0Us), m_set.timestampLiteral(t1Us), order);
     return QStringLiteral(
                "WITH samples AS (%1), "
                "starts AS (SELECT t, v, hit, CASE WHEN t < lag(t) OVER () THEN error(%2) "

@@ -2,7 +2,9 @@
 // their statistics, and inside those row groups whose statistics cannot rule a gap out by reading
 // their time column.
 
-#include "parquetqueryworker.h"
+#include "parquetgaps.h"
+
+#include "parquetconnection.h"
 
 #include <QDebug>
 
@@ -29,7 +31,13 @@ QVariantMap rangeMap(qint64 startUs, qint64 endUs)
 
 } // namespace
 
-bool ParquetQueryWorker::mayHoldGap(const RowGroupSpan &span, double typicalIntervalUs)
+ParquetGapFinder::ParquetGapFinder(ParquetConnection &connection, const ParquetFileSet &set)
+    : m_connection(connection)
+    , m_set(set)
+{
+}
+
+bool ParquetGapFinder::mayHoldGap(const RowGroupSpan &span, double typicalIntervalUs)
 {
     if (span.rows < 2 || span.t1Us <= span.t0Us || typicalIntervalUs <= 0.0)
         return false;
@@ -38,7 +46,7 @@ bool ParquetQueryWorker::mayHoldGap(const RowGroupSpan &span, double typicalInte
     return double(span.t1Us - span.t0Us) > (double(span.rows) + 3.0) * typicalIntervalUs;
 }
 
-QList<TimeRange> ParquetQueryWorker::mergedRanges(QList<TimeRange> ranges)
+QList<TimeRange> ParquetGapFinder::mergedRanges(QList<TimeRange> ranges)
 {
     std::sort(ranges.begin(), ranges.end(),
               [](const TimeRange &a, const TimeRange &b) { return a.startUs < b.startUs; });
@@ -52,7 +60,7 @@ QList<TimeRange> ParquetQueryWorker::mergedRanges(QList<TimeRange> ranges)
     return merged;
 }
 
-QList<TimeRange> ParquetQueryWorker::gapsOfGroup(const InterfaceGroup &group)
+QList<TimeRange> ParquetGapFinder::gapsOfGroup(const InterfaceGroup &group)
 {
     QList<TimeRange> gaps;
     if (group.spans.isEmpty() || group.gapThresholdUs == std::numeric_limits<qint64>::max())
@@ -82,7 +90,7 @@ QList<TimeRange> ParquetQueryWorker::gapsOfGroup(const InterfaceGroup &group)
     for (const TimeRange &range : mergedRanges(toRead)) {
         if (!gapsInOrderedRange(group, range, gaps))
             unordered << range;
-        if (isStopping())
+        if (m_connection.isStopping())
             return gaps;
     }
     if (!unordered.isEmpty())
@@ -95,18 +103,18 @@ QList<TimeRange> ParquetQueryWorker::gapsOfGroup(const InterfaceGroup &group)
     return gaps;
 }
 
-bool ParquetQueryWorker::gapsInOrderedRange(const InterfaceGroup &group, const TimeRange &range, QList<TimeRange> &gaps)
+bool ParquetGapFinder::gapsInOrderedRange(const InterfaceGroup &group, const TimeRange &range, QList<TimeRange> &gaps)
 {
     // Files come back row by row in file order, and the converter writes them in time order: then
     // one pass finds the gaps without sorting anything. The filter on the time column lets DuckDB
     // skip the row groups outside the range.
-    const QString time = sqlIdentifier(m_timeColumn);
+    const QString time = sqlIdentifier(m_set.timeColumn);
     const QString sql = QStringLiteral("SELECT epoch_us(%1) FROM %2 WHERE %1 BETWEEN %3 AND %4")
-                            .arg(time, parquetSource(group.files, false), timestampLiteral(range.startUs),
-                                 timestampLiteral(range.endUs));
+                            .arg(time, ParquetFileSet::parquetSource(group.files, false), m_set.timestampLiteral(range.startUs),
+                                 m_set.timestampLiteral(range.endUs));
     QueryResult result;
-    if (!runQuery(sql, 0, result, true)) {
-        if (!isStopping())
+    if (!m_connection.run(sql, 0, result, true)) {
+        if (!m_connection.isStopping())
             qWarning().noquote() << "ParquetQueryWorker: could not look for gaps inside row groups:" << result.error;
         return true;
     }
@@ -123,31 +131,31 @@ bool ParquetQueryWorker::gapsInOrderedRange(const InterfaceGroup &group, const T
             previous = t;
         }
         chunk.reset();
-        if (isStopping())
+        if (m_connection.isStopping())
             return true;
     }
     gaps << found;
     return true;
 }
 
-QList<TimeRange> ParquetQueryWorker::gapsInUnorderedRanges(const InterfaceGroup &group, const QList<TimeRange> &ranges)
+QList<TimeRange> ParquetGapFinder::gapsInUnorderedRanges(const InterfaceGroup &group, const QList<TimeRange> &ranges)
 {
     // Each range on its own, so that the step from one range to the next is never taken for a gap.
-    const QString time = sqlIdentifier(m_timeColumn);
-    const QString source = parquetSource(group.files, false);
+    const QString time = sqlIdentifier(m_set.timeColumn);
+    const QString source = ParquetFileSet::parquetSource(group.files, false);
     QStringList parts;
     for (const TimeRange &range : ranges) {
         parts << QStringLiteral("SELECT p, t FROM (SELECT t, lag(t) OVER (ORDER BY t) AS p FROM (SELECT epoch_us(%1) AS t "
                                 "FROM %2 WHERE %1 BETWEEN %3 AND %4)) WHERE t - p > %5")
-                     .arg(time, source, timestampLiteral(range.startUs), timestampLiteral(range.endUs),
+                     .arg(time, source, m_set.timestampLiteral(range.startUs), m_set.timestampLiteral(range.endUs),
                           QString::number(group.gapThresholdUs));
     }
     const QString sql = QStringLiteral("SELECT p, t FROM (%1) ORDER BY t - p DESC LIMIT %2")
                             .arg(parts.join(QStringLiteral(" UNION ALL ")), QString::number(mostGapsPerInterface));
     QList<TimeRange> gaps;
     QueryResult result;
-    if (!runQuery(sql, 0, result, true)) {
-        if (!isStopping())
+    if (!m_connection.run(sql, 0, result, true)) {
+        if (!m_connection.isStopping())
             qWarning().noquote() << "ParquetQueryWorker: could not look for gaps inside row groups:" << result.error;
         return gaps;
     }
@@ -158,17 +166,17 @@ QList<TimeRange> ParquetQueryWorker::gapsInUnorderedRanges(const InterfaceGroup 
     return gaps;
 }
 
-void ParquetQueryWorker::findGaps()
+void ParquetGapFinder::find(ParquetSessionMetadata &metadata)
 {
     QList<TimeRange> all;
-    for (const InterfaceGroup &group : std::as_const(m_interfaceGroups))
+    for (const InterfaceGroup &group : std::as_const(m_set.interfaceGroups))
         all << gapsOfGroup(group);
     // A stretch in which any interface lost its samples is a gap of the recording.
-    qint64 segmentStart = m_metadata.rangeStartUs;
+    qint64 segmentStart = metadata.rangeStartUs;
     for (const TimeRange &gap : mergedRanges(all)) {
-        m_metadata.gaps << rangeMap(gap.startUs, gap.endUs);
-        m_metadata.segments << rangeMap(segmentStart, gap.startUs);
+        metadata.gaps << rangeMap(gap.startUs, gap.endUs);
+        metadata.segments << rangeMap(segmentStart, gap.startUs);
         segmentStart = gap.endUs;
     }
-    m_metadata.segments << rangeMap(segmentStart, m_metadata.rangeEndUs);
+    metadata.segments << rangeMap(segmentStart, metadata.rangeEndUs);
 }

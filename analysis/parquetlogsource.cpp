@@ -71,7 +71,7 @@ std::optional<QString> ParquetLogSource::discoverFiles(const QStringList &paths)
     if (collected.isEmpty())
         return QStringLiteral("no Parquet files found");
     for (const QString &file : std::as_const(collected)) {
-        if (std::optional<QString> reason = ParquetQueryWorker::unreadablePathReason(file))
+        if (std::optional<QString> reason = ParquetFileSet::unreadablePathReason(file))
             return reason;
     }
     m_files = collected;

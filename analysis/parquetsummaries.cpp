@@ -1,29 +1,37 @@
-// The min/max summaries of the files of a set: read and checked at open, built when missing, stale
-// or damaged, and handed to the window queries only whole and intact.
+#include "parquetsummaries.h"
 
-#include "parquetqueryworker.h"
+#include "parquetconnection.h"
+#include "parquetfileset.h"
 
 #include <QDebug>
 
+#include <algorithm>
+
 using Log::MinMaxSummary;
 
-QStringList ParquetQueryWorker::summarisedColumns(const QString &file) const
+void ParquetSummaries::clear()
 {
-    const QSet<QString> present = m_columnsOfFile.value(file);
+    m_summaries.clear();
+    m_finestCellUs = 0;
+}
+
+QStringList ParquetSummaries::summarisedColumns(const ParquetFileSet &set, const QString &file)
+{
+    const QSet<QString> present = set.columnsOfFile.value(file);
     QStringList columns;
-    for (const QString &column : m_signalColumns) {
+    for (const QString &column : set.signalColumns) {
         if (present.contains(column))
             columns << column;
     }
     return columns;
 }
 
-void ParquetQueryWorker::readSummaries()
+void ParquetSummaries::read(const ParquetFileSet &set)
 {
-    for (const QString &file : std::as_const(m_files)) {
-        const RowGroupSpan span = m_fileSpans.value(file);
+    for (const QString &file : std::as_const(set.files)) {
+        const RowGroupSpan span = set.fileSpans.value(file);
         // Without its own column list a file cannot be read on its own next to the others.
-        if (!MinMaxSummary::isWorthwhile(span.rows) || !m_columnsOfFile.contains(file))
+        if (!MinMaxSummary::isWorthwhile(span.rows) || !set.columnsOfFile.contains(file))
             continue;
         FileSummary &entry = m_summaries[file];
         entry.cellUs = MinMaxSummary::cellWidthFor(span.rows, span.t1Us - span.t0Us);
@@ -31,8 +39,8 @@ void ParquetQueryWorker::readSummaries()
 
         std::optional<MinMaxSummary> summary = MinMaxSummary::open(MinMaxSummary::sidecarPath(file));
         const std::optional<Log::SummaryStamp> stamp = Log::SummaryStamp::of(file);
-        const QStringList columns = summarisedColumns(file);
-        const bool current = summary && stamp && summary->stamp() == *stamp && summary->timeColumn() == m_timeColumn
+        const QStringList columns = summarisedColumns(set, file);
+        const bool current = summary && stamp && summary->stamp() == *stamp && summary->timeColumn() == set.timeColumn
             && std::all_of(columns.begin(), columns.end(), [&](const QString &column) { return summary->hasColumn(column); });
         if (current)
             entry.summary = std::make_shared<MinMaxSummary>(std::move(*summary));
@@ -41,35 +49,26 @@ void ParquetQueryWorker::readSummaries()
     }
 }
 
-void ParquetQueryWorker::setSummaryAside(const QString &file)
+bool ParquetSummaries::anyWanted() const
 {
-    const auto entry = m_summaries.find(file);
-    if (entry == m_summaries.end() || !entry->summary)
-        return;
-    qWarning().noquote() << "ParquetQueryWorker: the summary of" << file << "is damaged; it is built again";
-    entry->summary.reset();
-    entry->wanted = true;
-    QMetaObject::invokeMethod(this, &ParquetQueryWorker::buildWantedSummaries, Qt::QueuedConnection);
+    return std::any_of(m_summaries.cbegin(), m_summaries.cend(), [](const FileSummary &summary) { return summary.wanted; });
 }
 
-void ParquetQueryWorker::buildWantedSummaries()
+bool ParquetSummaries::buildNext(ParquetConnection &connection, const ParquetFileSet &set)
 {
-    if (!m_isOpen || isStopping())
-        return;
-    const auto next = std::find_if(m_files.cbegin(), m_files.cend(), [this](const QString &file) {
-        return m_summaries.value(file).wanted;
-    });
-    if (next == m_files.cend())
-        return;
+    const auto next = std::find_if(set.files.cbegin(), set.files.cend(),
+                                   [this](const QString &file) { return m_summaries.value(file).wanted; });
+    if (next == set.files.cend())
+        return false;
     const QString file = *next;
     FileSummary &entry = m_summaries[file];
     // Tried once per open: a file that cannot be summarised is read row by row.
     entry.wanted = false;
 
     const std::optional<Log::SummaryStamp> before = Log::SummaryStamp::of(file);
-    const MinMaxSummary::QueryRunner run = [this](const QString &sql, Log::DuckDbResult &result, QString &error) {
+    const MinMaxSummary::QueryRunner run = [&connection](const QString &sql, Log::DuckDbResult &result, QString &error) {
         QueryResult query;
-        if (!runQuery(sql, 0, query, true)) {
+        if (!connection.run(sql, 0, query, true)) {
             error = query.error;
             return false;
         }
@@ -78,11 +77,10 @@ void ParquetQueryWorker::buildWantedSummaries()
     };
     QString error;
     std::optional<MinMaxSummary> summary =
-        MinMaxSummary::build(run, parquetSource({file}, false), m_timeColumn,
-                             QStringLiteral("epoch_us(%1)").arg(Log::sqlIdentifier(m_timeColumn)), summarisedColumns(file),
-                             entry.cellUs, error);
-    if (isStopping())
-        return;
+        MinMaxSummary::build(run, ParquetFileSet::parquetSource({file}, false), set.timeColumn, set.timeUsSql(),
+                             summarisedColumns(set, file), entry.cellUs, error);
+    if (connection.isStopping())
+        return false;
     if (summary && before && Log::SummaryStamp::of(file) == before) {
         // Kept for this open also when it cannot be stored (a folder without write access).
         if (!summary->write(MinMaxSummary::sidecarPath(file), *before, &error))
@@ -91,26 +89,27 @@ void ParquetQueryWorker::buildWantedSummaries()
     } else if (!summary) {
         qWarning().noquote() << "ParquetQueryWorker: could not summarise" << file << "-" << error.section(QLatin1Char('\n'), 0, 0);
     }
-    QMetaObject::invokeMethod(this, &ParquetQueryWorker::buildWantedSummaries, Qt::QueuedConnection);
+    return true;
 }
 
-int ParquetQueryWorker::summaryLevelFor(const QString &file, const QStringList &names, const BucketGrid &grid)
+int ParquetSummaries::levelFor(const QString &file, const QSet<QString> &present, const QStringList &names, qint64 cellUs)
 {
-    const auto entry = m_summaries.constFind(file);
-    if (entry == m_summaries.cend() || !entry->summary || entry->summary->cellUs() > grid.cellUs)
+    const auto entry = m_summaries.find(file);
+    if (entry == m_summaries.end() || !entry->summary || entry->summary->cellUs() > cellUs)
         return -1;
     MinMaxSummary &summary = *entry->summary;
     int level = 0;
-    while (level + 1 < summary.levelCount() && summary.cellWidth(level + 1) <= grid.cellUs)
+    while (level + 1 < summary.levelCount() && summary.cellWidth(level + 1) <= cellUs)
         ++level;
     bool intact = summary.cells(level) != nullptr;
-    const QSet<QString> present = m_columnsOfFile.value(file);
     for (const QString &name : names) {
         if (intact && present.contains(name))
             intact = summary.extremes(name, level) != nullptr;
     }
     if (!intact) {
-        setSummaryAside(file);
+        qWarning().noquote() << "ParquetQueryWorker: the summary of" << file << "is damaged; it is built again";
+        entry->summary.reset();
+        entry->wanted = true;
         return -1;
     }
     return level;

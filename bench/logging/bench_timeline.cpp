@@ -3,8 +3,10 @@
 // wheel event on a pane through the detail pump, the Parquet source's window request and reply, the
 // panes' applyResult, to the frame that shows the new points. Beside it, in the same run: (a) the
 // source's own request-to-reply time for the same windows, called from C++, and (b) the same point
-// lists replaced into the line series of a bare graph of that size, to the next frame. Needs a
-// display (run under Xvfb with Mesa's OpenGL).
+// lists replaced into the line series of a bare graph of that size and x range, to the next frame
+// (its lines are cleared again before the next zoom, so that they never add to the timeline's
+// frames). The timeline is read through its store's public properties. Needs a display (run under
+// Xvfb with Mesa's OpenGL).
 
 #include "../log/benchratios.h"
 #include "bench/common/archivesummary.h"
@@ -139,7 +141,7 @@ class InFlightWatch : public QObject
     Q_OBJECT
 
 public:
-    QObject *timeline = nullptr;
+    QObject *store = nullptr;
     QElapsedTimer *clock = nullptr;
     FrameWatch *frames = nullptr;
     bool active = false;
@@ -151,7 +153,7 @@ public:
 public slots:
     void changed()
     {
-        const double id = timeline->property("_detailInFlight").toDouble();
+        const double id = store->property("detailInFlight").toDouble();
         if (!active)
             return;
         if (id != 0) {
@@ -217,7 +219,6 @@ int main(int argc, char **argv)
                 y: 900
                 width: parent.width
                 height: 400
-                marginLeft: timeline._plotArea.x
                 axisX: ValueAxis { min: 0; max: 1 }
                 axisY: ValueAxis { min: -120; max: 120 }
                 LineSeries { width: 2 }
@@ -241,9 +242,18 @@ int main(int argc, char **argv)
         return 1;
     QObject *timeline = root->property("timeline").value<QObject *>();
     auto *timelineItem = qobject_cast<QQuickItem *>(timeline);
+    QObject *store = timeline->property("store").value<QObject *>();
+    QQuickItem *pane = nullptr;
+    if (auto *repeater = timelineItem->findChild<QQuickItem *>(QStringLiteral("paneRepeater")))
+        QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem *, pane), Q_ARG(int, 0));
+    QQuickItem *surface = pane ? pane->findChild<QQuickItem *>(QStringLiteral("plotSurface")) : nullptr;
+    if (!surface) {
+        std::fprintf(stderr, "no pane\n");
+        return 1;
+    }
     // Size the panel so that the panes' plot is exactly plotWidth wide.
     QTest::qWait(200);
-    const double plotNow = timeline->property("_plotArea").toRectF().width();
+    const double plotNow = pane->property("plotArea").toRectF().width();
     timelineItem->setWidth(timelineItem->width() + plotWidth - plotNow);
     view.resize(int(timelineItem->width()) + 10, int(root->height()));
     root->setWidth(timelineItem->width());
@@ -255,10 +265,10 @@ int main(int argc, char **argv)
     clock.start();
     FrameWatch frames(&view, &clock);
     InFlightWatch watch;
-    watch.timeline = timeline;
+    watch.store = store;
     watch.clock = &clock;
     watch.frames = &frames;
-    QQmlProperty(timeline, QStringLiteral("_detailInFlight")).connectNotifySignal(&watch, SLOT(changed()));
+    QQmlProperty(store, QStringLiteral("detailInFlight")).connectNotifySignal(&watch, SLOT(changed()));
     timeline->setProperty("source", QVariant::fromValue<QObject *>(&source));
     QMetaObject::invokeMethod(timeline, "resetToSession");
     if (qEnvironmentVariableIsSet("TANDEMIX_BENCH_DEBUG"))
@@ -267,8 +277,8 @@ int main(int argc, char **argv)
         });
 
     const auto settled = [&] {
-        return timeline->property("_detailInFlight").toDouble() == 0 && !timeline->property("_detailDirty").toBool()
-                && timeline->property("_overviewInFlight").toDouble() == 0;
+        return store->property("detailInFlight").toDouble() == 0 && !store->property("detailDirty").toBool()
+                && store->property("overviewInFlight").toDouble() == 0;
     };
     const auto waitSettled = [&] {
         waitFor([&] { return settled(); }, "the timeline to settle");
@@ -278,14 +288,6 @@ int main(int argc, char **argv)
     };
     waitSettled();
 
-    QQuickItem *pane = nullptr;
-    if (auto *repeater = timelineItem->findChild<QQuickItem *>(QStringLiteral("paneRepeater")))
-        QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem *, pane), Q_ARG(int, 0));
-    QQuickItem *surface = pane ? pane->findChild<QQuickItem *>(QStringLiteral("plotSurface")) : nullptr;
-    if (!surface) {
-        std::fprintf(stderr, "no pane\n");
-        return 1;
-    }
     const double coalesceMs = source.preferredCoalesceMs();
     std::printf("plot %.0f px wide, %d panes of 2 signals, %lld rows\n", surface->width(), 3, rowCount);
 
@@ -314,7 +316,7 @@ int main(int argc, char **argv)
             // From a window that the wheel turns into the target.
             const bool whole = level == 1000;
             const double before = whole ? span / 1.18 : span / 0.85;
-            QMetaObject::invokeMethod(timeline, "_setWindow", Q_ARG(QVariant, double(centre - before / 2)),
+            QMetaObject::invokeMethod(store, "setWindow", Q_ARG(QVariant, double(centre - before / 2)),
                                       Q_ARG(QVariant, double(centre + before / 2)));
             waitSettled();
             windowRequests = 0;
@@ -329,17 +331,17 @@ int main(int argc, char **argv)
             QCoreApplication::sendEvent(&view, &wheel);
             if (qEnvironmentVariableIsSet("TANDEMIX_BENCH_DEBUG"))
                 std::fprintf(stderr, "wheel handled in %.2f ms, unit %s\n", (clock.nsecsElapsed() - startNs) / 1e6,
-                             qPrintable(timeline->property("_unit").toMap().value(QStringLiteral("title")).toString()));
+                             qPrintable(store->property("unit").toMap().value(QStringLiteral("title")).toString()));
             if (qEnvironmentVariableIsSet("TANDEMIX_BENCH_DEBUG")) {
                 QTest::qWait(500);
                 std::fprintf(stderr, "after wheel: %.0f..%.0f in flight %.0f dirty %d applied %d drawn %d\n",
                              timeline->property("viewStartUs").toDouble(), timeline->property("viewEndUs").toDouble(),
-                             timeline->property("_detailInFlight").toDouble(), timeline->property("_detailDirty").toBool(),
+                             store->property("detailInFlight").toDouble(), store->property("detailDirty").toBool(),
                              watch.replied, frames.shown());
                 QTest::qWait(10000);
                 std::fprintf(stderr, "10 s later: in flight %.0f overview %.0f applied %d drawn %d\n",
-                             timeline->property("_detailInFlight").toDouble(),
-                             timeline->property("_overviewInFlight").toDouble(), watch.replied, frames.shown());
+                             store->property("detailInFlight").toDouble(),
+                             store->property("overviewInFlight").toDouble(), watch.replied, frames.shown());
             }
             waitFor([&] { return watch.replied && frames.shown(); }, "the zoomed frame");
             if (windowRequests != 1 || overviewRequests != 0)
@@ -356,7 +358,7 @@ int main(int argc, char **argv)
 
             // (a) the source alone, the same request from C++.
             maxPoints = std::max(200, int(std::lround(surface->width())));
-            const double unitUs = timeline->property("_unit").toMap().value(QStringLiteral("unitUs")).toDouble();
+            const double unitUs = store->property("unit").toMap().value(QStringLiteral("unitUs")).toDouble();
             QVariantMap series;
             quint64 id = 0;
             bool answered = false;
@@ -375,9 +377,16 @@ int main(int argc, char **argv)
             baselineTotal += baseline.nsecsElapsed() / 1e6;
             QObject::disconnect(connection);
 
-            // (b) the same point lists into a bare graph of that size, to the next frame.
+            // (b) the same point lists into a bare graph of that size and the panes' x range, to
+            // the next frame.
             auto *bare = root->property("bare").value<QQuickItem *>();
             QQmlListReference list(bare, "seriesList");
+            bare->setProperty("marginLeft", pane->property("plotArea").toRectF().x());
+            if (auto *axis = bare->property("axisX").value<QObject *>()) {
+                axis->setProperty("max", timeline->property("axisMax"));
+                axis->setProperty("min", 0.0);
+            }
+            waitSettled();
             const qint64 bareStartNs = clock.nsecsElapsed();
             frames.arm();
             for (int s = 0; s < names.size() && s < list.count(); ++s) {
@@ -391,6 +400,8 @@ int main(int argc, char **argv)
             bare->update();
             waitFor([&] { return frames.shown(); }, "the bare graph's frame");
             bareTotal += (frames.shownAtNs() - bareStartNs) / 1e6;
+            for (int s = 0; s < list.count(); ++s)
+                qobject_cast<XYSeries *>(list.at(s))->clear();
         }
         const double zoom = zoomTotal / repeats;
         const double replyToFrame = replyToFrameTotal / repeats;

@@ -2,8 +2,8 @@
 #include "analysis/parquetqueryworker.h"
 #include "log/archivebuilder.h"
 #include "log/minmaxsummary.h"
-#include "log/recordingfixture.h"
-#include "parquetfixture.h"
+#include "tests/support/parquetfixture.h"
+#include "tests/support/recordingfixture.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -820,6 +820,78 @@ private slots:
         }
     }
 
+    void rowByRowAndGroupedBucketsAgree()
+    {
+        // A few row groups' worth of rows is read row by row, kept and bucketed by the worker, more
+        // is grouped by DuckDB; 20 signals over the whole of these 400000 rows are more, one signal
+        // is not. Each signal's answer must not depend on what was asked beside it. Two files, the
+        // second without "gone": union_by_name fills it with NULL there.
+        const QString folder = m_dir.filePath(QStringLiteral("paths"));
+        QStringList columns;
+        QStringList names;
+        for (int c = 0; c < 19; ++c) {
+            const QString expression = QList<QString> {
+                QStringLiteral("5.0::DOUBLE"),                                                            // flat: ties everywhere
+                QStringLiteral("least(greatest(i % 1000 - 500, -200), 200)::DOUBLE"),                     // clipped
+                QStringLiteral("CASE WHEN i % 50000 < 700 THEN 'NaN'::DOUBLE ELSE sin(i / 900.0) END"),   // NaN stretches
+                QStringLiteral("(i % 13)::INTEGER"),                                                      // integers
+                QStringLiteral("CASE WHEN i % 7 = 0 THEN NULL ELSE (i % 101) / 10.0 END")}[c % 5];        // NULLs
+            columns << QStringLiteral("%1 AS c%2").arg(expression).arg(c);
+            names << QStringLiteral("c%1").arg(c);
+        }
+        ParquetWriter writer;
+        QVERIFY(writer.write(folder + "/a.parquet", rowsSql(0, 1000, 200000, columns.join(", ") + ", (i % 3)::DOUBLE AS gone")));
+        QVERIFY(writer.write(folder + "/b.parquet", rowsSql(200000 * 1000 + 777, 1000, 200000, columns.join(", "))));
+        names << QStringLiteral("gone");
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {folder}));
+        const qint64 end = source.rangeEndUs();
+        const auto window = [&](ParquetLogSource &from, AnswerLog &answers, const QStringList &asked, qint64 t0, qint64 t1,
+                                int buckets) {
+            const quint64 id = from.requestWindow(asked, t0, t1, buckets, 0, 1000);
+            return answers.waitFor(id) ? answers.answer(id) : Answer {};
+        };
+        const auto compareSignal = [](const Answer &a, const Answer &b, const QString &name) {
+            QCOMPARE(a.kind, QStringLiteral("window"));
+            QCOMPARE(b.kind, QStringLiteral("window"));
+            // Compared as text: NaN break points compare equal that way.
+            QCOMPARE(QTest::toString(pointsOf(a.series.value(name))), QTest::toString(pointsOf(b.series.value(name))));
+            QCOMPARE(a.stats.value("perSignal").toMap().value(name), b.stats.value("perSignal").toMap().value(name));
+            QCOMPARE(a.stats.value("samples"), b.stats.value("samples"));
+        };
+
+        struct Window
+        {
+            qint64 t0;
+            qint64 t1;
+            int buckets;
+        };
+        // The whole range (the last row at t1), one ending exactly on a row, an odd bucket count,
+        // and buckets of exactly 250 rows, each starting on a row of the first file.
+        for (const Window &w : {Window {0, end, 1599}, Window {0, end, 7}, Window {999, 390000000 + 777, 1000},
+                                Window {0, 1599 * 250000, 1599}}) {
+            const Answer grouped = window(source, log, names, w.t0, w.t1, w.buckets);
+            for (const QString &name : std::as_const(names)) {
+                compareSignal(window(source, log, {name}, w.t0, w.t1, w.buckets), grouped, name);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
+
+        // Windows inside rows kept from a wider one answer as when read on their own.
+        ParquetLogSource fresh;
+        AnswerLog freshLog(fresh);
+        QVERIFY(openAndWait(fresh, {folder}));
+        window(source, log, {"c1", "c2"}, 150000000, 250000000, 800);
+        for (const Window &w : {Window {190000000, 210000000, 800}, Window {199999000, 200000777, 3}}) {
+            const Answer kept = window(source, log, {"c1", "c2"}, w.t0, w.t1, w.buckets);
+            const Answer read = window(fresh, freshLog, {"c1", "c2"}, w.t0, w.t1, w.buckets);
+            compareSignal(kept, read, "c1");
+            compareSignal(kept, read, "c2");
+        }
+    }
+
     void overviewRoutingAndCache()
     {
         // Eight row groups of 2048 rows; "clean" has statistics in every row group, "holey" has a
@@ -1144,21 +1216,46 @@ private slots:
         QCOMPARE(log.ids(), (QList<quint64> {first, third}));
     }
 
-    void cancelRunningSearchAndDestroyMidStatement()
+    void cancelRunningRequestAndDestroyMidStatement_data()
     {
-        // 5 million rows make an event search that runs long enough to be cut short.
+        QTest::addColumn<bool>("search");
+        // A search runs on all cores; a window of a few row groups' worth is read row by row on
+        // the lane of its own.
+        QTest::addRow("event search") << true;
+        QTest::addRow("window read row by row") << false;
+    }
+
+    void cancelRunningRequestAndDestroyMidStatement()
+    {
+        QFETCH(bool, search);
+        // 5 million rows make an event search that runs long enough to be cut short; a window of
+        // 2 million of them in buckets narrower than four summary cells is still read row by row.
         const QString file = m_dir.filePath(QStringLiteral("long/l.parquet"));
         ParquetWriter writer;
-        QVERIFY(writer.write(file, rowsSql(0, 1000, 5000000, "(i % 7)::DOUBLE AS v")));
+        if (!QFileInfo::exists(file))
+            QVERIFY(writer.write(file, rowsSql(0, 1000, 5000000, "(i % 7)::DOUBLE AS v")));
         const QVariantMap query {{"conditions", QVariantList {QVariantMap {{"signal", "v"}, {"op", ">"}, {"value", 3}}}}};
+        const auto start = [&](ParquetLogSource &source) {
+            return search ? source.requestEvents(query, 0, source.rangeEndUs())
+                          : source.requestWindow({"v"}, 1000000000, 3000000000, 5000, 0, 1);
+        };
 
+        // Once the file's summary is built and a first small window has been answered (the lane of
+        // the windows read row by row opens at its first read), the request runs at once.
+        const auto summarised = [&] { return QFileInfo::exists(Log::MinMaxSummary::sidecarPath(file)); };
+        const auto ready = [&](ParquetLogSource &source, AnswerLog &log) {
+            QVERIFY(openAndWait(source, {file}));
+            QTRY_VERIFY_WITH_TIMEOUT(summarised(), 120000);
+            QVERIFY(log.waitFor(source.requestWindow({"v"}, 0, 1000000, 10, 0, 1)));
+            log.answers.clear();
+        };
         {
             ParquetLogSource source;
             AnswerLog log(source);
-            QVERIFY(openAndWait(source, {file}));
-            const quint64 search = source.requestEvents(query, 0, source.rangeEndUs());
+            ready(source, log);
+            const quint64 running = start(source);
             QTest::qWait(20); // queued or running, it must end silently
-            source.cancel(search);
+            source.cancel(running);
             const quint64 next = source.requestWindow({"v"}, 0, 1000000, 10, 0, 1);
             QVERIFY(log.waitFor(next));
             QCOMPARE(log.answer(next).kind, QStringLiteral("window"));
@@ -1167,8 +1264,8 @@ private slots:
         {
             auto *source = new ParquetLogSource;
             AnswerLog log(*source);
-            QVERIFY(openAndWait(*source, {file}));
-            source->requestEvents(query, 0, source->rangeEndUs());
+            ready(*source, log);
+            start(*source);
             QTest::qWait(20);
             delete source; // interrupts the statement and waits for the thread
             QCoreApplication::processEvents();

@@ -1,11 +1,15 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
+import imports.controls 1.0 as TmControls
 
-// Draws a picture, as a rule a monochrome icon, in one colour whatever colours the file holds.
+// Draws a picture, as a rule a monochrome icon, in one colour whatever colours the file holds. The
+// picture is recoloured as it is loaded (TintedImages), so that no offscreen layer and effect is
+// made for each picture, and equal pictures in equal colours share one image.
 Item {
     id: coloredImageRoot
 
     property color color: "white"
+    // The picture: a file or a resource.
+    property url source
 
     property alias asynchronous: image.asynchronous
     property alias cache: image.cache
@@ -17,7 +21,6 @@ Item {
     readonly property alias progress: image.progress
     property alias rotation: image.rotation
     property alias mipmap: image.mipmap
-    property alias source: image.source
     property alias sourceSize: image.sourceSize
     readonly property alias status: image.status
     property alias verticalAlignment: image.verticalAlignment
@@ -37,12 +40,6 @@ Item {
         fillMode: Image.PreserveAspectFit
         // Rasterise vector pictures at the height at which they are shown.
         sourceSize.height: Math.trunc(height) || 0
-
-        // The colouring layer and its effect exist only while the icon is shown: a hidden icon, such
-        // as those of a widget's edit controls outside edit mode, costs no effect to create or keep.
-        layer.enabled: coloredImageRoot.visible
-        layer.effect: ColorOverlay {
-            color: coloredImageRoot.color
-        }
+        source: TmControls.TintedImages.url(coloredImageRoot.source, coloredImageRoot.color)
     }
 }

@@ -13,6 +13,10 @@ MenuItem {
     implicitWidth: root.menuWidth
     implicitHeight: 32
     height: visible ? implicitHeight : 0
+    // No entry is checkable. The style's check indicator, hidden but present, would animate its
+    // colours whenever the entry is enabled or disabled, and a running animation renders the
+    // window frame after frame even while the menu is closed.
+    indicator: null
 
     contentItem: Text {
         text: root.text

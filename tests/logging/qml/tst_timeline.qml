@@ -58,9 +58,9 @@ TestCase {
         for (let round = 0; round < 5; ++round) {
             detail.stop()
             overview.stop()
-            timeline._pumpDetail()
-            timeline._pumpOverview()
-            const open = source.requests.filter(r => r.id === timeline._detailInFlight || r.id === timeline._overviewInFlight)
+            timeline.store.pumpDetail()
+            timeline.store.pumpOverview()
+            const open = source.requests.filter(r => r.id === timeline.store.detailInFlight || r.id === timeline.store.overviewInFlight)
             if (open.length === 0)
                 break
             open.forEach(r => source.replyTo(r))
@@ -118,7 +118,7 @@ TestCase {
             pane.zoomRequested(0.5, 120)
         fuzzyCompare(timeline.viewEndUs - timeline.viewStartUs, 50000, 1e-6)
         const start = timeline.viewStartUs
-        const pointer = timeline._fractionToTime(0.9)
+        const pointer = timeline.store.fractionToTime(0.9)
         pane.zoomRequested(0.9, 120)
         fuzzyCompare(timeline.viewEndUs - timeline.viewStartUs, 50000, 1e-6)
         fuzzyCompare(timeline.viewStartUs, start + 0.15 * (pointer - start), 1e-3)
@@ -162,17 +162,17 @@ TestCase {
 
     function test_units(data) {
         const timeline = makeTimeline({}, { rangeEndUs: 10 * 86400e6 })
-        timeline._setWindow(0, 10e6)
-        compare(timeline._unitIndex, 0)
+        timeline.store.setWindow(0, 10e6)
+        compare(timeline.store.unitIndex, 0)
         for (const span of data.spans)
-            timeline._setWindow(0, span * 1e6)
-        compare(timeline._unitIndex, data.unit)
+            timeline.store.setWindow(0, span * 1e6)
+        compare(timeline.store.unitIndex, data.unit)
         if (data.title) {
             const list = panes(timeline)
             compare(list[list.length - 1].xTitle, data.title)
             compare(list[0].xTitle, "")
         }
-        fuzzyCompare(timeline._xRangeSec.max, data.spans[data.spans.length - 1] * 1e6 / timeline._unit.unitUs, 1e-9)
+        fuzzyCompare(timeline.store.xRange.max, data.spans[data.spans.length - 1] * 1e6 / timeline.store.unit.unitUs, 1e-9)
     }
 
     function test_focusStack() {
@@ -181,13 +181,13 @@ TestCase {
         verify(!timeline.canFocusWindow, "the whole range cannot become a focus level")
         timeline.focusOnWindow()
         compare(timeline.focusDepth, 0)
-        timeline._setWindow(10000000, 20000000)
+        timeline.store.setWindow(10000000, 20000000)
         verify(timeline.canFocusWindow)
         timeline.focusOnWindow()
         compare(timeline.focusDepth, 1)
         compare([timeline.rangeStartUs, timeline.rangeEndUs], [10000000, 20000000])
         compare([slider.rangeStartUs, slider.rangeEndUs], [10000000, 20000000])
-        timeline._setWindow(12000000, 13000000)
+        timeline.store.setWindow(12000000, 13000000)
         timeline.focusOnWindow()
         compare(timeline.focusDepth, 2)
         // Zoom out one level and the full session widen the range only.
@@ -280,7 +280,7 @@ TestCase {
         compare(detail.interval, 50)
         const before = source.ofKind("window").length
         for (let i = 1; i <= 10; ++i)
-            timeline._setWindow(i * 1000000, i * 1000000 + 20000000)
+            timeline.store.setWindow(i * 1000000, i * 1000000 + 20000000)
         verify(detail.running)
         compare(source.ofKind("window").length, before)
         tryVerify(() => source.ofKind("window").length === before + 1, 2000)
@@ -301,14 +301,14 @@ TestCase {
         const source = timeline.source
         const detail = findChild(timeline, "detailPump")
         const before = source.ofKind("window").length
-        timeline._setWindow(1000000, 11000000)                 // 0 ms
+        timeline.store.setWindow(1000000, 11000000)                 // 0 ms
         verify(detail.running)
         detail.stop(); detail.triggered()                       // 50 ms
         compare(source.ofKind("window").length, before + 1)
         const a = source.last("window")
-        timeline._setWindow(2000000, 12000000)                 // 80 ms
+        timeline.store.setWindow(2000000, 12000000)                 // 80 ms
         verify(detail.running)
-        timeline._setWindow(3000000, 13000000)                 // 90 ms
+        timeline.store.setWindow(3000000, 13000000)                 // 90 ms
         detail.stop(); detail.triggered()                       // 130 ms
         compare(source.ofKind("window").length, before + 1)
         verify(!detail.running)
@@ -333,11 +333,11 @@ TestCase {
         timeline.width += data.plot - timeline._plotArea.width
         compare(timeline._plotArea.width, data.plot)
         settle(timeline, timeline.source)
-        timeline._setWindow(0, 30000000)
-        timeline._pumpDetail()
+        timeline.store.setWindow(0, 30000000)
+        timeline.store.pumpDetail()
         compare(timeline.source.last("window").maxPoints, data.maxPoints)
-        timeline._scheduleOverview()
-        timeline._pumpOverview()
+        timeline.store.scheduleOverview()
+        timeline.store.pumpOverview()
         compare(timeline.source.last("overview").maxPoints, data.plot)
     }
 
@@ -345,12 +345,12 @@ TestCase {
         const timeline = makeTimeline()
         const source = timeline.source
         const slider = findChild(timeline, "slider")
-        timeline._setWindow(0, 30000000)
-        timeline._pumpDetail()
+        timeline.store.setWindow(0, 30000000)
+        timeline.store.pumpDetail()
         timeline.pushFocus(0, 40000000)
         // Both streams were cancelled; new ones go out.
-        timeline._pumpDetail()
-        timeline._pumpOverview()
+        timeline.store.pumpDetail()
+        timeline.store.pumpOverview()
         const detail = source.last("window")
         const overview = source.last("overview")
         const stale = source.ofKind("window").filter(r => r.id !== detail.id)
@@ -378,51 +378,51 @@ TestCase {
     function test_pushFocusCancelsBoth() {
         const timeline = makeTimeline()
         const source = timeline.source
-        timeline._setWindow(0, 30000000)
-        timeline._pumpDetail()
+        timeline.store.setWindow(0, 30000000)
+        timeline.store.pumpDetail()
         findChild(timeline, "overviewPump").stop()
-        timeline._scheduleOverview()
-        timeline._pumpOverview()
-        const detail = timeline._detailInFlight
-        const overview = timeline._overviewInFlight
+        timeline.store.scheduleOverview()
+        timeline.store.pumpOverview()
+        const detail = timeline.store.detailInFlight
+        const overview = timeline.store.overviewInFlight
         verify(detail > 0 && overview > 0)
         timeline.pushFocus(5000000, 25000000)
         verify(source.cancelled.indexOf(detail) >= 0)
         verify(source.cancelled.indexOf(overview) >= 0)
-        compare(timeline._detailInFlight, 0)
-        compare(timeline._overviewInFlight, 0)
+        compare(timeline.store.detailInFlight, 0)
+        compare(timeline.store.overviewInFlight, 0)
         compare(findChild(timeline, "slider").overviewSeries, [])
     }
 
     function test_sourceChangeForgetsWithoutCancelling() {
         const timeline = makeTimeline()
         const first = timeline.source
-        timeline._setWindow(0, 30000000)
-        timeline._pumpDetail()
-        timeline._setWindow(5000000, 15000000)
+        timeline.store.setWindow(0, 30000000)
+        timeline.store.pumpDetail()
+        timeline.store.setWindow(5000000, 15000000)
         timeline.pushFocus(5000000, 15000000)
-        timeline._pumpDetail()
+        timeline.store.pumpDetail()
         const cancelledBefore = first.cancelled.length
         const second = createTemporaryObject(sourceComponent, testCase, { rangeEndUs: 120000000 })
         timeline.source = second
         compare(first.cancelled.length, cancelledBefore)
         compare(second.cancelled.length, 0)
         compare(timeline.focusDepth, 0)
-        compare(timeline._detailInFlight, 0)
+        compare(timeline.store.detailInFlight, 0)
         compare(panes(timeline)[0]._plottedSignals, [])
     }
 
     function test_noSignalsNoRequest() {
         const timeline = makeTimeline({ panes: [[]] })
         const source = timeline.source
-        timeline._setWindow(0, 10000000)
-        timeline._pumpDetail()
-        timeline._pumpOverview()
+        timeline.store.setWindow(0, 10000000)
+        timeline.store.pumpDetail()
+        timeline.store.pumpOverview()
         compare(source.requests.length, 0)
-        verify(timeline._detailDirty && timeline._overviewDirty)
+        verify(timeline.store.detailDirty && timeline.store.overviewDirty)
         timeline.panes = [["Demo::a"]]
-        timeline._pumpDetail()
-        timeline._pumpOverview()
+        timeline.store.pumpDetail()
+        timeline.store.pumpOverview()
         compare(source.requests.length, 2)
     }
 
@@ -430,28 +430,28 @@ TestCase {
         const timeline = makeTimeline()
         const source = timeline.source
         const pane = panes(timeline)[0]
-        timeline._setWindow(0, 30000000)
-        timeline._pumpDetail()
+        timeline.store.setWindow(0, 30000000)
+        timeline.store.pumpDetail()
         source.replyTo(source.last("window"))
         compare(pane._plottedSignals, ["Demo::a", "Demo::b"])
 
         // A failure for the window on show keeps the curves; nothing is retried.
-        timeline._setWindow(1000000, 31000000)
+        timeline.store.setWindow(1000000, 31000000)
         findChild(timeline, "detailPump").stop()
-        timeline._pumpDetail()
+        timeline.store.pumpDetail()
         let request = source.last("window")
-        timeline._setWindow(request.t0, request.t1)
+        timeline.store.setWindow(request.t0, request.t1)
         ignoreWarning("LogTimelinePanel: window request failed: disk on fire")
         source.windowFailed(request.id, "disk on fire")
-        compare(timeline._detailInFlight, 0)
+        compare(timeline.store.detailInFlight, 0)
         compare(findChild(pane, "graph").seriesList[0].count, 2)
 
         // A failure after the window moved on clears the curves, which would stand at wrong times.
-        timeline._setWindow(2000000, 32000000)
+        timeline.store.setWindow(2000000, 32000000)
         findChild(timeline, "detailPump").stop()
-        timeline._pumpDetail()
+        timeline.store.pumpDetail()
         request = source.last("window")
-        timeline._setWindow(4000000, 34000000)
+        timeline.store.setWindow(4000000, 34000000)
         findChild(timeline, "detailPump").stop()
         const count = source.requests.length
         ignoreWarning("LogTimelinePanel: window request failed: query failed")
@@ -466,13 +466,13 @@ TestCase {
     function test_latencyEndToEnd() {
         // With replies after 30 ms and the real timers: the panes and the strip fill by themselves.
         const timeline = makeTimeline({}, { latencyMs: 30, preferredCoalesceMs: 16 })
-        timeline._setWindow(10000000, 20000000)
-        tryVerify(() => timeline.source.last("window").t0 === 10000000 && timeline._detailInFlight === 0
-                        && !timeline._detailDirty, 3000)
+        timeline.store.setWindow(10000000, 20000000)
+        tryVerify(() => timeline.source.last("window").t0 === 10000000 && timeline.store.detailInFlight === 0
+                        && !timeline.store.detailDirty, 3000)
         compare(timeline.source.last("window").t1, 20000000)
         compare(findChild(panes(timeline)[1], "graph").seriesList[0].count, 2)
         timeline.pushFocus(10000000, 20000000)
-        tryVerify(() => timeline.source.last("overview").t0 === 10000000 && timeline._overviewInFlight === 0, 3000)
+        tryVerify(() => timeline.source.last("overview").t0 === 10000000 && timeline.store.overviewInFlight === 0, 3000)
         compare(findChild(timeline, "slider").overviewSeries.length, 3)
     }
 }

@@ -28,6 +28,7 @@ TestCase {
     Component { id: tabBarMaterial; TmControls.TmTabBarMaterial {} }
     Component { id: button; TmControls.TmButton { text: "Connect" } }
     Component { id: coloredImage; TmControls.ColoredImage { source: TmUtils.Icons.home } }
+    Component { id: plainImage; Image { source: TmUtils.Icons.home } }
     Component { id: iconButton; TmControls.TmIconButton { iconSource: TmUtils.Icons.close } }
     Component { id: icon; TmControls.TmIcon { iconSource: TmUtils.Icons.info } }
     Component { id: h2; TmControls.TmH2 { text: "A heading that is far too long for its box" } }
@@ -136,6 +137,39 @@ TestCase {
         fuzzyCompare(corner.y, data.corner.y, 1e-6)
         const box = image.mapToItem(testCase, 0, 0, image.width, image.height)
         compare(Qt.rect(box.x, box.y, box.width, box.height), Qt.rect(10, 10, 40, 20))
+    }
+
+    // Every pixel of the picture takes the colour mixed in by the colour's alpha, and the picture
+    // keeps its shape. The icon itself is drawn in #e3e3e3; both are grabbed over the white window.
+    function test_coloredImageTakesItsColour_data() {
+        return [
+            { tag: "opaque", color: "#ff3366", rgb: [255, 51, 102] },
+            { tag: "half transparent", color: Qt.rgba(0, 0, 1, 0.5), rgb: [113, 113, 241] },
+            { tag: "transparent", color: "transparent", rgb: [227, 227, 227] },
+        ]
+    }
+
+    function test_coloredImageTakesItsColour(data) {
+        const image = createTemporaryObject(coloredImage, testCase, { width: 24, height: 24, color: data.color })
+        const plain = createTemporaryObject(plainImage, testCase, { x: 30, width: 24, height: 24 })
+        tryCompare(image, "status", Image.Ready)
+        tryCompare(plain, "status", Image.Ready)
+        const tinted = grabImage(image)
+        const shape = grabImage(plain)
+        let covered = 0
+        for (let y = 0; y < 24; ++y) {
+            for (let x = 0; x < 24; ++x) {
+                const rgb = [tinted.red(x, y), tinted.green(x, y), tinted.blue(x, y)]
+                // Outside, or under an edge too faint to show in the light plain picture.
+                if (shape.red(x, y) === 255) {
+                    verify(rgb.every(c => c >= 245), `${rgb} outside the picture at ${x}, ${y}`)
+                } else if (shape.red(x, y) === 227) {
+                    ++covered
+                    verify(rgb.every((c, i) => Math.abs(c - data.rgb[i]) <= 2), `${rgb} at ${x}, ${y}`)
+                }
+            }
+        }
+        verify(covered > 100)
     }
 
     function test_iconButtonSizes_data() {

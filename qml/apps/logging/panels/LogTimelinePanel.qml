@@ -5,10 +5,10 @@ import imports.utils 1.0 as TmUtils
 import apps.logging
 
 // The timeline of one opened recording: one to three graph panes over one shared view window,
-// above the overview strip of the navigable range. The panel alone sets the view window (through
-// _setWindow), keeps the focus stack, picks the time unit and the common left gutter of the panes,
-// and fetches what they draw as two coalesced, numbered request streams (detail and overview).
-// It never edits the panes: pane and signal edits leave as signals.
+// above the overview strip of the navigable range. Its store (TimelineStore) holds the view window,
+// the focus stack, the time unit and the two request streams; the panel lays out the panes and the
+// strip, keeps the common left gutter of the panes, turns their gestures into store calls and shows
+// the store's replies. It never edits the panes: pane and signal edits leave as signals.
 Item {
     id: root
 
@@ -17,21 +17,35 @@ Item {
     property int activePaneIndex: 0
     property int maxPanes: 3
     property var seriesPalette: []
-    property real viewStartUs: 0
-    property real viewEndUs: 0
     property real minWindowUs: 50000
     property int sliderHeight: 72
     property int overviewCoalesceMs: 120
 
-    readonly property real sessionStartUs: source ? source.rangeStartUs : 0
-    readonly property real sessionEndUs: source ? source.rangeEndUs : 0
-    readonly property int focusDepth: _focusStack.length
-    readonly property real rangeStartUs: _focusStack.length > 0 ? _focusStack[_focusStack.length - 1][0] : sessionStartUs
-    readonly property real rangeEndUs: _focusStack.length > 0 ? _focusStack[_focusStack.length - 1][1] : sessionEndUs
-    readonly property bool canFocusWindow: viewEndUs - viewStartUs >= minWindowUs
-                                           && (viewStartUs > rangeStartUs || viewEndUs < rangeEndUs)
+    /// The viewport and the requests of this timeline.
+    readonly property TimelineStore store: TimelineStore {
+        source: root.source
+        panes: root.panes
+        minWindowUs: root.minWindowUs
+        overviewCoalesceMs: root.overviewCoalesceMs
+        plotWidth: root._plotArea.width
+        overviewWidth: slider.width
+
+        onDetailReady: (series, stats, paneNames) => root._applyDetail(series, stats, paneNames)
+        onOverviewReady: (series, stats, names) => root._applyOverview(series, stats, names)
+        onDetailCleared: root._eachPane(pane => pane.clearSeries())
+        onOverviewCleared: slider.overviewSeries = []
+    }
+
+    readonly property real viewStartUs: store.viewStartUs
+    readonly property real viewEndUs: store.viewEndUs
+    readonly property real sessionStartUs: store.sessionStartUs
+    readonly property real sessionEndUs: store.sessionEndUs
+    readonly property int focusDepth: store.focusDepth
+    readonly property real rangeStartUs: store.rangeStartUs
+    readonly property real rangeEndUs: store.rangeEndUs
+    readonly property bool canFocusWindow: store.canFocusWindow
     readonly property real axisMin: 0
-    readonly property real axisMax: (viewEndUs - viewStartUs) / _unit.unitUs
+    readonly property real axisMax: store.xRange.max
     readonly property real axisSpan: Math.max(1e-9, axisMax - axisMin)
 
     signal paneActivated(int index)
@@ -40,12 +54,6 @@ Item {
     signal signalDroppedOnPane(int index, string name)
     signal signalRemoveRequested(string name)
 
-    readonly property var _allSignals: {
-        let all = []
-        for (let i = 0; i < panes.length; ++i)
-            all = all.concat(panes[i])
-        return all
-    }
     readonly property var _paletteOffsets: {
         const offsets = []
         let before = 0
@@ -55,28 +63,7 @@ Item {
         }
         return offsets
     }
-    property var _focusStack: []
-    property real _panStartUs: 0
-    property real _panSpanUs: 0
-    readonly property var _unitOptions: [
-        { unitUs: 1000000, title: "Time (s)", maxSpanS: 120 },
-        { unitUs: 60000000, title: "Time (min)", maxSpanS: 7200 },
-        { unitUs: 3600000000, title: "Time (h)", maxSpanS: 172800 },
-        { unitUs: 86400000000, title: "Time (d)", maxSpanS: Infinity }
-    ]
-    property int _unitIndex: 0
-    readonly property var _unit: _unitOptions[_unitIndex]
-    readonly property var _overviewUnit: {
-        const spanS = (rangeEndUs - rangeStartUs) / 1000000
-        for (let i = 0; i < _unitOptions.length; ++i) {
-            if (_unitOptions[i].maxSpanS >= spanS)
-                return _unitOptions[i]
-        }
-        return _unitOptions[_unitOptions.length - 1]
-    }
-    readonly property var _xRangeSec: ({ min: 0, max: (viewEndUs - viewStartUs) / _unit.unitUs })
     readonly property real _tickInterval: tickIntervalFor(axisSpan)
-    readonly property real _fullSpanUs: Math.max(1, rangeEndUs - rangeStartUs)
     property var _paneLabelWidths: ({})
     readonly property real _widestLabelPx: {
         let widest = 0
@@ -92,52 +79,30 @@ Item {
     readonly property rect _plotArea: _firstPane ? _firstPane.plotArea : Qt.rect(0, 0, 0, 0)
     property int _menuPaneIndex: -1
 
-    // Request streams (detail: the panes over the view window; overview: the strip over the range).
-    property bool _detailDirty: false
-    property bool _overviewDirty: false
-    property real _detailInFlight: 0
-    property real _overviewInFlight: 0
-    property var _detailRequestNames: []
-    property var _detailRequestPanes: [[]]
-    property var _overviewRequestNames: []
-    // The source the ids in flight belong to, and the window and unit of the detail request.
-    property var _requestSource: null
-    property var _detailRequestWindow: null
-
-    // --- the window and the focus stack ------------------------------------------------------
+    // --- the window and the focus stack (the store's) --------------------------------------------
 
     function resetToFull() {
-        _setWindow(rangeStartUs, rangeEndUs)
+        store.resetToFull()
     }
 
     function resetToSession() {
-        _focusStack = []
-        _setWindow(sessionStartUs, sessionEndUs)
+        store.resetToSession()
     }
 
     function pushFocus(t0, t1) {
-        if (!(t1 - t0 >= minWindowUs))
-            return
-        if (t0 <= rangeStartUs && t1 >= rangeEndUs)
-            return
-        _focusStack = _focusStack.concat([[t0, t1]])
-        _setWindow(t0, t1)
+        store.pushFocus(t0, t1)
     }
 
     function focusOnWindow() {
-        pushFocus(viewStartUs, viewEndUs)
+        store.focusOnWindow()
     }
 
     function popFocus() {
-        if (_focusStack.length === 0)
-            return
-        _focusStack = _focusStack.slice(0, _focusStack.length - 1)
+        store.popFocus()
     }
 
     function clearFocus() {
-        if (_focusStack.length === 0)
-            return
-        _focusStack = []
+        store.clearFocus()
     }
 
     function tickIntervalFor(span) {
@@ -152,42 +117,6 @@ Item {
         if (step < 1)
             return "%.1f"
         return "%.0f"
-    }
-
-    function _setWindow(t0, t1) {
-        const span = Math.min(_fullSpanUs, Math.max(minWindowUs, t1 - t0))
-        const start = Math.max(rangeStartUs, Math.min(t0, rangeEndUs - span))
-        viewStartUs = start
-        viewEndUs = start + span
-    }
-
-    function _fractionToTime(f) {
-        return viewStartUs + f * (viewEndUs - viewStartUs)
-    }
-
-    function _chooseUnit() {
-        const spanS = (viewEndUs - viewStartUs) / 1000000
-        if (!(spanS > 0))
-            return
-        let i = _unitIndex
-        while (i < _unitOptions.length - 1 && spanS > _unitOptions[i].maxSpanS * 1.2)
-            ++i
-        while (i > 0 && spanS < _unitOptions[i - 1].maxSpanS * 0.8)
-            --i
-        if (i !== _unitIndex)
-            _unitIndex = i
-    }
-
-    function _onViewChanged() {
-        _chooseUnit()
-        _scheduleDetail()
-    }
-
-    onViewStartUsChanged: _onViewChanged()
-    onViewEndUsChanged: _onViewChanged()
-    on_UnitIndexChanged: {
-        _eachPane(pane => pane.clearSeries())
-        _scheduleDetail()
     }
 
     // --- the common gutter ---------------------------------------------------------------------
@@ -215,51 +144,14 @@ Item {
         }
     }
 
-    // --- requests --------------------------------------------------------------------------------
+    // --- replies ---------------------------------------------------------------------------------
 
-    function _scheduleDetail() {
-        _detailDirty = true
-        detailPump.start()
+    // Each pane draws exactly the signals that it held when the request went out.
+    function _applyDetail(series, stats, paneNames) {
+        _eachPane((pane, i) => pane.applyResult(series, stats, i < paneNames.length ? paneNames[i] : []))
     }
 
-    function _scheduleOverview() {
-        _overviewDirty = true
-        overviewPump.start()
-    }
-
-    function _pumpDetail() {
-        if (!_detailDirty || _detailInFlight !== 0)
-            return
-        if (!source || !(viewEndUs > viewStartUs) || _allSignals.length === 0 || _plotArea.width <= 1)
-            return
-        _detailDirty = false
-        const maxPoints = Math.max(200, Math.round(_plotArea.width))
-        _detailRequestNames = _allSignals.slice()
-        _detailRequestPanes = panes.map(list => list.slice())
-        _detailRequestWindow = { start: viewStartUs, end: viewEndUs, unitIndex: _unitIndex }
-        _requestSource = source
-        _detailInFlight = source.requestWindow(_detailRequestNames, viewStartUs, viewEndUs, maxPoints, viewStartUs,
-                                               _unit.unitUs)
-    }
-
-    function _pumpOverview() {
-        if (!_overviewDirty || _overviewInFlight !== 0)
-            return
-        if (!source || slider.width <= 1 || _allSignals.length === 0)
-            return
-        _overviewDirty = false
-        _overviewRequestNames = _allSignals.slice()
-        _requestSource = source
-        _overviewInFlight = source.requestOverview(_overviewRequestNames, rangeStartUs, rangeEndUs,
-                                                   Math.round(slider.width), rangeStartUs, _overviewUnit.unitUs)
-    }
-
-    function _applyDetail(series, stats) {
-        _eachPane((pane, i) => pane.applyResult(series, stats, i < _detailRequestPanes.length ? _detailRequestPanes[i] : []))
-    }
-
-    function _applyOverview(series, stats) {
-        const names = _overviewRequestNames
+    function _applyOverview(series, stats, names) {
         const count = Math.min(names.length, slider.maxSeries)
         const entries = []
         for (let i = 0; i < count; ++i) {
@@ -277,99 +169,6 @@ Item {
             slider.overviewMin = stats.min - pad
             slider.overviewMax = stats.max + pad
         }
-    }
-
-    // Cancels the requests in flight, at the source they were sent to while it is still the current one.
-    function _cancelInFlight() {
-        const current = source && _requestSource === source
-        if (_detailInFlight !== 0) {
-            if (current)
-                source.cancel(_detailInFlight)
-            _detailInFlight = 0
-        }
-        if (_overviewInFlight !== 0) {
-            if (current)
-                source.cancel(_overviewInFlight)
-            _overviewInFlight = 0
-        }
-    }
-
-    function _onRangeChanged() {
-        _cancelInFlight()
-        _eachPane(pane => pane.clearSeries())
-        if (slider)
-            slider.overviewSeries = []
-        _scheduleDetail()
-        _scheduleOverview()
-    }
-
-    onRangeStartUsChanged: _onRangeChanged()
-    onRangeEndUsChanged: _onRangeChanged()
-
-    onPanesChanged: {
-        _cancelInFlight()
-        _scheduleDetail()
-        _scheduleOverview()
-    }
-
-    onSourceChanged: {
-        _detailInFlight = 0
-        _overviewInFlight = 0
-        _requestSource = null
-        _eachPane(pane => pane.clearSeries())
-        _focusStack = []
-        _scheduleDetail()
-        _scheduleOverview()
-    }
-
-    Connections {
-        target: root.source
-        ignoreUnknownSignals: true
-
-        function onWindowReady(requestId, series, stats) {
-            if (requestId === root._detailInFlight) {
-                root._detailInFlight = 0
-                root._applyDetail(series, stats)
-                if (root._detailDirty)
-                    detailPump.start()
-            } else if (requestId === root._overviewInFlight) {
-                root._overviewInFlight = 0
-                root._applyOverview(series, stats)
-                if (root._overviewDirty)
-                    overviewPump.start()
-            }
-        }
-
-        function onWindowFailed(requestId, reason) {
-            if (requestId === root._detailInFlight) {
-                root._detailInFlight = 0
-                // The curves on show belong to the failed request's window; once the window or the
-                // unit has moved on they would stand at wrong times, and no reply will replace them.
-                const asked = root._detailRequestWindow
-                if (!asked || asked.start !== root.viewStartUs || asked.end !== root.viewEndUs
-                        || asked.unitIndex !== root._unitIndex)
-                    root._eachPane(pane => pane.clearSeries())
-            } else if (requestId === root._overviewInFlight) {
-                root._overviewInFlight = 0
-            } else {
-                return
-            }
-            console.warn("LogTimelinePanel: window request failed: " + reason)
-        }
-    }
-
-    CoalesceTimer {
-        id: detailPump
-        objectName: "detailPump"
-        interval: Math.max(1, root.source ? root.source.preferredCoalesceMs : 16)
-        onTriggered: root._pumpDetail()
-    }
-
-    CoalesceTimer {
-        id: overviewPump
-        objectName: "overviewPump"
-        interval: Math.max(1, root.overviewCoalesceMs)
-        onTriggered: root._pumpOverview()
     }
 
     // --- layout ----------------------------------------------------------------------------------
@@ -410,49 +209,26 @@ Item {
                 seriesPalette: root.seriesPalette
                 paletteOffset: index < root._paletteOffsets.length ? root._paletteOffsets[index] : 0
                 active: root.panes.length > 1 && index === root.activePaneIndex
-                xRange: root._xRangeSec
+                xRange: root.store.xRange
                 windowSpanUs: root.viewEndUs - root.viewStartUs
                 tickInterval: root._tickInterval
                 labelFormat: root.labelFormatFor(root._tickInterval)
                 extraLeftMargin: root._gutter
                 xLabelsVisible: index === paneRepeater.count - 1
-                xTitle: index === paneRepeater.count - 1 ? root._unit.title : ""
+                xTitle: index === paneRepeater.count - 1 ? root.store.unit.title : ""
 
                 Component.onCompleted: root._recordLabelWidth(index, widestYLabelPx)
                 onWidestYLabelPxChanged: root._recordLabelWidth(index, widestYLabelPx)
                 onPlotAreaChanged: {
                     root._captureIntrinsicGutter(pane)
-                    root._scheduleDetail()
-                    root._scheduleOverview()
+                    root.store.scheduleDetail()
+                    root.store.scheduleOverview()
                 }
-                onZoomRequested: (fraction, angleDelta) => {
-                    const t = root._fractionToTime(fraction)
-                    const k = angleDelta > 0 ? 0.85 : 1.18
-                    root._setWindow(t - (t - root.viewStartUs) * k, t + (root.viewEndUs - t) * k)
-                }
-                onPanStarted: {
-                    root._panStartUs = root.viewStartUs
-                    root._panSpanUs = root.viewEndUs - root.viewStartUs
-                }
-                onPanMoved: dxFraction => {
-                    const start = root._panStartUs - dxFraction * root._panSpanUs
-                    root._setWindow(start, start + root._panSpanUs)
-                }
-                onPanStepRequested: dxFraction => {
-                    const span = root.viewEndUs - root.viewStartUs
-                    const start = root.viewStartUs - dxFraction * span
-                    root._setWindow(start, start + span)
-                }
-                onBandZoomRequested: (f0, f1) => {
-                    let t0 = root._fractionToTime(f0)
-                    let t1 = root._fractionToTime(f1)
-                    if (t1 - t0 < root.minWindowUs) {
-                        const mid = (t0 + t1) / 2
-                        t0 = mid - root.minWindowUs / 2
-                        t1 = mid + root.minWindowUs / 2
-                    }
-                    root._setWindow(t0, t1)
-                }
+                onZoomRequested: (fraction, angleDelta) => root.store.zoomAt(fraction, angleDelta)
+                onPanStarted: root.store.beginPan()
+                onPanMoved: dxFraction => root.store.panTo(dxFraction)
+                onPanStepRequested: dxFraction => root.store.panStep(dxFraction)
+                onBandZoomRequested: (f0, f1) => root.store.bandZoom(f0, f1)
                 onResetRequested: root.resetToFull()
                 onActivateRequested: root.paneActivated(index)
                 onSignalDropped: name => root.signalDroppedOnPane(index, name)
@@ -500,10 +276,10 @@ Item {
             viewEndUs: root.viewEndUs
             minWindowUs: root.minWindowUs
             overviewOriginUs: root.rangeStartUs
-            overviewUnitUs: root._overviewUnit.unitUs
+            overviewUnitUs: root.store.overviewUnit.unitUs
             gaps: root.source ? root.source.gaps : []
-            onWindowRequested: (t0, t1) => root._setWindow(t0, t1)
-            onWidthChanged: root._scheduleOverview()
+            onWindowRequested: (t0, t1) => root.store.setWindow(t0, t1)
+            onWidthChanged: root.store.scheduleOverview()
 
             TapHandler {
                 objectName: "sliderMenuTap"

@@ -1,0 +1,193 @@
+#include "parquetconnection.h"
+
+#include "log/earliestextremes.h"
+
+#include <QMutexLocker>
+
+using Log::sqlLiteral;
+
+ParquetConnection::ParquetConnection(std::atomic_bool *stopFlag)
+    : m_stopFlag(stopFlag)
+{
+}
+
+ParquetConnection::~ParquetConnection()
+{
+    close();
+}
+
+bool ParquetConnection::ensureOpen(QString &error)
+{
+    return open(Lane::Wide, error);
+}
+
+bool ParquetConnection::open(Lane lane, QString &error)
+{
+    Database &target = databaseOf(lane);
+    if (target.connection.isConnected())
+        return true;
+    if (!target.database.open(QString())) {
+        error = QStringLiteral("could not create the DuckDB instance");
+        return false;
+    }
+    {
+        Log::DuckDbConnection connection;
+        if (!connection.connect(target.database)) {
+            target.database.close();
+            error = QStringLiteral("could not connect to DuckDB");
+            return false;
+        }
+        if (!Log::registerEarliestExtremes(connection.handle(), error)) {
+            connection.disconnect();
+            target.database.close();
+            return false;
+        }
+        QMutexLocker locker(&m_cancelMutex);
+        target.connection = std::move(connection);
+    }
+    // Footers are read once per file and kept (DuckDB checks the file's modification time), so a
+    // narrow window costs little more than its row groups. The memory limit holds for searches over
+    // whole recordings too: what does not fit spills into a folder of this worker. The narrow lane
+    // reads a few row groups and never needs to spill.
+    QString settings = QStringLiteral("SET TimeZone = 'UTC'; SET parquet_metadata_cache = true");
+    if (lane == Lane::Narrow) {
+        settings += QStringLiteral("; SET threads = %1; SET memory_limit = %2; SET temp_directory = ''")
+                        .arg(QString::number(narrowLaneThreads), sqlLiteral(QStringLiteral("128MB")));
+    } else {
+        settings += QStringLiteral("; SET memory_limit = %1").arg(sqlLiteral(QStringLiteral("256MB")));
+        if (m_spillFolder.isValid())
+            settings += QStringLiteral("; SET temp_directory = %1").arg(sqlLiteral(m_spillFolder.path()));
+    }
+    QueryResult result;
+    if (!run(settings, 0, result, true, lane)) {
+        error = result.error.isEmpty() ? QStringLiteral("query failed") : result.error;
+        {
+            QMutexLocker locker(&m_cancelMutex);
+            target.connection.disconnect();
+        }
+        target.database.close();
+        return false;
+    }
+    return true;
+}
+
+void ParquetConnection::close()
+{
+    for (Database *database : {&m_wide, &m_narrow}) {
+        {
+            QMutexLocker locker(&m_cancelMutex);
+            database->connection.disconnect();
+        }
+        database->database.close();
+    }
+}
+
+bool ParquetConnection::run(const QString &sql, quint64 requestId, QueryResult &result, bool retryOnInterrupt, Lane lane)
+{
+    Database &target = databaseOf(lane);
+    if (!target.connection.isConnected() && !isStopping()) {
+        QString error;
+        if (!open(lane, error)) {
+            result.ok = false;
+            result.error = error;
+            return false;
+        }
+    }
+    {
+        QMutexLocker locker(&m_cancelMutex);
+        if (isStopping() || (requestId != 0 && m_cancelledIds.contains(requestId))) {
+            result.cancelled = true;
+            return false;
+        }
+        m_runningRequestId = requestId;
+        m_running = target.connection.handle();
+    }
+
+    result.ok = result.result.run(target.connection.handle(), sql);
+    result.interrupted = false;
+    result.error.clear();
+    if (!result.ok) {
+        result.error = result.result.errorText();
+        result.interrupted = result.result.errorType() == DUCKDB_ERROR_INTERRUPT
+            || result.error.contains(QLatin1String("INTERRUPT"), Qt::CaseInsensitive);
+    }
+
+    bool cancelledMeanwhile = false;
+    {
+        QMutexLocker locker(&m_cancelMutex);
+        m_runningRequestId = 0;
+        m_running = nullptr;
+        cancelledMeanwhile = isStopping() || (requestId != 0 && m_cancelledIds.contains(requestId));
+    }
+    if (cancelledMeanwhile) {
+        // Whatever the statement gave, nobody waits for it any more.
+        result.cancelled = true;
+        result.result.reset();
+        return false;
+    }
+    if (result.ok)
+        return true;
+    if (result.interrupted && retryOnInterrupt) {
+        result.result.reset();
+        return run(sql, requestId, result, false, lane);
+    }
+    return false;
+}
+
+QStringList ParquetConnection::cachedFiles()
+{
+    QStringList files;
+    for (Lane lane : {Lane::Wide, Lane::Narrow}) {
+        QueryResult result;
+        if (!databaseOf(lane).connection.isConnected()
+            || !run(QStringLiteral("SELECT DISTINCT path FROM duckdb_external_file_cache()"), 0, result, true, lane))
+            continue;
+        for (Log::DuckDbChunk chunk = result.result.fetchChunk(); !chunk.isNull(); chunk = result.result.fetchChunk()) {
+            for (idx_t row = 0; row < chunk.size(); ++row)
+                files << chunk.textAt(0, row);
+        }
+    }
+    files.sort();
+    files.removeDuplicates();
+    return files;
+}
+
+bool ParquetConnection::droppedAsCancelled(quint64 requestId)
+{
+    {
+        QMutexLocker locker(&m_cancelMutex);
+        if (!m_cancelledIds.contains(requestId))
+            return false;
+    }
+    forgetCancelledUpTo(requestId);
+    return true;
+}
+
+void ParquetConnection::forgetCancelledUpTo(quint64 requestId)
+{
+    QMutexLocker locker(&m_cancelMutex);
+    m_cancelledIds.removeIf([requestId](quint64 id) { return id <= requestId; });
+}
+
+void ParquetConnection::cancelRequest(quint64 requestId)
+{
+    QMutexLocker locker(&m_cancelMutex);
+    m_cancelledIds.insert(requestId);
+    if (m_running && requestId == m_runningRequestId)
+        duckdb_interrupt(m_running);
+}
+
+void ParquetConnection::requestStop()
+{
+    QMutexLocker locker(&m_cancelMutex);
+    if (m_stopFlag)
+        m_stopFlag->store(true);
+    if (m_running)
+        duckdb_interrupt(m_running);
+}
+
+bool ParquetConnection::failedSilently(quint64 requestId, const QueryResult &result)
+{
+    forgetCancelledUpTo(requestId);
+    return result.cancelled || result.interrupted || isStopping();
+}

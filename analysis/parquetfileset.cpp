@@ -1,0 +1,132 @@
+#include "parquetfileset.h"
+
+#include "log/duckdbhandles.h"
+
+#include <algorithm>
+#include <limits>
+
+using Log::sqlIdentifier;
+using Log::sqlLiteral;
+
+QString ParquetFileSet::nullIfNaN(const QString &expression)
+{
+    return QStringLiteral("nullif(%1::DOUBLE, 'NaN'::DOUBLE)").arg(expression);
+}
+
+QString ParquetFileSet::timestampLiteral(qint64 us) const
+{
+    return QStringLiteral("make_timestamp(%1)%2")
+        .arg(us)
+        .arg(timeColumnHasTimeZone ? QStringLiteral("::TIMESTAMPTZ") : QString());
+}
+
+QString ParquetFileSet::timeUsSql() const
+{
+    return QStringLiteral("epoch_us(%1)").arg(sqlIdentifier(timeColumn));
+}
+
+QString ParquetFileSet::globEscaped(const QString &path)
+{
+    QString escaped;
+    escaped.reserve(path.size() + 8);
+    for (const QChar c : path) {
+        if (c == QLatin1Char('[') || c == QLatin1Char('*') || c == QLatin1Char('?'))
+            escaped += QLatin1Char('[') + c + QLatin1Char(']');
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+std::optional<QString> ParquetFileSet::unreadablePathReason(const QString &path)
+{
+    const bool hasGlobCharacter = path.contains(QLatin1Char('[')) || path.contains(QLatin1Char('*'))
+        || path.contains(QLatin1Char('?'));
+    if (hasGlobCharacter && path.contains(QLatin1Char('\\')))
+        return QStringLiteral("cannot read a path that holds a backslash together with [, * or ?: %1").arg(path);
+    return std::nullopt;
+}
+
+QString ParquetFileSet::sqlFileList(const QStringList &files)
+{
+    QStringList literals;
+    literals.reserve(files.size());
+    for (const QString &file : files)
+        literals << sqlLiteral(globEscaped(file));
+    return QLatin1Char('[') + literals.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+QString ParquetFileSet::parquetSource(const QStringList &files, bool withRowIds)
+{
+    return QStringLiteral("read_parquet(%1, union_by_name = true%2)")
+        .arg(sqlFileList(files),
+             withRowIds ? QStringLiteral(", filename = true, file_row_number = true") : QString());
+}
+
+qint64 ParquetFileSet::medianOf(QList<qint64> values)
+{
+    if (values.isEmpty())
+        return 0;
+    const auto middle = values.begin() + values.size() / 2;
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+qint64 ParquetFileSet::gapThresholdFromInterval(qint64 intervalUs)
+{
+    if (intervalUs <= 0)
+        return std::numeric_limits<qint64>::max();
+    if (intervalUs > std::numeric_limits<qint64>::max() / 5)
+        return std::numeric_limits<qint64>::max();
+    return 5 * intervalUs;
+}
+
+qint64 ParquetFileSet::globalGapThreshold() const
+{
+    return gapThresholdFromInterval(metadata.medianIntervalUs);
+}
+
+qint64 ParquetFileSet::gapThresholdFor(const QString &column) const
+{
+    const int group = columnGroup.value(column, -1);
+    return group >= 0 ? interfaceGroups.at(group).gapThresholdUs : globalGapThreshold();
+}
+
+qint64 ParquetFileSet::rowGroupCountInRange(const QString &column, qint64 t0Us, qint64 t1Us) const
+{
+    const int group = columnGroup.value(column, -1);
+    const QList<RowGroupSpan> &spans = group >= 0 ? interfaceGroups.at(group).spans : rowGroupSpans;
+    return std::count_if(spans.begin(), spans.end(),
+                         [&](const RowGroupSpan &span) { return span.t1Us >= t0Us && span.t0Us <= t1Us; });
+}
+
+qint64 ParquetFileSet::rowsInRange(qint64 t0Us, qint64 t1Us) const
+{
+    qint64 rows = 0;
+    for (const RowGroupSpan &span : rowGroupSpans) {
+        if (span.t1Us >= t0Us && span.t0Us <= t1Us)
+            rows += span.rows;
+    }
+    return rows;
+}
+
+QStringList ParquetFileSet::filesInTimeOrder(const QStringList &list) const
+{
+    QList<std::pair<RowGroupSpan, QString>> spans;
+    for (const QString &file : list) {
+        const auto found = fileSpans.constFind(file);
+        if (found == fileSpans.cend())
+            return {};
+        spans.append({*found, file});
+    }
+    std::sort(spans.begin(), spans.end(), [](const auto &a, const auto &b) { return a.first.t0Us < b.first.t0Us; });
+    QStringList ordered;
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+        // Rows of equal time in two files are taken in the order of the file names: only files
+        // that neither overlap nor touch can be read one after the other.
+        if (i > 0 && spans.at(i - 1).first.t1Us >= spans.at(i).first.t0Us)
+            return {};
+        ordered << spans.at(i).second;
+    }
+    return ordered;
+}

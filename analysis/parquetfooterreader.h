@@ -1,0 +1,51 @@
+#pragma once
+
+#include "parquetfileset.h"
+
+#include <optional>
+
+class ParquetConnection;
+
+// Opens a set of Parquet files from their footers alone: screens out the files that cannot be read
+// (each listed with its reason in words), then reads the schema, the row-group statistics of the
+// time column, the key-value metadata (interfaces, units) and the per-file columns, and derives the
+// interfaces with their gap thresholds. It never scans the data, which is why a set without time
+// statistics is refused.
+class ParquetFooterReader
+{
+public:
+    ParquetFooterReader(ParquetConnection &connection, ParquetFileSet &set);
+
+    /// Fills the set from the files; the reason when it cannot be opened, else nothing. Gaps and
+    /// summaries are not looked for here.
+    std::optional<QString> read(const QStringList &files);
+
+    /// Why a file cannot be part of the set, told in words, or nothing (size and magic bytes only).
+    static std::optional<QString> unreadableFileReason(const QString &path);
+
+private:
+    struct RowGroupInfo
+    {
+        qint64 t0Us = 0;
+        qint64 t1Us = 0;
+        qint64 numRows = 0;
+        QString fileName;
+    };
+    struct FileColumn
+    {
+        QString file;
+        QString name;
+    };
+
+    /// Keeps in the set the files whose footers can be read and lists the others with a reason.
+    std::optional<QString> screenFiles(const QStringList &files);
+    std::optional<QString> readSchema();
+    std::optional<QString> readRowGroups(QList<RowGroupInfo> &rowGroups);
+    void readKeyValueMetadata();
+    std::optional<QString> readPerFileColumns(QList<FileColumn> &columns);
+    void buildInterfaceGroups(const QList<RowGroupInfo> &rowGroups, const QList<FileColumn> &columns);
+    void readGlobalStatistics();
+
+    ParquetConnection &m_connection;
+    ParquetFileSet &m_set;
+};
