@@ -1,7 +1,7 @@
 #include "mocklogsource.h"
 
 #include "eventquery.h"
-#include "models/seriesdownsampling.h"
+#include "downsampling/seriesdownsampling.h"
 
 #include <QDateTime>
 

@@ -18,7 +18,14 @@ const QString DatabaseSource = QStringLiteral("Database");
 
 Backend *Backend::instance()
 {
+    ApplicationContext &context = ApplicationContext::instance(); // made first, so it outlives the backend
     static Backend backend;
+    static const bool handedIn = [&context] {
+        context.setSessionCatalogue(&backend);
+        QObject::connect(&backend, &Backend::eventLogged, &context, &ApplicationContext::eventLogged);
+        return true;
+    }();
+    Q_UNUSED(handedIn);
     return &backend;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/applicationcontext.h"
 #include "core/comsignalconfig.h"
 #include "core/datasignal.h"
 #include "core/discovereditem.h"
@@ -33,8 +34,9 @@ class ComManager;
 
 // The facade through which the user interface reaches the application core: sessions and their
 // interfaces, connections, discovery and the database initialisation. One process-wide instance,
-// exposed to QML as the singleton "Backend" of module Tandemix.
-class Backend : public QObject
+// exposed to QML as the singleton "Backend" of module Tandemix, and the session catalogue (and
+// source of logged events) the models read through ApplicationContext.
+class Backend : public QObject, public ApplicationContext::SessionCatalogue
 {
     Q_OBJECT
     /// Type names of the loaded communication plug-ins.
@@ -63,7 +65,8 @@ class Backend : public QObject
     Q_PROPERTY(bool initialized READ isInitialized NOTIFY initCompleted)
 
 public:
-    /// The process-wide instance, constructed on first use without parent.
+    /// The process-wide instance, constructed on first use without parent and handed to
+    /// ApplicationContext.
     static Backend *instance();
 
     explicit Backend(QObject *parent = nullptr);
@@ -106,7 +109,7 @@ public:
     Q_INVOKABLE QString getSessionName(int sessionId);
     /// The instance names of the session's stored interfaces in their order; live instances are
     /// left as they are. Empty for ids below 1 and unknown sessions.
-    Q_INVOKABLE QStringList sessionInterfaceNames(int sessionId);
+    Q_INVOKABLE QStringList sessionInterfaceNames(int sessionId) const override;
     /// Stores a new interface; the message of a success is the name that was stored.
     Q_INVOKABLE Result createComInterface(int sessionId, const QString &instanceName, const QString &pluginType);
     /// Deletes the stored interface and its secrets and removes its idle live instance.
@@ -215,15 +218,6 @@ public:
 
     /// The ids of the plug-in type's password fields, in schema order.
     QStringList passwordFieldIds(const QString &pluginType) const;
-
-    // Signal configuration maps
-
-    /// Reads a signal configuration map; missing keys take their defaults.
-    static ComSignalConfig variantToComSignalConfig(const QVariantMap &map);
-    /// Writes a signal configuration map with the common keys and every set protocol field.
-    static QVariantMap comSignalConfigToVariant(const ComSignalConfig &config);
-    /// Writes the map of a discovered item.
-    static QVariantMap discoveredItemToVariant(const DiscoveredItem &item);
 
 signals:
     /// An error to show as an error toast.

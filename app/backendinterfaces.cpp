@@ -4,6 +4,7 @@
 #include "com/commanager.h"
 #include "com/comsecrets.h"
 #include "com/secretstore.h"
+#include "core/signalconfigmaps.h"
 #include "storage/sqlitedataaccess.h"
 
 #include <QDebug>

@@ -117,7 +117,7 @@ QString Backend::getSessionName(int sessionId)
     return m_dataAccess->getSessionById(sessionId).name();
 }
 
-QStringList Backend::sessionInterfaceNames(int sessionId)
+QStringList Backend::sessionInterfaceNames(int sessionId) const
 {
     QStringList names;
     if (sessionId <= 0 || !m_initialized)

@@ -34,14 +34,21 @@ DashboardSettings::DashboardSettings(QObject *parent)
 
 DashboardSettings &DashboardSettings::instance()
 {
+    ApplicationContext &context = ApplicationContext::instance(); // made first, so it outlives the settings
     static DashboardSettings settings;
+    static const bool handedIn = [&context] {
+        context.setGraphPalette(&settings);
+        QObject::connect(&settings, &DashboardSettings::graphColorsChanged, &context,
+                         &ApplicationContext::graphColorsChanged);
+        return true;
+    }();
+    Q_UNUSED(handedIn);
     return settings;
 }
 
 QStringList DashboardSettings::defaultGraphColors()
 {
-    return {QStringLiteral("#2CDE85"), QStringLiteral("#DBEB00"), QStringLiteral("#FF6B6B"),
-            QStringLiteral("#4ECDC4"), QStringLiteral("#45B7D1"), QStringLiteral("#96CEB4")};
+    return ApplicationContext::factoryGraphColors();
 }
 
 void DashboardSettings::setGraphColor(int index, const QString &hex)

@@ -92,6 +92,8 @@ endfunction()
 # How long ctest lets one test executable run before it counts as hung: a guard, not a speed limit,
 # so that the suite also passes on a machine busy with other work.
 set(TM_TEST_TIMEOUT 900)
+# Where tests leave pictures for a look by eye (tests/support/artefacts.h).
+set(TM_TEST_ARTEFACT_DIR "${CMAKE_BINARY_DIR}/test-artefacts")
 
 # tm_add_test(<name> SOURCES ... [LIBS ...] [KEYRING] [DISPLAY] [TIMEOUT s] [LABELS ...])
 # A Qt Test executable run by ctest in its own temporary XDG folders, so no test touches real user data.
@@ -101,12 +103,13 @@ function(tm_add_test name)
     cmake_parse_arguments(ARG "KEYRING;DISPLAY;QUICK" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
-    target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
+    target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
     # Plug-ins loaded by tests bind to the test's own copy of the shared core types.
     set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
     target_compile_definitions(${name} PRIVATE
         TANDEMIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-        TANDEMIX_PLUGIN_DIR="${TANDEMIX_PLUGIN_DIR}")
+        TANDEMIX_PLUGIN_DIR="${TANDEMIX_PLUGIN_DIR}"
+        TANDEMIX_ARTEFACT_DIR="${TM_TEST_ARTEFACT_DIR}")
     set(mode isolated)
     if(ARG_KEYRING)
         set(mode keyring)
@@ -137,7 +140,8 @@ function(tm_add_qml_test name)
     add_executable(${name} "${CMAKE_CURRENT_BINARY_DIR}/${name}_main.cpp" ${ARG_SETUP_SOURCES})
     find_package(Qt6 REQUIRED COMPONENTS QuickTest)
     target_link_libraries(${name} PRIVATE Qt6::QuickTest Qt6::Quick Qt6::Qml ${ARG_LIBS})
-    target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
+    target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
+    target_compile_definitions(${name} PRIVATE TANDEMIX_ARTEFACT_DIR="${TM_TEST_ARTEFACT_DIR}")
     set(mode isolated)
     if(ARG_DISPLAY)
         set(mode display)

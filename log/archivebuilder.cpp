@@ -20,8 +20,9 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <limits>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -147,6 +148,81 @@ QJsonArray archivedColumns(const QJsonArray &schemaColumns, const QStringList &p
     return columns;
 }
 
+// The appender on the staging table and its vector-sized chunk: a BIGINT time column and one
+// DOUBLE column per signal, filled row by row and handed to DuckDB whole.
+class StagingAppender
+{
+public:
+    /// The appender on table "staging"; false when DuckDB refuses it.
+    bool create(duckdb_connection connection) { return m_appender.create(connection, QStringLiteral("staging")); }
+
+    /// The chunk of the time column and valueCount value columns; false when DuckDB refuses it.
+    bool createChunk(idx_t valueCount)
+    {
+        std::vector<DuckDbLogicalType> typeHandles;
+        std::vector<duckdb_logical_type> types;
+        typeHandles.reserve(valueCount + 1);
+        typeHandles.emplace_back(DUCKDB_TYPE_BIGINT);
+        for (idx_t c = 0; c < valueCount; ++c)
+            typeHandles.emplace_back(DUCKDB_TYPE_DOUBLE);
+        for (const DuckDbLogicalType &type : typeHandles)
+            types.push_back(type.handle());
+        if (!m_chunk.create(types.data(), types.size()))
+            return false;
+        m_valueColumns.resize(valueCount);
+        m_capacity = duckdb_vector_size();
+        fetchColumns();
+        return true;
+    }
+
+    idx_t valueCount() const { return idx_t(m_valueColumns.size()); }
+
+    /// Writes one row (values: valueCount() doubles in recording byte order); true when the chunk
+    /// is full then and must be appended.
+    bool addRow(qint64 time, const uchar *values)
+    {
+        m_timeColumn[m_filled] = time;
+        for (idx_t c = 0; c < m_valueColumns.size(); ++c)
+            m_valueColumns[c][m_filled] = TdmxFormat::readDouble(values + 8 * c);
+        return ++m_filled == m_capacity;
+    }
+
+    /// Hands the filled rows to DuckDB and starts an empty chunk; false when DuckDB refuses them.
+    bool appendChunk()
+    {
+        m_chunk.setSize(m_filled);
+        m_ok = m_appender.append(m_chunk);
+        m_chunk.reset();
+        fetchColumns();
+        m_filled = 0;
+        return m_ok;
+    }
+
+    /// Appends the rows left and closes the appender; false when any append or the close failed.
+    bool finish()
+    {
+        if (m_ok && m_filled > 0)
+            appendChunk();
+        return m_ok && m_appender.close();
+    }
+
+private:
+    void fetchColumns()
+    {
+        m_timeColumn = static_cast<qint64 *>(m_chunk.columnData(0));
+        for (idx_t c = 0; c < m_valueColumns.size(); ++c)
+            m_valueColumns[c] = static_cast<double *>(m_chunk.columnData(c + 1));
+    }
+
+    DuckDbAppender m_appender;
+    DuckDbDataChunk m_chunk;
+    qint64 *m_timeColumn = nullptr;
+    std::vector<double *> m_valueColumns;
+    idx_t m_capacity = 0;
+    idx_t m_filled = 0;
+    bool m_ok = true;
+};
+
 } // namespace
 
 // Owns the DuckDB connection and database of one conversion; releasing it closes both and removes
@@ -165,6 +241,9 @@ public:
 
     DuckDbDatabase database;
     DuckDbConnection connection;
+
+    /// Lets requestStop() interrupt the statements of the connection.
+    void registerConnection() { m_builder->setRunningConnection(connection.handle()); }
 
     void release()
     {
@@ -204,293 +283,387 @@ void ArchiveBuilder::requestStop()
         duckdb_interrupt(m_runningConnection);
 }
 
-ArchiveResult ArchiveBuilder::convertRecording(const QString &tdmxPath, const QString &archiveRoot)
+namespace {
+
+// One conversion of a recording into its archive, step by step. Each step returns false with the
+// failure or the stop already in the result, so the steps chain with &&. The staging database is
+// released before the folders the conversion made are looked at again (members end in reverse
+// order), so a failed conversion leaves neither behind.
+class RecordingConversion
 {
-    ArchiveResult result;
-    if (m_stopRequested.load())
-        return stopped(result);
+public:
+    RecordingConversion(ArchiveBuilder &builder, const QString &tdmxPath, ArchiveResult &result)
+        : m_builder(builder)
+        , m_tdmxPath(tdmxPath)
+        , m_result(result)
+    {
+    }
 
-    TdmxReader reader;
-    if (!reader.open(tdmxPath))
-        return failWith(result, reader.error(), true);
-    result.recovered = reader.status() != TdmxReader::Status::Complete;
+    /// Reads the recording and refuses one that cannot become an archive (permanent failures).
+    bool openRecording();
+    /// Makes "archive/<run id>" and fixes the paths of the archive and its temporary files.
+    bool prepareArchiveFolder(const QString &archiveRoot);
+    /// Opens the throw-away DuckDB database, registers its connection for requestStop() and
+    /// limits its memory.
+    bool openStaging();
+    /// Creates the staging table: the time and one DOUBLE column per signal, uniquely named.
+    bool createStagingTable();
+    /// Appends every archivable row in one transaction and takes the recording's time bounds.
+    bool stageRows();
+    /// Writes the staging table, in time order, to the ".partial" Parquet file with our metadata.
+    bool copyToPartialArchive();
+    /// Reads the ".partial" file back: its row count and time bounds must be the staged ones.
+    bool verifyPartialArchive();
+    /// Builds the min/max summary of a large archive from the staging table, then closes the
+    /// staging database. Fails nothing: an archive without a summary gets one when first opened.
+    void summariseAndCloseStaging();
+    /// Flushes the ".partial" file, gives it its final name and writes the summary beside it.
+    bool publishArchive();
+    /// Writes the ".done" sidecar; only then is the conversion a success.
+    bool writeDoneSidecar();
 
-    const QJsonObject schema = reader.schema();
-    const QString runId = schema.value(QStringLiteral("session_id")).toString();
-    const QString interfaceName =
-        schema.value(QStringLiteral("interface")).toObject().value(QStringLiteral("name")).toString();
-    const QStringList signalNames = reader.columnNames();
-    if (interfaceName.isEmpty() || signalNames.isEmpty())
-        return failWith(result, QStringLiteral("schema is missing an interface name or columns"), true);
+private:
+    bool fail(const QString &error, bool permanent = false)
+    {
+        failWith(m_result, error, permanent);
+        return false;
+    }
+    bool stop()
+    {
+        stopped(m_result);
+        return false;
+    }
+    // A failed statement: the staging database and the ".partial" file go; a statement that a stop
+    // interrupted is reported as the stop.
+    bool queryFailed(const QString &prefix, const QueryOutcome &outcome);
+    bool releaseAndFail(const QString &error, bool permanent = false)
+    {
+        m_staging->release();
+        return fail(error, permanent);
+    }
+    bool stopRequested() const { return m_builder.isStopRequested(); }
+    // Appends the archivable rows of the data blocks; false only when stopped on request (a chunk
+    // DuckDB refused ends the loop and shows in the appender).
+    bool appendRows(StagingAppender &appender);
+    // Counts a staged row and follows the first, last, earliest and latest time.
+    void noteRowTime(qint64 time);
+    QString metadataList() const;
+
+    ArchiveBuilder &m_builder;
+    const QString m_tdmxPath;
+    ArchiveResult &m_result;
+
+    TdmxReader m_reader;
+    QJsonObject m_schema;
+    QString m_runId;
+    QString m_interfaceName;
+    QStringList m_signalNames;
+    QStringList m_columnNames;
+
+    QString m_archiveFolder;
+    QString m_finalPath;
+    QString m_partialPath;
+
+    bool m_sorted = true;
+    qint64 m_earliest = 0;
+    qint64 m_latest = 0;
+    std::optional<MinMaxSummary> m_summary;
+
+    CreatedFolders m_createdFolders; // declared before the staging guard, so it ends after the staging files went
+    std::optional<StagingGuard> m_staging;
+    duckdb_connection m_connection = nullptr;
+};
+
+bool RecordingConversion::openRecording()
+{
+    if (!m_reader.open(m_tdmxPath))
+        return fail(m_reader.error(), true);
+    m_result.recovered = m_reader.status() != TdmxReader::Status::Complete;
+
+    m_schema = m_reader.schema();
+    m_runId = m_schema.value(QStringLiteral("session_id")).toString();
+    m_interfaceName = m_schema.value(QStringLiteral("interface")).toObject().value(QStringLiteral("name")).toString();
+    m_signalNames = m_reader.columnNames();
+    if (m_interfaceName.isEmpty() || m_signalNames.isEmpty())
+        return fail(QStringLiteral("schema is missing an interface name or columns"), true);
     // The run id names the archive folder: only a canonical UUID keeps the path inside "archive".
-    if (!isCanonicalUuid(runId))
-        return failWith(result, QStringLiteral("the run id \"%1\" of the recording is not a UUID").arg(runId.left(64)),
-                        true);
+    if (!ArchiveBuilder::isCanonicalUuid(m_runId))
+        return fail(QStringLiteral("the run id \"%1\" of the recording is not a UUID").arg(m_runId.left(64)), true);
     // A NUL would cut the SQL text short at the C boundary.
-    if (containsNul(interfaceName) || std::any_of(signalNames.begin(), signalNames.end(), containsNul))
-        return failWith(result, QStringLiteral("schema holds a name with a NUL character"), true);
-    for (const TdmxRecordRef &record : reader.records()) {
+    if (containsNul(m_interfaceName) || std::any_of(m_signalNames.begin(), m_signalNames.end(), containsNul))
+        return fail(QStringLiteral("schema holds a name with a NUL character"), true);
+    for (const TdmxRecordRef &record : m_reader.records()) {
         if (record.type == TdmxFormat::SchemaEpoch)
-            return failWith(result,
-                            QStringLiteral("file contains a SchemaEpoch record; per-epoch archiving is not implemented yet"),
-                            true);
+            return fail(QStringLiteral("file contains a SchemaEpoch record; "
+                                       "per-epoch archiving is not implemented yet"),
+                        true);
     }
+    return true;
+}
 
-    const QString archiveFolder = archiveDirForRun(archiveRoot, runId);
-    CreatedFolders createdFolders; // declared before the staging guard, so it ends after the staging files went
-    if (!createdFolders.make(archiveFolder))
-        return failWith(result, QStringLiteral("could not create %1").arg(archiveFolder));
+bool RecordingConversion::prepareArchiveFolder(const QString &archiveRoot)
+{
+    m_archiveFolder = ArchiveBuilder::archiveDirForRun(archiveRoot, m_runId);
+    if (!m_createdFolders.make(m_archiveFolder))
+        return fail(QStringLiteral("could not create %1").arg(m_archiveFolder));
+    m_finalPath = ArchiveBuilder::parquetPathFor(m_archiveFolder, m_tdmxPath);
+    m_partialPath = m_finalPath + partialSuffix;
+    ArchiveBuilder::removeStagingFiles(m_finalPath);
+    return true;
+}
 
-    const QString finalPath = parquetPathFor(archiveFolder, tdmxPath);
-    const QString partialPath = finalPath + partialSuffix;
-    const QString stagingPath = finalPath + stagingSuffix;
-    const QString spillPath = finalPath + spillSuffix;
-    removeStagingFiles(finalPath);
-
-    StagingGuard guard(this, finalPath);
-    if (!guard.database.open(stagingPath)) {
-        guard.release();
-        return failWith(result, QStringLiteral("could not create the DuckDB staging database"));
-    }
-    if (!guard.connection.connect(guard.database)) {
-        guard.release();
-        return failWith(result, QStringLiteral("could not connect to DuckDB"));
-    }
-    const duckdb_connection connection = guard.connection.handle();
-    setRunningConnection(connection);
+bool RecordingConversion::openStaging()
+{
+    m_staging.emplace(&m_builder, m_finalPath);
+    if (!m_staging->database.open(m_finalPath + stagingSuffix))
+        return releaseAndFail(QStringLiteral("could not create the DuckDB staging database"));
+    if (!m_staging->connection.connect(m_staging->database))
+        return releaseAndFail(QStringLiteral("could not connect to DuckDB"));
+    m_connection = m_staging->connection.handle();
+    m_staging->registerConnection();
     // A stop that came before the connection was registered found nothing to interrupt.
-    if (m_stopRequested.load())
-        return stopped(result);
+    if (stopRequested())
+        return stop();
 
-    const auto queryFailed = [&](const QString &prefix, const QueryOutcome &outcome) {
-        guard.release();
-        QFile::remove(partialPath);
-        if (m_stopRequested.load())
-            return stopped(result);
-        return failWith(result, prefix + outcome.error);
-    };
-
-    if (QueryOutcome outcome = runQuery(connection,
-                                        QStringLiteral("SET memory_limit = %1; SET temp_directory = %2; SET threads = 1")
-                                            .arg(sqlLiteral(QStringLiteral("1GB")), sqlLiteral(spillPath)));
+    if (QueryOutcome outcome = ArchiveBuilder::runQuery(
+                m_connection, QStringLiteral("SET memory_limit = %1; SET temp_directory = %2; SET threads = 1")
+                                      .arg(sqlLiteral(QStringLiteral("1GB")), sqlLiteral(m_finalPath + spillSuffix)));
         !outcome.ok)
         return queryFailed(QStringLiteral("could not limit DuckDB's memory: "), outcome);
+    return true;
+}
 
-    const QStringList columnNames = uniqueColumnNames(interfaceName, signalNames);
+bool RecordingConversion::createStagingTable()
+{
+    m_columnNames = ArchiveBuilder::uniqueColumnNames(m_interfaceName, m_signalNames);
     QStringList definitions {QStringLiteral("t_us BIGINT")};
-    for (const QString &name : columnNames)
+    for (const QString &name : std::as_const(m_columnNames))
         definitions << sqlIdentifier(name) + QStringLiteral(" DOUBLE");
-    if (QueryOutcome outcome = runQuery(connection,
-                                        QStringLiteral("CREATE TABLE staging (%1)").arg(definitions.join(QStringLiteral(", "))));
+    if (QueryOutcome outcome = ArchiveBuilder::runQuery(
+                m_connection, QStringLiteral("CREATE TABLE staging (%1)").arg(definitions.join(QStringLiteral(", "))));
         !outcome.ok)
         return queryFailed(QStringLiteral("CREATE TABLE: "), outcome);
+    return true;
+}
 
+bool RecordingConversion::stageRows()
+{
+    const QString stagingFailed = QStringLiteral("could not stage the recording for conversion");
     // One transaction around the whole fill: the rows reach the table in vector-sized chunks.
-    if (QueryOutcome outcome = runQuery(connection, QStringLiteral("BEGIN TRANSACTION")); !outcome.ok)
-        return queryFailed(QStringLiteral("could not stage the recording for conversion: "), outcome);
+    if (QueryOutcome outcome = ArchiveBuilder::runQuery(m_connection, QStringLiteral("BEGIN TRANSACTION")); !outcome.ok)
+        return queryFailed(stagingFailed + QStringLiteral(": "), outcome);
 
-    const idx_t columnCount = idx_t(signalNames.size());
-    {
-        DuckDbAppender appender;
-        if (!appender.create(connection, QStringLiteral("staging"))) {
-            guard.release();
-            return failWith(result, QStringLiteral("could not create the appender"));
-        }
-
-        std::vector<DuckDbLogicalType> typeHandles;
-        std::vector<duckdb_logical_type> types;
-        typeHandles.reserve(columnCount + 1);
-        typeHandles.emplace_back(DUCKDB_TYPE_BIGINT);
-        for (idx_t c = 0; c < columnCount; ++c)
-            typeHandles.emplace_back(DUCKDB_TYPE_DOUBLE);
-        for (const DuckDbLogicalType &type : typeHandles)
-            types.push_back(type.handle());
-        DuckDbDataChunk chunk;
-        if (!chunk.create(types.data(), types.size())) {
-            guard.release();
-            return failWith(result, QStringLiteral("could not stage the recording for conversion"));
-        }
-
-        const idx_t capacity = duckdb_vector_size();
-        std::vector<double *> valueColumns(columnCount);
-        qint64 *timeColumn = nullptr;
-        const auto fetchColumns = [&] {
-            timeColumn = static_cast<qint64 *>(chunk.columnData(0));
-            for (idx_t c = 0; c < columnCount; ++c)
-                valueColumns[c] = static_cast<double *>(chunk.columnData(c + 1));
-        };
-        fetchColumns();
-        idx_t filled = 0;
-        bool appendOk = true;
-        const auto appendChunk = [&] {
-            chunk.setSize(filled);
-            appendOk = appender.append(chunk);
-            chunk.reset();
-            fetchColumns();
-            filled = 0;
-            return appendOk;
-        };
-
-        bool sorted = true;
-        qint64 earliest = 0;
-        qint64 latest = 0;
-        for (const TdmxRecordRef &record : reader.records()) {
-            if (record.type != TdmxFormat::DataBlock)
-                continue;
-            const TdmxBlockView block = reader.blockView(record);
-            if (block.columns != columnCount || block.rows == 0)
-                continue;
-            for (quint32 row = 0; row < block.rows; ++row) {
-                const qint64 time = block.rowTime(row);
-                if (!isArchivableTime(time)) {
-                    ++result.skippedRows;
-                    continue;
-                }
-                if (result.rows == 0) {
-                    result.firstTUs = time;
-                    earliest = latest = time;
-                } else {
-                    if (time < result.lastTUs)
-                        sorted = false;
-                    earliest = std::min(earliest, time);
-                    latest = std::max(latest, time);
-                }
-                result.lastTUs = time;
-                ++result.rows;
-
-                timeColumn[filled] = time;
-                const uchar *values = block.firstRow + qint64(row) * block.stride + 8;
-                for (idx_t c = 0; c < columnCount; ++c)
-                    valueColumns[c][filled] = TdmxFormat::readDouble(values + 8 * c);
-                if (++filled == capacity) {
-                    if (!appendChunk())
-                        break;
-                    if (m_stopRequested.load())
-                        return stopped(result);
-                }
-            }
-            if (!appendOk)
-                break;
-        }
-        if (appendOk && filled > 0)
-            appendChunk();
-        if (!appendOk || !appender.close()) {
-            guard.release();
-            return failWith(result, QStringLiteral("could not stage the recording for conversion"));
-        }
-        // The rows may be out of time order; the archive is sorted then, and its bounds are the
-        // earliest and latest time, which the verification below compares against.
-        if (!sorted) {
-            result.firstTUs = earliest;
-            result.lastTUs = latest;
-        }
-        if (result.rows == 0) {
-            guard.release();
-            return failWith(result, QStringLiteral("no samples to archive"), true);
-        }
-
-        if (QueryOutcome outcome = runQuery(connection, QStringLiteral("COMMIT")); !outcome.ok)
-            return queryFailed(QStringLiteral("could not stage the recording for conversion: "), outcome);
-        if (m_stopRequested.load())
-            return stopped(result);
-
-        const QStringList metadata {
-            QStringLiteral("tm_format_version: %1").arg(sqlLiteral(QStringLiteral("1"))),
-            QStringLiteral("tm_session_id: %1").arg(sqlLiteral(runId)),
-            QStringLiteral("tm_interface: %1").arg(sqlLiteral(interfaceName)),
-            QStringLiteral("tm_schema_epoch: %1").arg(sqlLiteral(QStringLiteral("0"))),
-            QStringLiteral("tm_anchor_wall_us: %1").arg(sqlLiteral(QString::number(reader.anchorWallUs()))),
-            QStringLiteral("tm_anchor_steady_ns: %1").arg(sqlLiteral(QString::number(reader.anchorSteadyNs()))),
-            QStringLiteral("tm_columns: %1")
-                .arg(sqlLiteral(QString::fromUtf8(
-                    QJsonDocument(archivedColumns(schema.value(QStringLiteral("columns")).toArray(), columnNames))
-                        .toJson(QJsonDocument::Compact)))),
-        };
-        const QString copy =
-            QStringLiteral("COPY (SELECT make_timestamp(t_us) AS time, * EXCLUDE (t_us) FROM staging%4) TO %1 "
-                           "(FORMAT PARQUET, COMPRESSION ZSTD, ROW_GROUP_SIZE %3, USE_TMP_FILE false, KV_METADATA { %2 })")
-                .arg(sqlLiteral(partialPath), metadata.join(QStringLiteral(", ")),
-                     QString::number(rowGroupSize(result.rows, spanOf(result.firstTUs, result.lastTUs))),
-                     sorted ? QString() : QStringLiteral(" ORDER BY t_us"));
-        if (QueryOutcome outcome = runQuery(connection, copy); !outcome.ok)
-            return queryFailed(QStringLiteral("COPY TO PARQUET: "), outcome);
+    StagingAppender appender;
+    if (!appender.create(m_connection))
+        return releaseAndFail(QStringLiteral("could not create the appender"));
+    if (!appender.createChunk(idx_t(m_signalNames.size())))
+        return releaseAndFail(stagingFailed);
+    if (!appendRows(appender))
+        return false;
+    if (!appender.finish())
+        return releaseAndFail(stagingFailed);
+    // The rows may be out of time order; the archive is sorted then, and its bounds are the
+    // earliest and latest time, which the verification compares against.
+    if (!m_sorted) {
+        m_result.firstTUs = m_earliest;
+        m_result.lastTUs = m_latest;
     }
+    if (m_result.rows == 0)
+        return releaseAndFail(QStringLiteral("no samples to archive"), true);
 
-    QueryOutcome check = runQuery(
-        connection, QStringLiteral("SELECT count(*), epoch_us(min(time)), epoch_us(max(time)) FROM read_parquet(%1)")
-                        .arg(sqlLiteral(partialPath)));
+    if (QueryOutcome outcome = ArchiveBuilder::runQuery(m_connection, QStringLiteral("COMMIT")); !outcome.ok)
+        return queryFailed(stagingFailed + QStringLiteral(": "), outcome);
+    if (stopRequested())
+        return stop();
+    return true;
+}
+
+bool RecordingConversion::appendRows(StagingAppender &appender)
+{
+    for (const TdmxRecordRef &record : m_reader.records()) {
+        if (record.type != TdmxFormat::DataBlock)
+            continue;
+        const TdmxBlockView block = m_reader.blockView(record);
+        if (block.columns != appender.valueCount() || block.rows == 0)
+            continue;
+        for (quint32 row = 0; row < block.rows; ++row) {
+            const qint64 time = block.rowTime(row);
+            if (!ArchiveBuilder::isArchivableTime(time)) {
+                ++m_result.skippedRows;
+                continue;
+            }
+            noteRowTime(time);
+            if (!appender.addRow(time, block.firstRow + qint64(row) * block.stride + 8))
+                continue;
+            if (!appender.appendChunk())
+                return true;
+            if (stopRequested())
+                return stop();
+        }
+    }
+    return true;
+}
+
+void RecordingConversion::noteRowTime(qint64 time)
+{
+    if (m_result.rows == 0) {
+        m_result.firstTUs = time;
+        m_earliest = m_latest = time;
+    } else {
+        if (time < m_result.lastTUs)
+            m_sorted = false;
+        m_earliest = std::min(m_earliest, time);
+        m_latest = std::max(m_latest, time);
+    }
+    m_result.lastTUs = time;
+    ++m_result.rows;
+}
+
+QString RecordingConversion::metadataList() const
+{
+    const QJsonArray columns = archivedColumns(m_schema.value(QStringLiteral("columns")).toArray(), m_columnNames);
+    const QStringList metadata {
+        QStringLiteral("tm_format_version: %1").arg(sqlLiteral(QStringLiteral("1"))),
+        QStringLiteral("tm_session_id: %1").arg(sqlLiteral(m_runId)),
+        QStringLiteral("tm_interface: %1").arg(sqlLiteral(m_interfaceName)),
+        QStringLiteral("tm_schema_epoch: %1").arg(sqlLiteral(QStringLiteral("0"))),
+        QStringLiteral("tm_anchor_wall_us: %1").arg(sqlLiteral(QString::number(m_reader.anchorWallUs()))),
+        QStringLiteral("tm_anchor_steady_ns: %1").arg(sqlLiteral(QString::number(m_reader.anchorSteadyNs()))),
+        QStringLiteral("tm_columns: %1")
+            .arg(sqlLiteral(QString::fromUtf8(QJsonDocument(columns).toJson(QJsonDocument::Compact)))),
+    };
+    return metadata.join(QStringLiteral(", "));
+}
+
+bool RecordingConversion::copyToPartialArchive()
+{
+    const qint64 rowGroup = ArchiveBuilder::rowGroupSize(m_result.rows, spanOf(m_result.firstTUs, m_result.lastTUs));
+    const QString copy =
+        QStringLiteral("COPY (SELECT make_timestamp(t_us) AS time, * EXCLUDE (t_us) FROM staging%4) TO %1 "
+                       "(FORMAT PARQUET, COMPRESSION ZSTD, ROW_GROUP_SIZE %3, USE_TMP_FILE false, KV_METADATA { %2 })")
+            .arg(sqlLiteral(m_partialPath), metadataList(),
+                 QString::number(rowGroup),
+                 m_sorted ? QString() : QStringLiteral(" ORDER BY t_us"));
+    if (QueryOutcome outcome = ArchiveBuilder::runQuery(m_connection, copy); !outcome.ok)
+        return queryFailed(QStringLiteral("COPY TO PARQUET: "), outcome);
+    return true;
+}
+
+bool RecordingConversion::verifyPartialArchive()
+{
+    QueryOutcome check = ArchiveBuilder::runQuery(
+        m_connection, QStringLiteral("SELECT count(*), epoch_us(min(time)), epoch_us(max(time)) FROM read_parquet(%1)")
+                              .arg(sqlLiteral(m_partialPath)));
     if (!check.ok)
         return queryFailed(QStringLiteral("verification query: "), check);
     const qint64 count = check.result.int64At(0, 0);
     const qint64 earliest = check.result.int64At(1, 0);
     const qint64 latest = check.result.int64At(2, 0);
     check.result.reset();
-    if (quint64(count) != result.rows || earliest != result.firstTUs || latest != result.lastTUs) {
-        guard.release();
-        QFile::remove(partialPath);
-        return failWith(result, QStringLiteral("verification failed: archive has %1 rows [%2, %3], recording had %4 rows [%5, %6]")
-                                    .arg(count)
-                                    .arg(earliest)
-                                    .arg(latest)
-                                    .arg(result.rows)
-                                    .arg(result.firstTUs)
-                                    .arg(result.lastTUs));
-    }
-    // The min/max summary of the archive, made from the staging table, which holds exactly its rows;
-    // an archive without one is summarised when it is first opened, so a failure here fails nothing.
-    std::optional<MinMaxSummary> summary;
-    if (MinMaxSummary::isWorthwhile(qint64(result.rows))) {
+    if (quint64(count) == m_result.rows && earliest == m_result.firstTUs && latest == m_result.lastTUs)
+        return true;
+    m_staging->release();
+    QFile::remove(m_partialPath);
+    return fail(QStringLiteral("verification failed: archive has %1 rows [%2, %3], recording had %4 rows [%5, %6]")
+                        .arg(count)
+                        .arg(earliest)
+                        .arg(latest)
+                        .arg(m_result.rows)
+                        .arg(m_result.firstTUs)
+                        .arg(m_result.lastTUs));
+}
+
+void RecordingConversion::summariseAndCloseStaging()
+{
+    // Made from the staging table, which holds exactly the archive's rows.
+    if (MinMaxSummary::isWorthwhile(qint64(m_result.rows))) {
+        const duckdb_connection connection = m_connection;
         const MinMaxSummary::QueryRunner run = [connection](const QString &sql, DuckDbResult &out, QString &error) {
-            QueryOutcome outcome = runQuery(connection, sql);
+            QueryOutcome outcome = ArchiveBuilder::runQuery(connection, sql);
             error = outcome.error;
             out = std::move(outcome.result);
             return outcome.ok;
         };
         QString error;
-        if (registerEarliestExtremes(connection, error))
-            summary = MinMaxSummary::build(run, QStringLiteral("staging"), QStringLiteral("time"), QStringLiteral("t_us"),
-                                           columnNames,
-                                           MinMaxSummary::cellWidthFor(qint64(result.rows), spanOf(result.firstTUs, result.lastTUs)),
-                                           error);
+        if (registerEarliestExtremes(m_connection, error))
+            m_summary = MinMaxSummary::build(
+                run, QStringLiteral("staging"), QStringLiteral("time"), QStringLiteral("t_us"), m_columnNames,
+                MinMaxSummary::cellWidthFor(qint64(m_result.rows), spanOf(m_result.firstTUs, m_result.lastTUs)), error);
     }
-    guard.release();
+    m_staging->release();
+}
 
-    if (m_stopRequested.load()) {
-        QFile::remove(partialPath);
-        return stopped(result);
+bool RecordingConversion::publishArchive()
+{
+    if (stopRequested()) {
+        QFile::remove(m_partialPath);
+        return stop();
     }
     // The data must be on disk before a name or a sidecar says it is there.
-    if (!syncPath(partialPath, false)) {
-        QFile::remove(partialPath);
-        return failWith(result, QStringLiteral("could not flush %1 to disk").arg(partialPath));
+    if (!syncPath(m_partialPath, false)) {
+        QFile::remove(m_partialPath);
+        return fail(QStringLiteral("could not flush %1 to disk").arg(m_partialPath));
     }
     // The summary of an archive this one replaces describes other rows.
-    QFile::remove(MinMaxSummary::sidecarPath(finalPath));
+    QFile::remove(MinMaxSummary::sidecarPath(m_finalPath));
     // rename() replaces an archive of an earlier conversion atomically.
-    if (std::rename(QFile::encodeName(partialPath).constData(), QFile::encodeName(finalPath).constData()) != 0) {
-        QFile::remove(partialPath);
-        return failWith(result, QStringLiteral("could not rename %1 to %2").arg(partialPath, finalPath));
+    if (std::rename(QFile::encodeName(m_partialPath).constData(), QFile::encodeName(m_finalPath).constData()) != 0) {
+        QFile::remove(m_partialPath);
+        return fail(QStringLiteral("could not rename %1 to %2").arg(m_partialPath, m_finalPath));
     }
-    if (summary) {
-        if (const std::optional<SummaryStamp> stamp = SummaryStamp::of(finalPath))
-            summary->write(MinMaxSummary::sidecarPath(finalPath), *stamp);
+    if (m_summary) {
+        if (const std::optional<SummaryStamp> stamp = SummaryStamp::of(m_finalPath))
+            m_summary->write(MinMaxSummary::sidecarPath(m_finalPath), *stamp);
     }
-    syncPath(archiveFolder, true);
+    syncPath(m_archiveFolder, true);
+    return true;
+}
 
-    QJsonObject done {
-        {QStringLiteral("parquet"), finalPath},
-        {QStringLiteral("rows"), qint64(result.rows)},
-        {QStringLiteral("first_t_us"), result.firstTUs},
-        {QStringLiteral("last_t_us"), result.lastTUs},
-        {QStringLiteral("recovered"), result.recovered},
-        {QStringLiteral("skippedRows"), qint64(result.skippedRows)},
+bool RecordingConversion::writeDoneSidecar()
+{
+    const QJsonObject done {
+        {QStringLiteral("parquet"), m_finalPath},
+        {QStringLiteral("rows"), qint64(m_result.rows)},
+        {QStringLiteral("first_t_us"), m_result.firstTUs},
+        {QStringLiteral("last_t_us"), m_result.lastTUs},
+        {QStringLiteral("recovered"), m_result.recovered},
+        {QStringLiteral("skippedRows"), qint64(m_result.skippedRows)},
     };
-    if (QString error; !writeWholeFile(doneSidecarPath(tdmxPath), QJsonDocument(done).toJson(QJsonDocument::Compact), &error))
-        return failWith(result, QStringLiteral("archived, but could not write the .done sidecar: %1").arg(error));
-    syncPath(QFileInfo(tdmxPath).absolutePath(), true);
+    if (QString error; !writeWholeFile(ArchiveBuilder::doneSidecarPath(m_tdmxPath),
+                                       QJsonDocument(done).toJson(QJsonDocument::Compact), &error))
+        return fail(QStringLiteral("archived, but could not write the .done sidecar: %1").arg(error));
+    syncPath(QFileInfo(m_tdmxPath).absolutePath(), true);
+    m_result.parquetPath = m_finalPath;
+    m_result.ok = true;
+    return true;
+}
 
-    result.parquetPath = finalPath;
-    result.ok = true;
+bool RecordingConversion::queryFailed(const QString &prefix, const QueryOutcome &outcome)
+{
+    m_staging->release();
+    QFile::remove(m_partialPath);
+    if (stopRequested())
+        return stop();
+    return fail(prefix + outcome.error);
+}
+
+} // namespace
+
+ArchiveResult ArchiveBuilder::convertRecording(const QString &tdmxPath, const QString &archiveRoot)
+{
+    ArchiveResult result;
+    if (m_stopRequested.load())
+        return stopped(result);
+    {
+        RecordingConversion conversion(*this, tdmxPath, result);
+        if (conversion.openRecording() && conversion.prepareArchiveFolder(archiveRoot) && conversion.openStaging()
+            && conversion.createStagingTable() && conversion.stageRows() && conversion.copyToPartialArchive()
+            && conversion.verifyPartialArchive()) {
+            conversion.summariseAndCloseStaging();
+            if (conversion.publishArchive())
+                conversion.writeDoneSidecar();
+        }
+    } // the staging files and the empty folders of a failed conversion go here
     return result;
 }
 

@@ -1,6 +1,6 @@
 #include "models/eventlogmodel.h"
 
-#include "app/backend.h"
+#include "core/applicationcontext.h"
 #include "core/enums.h"
 
 #include <QCoreApplication>
@@ -13,8 +13,7 @@ EventLogModel::EventLogModel(QObject *parent)
 {
     s_instance = this;
 
-    Backend *backend = Backend::instance();
-    connect(backend, &Backend::eventLogged, this,
+    connect(&ApplicationContext::instance(), &ApplicationContext::eventLogged, this,
             [this](const QString &source, const QString &message, Enums::NotificationSeverity severity,
                    const QString &detail) { append({0, int(severity), source, message, detail, 0}); });
 

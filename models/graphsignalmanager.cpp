@@ -1,9 +1,10 @@
 #include "models/graphsignalmanager.h"
 
-#include "app/dashboardsettings.h"
+#include "core/applicationcontext.h"
+#include "downsampling/seriesdownsampling.h"
 #include "models/realtimedatamodel.h"
-#include "models/seriesdownsampling.h"
 #include "qml/imports/graphs/abstractseries.h"
+#include "qml/imports/graphs/valueaxis.h"
 #include "qml/imports/graphs/xyseries.h"
 
 #include <QDebug>
@@ -42,7 +43,7 @@ GraphSignalManager::GraphSignalManager(QObject *parent)
     refreshPaletteFromSettings();
     for (int i = 0; i < MaxSignals; ++i)
         m_slots[i].color = m_palette.at(i % m_palette.size());
-    connect(&Dashboard::DashboardSettings::instance(), &Dashboard::DashboardSettings::graphColorsChanged, this,
+    connect(&ApplicationContext::instance(), &ApplicationContext::graphColorsChanged, this,
             &GraphSignalManager::onGraphColorsChanged);
     m_pruneTimer.setInterval(PruneIntervalMs);
     connect(&m_pruneTimer, &QTimer::timeout, this, &GraphSignalManager::pruneSlotHistory);
@@ -337,43 +338,57 @@ void GraphSignalManager::pruneSlotHistory()
 
 QList<QPointF> GraphSignalManager::getPointsForSlot(int slotIndex, double timeRangeSeconds, int targetWidth) const
 {
-    if (!isValidSlot(slotIndex))
-        return {};
-    const GraphSlot &slot = m_slots[slotIndex];
-    if (!slot.active || slot.history.isEmpty())
-        return {};
-    const double *times = slot.history.times().constData();
-    const double *values = slot.history.values().constData();
-    const double t1 = now();
-    const double t0 = t1 - timeRangeSeconds;
-    const auto [first, last] = SeriesDownsampling::timeRangeIndices(times, slot.history.size(), t0, t1);
-    if (targetWidth > 0) {
-        if (m_useLTTB)
-            return SeriesDownsampling::lttbDownsample(times, values, first, last, targetWidth);
-        return SeriesDownsampling::minMaxDecimate(times, values, first, last, targetWidth, t0, t1, false);
-    }
     QList<QPointF> points;
-    points.reserve(last - first);
-    for (qsizetype i = first; i < last; ++i)
-        points.append(QPointF(times[i], values[i]));
+    windowPoints(slotIndex, timeRangeSeconds, targetWidth, points);
     return points;
 }
 
+void GraphSignalManager::windowPoints(int slotIndex, double timeRangeSeconds, int targetWidth,
+                                      QList<QPointF> &points) const
+{
+    const GraphSlot *slot = isValidSlot(slotIndex) ? &m_slots[slotIndex] : nullptr;
+    if (!slot || !slot->active || slot->history.isEmpty()) {
+        points.clear();
+        return;
+    }
+    const double t1 = now();
+    const double t0 = t1 - timeRangeSeconds;
+    if (targetWidth > 0 && !m_useLTTB) {
+        slot->history.reduceToBuckets(t0, t1, targetWidth, points);
+        return;
+    }
+    const double *times = slot->history.times().constData();
+    const double *values = slot->history.values().constData();
+    const auto [first, last] = SeriesDownsampling::timeRangeIndices(times, slot->history.size(), t0, t1);
+    if (targetWidth > 0) {
+        points = SeriesDownsampling::lttbDownsample(times, values, first, last, targetWidth);
+        return;
+    }
+    points.resize(last - first);
+    QPointF *point = points.data();
+    for (qsizetype i = first; i < last; ++i)
+        *point++ = QPointF(times[i], values[i]);
+}
+
 bool GraphSignalManager::updateSeries(QObject *series, int slotIndex, double timeRangeSeconds, int targetWidth,
-                                      int leastPoints) const
+                                      int leastPoints)
 {
     auto *xySeries = qobject_cast<XYSeries *>(series);
     if (!xySeries)
         return false;
-    QList<QPointF> points = getPointsForSlot(slotIndex, timeRangeSeconds, targetWidth);
+    // The slot's spare list takes the new points and then the series' previous ones, so that
+    // refreshes reuse the same two lists instead of allocating one each time.
+    QList<QPointF> fallback;
+    QList<QPointF> &points = isValidSlot(slotIndex) ? m_slots[slotIndex].sparePoints : fallback;
+    windowPoints(slotIndex, timeRangeSeconds, targetWidth, points);
     if (points.size() < leastPoints)
         points.clear();
-    xySeries->replace(points);
+    xySeries->swapPoints(points);
     return true;
 }
 
 void GraphSignalManager::updatePaneSeries(const QList<QObject *> &seriesList, int paneIndex, double timeRangeSeconds,
-                                          int targetWidth, int leastPoints) const
+                                          int targetWidth, int leastPoints)
 {
     if (!isValidPane(paneIndex))
         return;
@@ -384,6 +399,37 @@ void GraphSignalManager::updatePaneSeries(const QList<QObject *> &seriesList, in
             updateSeries(seriesList.at(i), paneIndex * MaxSignalsPerPane + int(i), timeRangeSeconds, targetWidth,
                          leastPoints);
     }
+}
+
+void GraphSignalManager::refreshPane(const QList<QObject *> &seriesList, int paneIndex, double timeRangeSeconds,
+                                     int targetWidth, int leastPoints, QObject *yAxis, bool autoY, double manualMin,
+                                     double manualMax)
+{
+    updatePaneSeries(seriesList, paneIndex, timeRangeSeconds, targetWidth, leastPoints);
+    auto *axis = qobject_cast<ValueAxis *>(yAxis);
+    if (!axis)
+        return;
+    double lower = manualMin;
+    double upper = manualMax;
+    if (autoY) {
+        const QPointF range = autoScaleRangeForPane(paneIndex, timeRangeSeconds);
+        lower = range.x();
+        upper = range.y();
+    }
+    if (!(upper > lower))
+        upper = lower + 1;
+    // Values near the ends of the double range overflow the automatic range's widening; an axis
+    // never gets a bound or tick interval that is not finite.
+    double tick = 5;
+    if (std::isfinite(lower) && std::isfinite(upper) && std::isfinite(upper - lower)) {
+        tick = std::max(1.0, std::ceil((upper - lower) / 8));
+    } else {
+        lower = DefaultRange.x();
+        upper = DefaultRange.y();
+    }
+    axis->setMin(lower);
+    axis->setMax(upper);
+    axis->setTickInterval(tick);
 }
 
 bool GraphSignalManager::loadHistory(int slotIndex, const QList<double> &times, const QList<double> &values)
@@ -464,10 +510,10 @@ void GraphSignalManager::modifyCurveVisibility(int index, bool visible)
 
 void GraphSignalManager::refreshPaletteFromSettings()
 {
-    QStringList colours = Dashboard::DashboardSettings::instance().graphColors();
-    if (colours.size() != Dashboard::DashboardSettings::ColorCount) {
+    QStringList colours = ApplicationContext::instance().graphColors();
+    if (colours.size() != ApplicationContext::GraphColorCount) {
         qWarning() << Q_FUNC_INFO << "unexpected palette size" << colours.size() << "- using factory defaults";
-        colours = Dashboard::DashboardSettings::defaultGraphColors();
+        colours = ApplicationContext::factoryGraphColors();
     }
     m_palette.clear();
     for (const QString &colour : std::as_const(colours))

@@ -93,18 +93,28 @@ public:
     // Empties every history and starts a new time origin; the signals stay.
     Q_INVOKABLE void restart();
     // The slot's history over the last timeRangeSeconds reduced to about targetWidth points
-    // (all points of the window for targetWidth <= 0).
+    // (all points of the window for targetWidth <= 0). Min/max buckets are timeRangeSeconds /
+    // targetWidth wide on the manager's time base, so that they keep their samples while the
+    // window moves on; a refresh reduces only the newly filled ones (SampleHistory::reduceToBuckets).
     Q_INVOKABLE QList<QPointF> getPointsForSlot(int slotIndex, double timeRangeSeconds, int targetWidth) const;
     // Replaces the points of a graph series (an XYSeries of imports.graphs) with
     // getPointsForSlot in one call, or empties it when fewer than leastPoints points are in the
     // window; false when series is no such series.
     Q_INVOKABLE bool updateSeries(QObject *series, int slotIndex, double timeRangeSeconds, int targetWidth,
-                                  int leastPoints = 0) const;
+                                  int leastPoints = 0);
     // updateSeries for a pane's series in one call: entry i of seriesList is the series of slot
     // paneIndex x 6 + i; entries that are no graph series or are hidden are left alone. Saves the
     // script a call per series on every refresh.
     Q_INVOKABLE void updatePaneSeries(const QList<QObject *> &seriesList, int paneIndex, double timeRangeSeconds,
-                                      int targetWidth, int leastPoints = 0) const;
+                                      int targetWidth, int leastPoints = 0);
+    // One refresh of a pane in one call, as a graph makes it on every tick: updatePaneSeries, then
+    // the pane's vertical axis (a ValueAxis of imports.graphs) from autoScaleRangeForPane with
+    // autoY, from the manual bounds otherwise. An upper bound not above the lower one becomes the
+    // lower one + 1 and the tick interval is an eighth of the range rounded up to a whole number,
+    // at least 1; bounds or a range that are not finite give -15 to 20 in steps of 5.
+    Q_INVOKABLE void refreshPane(const QList<QObject *> &seriesList, int paneIndex, double timeRangeSeconds,
+                                 int targetWidth, int leastPoints, QObject *yAxis, bool autoY, double manualMin,
+                                 double manualMax);
     // Display name of an active slot; empty otherwise.
     Q_INVOKABLE QString getSignalDisplayName(int slotIndex) const;
     // The slot's colour; white outside 0..17.
@@ -146,10 +156,14 @@ private:
         QColor color;
         bool active = false;
         bool visible = true;
+        // The list a refresh fills before it trades it for the series' previous points.
+        QList<QPointF> sparePoints;
 
         QString displayName() const;
     };
 
+    // getPointsForSlot written to points in place of what it held.
+    void windowPoints(int slotIndex, double timeRangeSeconds, int targetWidth, QList<QPointF> &points) const;
     void connectHub();
     int indexOfSignal(const QString &name) const;
     int freeSlotOfPane(int paneIndex) const;

@@ -1,8 +1,17 @@
 #include "models/samplehistory.h"
 
+#include "downsampling/seriesdownsampling.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+namespace {
+
+// Bucket numbers are whole numbers, held exactly in a double well below this.
+constexpr double largestBucketNumber = 1e15;
+
+} // namespace
 
 SampleHistory::Block SampleHistory::emptyBlock()
 {
@@ -46,6 +55,7 @@ void SampleHistory::clear()
     m_blocks.clear();
     m_dropped = 0;
     m_firstBlock = 0;
+    m_bucketCache = BucketCache();
 }
 
 bool SampleHistory::assign(const QList<double> &times, const QList<double> &values)
@@ -86,4 +96,94 @@ bool SampleHistory::finiteRange(qsizetype first, double &minimum, double &maximu
     minimum = range.minimum;
     maximum = range.maximum;
     return true;
+}
+
+void SampleHistory::reduceToBuckets(double t0, double t1, int bucketCount, QList<QPointF> &out) const
+{
+    const double *times = m_times.constData();
+    const double *values = m_values.constData();
+    const auto [first, last] = SeriesDownsampling::timeRangeIndices(times, size(), t0, t1);
+    if (bucketCount < 1 || first >= last) {
+        out.clear();
+        return;
+    }
+    if (last - first <= 2 * qsizetype(bucketCount)) {
+        out.resize(last - first);
+        QPointF *point = out.data();
+        for (qsizetype i = first; i < last; ++i)
+            *point++ = QPointF(times[i], values[i]);
+        return;
+    }
+
+    const double width = (t1 - t0) / bucketCount;
+    const auto bucketOf = [width](double t) { return std::floor(t / width); };
+    const double firstBucket = bucketOf(times[first]);
+    const double lastBucket = bucketOf(times[last - 1]);
+    // The window spans bucketCount widths; anything else means times the grid cannot number.
+    if (!(std::abs(firstBucket) < largestBucketNumber && std::abs(lastBucket) < largestBucketNumber)
+        || !(lastBucket >= firstBucket && lastBucket - firstBucket <= bucketCount + 1.0)) {
+        out = SeriesDownsampling::minMaxDecimate(times, values, first, last, bucketCount, t0, t1, false);
+        return;
+    }
+    // The buckets at the ends hold [first, headEnd) and [tailStart, last), part of their samples.
+    qsizetype headEnd = first;
+    while (headEnd < last && bucketOf(times[headEnd]) <= firstBucket)
+        ++headEnd;
+    qsizetype tailStart = last;
+    while (tailStart > headEnd && bucketOf(times[tailStart - 1]) >= lastBucket)
+        --tailStart;
+
+    const auto whole = std::max<qsizetype>(qsizetype(lastBucket - firstBucket) - 1, 0);
+    out.resize(2 * (whole + 2));
+    QPointF *point = out.data();
+    qsizetype written = SeriesDownsampling::bucketExtremes(times, values, first, headEnd, point);
+    if (whole > 0) {
+        const BucketPoints *kept = keptBuckets(firstBucket + 1, lastBucket, headEnd, tailStart, width);
+        for (qsizetype k = 0; k < whole; ++k) {
+            point[written] = kept[k].points[0];
+            point[written + 1] = kept[k].points[1];
+            written += kept[k].count;
+        }
+    }
+    if (tailStart < last)
+        written += SeriesDownsampling::bucketExtremes(times, values, tailStart, last, point + written);
+    out.resize(written);
+}
+
+const SampleHistory::BucketPoints *SampleHistory::keptBuckets(double from, double to, qsizetype firstIndex,
+                                                              qsizetype endIndex, double width) const
+{
+    BucketCache &cache = m_bucketCache;
+    const auto restart = [&] {
+        cache.width = width;
+        cache.firstBucket = from;
+        cache.endNumber = m_dropped + firstIndex;
+        cache.buckets.clear();
+    };
+    const double cachedEnd = cache.firstBucket + double(cache.buckets.size());
+    if (cache.width != width || cache.firstBucket > from || cachedEnd < from)
+        restart();
+    else if (cache.firstBucket < from) {
+        cache.buckets.remove(0, qsizetype(from - cache.firstBucket));
+        cache.firstBucket = from;
+    }
+    qsizetype i = qsizetype(cache.endNumber - m_dropped);
+    if (i < firstIndex || i > endIndex) {
+        restart();
+        i = firstIndex;
+    }
+
+    const double *times = m_times.constData();
+    const double *values = m_values.constData();
+    for (double bucket = cache.firstBucket + double(cache.buckets.size()); bucket < to; bucket += 1) {
+        qsizetype end = i;
+        while (end < endIndex && std::floor(times[end] / width) <= bucket)
+            ++end;
+        BucketPoints reduced;
+        reduced.count = SeriesDownsampling::bucketExtremes(times, values, i, end, reduced.points);
+        cache.buckets.append(reduced);
+        i = end;
+    }
+    cache.endNumber = m_dropped + i;
+    return cache.buckets.constData();
 }

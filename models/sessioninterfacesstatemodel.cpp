@@ -1,6 +1,6 @@
 #include "models/sessioninterfacesstatemodel.h"
 
-#include "app/backend.h"
+#include "core/applicationcontext.h"
 #include "com/commanager.h"
 
 SessionInterfacesStateModel::SessionInterfacesStateModel(QObject *parent)
@@ -20,7 +20,7 @@ void SessionInterfacesStateModel::setSessionId(int sessionId)
 
 QStringList SessionInterfacesStateModel::instanceNames() const
 {
-    return m_sessionId > 0 ? Backend::instance()->sessionInterfaceNames(m_sessionId) : QStringList();
+    return ApplicationContext::instance().sessionInterfaceNames(m_sessionId);
 }
 
 Enums::ComState SessionInterfacesStateModel::initialState(const QString &instanceName) const

@@ -1,6 +1,6 @@
 #include "models/signallistmodel.h"
 
-#include "app/backend.h"
+#include "core/signalconfigmaps.h"
 
 #include <QDebug>
 
@@ -95,7 +95,7 @@ QVariantMap SignalListModel::getSignalAt(int index) const
 {
     if (index < 0 || index >= m_signalRows.size())
         return {};
-    return Backend::comSignalConfigToVariant(m_signalRows.at(index));
+    return comSignalConfigToVariant(m_signalRows.at(index));
 }
 
 QVariantList SignalListModel::getAllSignals() const
@@ -103,7 +103,7 @@ QVariantList SignalListModel::getAllSignals() const
     QVariantList list;
     list.reserve(m_signalRows.size());
     for (const ComSignalConfig &row : m_signalRows)
-        list.append(Backend::comSignalConfigToVariant(row));
+        list.append(comSignalConfigToVariant(row));
     return list;
 }
 
@@ -128,7 +128,7 @@ void SignalListModel::setSignalListFromVariant(const QVariantList &signalList)
     m_signalRows.reserve(signalList.size());
     for (const QVariant &element : signalList) {
         const QVariantMap map = element.toMap();
-        ComSignalConfig config = Backend::variantToComSignalConfig(map);
+        ComSignalConfig config = variantToComSignalConfig(map);
         if (config.dataSignal.name().isEmpty()) {
             qWarning() << "SignalListModel::setSignalListFromVariant - failed to build signal for name:"
                        << map.value(QStringLiteral("name")).toString();
@@ -143,7 +143,7 @@ void SignalListModel::setSignalListFromVariant(const QVariantList &signalList)
 
 void SignalListModel::addSignalFromConfig(const QVariantMap &configMap)
 {
-    const ComSignalConfig config = Backend::variantToComSignalConfig(configMap);
+    const ComSignalConfig config = variantToComSignalConfig(configMap);
     if (config.dataSignal.name().isEmpty()) {
         qWarning() << "SignalListModel::addSignalFromConfig - failed to build signal for name:"
                    << configMap.value(QStringLiteral("name")).toString();

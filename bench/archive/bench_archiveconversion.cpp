@@ -5,7 +5,7 @@
 
 #include "../log/benchratios.h"
 #include "log/archivebuilder.h"
-#include "tests/log/recordingfixture.h"
+#include "tests/support/recordingfixture.h"
 
 #include <QDir>
 #include <QFile>

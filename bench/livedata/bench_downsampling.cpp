@@ -1,7 +1,7 @@
 // Down-sampling of one long series: 10 million points to 2,000 buckets by min/max buckets and by
 // largest-triangle-three-buckets, beside a plain min/max scan of the same values in the same run.
 #include "bench/common/cputimereporter.h"
-#include "models/seriesdownsampling.h"
+#include "downsampling/seriesdownsampling.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 #include "analysis/parquetqueryworker.h"
 #include "log/archivebuilder.h"
 #include "log/minmaxsummary.h"
-#include "log/recordingfixture.h"
-#include "parquetfixture.h"
+#include "tests/support/parquetfixture.h"
+#include "tests/support/recordingfixture.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>

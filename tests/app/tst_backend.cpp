@@ -4,7 +4,9 @@
 #include "com/commanager.h"
 #include "core/cominterfacebase.h"
 #include "core/mediator.h"
+#include "core/signalconfigmaps.h"
 #include "plugins/common/jsonsignalparser.h"
+#include "tests/support/programrun.h"
 #include "tests/support/threadholdmeter.h"
 #include "tests/support/timerwaits.h"
 
@@ -194,7 +196,7 @@ void TestBackend::republishesStateHealthAndSignalListEvents()
 
     emit m_manager->stateChanged(QStringLiteral("X"), Enums::ComState::Connected);
     emit m_manager->healthChanged(QStringLiteral("X"));
-    m_manager->setSignalList(QStringLiteral("X"), {Backend::variantToComSignalConfig(signalMap(QStringLiteral("s")))});
+    m_manager->setSignalList(QStringLiteral("X"), {variantToComSignalConfig(signalMap(QStringLiteral("s")))});
 
     QCOMPARE(relayed.count(), 1);
     QCOMPARE(states.size(), 1);
@@ -377,9 +379,9 @@ void TestBackend::loadingASessionKeepsBusyInstances()
 
     // C belongs to another session and is connected; A is connected with a live list of its own.
     connectFixture(QStringLiteral("C"));
-    m_manager->setSignalList(QStringLiteral("A"), {Backend::variantToComSignalConfig(signalMap(QStringLiteral("live1"))),
-                                                   Backend::variantToComSignalConfig(signalMap(QStringLiteral("live2"))),
-                                                   Backend::variantToComSignalConfig(signalMap(QStringLiteral("live3")))});
+    m_manager->setSignalList(QStringLiteral("A"), {variantToComSignalConfig(signalMap(QStringLiteral("live1"))),
+                                                   variantToComSignalConfig(signalMap(QStringLiteral("live2"))),
+                                                   variantToComSignalConfig(signalMap(QStringLiteral("live3")))});
     m_manager->connectInterface({{QStringLiteral("mode"), QStringLiteral("Realistic")}}, QStringLiteral("A"), Simulated);
     QTRY_VERIFY(m_backend->getComStateForInterface(QStringLiteral("A")) == Enums::ComState::Connected
                 || m_backend->getComStateForInterface(QStringLiteral("A")) == Enums::ComState::WaitingForData);
@@ -489,7 +491,7 @@ void TestBackend::refusesToConnectAFileSchemaInterfaceWithoutSignals()
 
 void TestBackend::connectsAnAutoDiscoverInterfaceWithoutSignalsFromTheEventLoop()
 {
-    m_manager->setSignalList(QStringLiteral("Auto"), {Backend::variantToComSignalConfig(signalMap(QStringLiteral("old")))});
+    m_manager->setSignalList(QStringLiteral("Auto"), {variantToComSignalConfig(signalMap(QStringLiteral("old")))});
     QSignalSpy lists(m_backend, &Backend::signalListChanged);
     QSignalSpy states(m_backend, &Backend::comStateChanged);
 
@@ -628,7 +630,7 @@ void TestBackend::answersInterfaceQueries()
     QVERIFY(!m_backend->getDefaultSignals(Simulated).isEmpty());
     QVERIFY(m_backend->comInterfaceNames().contains(Simulated));
 
-    m_manager->setSignalList(QStringLiteral("Case"), {Backend::variantToComSignalConfig(signalMap(QStringLiteral("Speed")))});
+    m_manager->setSignalList(QStringLiteral("Case"), {variantToComSignalConfig(signalMap(QStringLiteral("Speed")))});
     QVERIFY(m_backend->getDataSignal(QStringLiteral("Case"), QStringLiteral("Speed")).isValid());
     QVERIFY(!m_backend->getDataSignal(QStringLiteral("Case"), QStringLiteral("speed")).isValid());
     QVERIFY(!m_backend->getDataSignal(QStringLiteral("No such"), QStringLiteral("Speed")).isValid());
@@ -708,12 +710,7 @@ int main(int argc, char *argv[])
 {
     // No session bus: every keyring job fails, as on a desktop without a keyring service.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tandemix-test-bus");
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tandemix"));
-    QCoreApplication::setApplicationName(QStringLiteral("Tandemix"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.1.4"));
-    TestBackend test;
-    return QTest::qExec(&test, argc, argv);
+    return runAsProgram<TestBackend>(argc, argv, [] { QCoreApplication::setApplicationVersion(QStringLiteral("1.1.4")); });
 }
 
 #include "tst_backend.moc"

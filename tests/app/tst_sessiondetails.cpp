@@ -7,6 +7,7 @@
 #include "com/comsecrets.h"
 #include "com/secretstore.h"
 #include "core/cominterfacebase.h"
+#include "tests/support/programrun.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -229,11 +230,7 @@ void TestSessionDetails::keepsTheRecordingFolder()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tandemix"));
-    QCoreApplication::setApplicationName(QStringLiteral("Tandemix"));
-    TestSessionDetails test;
-    return QTest::qExec(&test, argc, argv);
+    return runAsProgram<TestSessionDetails>(argc, argv);
 }
 
 #include "tst_sessiondetails.moc"

@@ -7,6 +7,7 @@
 #include "core/mediator.h"
 #include "models/eventlogmodel.h"
 #include "models/realtimedatamodel.h"
+#include "tests/support/programrun.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -133,12 +134,9 @@ void TestStartup::shutdownWaitsForTheLogThreadAndNeverCutsIt()
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setOrganizationName(QStringLiteral("Tandemix"));
-    QGuiApplication::setApplicationName(QStringLiteral("Tandemix"));
-    QGuiApplication::setApplicationVersion(QString::fromLatin1(Startup::ApplicationVersion));
-    TestStartup test;
-    return QTest::qExec(&test, argc, argv);
+    return runAsProgram<TestStartup, QGuiApplication>(argc, argv, [] {
+        QGuiApplication::setApplicationVersion(QString::fromLatin1(Startup::ApplicationVersion));
+    });
 }
 
 #include "tst_startup.moc"

@@ -1,4 +1,5 @@
-#include "wavfile.h"
+#include "tests/audiofile/wavfile.h"
+#include "tests/support/pluginrecorder.h"
 
 #include "plugins/audiofile/audiofeatures.h"
 #include "plugins/audiofile/audiofilecom.h"
@@ -14,11 +15,6 @@
 #include <memory>
 
 namespace {
-
-QString stateName(Enums::ComState state)
-{
-    return QString::fromLatin1(QMetaEnum::fromType<Enums::ComState>().valueToKey(int(state)));
-}
 
 QVariantMap config(const QString &path, const QVariantMap &more = {})
 {
@@ -63,12 +59,7 @@ private slots:
     void init()
     {
         m_plugin = std::make_unique<AudioFileCom>();
-        m_states.clear();
-        m_errors.clear();
-        connect(m_plugin.get(), &Com::ComInterfaceBase::stateChanged, this,
-                [this](const QString &, Enums::ComState state) { m_states << stateName(state); });
-        connect(m_plugin.get(), &Com::ComInterfaceBase::errorOccurred, this,
-                [this](const QString &, const QString &message) { m_errors << message; });
+        m_recorded.record(m_plugin.get());
         QVERIFY(m_plugin->createInstance(QStringLiteral("song")));
     }
 
@@ -92,7 +83,7 @@ private slots:
             ids << field.id;
         QCOMPARE(ids, (QStringList{"audioFile", "playback", "volume", "loop", "bandLayout"}));
         m_plugin->connect(QStringLiteral("nobody"), {});
-        QCOMPARE(m_errors, QStringList{"Instance not found"});
+        QCOMPARE(m_recorded.errors, QStringList{"Instance not found"});
         QCOMPARE(m_plugin->state(QStringLiteral("nobody")), Enums::ComState::DisConnected);
     }
 
@@ -105,8 +96,8 @@ private slots:
         QSignalSpy frames(m_plugin.get(), &Com::ComInterfaceBase::rawDataReceived);
         QSignalSpy lists(m_plugin.get(), &Com::ComInterfaceBase::signalListChanged);
         m_plugin->connect(QStringLiteral("song"), config(path("two.wav")));
-        QTRY_VERIFY_WITH_TIMEOUT(m_states.endsWith(QStringLiteral("DisConnected")), 120000);
-        QCOMPARE(m_states, (QStringList{"Connecting", "WaitingForData", "Connected", "DisConnected"}));
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorded.states.endsWith(QStringLiteral("DisConnected")), 120000);
+        QCOMPARE(m_recorded.states, (QStringList{"Connecting", "WaitingForData", "Connected", "DisConnected"}));
         QCOMPARE(lists.size(), 1);
         QCOMPARE(lists.at(0).at(1).value<QList<ComSignalConfig>>().size(), 19);
         QCOMPARE(batches.size(), 94);
@@ -124,7 +115,7 @@ private slots:
                      .match(text)
                      .hasMatch(),
                  qPrintable(text));
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_recorded.errors.isEmpty());
     }
 
     void loopsFromTheStart()
@@ -149,8 +140,8 @@ private slots:
         QSignalSpy lists(m_plugin.get(), &Com::ComInterfaceBase::signalListChanged);
         for (const char *layout : {"Octave", "Third-octave", "Third-octave"}) {
             m_plugin->connect(QStringLiteral("song"), config(path("short.wav"), {{"bandLayout", layout}}));
-            QTRY_VERIFY_WITH_TIMEOUT(m_states.endsWith(QStringLiteral("DisConnected")), 15000);
-            m_states.clear();
+            QTRY_VERIFY_WITH_TIMEOUT(m_recorded.states.endsWith(QStringLiteral("DisConnected")), 15000);
+            m_recorded.states.clear();
         }
         QCOMPARE(lists.size(), 2);
         QCOMPARE(lists.at(0).at(1).value<QList<ComSignalConfig>>().size(), 19);
@@ -162,7 +153,7 @@ private slots:
         QSignalSpy lists(m_plugin.get(), &Com::ComInterfaceBase::signalListChanged);
         m_plugin->setSignalList(QStringLiteral("song"), audioSignalList(false));
         m_plugin->connect(QStringLiteral("song"), config(path("short.wav")));
-        QTRY_VERIFY_WITH_TIMEOUT(m_states.endsWith(QStringLiteral("DisConnected")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorded.states.endsWith(QStringLiteral("DisConnected")), 15000);
         QVERIFY(lists.isEmpty());
     }
 
@@ -219,17 +210,17 @@ private slots:
         m_plugin->connect(QStringLiteral("song"), config(file));
         // The 1 Hz file is resampled to 48 kHz: 20 minutes of audio are decoded before it is refused.
         QTRY_COMPARE_WITH_TIMEOUT(m_plugin->state(QStringLiteral("song")), Enums::ComState::ConnectError, 120000);
-        QCOMPARE(m_errors.size(), 1);
-        QVERIFY2(m_errors.at(0).startsWith(message), qPrintable(m_errors.at(0)));
+        QCOMPARE(m_recorded.errors.size(), 1);
+        QVERIFY2(m_recorded.errors.at(0).startsWith(message), qPrintable(m_recorded.errors.at(0)));
         if (fileName == QLatin1String("missing.wav"))
-            QCOMPARE(m_errors.at(0), message + file);
-        QCOMPARE(m_states.first() == QLatin1String("Connecting"), connectingFirst);
+            QCOMPARE(m_recorded.errors.at(0), message + file);
+        QCOMPARE(m_recorded.states.first() == QLatin1String("Connecting"), connectingFirst);
 
         // The instance works again with a good file.
-        m_states.clear();
+        m_recorded.states.clear();
         m_plugin->connect(QStringLiteral("song"), config(path("short.wav")));
-        QTRY_VERIFY_WITH_TIMEOUT(m_states.endsWith(QStringLiteral("DisConnected")), 15000);
-        QVERIFY(m_states.contains(QStringLiteral("Connected")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorded.states.endsWith(QStringLiteral("DisConnected")), 15000);
+        QVERIFY(m_recorded.states.contains(QStringLiteral("Connected")));
     }
 
     void truncatedAndMonoFilesPlay()
@@ -240,15 +231,15 @@ private slots:
         truncated = wavHeader(WavSpec{}, 96000 * 4, 48000) + truncated.mid(44);
         QVERIFY(writeFile(path("truncated.wav"), truncated));
         m_plugin->connect(QStringLiteral("song"), config(path("truncated.wav")));
-        QTRY_VERIFY_WITH_TIMEOUT(m_states.endsWith(QStringLiteral("DisConnected")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorded.states.endsWith(QStringLiteral("DisConnected")), 15000);
         QVERIFY(batches.size() >= 20);
 
         batches.clear();
-        m_states.clear();
+        m_recorded.states.clear();
         QVERIFY(writeFile(path("mono8.wav"), wavFile(WavSpec{22050, 1, 8, false}, 11025,
                                                      [](qint64 i, int) { return sineSample(i, 300, 22050); })));
         m_plugin->connect(QStringLiteral("song"), config(path("mono8.wav")));
-        QTRY_VERIFY_WITH_TIMEOUT(m_states.endsWith(QStringLiteral("DisConnected")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorded.states.endsWith(QStringLiteral("DisConnected")), 15000);
         QVERIFY(!batches.isEmpty());
         for (const QList<QVariant> &arguments : std::as_const(batches)) {
             const double correlation = arguments.at(1).value<DataBatch>().samples.constFirst().values.at(4);
@@ -285,8 +276,8 @@ private slots:
             QSKIP("no AAC encoder (avenc_aac of gstreamer1.0-libav) to make the file with");
         QSignalSpy batches(m_plugin.get(), &Com::ComInterfaceBase::dataReceived);
         m_plugin->connect(QStringLiteral("song"), config(aac));
-        QTRY_VERIFY_WITH_TIMEOUT(m_states.endsWith(QStringLiteral("DisConnected")), 15000);
-        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorded.states.endsWith(QStringLiteral("DisConnected")), 15000);
+        QVERIFY2(m_recorded.errors.isEmpty(), qPrintable(m_recorded.errors.join('\n')));
         QVERIFY(!batches.isEmpty());
     }
 
@@ -295,8 +286,7 @@ private:
 
     QTemporaryDir m_folder;
     std::unique_ptr<AudioFileCom> m_plugin;
-    QStringList m_states;
-    QStringList m_errors;
+    PluginRecorder m_recorded;
 };
 
 QTEST_GUILESS_MAIN(AudioFileComTest)

@@ -1,4 +1,6 @@
-#include "wavfile.h"
+#include "tests/audiofile/wavfile.h"
+#include "tests/support/pluginfolder.h"
+#include "tests/support/recordingconfig.h"
 
 #include "com/commanager.h"
 #include "core/metatypes.h"
@@ -18,14 +20,12 @@ private slots:
     void wavBecomesANineteenColumnRecording()
     {
         registerSharedMetaTypes();
-        QTemporaryDir root;
-        QVERIFY(QDir(root.path()).mkdir(QStringLiteral("plugins")));
-        QVERIFY(QFile::copy(QStringLiteral(TANDEMIX_PLUGIN_DIR "/comaudiofile.so"),
-                            root.filePath(QStringLiteral("plugins/comaudiofile.so"))));
-        const QString wav = root.filePath(QStringLiteral("tone.wav"));
+        PluginFolder folder;
+        QVERIFY(folder.addProgramPlugin(QStringLiteral("comaudiofile.so")));
+        const QString wav = folder.filePath(QStringLiteral("tone.wav"));
         QVERIFY(writeFile(wav, wavFile(WavSpec{}, 48000, [](qint64 i, int) { return sineSample(i, 440, 48000); })));
 
-        auto manager = std::make_unique<Com::ComManager>(root.path());
+        auto manager = std::make_unique<Com::ComManager>(folder.root());
         QTRY_VERIFY(manager->comInterfaceNames().contains(QStringLiteral("Audio File")));
         manager->initializeLogging();
         QSignalSpy registered(manager.get(), &Com::ComManager::interfaceRegistered);
@@ -34,12 +34,7 @@ private slots:
         connect(manager.get(), &Com::ComManager::batchReceived, this,
                 [&samples](const QString &, const DataBatch &batch) { samples += batch.samples.size(); });
 
-        LoggingConfig config;
-        config.enabled = true;
-        config.filePath = root.filePath(QStringLiteral("logs"));
-        config.sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        config.sessionStart = QDateTime::currentDateTimeUtc();
-        config.deviceId = QStringLiteral("host");
+        const LoggingConfig config = recordingInto(folder.filePath(QStringLiteral("logs")));
         manager->setLogConfig(config);
         manager->connectInterface({{"audioFile", wav}, {"playback", "Off"}, {"loop", "Off"}}, QStringLiteral("Song"),
                                   QStringLiteral("Audio File"));

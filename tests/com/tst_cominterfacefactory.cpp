@@ -1,6 +1,6 @@
 #include "com/cominterfacefactory.h"
 #include "core/cominterfacebase.h"
-#include "pluginfolder.h"
+#include "tests/support/pluginfolder.h"
 
 #include <QPointer>
 #include <QtTest>

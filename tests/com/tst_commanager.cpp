@@ -3,7 +3,8 @@
 #include "com/linknotifier.h"
 #include "core/cominterfacebase.h"
 #include "core/metatypes.h"
-#include "pluginfolder.h"
+#include "tests/support/pluginfolder.h"
+#include "tests/support/testsignals.h"
 #include "tests/support/timerwaits.h"
 
 #include <QThread>
@@ -34,16 +35,6 @@ DataBatch batch(const QString &instanceName, QList<DataSample> samples, SignalVa
     b.samples = std::move(samples);
     b.latestValues = std::move(latest);
     return b;
-}
-
-ComSignalConfig signalNamed(const QString &name)
-{
-    DataSignalBuilder builder;
-    builder.setName(name).setDataType(DataType::Int16).setDescription(QString()).setUnit(QString());
-    builder.setMinValue(0).setMaxValue(10);
-    ComSignalConfig config;
-    config.dataSignal = builder.build();
-    return config;
 }
 
 // Receives the manager's batches on another thread, as the recording coordinator does.
@@ -181,7 +172,7 @@ private slots:
     {
         QSignalSpy states(m_manager.get(), &ComManager::stateChanged);
         QSignalSpy busy(m_manager.get(), &ComManager::anyInterfaceIsBusyChanged);
-        m_manager->setSignalList("dev", {signalNamed("a")}); // before the instance exists
+        m_manager->setSignalList("dev", {TestSignals::SignalForm(DataType::Int16).range(0, 10).config("a")}); // before the instance exists
 
         m_manager->connectInterface({{"host", "10.0.0.1"}}, "dev", "Test");
         QCOMPARE(takeCalls(m_test),
@@ -429,7 +420,7 @@ private slots:
         QSignalSpy stopped(m_manager.get(), &ComManager::logRunStopped);
         QSignalSpy archived(m_manager.get(), &ComManager::runArchived);
 
-        m_manager->setSignalList("dev", {signalNamed("a"), signalNamed("b")});
+        m_manager->setSignalList("dev", {TestSignals::SignalForm(DataType::Int16).range(0, 10).config("a"), TestSignals::SignalForm(DataType::Int16).range(0, 10).config("b")});
         LoggingConfig config;
         config.enabled = true;
         config.filePath = logRoot.path();
@@ -469,7 +460,7 @@ private slots:
         QCOMPARE(registered.size(), 0); // only once logging is initialised
 
         m_manager->initializeLogging();
-        m_manager->setSignalList("dev", {signalNamed("x"), signalNamed("y")});
+        m_manager->setSignalList("dev", {TestSignals::SignalForm(DataType::Int16).range(0, 10).config("x"), TestSignals::SignalForm(DataType::Int16).range(0, 10).config("y")});
         QCOMPARE(takeCalls(m_test), QStringList({"setSignalList:dev:2"}));
         QCOMPARE(registered.size(), 1);
         const auto registeredSignals = registered.at(0).at(1).value<QList<DataSignal>>();

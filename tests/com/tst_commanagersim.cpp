@@ -1,5 +1,6 @@
 #include "com/commanager.h"
 #include "core/metatypes.h"
+#include "tests/support/pluginfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,19 +16,18 @@ class ComManagerSimTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_root;
+    PluginFolder m_folder;
 
 private slots:
     void initTestCase()
     {
         registerSharedMetaTypes();
-        QVERIFY(QDir(m_root.path()).mkdir("plugins"));
-        QVERIFY(QFile::copy(TANDEMIX_PLUGIN_DIR "/comsim.so", m_root.filePath("plugins/comsim.so")));
+        QVERIFY(m_folder.addProgramPlugin(QStringLiteral("comsim.so")));
     }
 
     void connectDeliverAndDisconnect()
     {
-        ComManager manager(m_root.path());
+        ComManager manager(m_folder.root());
         QTRY_COMPARE(manager.comInterfaceNames(), QStringList({"Simulated"}));
         QSignalSpy batches(&manager, &ComManager::batchReceived);
         QSignalSpy values(&manager, &ComManager::dataReceived);
@@ -51,7 +51,7 @@ private slots:
     // state has been reported, yet disconnectAll must wait until the instance is really idle.
     void disconnectAllWaitsForAConnectStillInFlight()
     {
-        ComManager manager(m_root.path());
+        ComManager manager(m_folder.root());
         QSignalSpy done(&manager, &ComManager::allInterfacesDisconnected);
         QSignalSpy states(&manager, &ComManager::stateChanged);
         manager.setSignalList("Demo", manager.getDefaultSignals("Simulated"));

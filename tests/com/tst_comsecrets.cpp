@@ -1,5 +1,5 @@
 #include "com/comsecrets.h"
-#include "fakesecretstore.h"
+#include "tests/support/fakesecretstore.h"
 #include "tests/support/timerwaits.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
 #include "com/comsecrets.h"
-#include "com/keyringlabel.h"
 #include "com/secretstore.h"
+#include "tests/support/keyringlabel.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>

@@ -1,6 +1,7 @@
 #include "core/complugininterface.h"
 #include "core/metatypes.h"
 #include "core/monotonicclock.h"
+#include "tests/support/testsignals.h"
 #include "tests/support/timerwaits.h"
 
 #include <QElapsedTimer>
@@ -377,10 +378,7 @@ void TestComInterfaceBase::signalsCrossThreads()
     QObject::connect(&com, &Com::ComInterfaceBase::stateChanged, &receiver,
                      [&](const QString &, State state) { receivedState = state; }, Qt::BlockingQueuedConnection);
 
-    ComSignalConfig config;
-    config.dataSignal = DataSignalBuilder().setName(QStringLiteral("t")).setDataType(DataType::Int16)
-                            .setDescription(QString()).build();
-    config.simatic = SimaticSignalConfig{3, 4, 0};
+    const ComSignalConfig config = TestSignals::s7Signal(QStringLiteral("t"), DataType::Int16, 3, 4, 0);
     emit com.signalListChanged(QStringLiteral("a"), {config});
     com.deliver(QStringLiteral("a"), 3);
     com.setState(QStringLiteral("a"), State::Reconnecting); // blocking: everything before it arrived too

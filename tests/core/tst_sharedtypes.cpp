@@ -8,6 +8,7 @@
 #include "core/metatypes.h"
 #include "core/result.h"
 #include "core/sessiondetailsdto.h"
+#include "tests/support/testsignals.h"
 
 #include <QDataStream>
 #include <QJsonDocument>
@@ -19,17 +20,9 @@
 
 namespace {
 
-DataSignal makeSignal(const QString &name, DataType type, double minValue = 0.0, double maxValue = 100.0)
-{
-    return DataSignalBuilder()
-        .setName(name)
-        .setDataType(type)
-        .setDescription(QStringLiteral("Oil temperature"))
-        .setUnit(QStringLiteral("°C"))
-        .setMinValue(minValue)
-        .setMaxValue(maxValue)
-        .build();
-}
+// The signal of most checks here, in the data type each check needs.
+const TestSignals::SignalForm OilTemperature =
+        TestSignals::SignalForm().description(QStringLiteral("Oil temperature")).unit(QStringLiteral("°C")).range(0.0, 100.0);
 
 QJsonObject parse(const char *json)
 {
@@ -129,7 +122,7 @@ void TestSharedTypes::defaultSignal()
     registerSharedMetaTypes();
     const DataSignal none;
     QVERIFY(none.name().isEmpty());
-    QVERIFY(none != makeSignal(QStringLiteral("x"), DataType::Bool, 0.0, 0.0));
+    QVERIFY(none != OilTemperature.typed(DataType::Bool).range(0.0, 0.0).dataSignal(QStringLiteral("x")));
     QCOMPARE(copyByName("DataSignal", none), none);
 
     QByteArray bytes;
@@ -138,7 +131,7 @@ void TestSharedTypes::defaultSignal()
         out << none;
     }
     QDataStream in(bytes);
-    DataSignal streamed = makeSignal(QStringLiteral("x"), DataType::Float32);
+    DataSignal streamed = OilTemperature.typed(DataType::Float32).dataSignal(QStringLiteral("x"));
     in >> streamed;
     QCOMPARE(streamed, none);
     QCOMPARE(DataSignalDto(none).toDataSignal().name(), QString());
@@ -150,29 +143,29 @@ void TestSharedTypes::defaultSignal()
     QCOMPARE(names, (QStringList{"name", "dataType", "valueKind", "description", "unit", "minValue", "maxValue"}));
     const QMetaProperty kind = meta.property(meta.indexOfProperty("valueKind"));
     QCOMPARE(kind.readOnGadget(&none).value<ValueKind>(), ValueKind::Boolean);
-    const DataSignal floating = makeSignal(QStringLiteral("x"), DataType::Float32);
+    const DataSignal floating = OilTemperature.typed(DataType::Float32).dataSignal(QStringLiteral("x"));
     QCOMPARE(kind.readOnGadget(&floating).value<ValueKind>(), ValueKind::Floating);
 }
 
 void TestSharedTypes::signalEqualityWithNaN()
 {
-    const DataSignal a = makeSignal(QStringLiteral("t"), DataType::Float64);
-    QCOMPARE(a, makeSignal(QStringLiteral("t"), DataType::Float64));
-    QVERIFY(a != makeSignal(QStringLiteral("t"), DataType::Float32));
-    QVERIFY(a != makeSignal(QStringLiteral("t"), DataType::Float64, 0.0, 99.0));
+    const DataSignal a = OilTemperature.typed(DataType::Float64).dataSignal(QStringLiteral("t"));
+    QCOMPARE(a, OilTemperature.typed(DataType::Float64).dataSignal(QStringLiteral("t")));
+    QVERIFY(a != OilTemperature.typed(DataType::Float32).dataSignal(QStringLiteral("t")));
+    QVERIFY(a != OilTemperature.typed(DataType::Float64).range(0.0, 99.0).dataSignal(QStringLiteral("t")));
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const DataSignal withNaN = makeSignal(QStringLiteral("t"), DataType::Float64, nan);
+    const DataSignal withNaN = OilTemperature.typed(DataType::Float64).range(nan, 100.0).dataSignal(QStringLiteral("t"));
     const DataSignal copy = withNaN;
-    QVERIFY(!(withNaN == makeSignal(QStringLiteral("t"), DataType::Float64, nan)));
+    QVERIFY(!(withNaN == OilTemperature.typed(DataType::Float64).range(nan, 100.0).dataSignal(QStringLiteral("t"))));
     QVERIFY(!(copy == withNaN));
 }
 
 void TestSharedTypes::signalStreamRoundTrip()
 {
-    const QList<DataSignal> signalList{makeSignal(QStringLiteral("a"), DataType::Bool, 0, 1),
-                                       makeSignal(QStringLiteral("b"), DataType::UInt32, -5, 5e9),
-                                       makeSignal(QString(), DataType::Float64, -1e300, 1e300)};
+    const QList<DataSignal> signalList{OilTemperature.typed(DataType::Bool).range(0, 1).dataSignal(QStringLiteral("a")),
+                                       OilTemperature.typed(DataType::UInt32).range(-5, 5e9).dataSignal(QStringLiteral("b")),
+                                       OilTemperature.typed(DataType::Float64).range(-1e300, 1e300).dataSignal(QString())};
     QByteArray bytes;
     {
         QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -216,7 +209,7 @@ void TestSharedTypes::signalStreamUnknownTypeReadsAsFloat64()
 
 void TestSharedTypes::dtoFromAndToSignal()
 {
-    const DataSignal signal = makeSignal(QStringLiteral("rpm"), DataType::Int32, -10, 8000);
+    const DataSignal signal = OilTemperature.typed(DataType::Int32).range(-10, 8000).dataSignal(QStringLiteral("rpm"));
     const DataSignalDto dto(signal);
     QCOMPARE(dto.id(), -1);
     QVERIFY(dto.customProperties().isEmpty());
@@ -231,7 +224,7 @@ void TestSharedTypes::dtoFromAndToSignal()
 
 void TestSharedTypes::dtoToJson()
 {
-    DataSignalDto dto(makeSignal(QStringLiteral("rpm"), DataType::UInt8, 1, 2));
+    DataSignalDto dto(OilTemperature.typed(DataType::UInt8).range(1, 2).dataSignal(QStringLiteral("rpm")));
     dto.setId(7);
     dto.setCustomProperties(parse(R"({"unit": "1/min", "color": "#ff0000"})"));
     const QJsonObject json = dto.toJson();
@@ -308,7 +301,7 @@ void TestSharedTypes::dtoFromJson()
 void TestSharedTypes::dtoJsonRoundTrip()
 {
     for (int type = 0; type <= 8; ++type) {
-        DataSignalDto original(makeSignal(QStringLiteral("s"), static_cast<DataType>(type), -0.25, 1e12));
+        DataSignalDto original(OilTemperature.typed(static_cast<DataType>(type)).range(-0.25, 1e12).dataSignal(QStringLiteral("s")));
         original.setCustomProperties(parse(R"({"color": "#00ff00", "nested": {"a": [1, 2]}})"));
         // Through text, as the database stores it.
         const QByteArray text = QJsonDocument(original.toJson()).toJson(QJsonDocument::Compact);
@@ -338,7 +331,7 @@ void TestSharedTypes::protocolPartsKeepAbsentApartFromZero()
 
     // A copy travels whole through a QVariant, as it does across queued connections.
     ComSignalConfig full;
-    full.dataSignal = makeSignal(QStringLiteral("level"), DataType::Float32);
+    full.dataSignal = OilTemperature.typed(DataType::Float32).dataSignal(QStringLiteral("level"));
     full.mqtt = MqttSignalConfig{QStringLiteral("plant/level"), QStringLiteral("$.value")};
     full.can = CanSignalConfig{0x101, 8, 16, QStringLiteral("little"), 0.1, std::nullopt};
     full.sim = SimSignalConfig{QStringLiteral("sine"), 100};
@@ -387,7 +380,7 @@ void TestSharedTypes::records()
         com.setPluginType(QStringLiteral("Simulated"));
         com.setInstanceName(QLatin1String(name));
         com.setConfiguration(parse(R"({"updateRate": 20})"));
-        com.setDataSignals({DataSignalDto(makeSignal(QStringLiteral("t"), DataType::Float64))});
+        com.setDataSignals({DataSignalDto(OilTemperature.typed(DataType::Float64).dataSignal(QStringLiteral("t")))});
         interfaces << com;
     }
     SessionDetailsDto session(3, QStringLiteral("Default"), QDateTime::fromSecsSinceEpoch(1), interfaces);
@@ -404,7 +397,7 @@ void TestSharedTypes::records()
         QCOMPARE(com.instanceName(), interfaces.at(i).instanceName());
         QCOMPARE(com.configuration(), interfaces.at(i).configuration());
         QCOMPARE(com.dataSignals().size(), 1);
-        QCOMPARE(com.dataSignals().first().toDataSignal(), makeSignal(QStringLiteral("t"), DataType::Float64));
+        QCOMPARE(com.dataSignals().first().toDataSignal(), OilTemperature.typed(DataType::Float64).dataSignal(QStringLiteral("t")));
     }
     const LoggingConfig arrivedConfig = arrived.loggingConfig();
     QVERIFY(arrivedConfig.enabled);

@@ -6,6 +6,7 @@
 #include "models/graphsignalmanager.h"
 #include "models/realtimedatamodel.h"
 #include "storage/sqlitedataaccess.h"
+#include "tests/support/testsignals.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,16 +51,11 @@ public:
         QList<ComSignalConfig> configs;
         for (const QVariant &entry : signalSpecs) {
             const QVariantMap spec = entry.toMap();
-            ComSignalConfig config;
-            config.dataSignal = DataSignalBuilder()
-                                        .setName(spec.value(QStringLiteral("name")).toString())
-                                        .setDataType(DataType(spec.value(QStringLiteral("dataType"), int(DataType::Float64)).toInt()))
-                                        .setDescription(QString())
-                                        .setUnit(spec.value(QStringLiteral("unit")).toString())
-                                        .setMinValue(spec.value(QStringLiteral("min"), 0.0).toDouble())
-                                        .setMaxValue(spec.value(QStringLiteral("max"), 0.0).toDouble())
-                                        .build();
-            configs.append(config);
+            configs.append(TestSignals::SignalForm(DataType(spec.value(QStringLiteral("dataType"), int(DataType::Float64)).toInt()))
+                                   .unit(spec.value(QStringLiteral("unit")).toString())
+                                   .range(spec.value(QStringLiteral("min"), 0.0).toDouble(),
+                                          spec.value(QStringLiteral("max"), 0.0).toDouble())
+                                   .config(spec.value(QStringLiteral("name")).toString()));
         }
         m_signalLists.insert(interfaceName, configs);
         RealtimeDataModel::instance()->updateInterfaces(m_signalLists);

@@ -4,10 +4,9 @@
 #include "app/backend.h"
 #include "app/sessiondetailsmanager.h"
 #include "com/commanager.h"
-#include "core/metatypes.h"
 #include "models/dashboardmanager.h"
-#include "models/eventlogmodel.h"
-#include "models/realtimedatamodel.h"
+#include "tests/support/artefacts.h"
+#include "tests/support/programwindow.h"
 
 #include <cmath>
 
@@ -15,16 +14,10 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QProcess>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSettings>
 #include <QtTest>
-
-// Every QML module of the program, as the program imports them.
-#include "qmlmoduleimports.h"
 
 // Runs a helper that checks as it goes, and leaves the test function once one of its checks
 // failed, so that the first failure is the one reported.
@@ -38,13 +31,6 @@
 namespace {
 
 const QString demo = QStringLiteral("Demo");
-
-QString artefactPath(const QString &fileName)
-{
-    QDir dir(QStringLiteral(TANDEMIX_ARTEFACT_DIR));
-    dir.mkpath(QStringLiteral("."));
-    return dir.filePath(fileName);
-}
 
 // Searches the visual tree: the tabs of a tab bar are reached only through it.
 QQuickItem *findItem(QQuickItem *root, const QString &name)
@@ -215,7 +201,6 @@ private:
     void clickTab(int index);
     bool focusByClick(QQuickItem *field);
     void typeIntoFocusedField(const QString &text);
-    QObject *singleton(const char *uri, const char *name) const;
     void moveHeld(QPoint from, QPoint to);
     QQuickItem *frameOfType(const QString &type) const;
     QPoint cellCentre(int col, int row, int colSpan, int rowSpan) const;
@@ -226,14 +211,14 @@ private:
     void waitForFrames(int count);
     static QQuickItem *contentOf(QQuickItem *frame);
 
-    std::unique_ptr<QQmlEngine> m_engine;
+    ProgramWindow m_program;
     QPointer<QQuickWindow> m_window;
 };
 
 void TestDashboardWindow::initTestCase()
 {
     // A returning user: no first-run welcome card over the page.
-    QSettings().setValue(QStringLiteral("Onboarding/lastRunVersion"), QStringLiteral("1.1.4"));
+    ProgramWindow::markReturningUser();
     // The first start seeds "Default" with "Demo" and makes it the active session.
     openWindow();
     closeWindow();
@@ -280,16 +265,9 @@ void TestDashboardWindow::resetState()
 
 void TestDashboardWindow::openWindow()
 {
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral(":/tandemix/imports"));
-    RealtimeDataModel::create(m_engine.get(), m_engine.get());
-    EventLogModel::create(m_engine.get(), m_engine.get());
-    QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/tandemix/imports/Tandemix/Main.qml")));
-    QObject *root = component.create();
-    QVERIFY2(root, qPrintable(component.errorString()));
-    m_window = qobject_cast<QQuickWindow *>(root);
-    QVERIFY(m_window);
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    const QString failure = m_program.load();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    m_window = m_program.window();
     QCOMPARE(m_window->size(), QSize(1600, 800));
     m_window->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
@@ -306,8 +284,7 @@ void TestDashboardWindow::openWindow()
 
 void TestDashboardWindow::closeWindow()
 {
-    delete m_window.data();
-    m_engine.reset();
+    m_program.close();
 }
 
 void TestDashboardWindow::restart()
@@ -526,17 +503,6 @@ void TestDashboardWindow::restartBringsTabsActiveDashboardAndBackgroundBack()
     QVERIFY(canvasBackground);
     QCOMPARE(canvasBackground->property("color").value<QColor>(), QColor(0x33, 0x66, 0x99));
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-restart.png"))));
-}
-
-QObject *TestDashboardWindow::singleton(const char *uri, const char *name) const
-{
-    QQmlComponent probe(m_engine.get());
-    probe.setData(QStringLiteral("import QtQml\nimport %1\nQtObject { property QtObject target: %2 }\n")
-                          .arg(QLatin1String(uri), QLatin1String(name))
-                          .toUtf8(),
-                  QUrl());
-    std::unique_ptr<QObject> holder(probe.create());
-    return holder ? holder->property("target").value<QObject *>() : nullptr;
 }
 
 // Moves the pointer in steps from one scene point to another with the button held, as a hand drags.
@@ -1040,13 +1006,6 @@ void TestDashboardWindow::videoWidgetPlaysTheSourceChosenInItsDialog()
 
 int main(int argc, char *argv[])
 {
-    registerSharedMetaTypes();
-    qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Tandemix"));
-    QGuiApplication::setApplicationName(QStringLiteral("Tandemix"));
-    TestDashboardWindow test;
-    return QTest::qExec(&test, argc, argv);
+    return ProgramWindow::exec<TestDashboardWindow>(argc, argv);
 }
 #include "tst_dashboardwindow.moc"

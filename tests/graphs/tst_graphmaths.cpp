@@ -539,6 +539,24 @@ void TestGraphMaths::bulkReplaceIsOneUpdate()
     series.clear();
     QCOMPARE(series.count(), 0);
     QCOMPARE(updates.size(), 3);
+
+    // A swap takes the list's points and hands the previous ones back in it, storage and all: one
+    // update each time, a count change only when the count differs.
+    series.replace(points);
+    QList<QPointF> next = points.mid(1, 10);
+    const QPointF *nextStorage = next.constData();
+    series.swapPoints(next);
+    QVERIFY(series.points().constData() == nextStorage);
+    QCOMPARE(series.points(), points.mid(1, 10));
+    QVERIFY(next.constData() == points.constData());
+    QCOMPARE(updates.size(), 5);
+    QCOMPARE(counts.size(), 4);
+    next = points.mid(11, 10);
+    series.swapPoints(next);
+    QCOMPARE(series.points(), points.mid(11, 10));
+    QCOMPARE(next, points.mid(1, 10));
+    QCOMPARE(updates.size(), 6);
+    QCOMPARE(counts.size(), 4);
 }
 
 void TestGraphMaths::replaceFromQml_data()

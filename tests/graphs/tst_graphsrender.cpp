@@ -1,6 +1,7 @@
 // Draws a graph with OpenGL on a real (virtual) screen, saves the picture as a test artefact and
 // checks that lines, points, the area, the gaps and the axis labels are really there.
 #include "qml/imports/graphs/xyseries.h"
+#include "tests/support/artefacts.h"
 
 #include <QColor>
 #include <QDir>
@@ -68,9 +69,7 @@ void TestGraphsRender::drawsSeriesGapsAndLabels()
     QImage image;
     QTRY_VERIFY_WITH_TIMEOUT((image = m_view.grabWindow(), countPixels(image, plot.toRect(), QColor("#ff3030")) > 0),
                              10000);
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-artifacts");
-    QVERIFY(QDir().mkpath(folder));
-    const QString file = folder + QStringLiteral("/graphs-view.png");
+    const QString file = artefactPath(QStringLiteral("graphs-view.png"));
     QVERIFY(image.save(file));
     qInfo("graph picture saved as %s", qPrintable(QDir::cleanPath(file)));
 

@@ -1,6 +1,6 @@
 #include "log/archivebuilder.h"
 #include "log/recordingpaths.h"
-#include "recordingfixture.h"
+#include "tests/support/recordingfixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,6 +5,8 @@
 #include "core/loggingconfig.h"
 #include "core/metatypes.h"
 #include "log/logmanager.h"
+#include "tests/support/recordingconfig.h"
+#include "tests/support/testsignals.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -77,17 +79,8 @@ int recordOnFullDisk(const QString &root)
     QSignalSpy archiving(manager, &Log::LogManager::archivingChanged);
     QList<DataSignal> columns;
     for (int column = 0; column < Columns; ++column)
-        columns << DataSignalBuilder()
-                           .setName(QStringLiteral("s%1").arg(column))
-                           .setDescription(QStringLiteral("s%1").arg(column))
-                           .setDataType(DataType::Float64)
-                           .build();
-    LoggingConfig config;
-    config.enabled = true;
-    config.filePath = root;
-    config.sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    config.sessionStart = QDateTime::currentDateTimeUtc();
-    config.deviceId = QStringLiteral("host");
+        columns << TestSignals::SignalForm().description(QStringLiteral("%1")).dataSignal(QStringLiteral("s%1").arg(column));
+    LoggingConfig config = recordingInto(root);
     onLogThread([manager, columns, config] {
         manager->addInterface(QStringLiteral("Demo"), columns);
         manager->onLoggerConfigChanged(config);

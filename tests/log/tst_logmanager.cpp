@@ -3,7 +3,8 @@
 #include "log/logmanager.h"
 #include "log/recordingpaths.h"
 #include "log/tdmxreader.h"
-#include "recordingfixture.h"
+#include "tests/support/recordingfixture.h"
+#include "tests/support/testsignals.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,11 +20,6 @@ using Log::ArchiveBuilder;
 using Log::LogManager;
 
 namespace {
-
-DataSignal signalNamed(const QString &name)
-{
-    return DataSignalBuilder().setName(name).setDataType(DataType::Float64).setDescription(name).build();
-}
 
 DataBatch batchOf(const QString &instance, qint64 firstTime, int samples, int values)
 {
@@ -144,7 +140,7 @@ private:
     {
         QList<DataSignal> list;
         for (const QString &n : signalNames)
-            list << signalNamed(n);
+            list << TestSignals::SignalForm().description(QStringLiteral("%1")).dataSignal(n);
         onLogThread([this, name, list] { m_manager->addInterface(name, list); });
     }
     void sendBatch(const DataBatch &batch)

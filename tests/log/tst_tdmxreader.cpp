@@ -1,5 +1,5 @@
 #include "log/tdmxreader.h"
-#include "tdmxtestfile.h"
+#include "tests/log/tdmxtestfile.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -3,7 +3,8 @@
 #include "log/recordingpaths.h"
 #include "log/tdmxreader.h"
 #include "log/tdmxwriter.h"
-#include "tdmxtestfile.h"
+#include "tests/log/tdmxtestfile.h"
+#include "tests/support/testsignals.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>
@@ -26,26 +27,8 @@ namespace {
 
 const QString runId = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
 
-DataSignal makeSignal(const QString &name, DataType type = DataType::Float64, const QString &unit = {},
-                      const QString &description = {}, double min = 0, double max = 1)
-{
-    return DataSignalBuilder()
-        .setName(name)
-        .setDataType(type)
-        .setDescription(description)
-        .setUnit(unit)
-        .setMinValue(min)
-        .setMaxValue(max)
-        .build();
-}
-
-QList<DataSignal> columnsNamed(const QStringList &names)
-{
-    QList<DataSignal> columns;
-    for (const QString &name : names)
-        columns.append(makeSignal(name));
-    return columns;
-}
+// The columns of most recordings here: Float64 from 0 to 1.
+const TestSignals::SignalForm Column = TestSignals::SignalForm().range(0.0, 1.0);
 
 std::unique_ptr<TdmxWriter> makeWriter(const QList<DataSignal> &columns, const QString &logRoot = {},
                                        const QString &interfaceName = QStringLiteral("Demo"))
@@ -214,8 +197,8 @@ void TdmxWriterTest::initTestCase()
 
 void TdmxWriterTest::byteExactTinyRecording()
 {
-    const QList<DataSignal> columns{makeSignal("rpm", DataType::Float32, "1/min", "Motor speed", 0, 3000),
-                                    makeSignal("on", DataType::Bool, "", "", 0, 1)};
+    const QList<DataSignal> columns{TestSignals::SignalForm(DataType::Float32).unit("1/min").description("Motor speed").range(0, 3000).dataSignal("rpm"),
+                                    Column.typed(DataType::Bool).dataSignal("on")};
     QBuffer buffer;
     auto writer = makeWriter(columns, {}, QStringLiteral("Demo Sim #1"));
     buffer.open(QIODevice::WriteOnly);
@@ -295,7 +278,7 @@ void TdmxWriterTest::roundTripEveryDataType()
     QStringList names;
     for (int type = 0; type <= 8; ++type) {
         const QString name = dataTypeToString(DataType(type));
-        columns.append(makeSignal(name, DataType(type)));
+        columns.append(Column.typed(DataType(type)).dataSignal(name));
         names.append(name);
     }
     // The batches name their values in another order, with one unknown name.
@@ -401,7 +384,7 @@ void TdmxWriterTest::blockSizeThreshold()
     QFETCH(QList<int>, batchRows);
     QFETCH(QList<int>, blockRows);
     QBuffer buffer;
-    auto writer = makeWriter(columnsNamed({"v"}));
+    auto writer = makeWriter(Column.dataSignals({"v"}));
     buffer.open(QIODevice::WriteOnly);
     writer->initializeOnDevice(&buffer);
     const qint64 start = writer->bytesWritten();
@@ -432,7 +415,7 @@ void TdmxWriterTest::indexGroupsBlocks()
     QFETCH(int, blocks);
     QFETCH(EntryShapes, entries);
     QBuffer buffer;
-    auto writer = makeWriter(columnsNamed({"v"}));
+    auto writer = makeWriter(Column.dataSignals({"v"}));
     buffer.open(QIODevice::WriteOnly);
     writer->initializeOnDevice(&buffer);
     for (int b = 0; b < blocks; ++b) {
@@ -486,7 +469,7 @@ void TdmxWriterTest::valuesFollowTheirNames()
     QFETCH(QList<double>, values);
     QFETCH(QList<double>, row);
     QBuffer buffer;
-    auto writer = makeWriter(columnsNamed(columns));
+    auto writer = makeWriter(Column.dataSignals(columns));
     buffer.open(QIODevice::WriteOnly);
     writer->initializeOnDevice(&buffer);
     writer->appendBatch(batchOf({{5, values}}), names);
@@ -507,7 +490,7 @@ void TdmxWriterTest::valuesFollowTheirNames()
 void TdmxWriterTest::outOfOrderTimesAreClampedAndReported()
 {
     QBuffer buffer;
-    auto writer = makeWriter(columnsNamed({"v"}));
+    auto writer = makeWriter(Column.dataSignals({"v"}));
     buffer.open(QIODevice::WriteOnly);
     writer->initializeOnDevice(&buffer);
     const qint64 start = writer->bytesWritten();
@@ -544,7 +527,7 @@ void TdmxWriterTest::outOfOrderTimesAreClampedAndReported()
 void TdmxWriterTest::tickWritesBufferedRows()
 {
     QBuffer buffer;
-    auto writer = makeWriter(columnsNamed({"v"}));
+    auto writer = makeWriter(Column.dataSignals({"v"}));
     buffer.open(QIODevice::WriteOnly);
     QSignalSpy sizes(writer.get(), &TdmxWriter::currentFileSizeChanged);
     writer->initializeOnDevice(&buffer);
@@ -560,7 +543,7 @@ void TdmxWriterTest::tickWritesBufferedRows()
 void TdmxWriterTest::disabledWriterAndEmptyRecording()
 {
     QBuffer buffer;
-    auto writer = makeWriter(columnsNamed({"v"}));
+    auto writer = makeWriter(Column.dataSignals({"v"}));
     writer->setEnabled(false);
     buffer.open(QIODevice::WriteOnly);
     writer->initializeOnDevice(&buffer);
@@ -589,7 +572,7 @@ void TdmxWriterTest::fileNamesInRunFolder()
         file.write("keep");
     }
 
-    auto writer = makeWriter(columnsNamed({"v"}), root.path(), QStringLiteral("Demo Sim #1"));
+    auto writer = makeWriter(Column.dataSignals({"v"}), root.path(), QStringLiteral("Demo Sim #1"));
     QSignalSpy created(writer.get(), &TdmxWriter::fileCreated);
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("TdmxWriter: refusing to overwrite existing file .*-000.tdmx\""));
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("TdmxWriter: refusing to overwrite existing file .*-001.tdmx\""));
@@ -636,7 +619,7 @@ void TdmxWriterTest::initializeFailures()
     QFETCH(QString, runIdOverride);
     QFETCH(QString, message);
 
-    auto writer = makeWriter(columnsNamed(columns), logRoot);
+    auto writer = makeWriter(Column.dataSignals(columns), logRoot);
     if (!runIdOverride.isEmpty())
         writer->setRunInfo(runIdOverride, QDateTime::currentDateTime(), QStringLiteral("Demo"), QStringLiteral("h"));
     QSignalSpy errors(writer.get(), &TdmxWriter::errorOccurred);
@@ -670,7 +653,7 @@ void TdmxWriterTest::exhaustedSequenceNumbers()
         if (text.startsWith(QStringLiteral("TdmxWriter: refusing to overwrite existing file")))
             ++refusals;
     });
-    auto writer = makeWriter(columnsNamed({"v"}), root.path(), QStringLiteral("__x__"));
+    auto writer = makeWriter(Column.dataSignals({"v"}), root.path(), QStringLiteral("__x__"));
     QSignalSpy errors(writer.get(), &TdmxWriter::errorOccurred);
     writer->initialize();
     qInstallMessageHandler(previous);
@@ -684,7 +667,7 @@ void TdmxWriterTest::exhaustedSequenceNumbers()
 void TdmxWriterTest::shortWriteOnDeviceStopsWithoutFooter()
 {
     FillingDevice device(2000);
-    auto writer = makeWriter(columnsNamed({"v"}));
+    auto writer = makeWriter(Column.dataSignals({"v"}));
     QSignalSpy errors(writer.get(), &TdmxWriter::errorOccurred);
     writer->initializeOnDevice(&device);
     QCOMPARE(writer->status(), QStringLiteral("Logging"));
@@ -714,7 +697,7 @@ void TdmxWriterTest::shortWriteOnDeviceStopsWithoutFooter()
 void TdmxWriterTest::shortWriteOnFileIsCutBackAndContinues()
 {
     QTemporaryDir root;
-    auto writer = makeWriter(columnsNamed({"v"}), root.path());
+    auto writer = makeWriter(Column.dataSignals({"v"}), root.path());
     QSignalSpy errors(writer.get(), &TdmxWriter::errorOccurred);
     writer->initialize();
     writer->appendBatch(ramp(0, 100), {"v"});
@@ -755,7 +738,7 @@ void TdmxWriterTest::shortWriteOnFileIsCutBackAndContinues()
 void TdmxWriterTest::shortWriteOnHeader()
 {
     QTemporaryDir root;
-    auto writer = makeWriter(columnsNamed({"v"}), root.path());
+    auto writer = makeWriter(Column.dataSignals({"v"}), root.path());
     QSignalSpy errors(writer.get(), &TdmxWriter::errorOccurred);
     QSignalSpy created(writer.get(), &TdmxWriter::fileCreated);
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^TdmxWriter: \"short write on header: "));
@@ -783,7 +766,7 @@ void TdmxWriterTest::failedFsyncIsReported()
     QVERIFY(pipeEnd.open(fds[1], QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle));
     const auto closeReadEnd = qScopeGuard([&] { ::close(fds[0]); });
 
-    auto writer = makeWriter(columnsNamed({"v"}));
+    auto writer = makeWriter(Column.dataSignals({"v"}));
     QSignalSpy errors(writer.get(), &TdmxWriter::errorOccurred);
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^TdmxWriter: \"fsync failed: "));
     writer->initializeOnDevice(&pipeEnd); // a pipe cannot be synced
@@ -811,7 +794,7 @@ void TdmxWriterTest::destructorClosesInOrder()
     QTemporaryDir root;
     QString path;
     {
-        auto writer = makeWriter(columnsNamed({"v"}), root.path());
+        auto writer = makeWriter(Column.dataSignals({"v"}), root.path());
         writer->initialize();
         writer->appendBatch(ramp(0, 10), {"v"});
         path = writer->filePath();

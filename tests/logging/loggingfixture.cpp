@@ -5,8 +5,9 @@
 #include "com/commanager.h"
 #include "core/loggingsession.h"
 #include "log/archivebuilder.h"
-#include "log/recordingfixture.h"
 #include "storage/sqlitedataaccess.h"
+#include "tests/support/artefacts.h"
+#include "tests/support/recordingfixture.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -180,13 +181,10 @@ public:
         return folder;
     }
 
-    /// Saves the window of the item as <build>/test-artifacts/<name>.
+    /// Saves the window of the item as <build>/test-artefacts/<name>.
     Q_INVOKABLE bool saveArtefact(QQuickItem *item, const QString &name)
     {
-        if (!item || !item->window())
-            return false;
-        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-artifacts");
-        return QDir().mkpath(folder) && item->window()->grabWindow().save(folder + QLatin1Char('/') + name);
+        return item && item->window() && item->window()->grabWindow().save(artefactPath(name));
     }
 
     Q_INVOKABLE void emitLoggingEnabledChanged() { emit Backend::instance()->loggingEnabledChanged(); }

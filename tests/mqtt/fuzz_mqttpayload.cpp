@@ -3,6 +3,7 @@
 // must parse again and lead back to a numeric leaf.
 
 #include "plugins/mqtt/mqttpayload.h"
+#include "tests/support/testsignals.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,11 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString path = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(pathLength));
     const QByteArray payload(reinterpret_cast<const char *>(data + 1 + pathLength), qsizetype(size - 1 - pathLength));
 
-    ComSignalConfig withPath;
-    withPath.dataSignal = DataSignalBuilder().setName("p").setDataType(DataType::Float64).setDescription({}).build();
-    withPath.mqtt = MqttSignalConfig{QStringLiteral("t"), path};
-    ComSignalConfig plain = withPath;
-    plain.mqtt = MqttSignalConfig{QStringLiteral("t"), std::nullopt};
+    const ComSignalConfig withPath = TestSignals::mqttSignal(QStringLiteral("p"), QStringLiteral("t"), path);
+    const ComSignalConfig plain = TestSignals::mqttSignal(QStringLiteral("p"), QStringLiteral("t"));
     MqttRouteTable table;
     buildRouteTable(table, {withPath, plain});
     const MqttExtractResult result = extractSignalValues(table, QStringLiteral("t"), payload);

@@ -1,7 +1,10 @@
-#include "mosquittobroker.h"
-#include "sim/threadcount.h"
+#include "tests/mqtt/mosquittobroker.h"
+#include "tests/support/pluginfolder.h"
+#include "tests/support/pluginrecorder.h"
+#include "tests/support/testsignals.h"
+#include "tests/support/threadcount.h"
 
-#include "com/fakesecretstore.h"
+#include "tests/support/fakesecretstore.h"
 
 #include "com/commanager.h"
 #include "com/comsecrets.h"
@@ -16,19 +19,6 @@
 namespace {
 
 const QString Instance = QStringLiteral("Plant");
-
-QString stateName(Enums::ComState state)
-{
-    return QString::fromLatin1(QMetaEnum::fromType<Enums::ComState>().valueToKey(int(state)));
-}
-
-ComSignalConfig mqttSignal(const QString &name, const QString &topic, const std::optional<QString> &path = {})
-{
-    ComSignalConfig config;
-    config.dataSignal = DataSignalBuilder().setName(name).setDataType(DataType::Float64).setDescription({}).build();
-    config.mqtt = MqttSignalConfig{topic, path};
-    return config;
-}
 
 bool runOpenssl(const QStringList &arguments, const QString &folder)
 {
@@ -49,31 +39,15 @@ private slots:
     void initTestCase()
     {
         registerSharedMetaTypes();
-        m_loader.setFileName(QStringLiteral(TANDEMIX_PLUGIN_DIR "/commqtt.so"));
-        QCOMPARE(m_loader.metaData().value(QStringLiteral("className")).toString(), QStringLiteral("MqttCom"));
-        QVERIFY2(m_loader.load(), qPrintable(m_loader.errorString()));
+        const QString failure = loadProgramPlugin(m_loader, QStringLiteral("commqtt.so"), QStringLiteral("MqttCom"));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void init()
     {
         m_plugin.reset(qobject_cast<ComPluginInterface *>(m_loader.instance()));
         QVERIFY(m_plugin);
-        m_states.clear();
-        m_errors.clear();
-        m_diagnostics.clear();
-        m_batches.clear();
-        m_items.clear();
-        auto *plugin = m_plugin.get();
-        connect(plugin, &Com::ComInterfaceBase::stateChanged, this,
-                [this](const QString &, Enums::ComState state) { m_states << stateName(state); });
-        connect(plugin, &Com::ComInterfaceBase::errorOccurred, this,
-                [this](const QString &, const QString &message) { m_errors << message; });
-        connect(plugin, &Com::ComInterfaceBase::diagnosticOccurred, this,
-                [this](const QString &, const QString &message, Enums::NotificationSeverity) { m_diagnostics << message; });
-        connect(plugin, &Com::ComInterfaceBase::dataReceived, this,
-                [this](const QString &, const DataBatch &batch) { m_batches << batch; });
-        connect(plugin, &Com::ComInterfaceBase::discoveryItemFound, this,
-                [this](const QString &, const DiscoveredItem &item) { m_items << item; });
+        m_recorded.record(m_plugin.get());
         QVERIFY(m_plugin->createInstance(Instance));
     }
 
@@ -99,7 +73,7 @@ private slots:
     {
         m_plugin->connect(Instance, {{"brokerUrl", "127.0.0.1"}, {"port", 1}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::ConnectError);
-        QCOMPARE(m_errors, QStringList{"No signals configured — discover and add signals before connecting"});
+        QCOMPARE(m_recorded.errors, QStringList{"No signals configured — discover and add signals before connecting"});
     }
 
     void batchesLiveAndRetainedValues()
@@ -107,41 +81,41 @@ private slots:
         MosquittoBroker broker;
         QVERIFY(broker.start());
         QVERIFY(broker.publish({{"plant/b", "5"}}, true));
-        m_plugin->setSignalList(Instance, {mqttSignal("a", "plant/a"), mqttSignal("b", "plant/b"),
-                                           mqttSignal("w", "plant/#")});
+        m_plugin->setSignalList(Instance, {TestSignals::mqttSignal("a", "plant/a"), TestSignals::mqttSignal("b", "plant/b"),
+                                           TestSignals::mqttSignal("w", "plant/#")});
         m_plugin->connect(Instance, {{"brokerUrl", "127.0.0.1"}, {"port", broker.port()}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
         // Subscribed, it waits; the retained value is the first data.
-        QCOMPARE(m_states, QStringList({"Connecting", "WaitingForData", "Connected"}));
-        QCOMPARE(m_diagnostics.first(), QStringLiteral("Signal 'w': topic 'plant/#' contains a wildcard; a signal needs "
+        QCOMPARE(m_recorded.states, QStringList({"Connecting", "WaitingForData", "Connected"}));
+        QCOMPARE(m_recorded.diagnostics.first().message, QStringLiteral("Signal 'w': topic 'plant/#' contains a wildcard; a signal needs "
                                                        "one exact topic; the signal will not update"));
 
         // The retained value is shown, not recorded.
-        QTRY_COMPARE(m_batches.size(), 1);
-        QVERIFY(m_batches[0].samples.isEmpty());
-        QCOMPARE(m_batches[0].latestValues.at(1), 5.0);
-        QVERIFY(std::isnan(m_batches[0].latestValues.at(0)));
+        QTRY_COMPARE(m_recorded.batches.size(), 1);
+        QVERIFY(m_recorded.batches[0].samples.isEmpty());
+        QCOMPARE(m_recorded.batches[0].latestValues.at(1), 5.0);
+        QVERIFY(std::isnan(m_recorded.batches[0].latestValues.at(0)));
 
         // Two topics in one burst: one sample; the signal without a live value yet is NaN.
         QVERIFY(broker.publish({{"plant/a", "1"}, {"plant/a", "2"}}));
-        QTRY_COMPARE(m_batches.size(), 3);
-        QCOMPARE(m_batches[1].samples.size(), 1);
-        QCOMPARE(m_batches[1].samples[0].values.at(0), 1.0);
-        QVERIFY(std::isnan(m_batches[1].samples[0].values.at(1)));
+        QTRY_COMPARE(m_recorded.batches.size(), 3);
+        QCOMPARE(m_recorded.batches[1].samples.size(), 1);
+        QCOMPARE(m_recorded.batches[1].samples[0].values.at(0), 1.0);
+        QVERIFY(std::isnan(m_recorded.batches[1].samples[0].values.at(1)));
         // One signal twice: the first value is not overwritten but sent at once.
-        QCOMPARE(m_batches[2].samples[0].values.at(0), 2.0);
-        QCOMPARE(m_batches[2].latestValues.at(1), 5.0);
+        QCOMPARE(m_recorded.batches[2].samples[0].values.at(0), 2.0);
+        QCOMPARE(m_recorded.batches[2].latestValues.at(1), 5.0);
 
         QVERIFY(broker.publish({{"plant/a", "3"}, {"plant/b", "4"}}));
-        QTRY_COMPARE(m_batches.last().samples.value(0).values.value(1), 4.0);
-        QCOMPARE(m_batches.last().samples[0].values.at(0), 3.0);
+        QTRY_COMPARE(m_recorded.batches.last().samples.value(0).values.value(1), 4.0);
+        QCOMPARE(m_recorded.batches.last().samples[0].values.at(0), 3.0);
 
         // A list set while connected leaves the running routes alone until the next connect.
-        m_plugin->setSignalList(Instance, {mqttSignal("b", "plant/b"), mqttSignal("a", "plant/a")});
-        const qsizetype before = m_batches.size();
+        m_plugin->setSignalList(Instance, {TestSignals::mqttSignal("b", "plant/b"), TestSignals::mqttSignal("a", "plant/a")});
+        const qsizetype before = m_recorded.batches.size();
         QVERIFY(broker.publish({{"plant/a", "7"}}));
-        QTRY_VERIFY(m_batches.size() > before);
-        QCOMPARE(m_batches.last().samples[0].values.at(0), 7.0);
+        QTRY_VERIFY(m_recorded.batches.size() > before);
+        QCOMPARE(m_recorded.batches.last().samples[0].values.at(0), 7.0);
 
         m_plugin->disconnect(Instance);
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::DisConnected);
@@ -151,64 +125,64 @@ private slots:
     {
         MosquittoBroker broker;
         QVERIFY(broker.start());
-        m_plugin->setSignalList(Instance, {mqttSignal("a", "plant/a", QStringLiteral("v"))});
+        m_plugin->setSignalList(Instance, {TestSignals::mqttSignal("a", "plant/a", QStringLiteral("v"))});
         m_plugin->connect(Instance, {{"brokerUrl", "127.0.0.1"}, {"port", broker.port()}, {"noDataWarningS", 10}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
         QCOMPARE(m_plugin->noDataTimeoutMs(Instance), 10000);
         QVERIFY(broker.publish({{"plant/a", "{\"v\": 2.5}"}}));
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
-        QCOMPARE(m_batches.last().samples[0].values, QList<double>{2.5});
+        QCOMPARE(m_recorded.batches.last().samples[0].values, QList<double>{2.5});
 
         // A hundred unreadable payloads: one warning now, the rest folded into one summary.
         QList<std::pair<QString, QByteArray>> bad;
         for (int i = 0; i < 100; ++i)
             bad.append({"plant/a", "not json " + QByteArray::number(i)});
         QVERIFY(broker.publish(bad));
-        QTRY_COMPARE_WITH_TIMEOUT(m_diagnostics.size(), 2, 20000);
-        QCOMPARE(m_diagnostics[0],
+        QTRY_COMPARE_WITH_TIMEOUT(m_recorded.diagnostics.size(), 2, 20000);
+        QCOMPARE(m_recorded.diagnostics[0].message,
                  QStringLiteral("Payload on topic 'plant/a' is not a JSON object or array (illegal value): not json 0"));
-        QCOMPARE(m_diagnostics[1],
+        QCOMPARE(m_recorded.diagnostics[1].message,
                  QStringLiteral("Payload on topic 'plant/a' is not a JSON object or array (illegal value): not json "
                                 "99 (and 99 more)"));
 
         // Very large payloads are judged like any other.
         QVERIFY(broker.publish({{"plant/a", QByteArray(16 * 1024 * 1024, '\x7f')}}));
         QVERIFY(broker.publish({{"plant/a", "{\"pad\":\"" + QByteArray(16 * 1024 * 1024, 'x') + "\",\"v\":3}"}}));
-        QTRY_COMPARE_WITH_TIMEOUT(m_batches.last().samples[0].values.value(0), 3.0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_recorded.batches.last().samples[0].values.value(0), 3.0, 20000);
         m_plugin->disconnect(Instance);
     }
 
     void unreachableBrokerIsAConnectError()
     {
         const quint16 port = MosquittoBroker::freePort();
-        m_plugin->setSignalList(Instance, {mqttSignal("a", "plant/a")});
+        m_plugin->setSignalList(Instance, {TestSignals::mqttSignal("a", "plant/a")});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("MqttCom::onErrorOccurred"));
         m_plugin->connect(Instance, {{"brokerUrl", "127.0.0.1"}, {"port", port}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::ConnectError);
-        QCOMPARE(m_errors,
+        QCOMPARE(m_recorded.errors,
                  QStringList{QStringLiteral("Could not reach the broker at 127.0.0.1:%1 (Connection refused)").arg(port)});
         QTest::qWait(1500);
-        QCOMPARE(m_states.last(), QStringLiteral("ConnectError"));
-        QVERIFY(!m_states.contains(QStringLiteral("Reconnecting")));
+        QCOMPARE(m_recorded.states.last(), QStringLiteral("ConnectError"));
+        QVERIFY(!m_recorded.states.contains(QStringLiteral("Reconnecting")));
     }
 
     void lostBrokerIsRetried()
     {
         auto broker = std::make_unique<MosquittoBroker>();
         QVERIFY(broker->start());
-        m_plugin->setSignalList(Instance, {mqttSignal("a", "plant/a")});
+        m_plugin->setSignalList(Instance, {TestSignals::mqttSignal("a", "plant/a")});
         m_plugin->connect(Instance, {{"brokerUrl", "127.0.0.1"}, {"port", broker->port()}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("reconnecting in (8|9|10|11)\\d\\d ms \\(attempt 1 \\)"));
         broker->stop();
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::Reconnecting);
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_recorded.errors.isEmpty());
         // Back on the same port: the next attempt finds it.
         QVERIFY(broker->start());
         QTRY_COMPARE_WITH_TIMEOUT(m_plugin->state(Instance), Enums::ComState::WaitingForData, 30000);
         QVERIFY(broker->publish({{"plant/a", "9"}}));
-        QTRY_VERIFY(!m_batches.isEmpty());
-        QCOMPARE(m_batches.last().samples[0].values, QList<double>{9});
+        QTRY_VERIFY(!m_recorded.batches.isEmpty());
+        QCOMPARE(m_recorded.batches.last().samples[0].values, QList<double>{9});
         QCOMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
         m_plugin->disconnect(Instance);
     }
@@ -220,23 +194,23 @@ private slots:
         passwd.start(QStringLiteral("mosquitto_passwd"), {"-c", "-b", broker.path("passwords"), "operator", "right"});
         QVERIFY(passwd.waitForFinished(30000) && passwd.exitCode() == 0);
         QVERIFY(broker.start({QStringLiteral("password_file %1").arg(broker.path("passwords"))}));
-        m_plugin->setSignalList(Instance, {mqttSignal("a", "plant/a")});
+        m_plugin->setSignalList(Instance, {TestSignals::mqttSignal("a", "plant/a")});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("MqttCom::onErrorOccurred"));
         m_plugin->connect(Instance, {{"brokerUrl", "127.0.0.1"},
                                      {"port", broker.port()},
                                      {"username", "operator"},
                                      {"password", "wrong"}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::ConnectError);
-        QCOMPARE(m_errors, QStringList{QStringLiteral("Not authorised to connect to the broker at 127.0.0.1:%1")
+        QCOMPARE(m_recorded.errors, QStringList{QStringLiteral("Not authorised to connect to the broker at 127.0.0.1:%1")
                                            .arg(broker.port())});
 
-        m_errors.clear();
+        m_recorded.errors.clear();
         m_plugin->connect(Instance, {{"brokerUrl", "127.0.0.1"},
                                      {"port", broker.port()},
                                      {"username", "operator"},
                                      {"password", "right"}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_recorded.errors.isEmpty());
         m_plugin->disconnect(Instance);
     }
 
@@ -260,18 +234,18 @@ private slots:
         QVERIFY(broker.start({QStringLiteral("cafile %1").arg(broker.path("ca.pem")),
                               QStringLiteral("certfile %1").arg(broker.path("server.pem")),
                               QStringLiteral("keyfile %1").arg(broker.path("server.key"))}));
-        m_plugin->setSignalList(Instance, {mqttSignal("a", "plant/a")});
+        m_plugin->setSignalList(Instance, {TestSignals::mqttSignal("a", "plant/a")});
         QVariantMap config{{"brokerUrl", "127.0.0.1"}, {"port", broker.port()}, {"tls", "On"}};
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("MqttCom::onErrorOccurred"));
         m_plugin->connect(Instance, config);
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::ConnectError);
-        QCOMPARE(m_errors, QStringList{QStringLiteral("Could not verify the certificate of the broker at 127.0.0.1:%1 "
+        QCOMPARE(m_recorded.errors, QStringList{QStringLiteral("Could not verify the certificate of the broker at 127.0.0.1:%1 "
                                                       "(certificate verify failed). If the broker uses a private or "
                                                       "self-made certificate, choose its CA certificate file")
                                            .arg(broker.port())});
 
-        m_errors.clear();
+        m_recorded.errors.clear();
         QFile notPem(broker.path("not.pem"));
         QVERIFY(notPem.open(QIODevice::WriteOnly));
         notPem.write("hello");
@@ -279,8 +253,8 @@ private slots:
         config["caFile"] = broker.path("not.pem");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("MqttCom::onErrorOccurred"));
         m_plugin->connect(Instance, config);
-        QTRY_COMPARE(m_errors.size(), 1);
-        QCOMPARE(m_errors[0], QStringLiteral("The CA certificate file '%1' could not be read, or holds no PEM "
+        QTRY_COMPARE(m_recorded.errors.size(), 1);
+        QCOMPARE(m_recorded.errors[0], QStringLiteral("The CA certificate file '%1' could not be read, or holds no PEM "
                                              "certificate").arg(broker.path("not.pem")));
 
         config["caFile"] = broker.path("ca.pem");
@@ -289,11 +263,11 @@ private slots:
         m_plugin->disconnect(Instance);
 
         // TLS on the usual plain port: a hint first.
-        m_diagnostics.clear();
+        m_recorded.diagnostics.clear();
         config["port"] = 1883;
         m_plugin->connect(Instance, config);
-        QTRY_VERIFY(!m_diagnostics.isEmpty());
-        QCOMPARE(m_diagnostics.first(),
+        QTRY_VERIFY(!m_recorded.diagnostics.isEmpty());
+        QCOMPARE(m_recorded.diagnostics.first().message,
                  QStringLiteral("TLS is on but the port is 1883. TLS brokers usually listen on 8883"));
         m_plugin->disconnect(Instance);
     }
@@ -302,13 +276,13 @@ private slots:
     {
         MosquittoBroker broker;
         QVERIFY(broker.start());
-        m_plugin->setSignalList(Instance, {mqttSignal("a", "plant/a")});
+        m_plugin->setSignalList(Instance, {TestSignals::mqttSignal("a", "plant/a")});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("MqttCom::onErrorOccurred"));
         m_plugin->connect(Instance, {{"brokerUrl", "127.0.0.1"}, {"port", broker.port()}, {"tls", "On"}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::ConnectError);
-        QCOMPARE(m_errors.size(), 1);
-        QVERIFY2(m_errors[0].startsWith(QStringLiteral("The broker at 127.0.0.1:%1 did not answer TLS (").arg(broker.port())),
-                 qPrintable(m_errors[0]));
+        QCOMPARE(m_recorded.errors.size(), 1);
+        QVERIFY2(m_recorded.errors[0].startsWith(QStringLiteral("The broker at 127.0.0.1:%1 did not answer TLS (").arg(broker.port())),
+                 qPrintable(m_recorded.errors[0]));
     }
 
     void outOfRangePortIsRefused_data()
@@ -325,29 +299,28 @@ private slots:
         // Never wrapped round to another port (70000 would be 4464): refused before any connect.
         QFETCH(QVariant, port);
         QFETCH(QString, error);
-        m_plugin->setSignalList(Instance, {mqttSignal("a", "plant/a")});
+        m_plugin->setSignalList(Instance, {TestSignals::mqttSignal("a", "plant/a")});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("MqttCom::onErrorOccurred"));
         m_plugin->connect(Instance, {{"brokerUrl", "127.0.0.1"}, {"port", port}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::ConnectError);
-        QCOMPARE(m_errors, QStringList{error});
-        QVERIFY(!m_states.contains(QStringLiteral("Connecting")));
+        QCOMPARE(m_recorded.errors, QStringList{error});
+        QVERIFY(!m_recorded.states.contains(QStringLiteral("Connecting")));
     }
 
     void brokerRestartSaysAgainOnlyAfterData()
     {
         auto broker = std::make_unique<MosquittoBroker>();
         QVERIFY(broker->start());
-        QTemporaryDir root;
-        QVERIFY(QDir(root.path()).mkdir(QStringLiteral("plugins")));
-        QVERIFY(QFile::copy(QStringLiteral(TANDEMIX_PLUGIN_DIR "/commqtt.so"), root.filePath("plugins/commqtt.so")));
-        auto manager = std::make_unique<Com::ComManager>(root.path());
+        PluginFolder folder;
+        QVERIFY(folder.addProgramPlugin(QStringLiteral("commqtt.so")));
+        auto manager = std::make_unique<Com::ComManager>(folder.root());
         QTRY_VERIFY(manager->comInterfaceNames().contains(QStringLiteral("MQTT")));
         QSignalSpy batches(manager.get(), &Com::ComManager::batchReceived);
         // Each notice with the number of batches that had arrived when it was shown.
         QList<std::pair<QString, qsizetype>> notices;
         connect(manager.get(), &Com::ComManager::linkNotification, this,
                 [&](const QString &, const QString &message) { notices.append({message, batches.size()}); });
-        manager->setSignalList("Line", {mqttSignal("a", "plant/a")});
+        manager->setSignalList("Line", {TestSignals::mqttSignal("a", "plant/a")});
         manager->connectInterface({{"brokerUrl", "127.0.0.1"}, {"port", broker->port()}}, "Line",
                                   QStringLiteral("MQTT"));
         QTRY_COMPARE(manager->comState("Line"), Enums::ComState::WaitingForData);
@@ -381,13 +354,13 @@ private slots:
         // Whether the repeat is held back depends on when the link handles it; tst_mqttdiscovery checks
         // the throttle on a clock of its own.
         QVERIFY(broker.publish({{"plant/line1", "{\"a\":1,\"b\":2,\"c\":\"x\"}"}, {"plant/line1", "{\"a\":5}"}}));
-        QTRY_COMPARE(m_items.size(), 2);
-        QCOMPARE(m_items[0].label, QStringLiteral("plant/line1.a"));
-        QCOMPARE(m_items[0].key, QStringLiteral("plant/line1\na"));
-        QCOMPARE(m_items[0].preview, QStringLiteral("1"));
-        QCOMPARE(m_items[1].label, QStringLiteral("plant/line1.b"));
-        QCOMPARE(m_items[1].mqtt->jsonPath, QStringLiteral("b"));
-        QVERIFY(!m_items[1].mqtt->retained);
+        QTRY_COMPARE(m_recorded.discovered.size(), 2);
+        QCOMPARE(m_recorded.discovered[0].label, QStringLiteral("plant/line1.a"));
+        QCOMPARE(m_recorded.discovered[0].key, QStringLiteral("plant/line1\na"));
+        QCOMPARE(m_recorded.discovered[0].preview, QStringLiteral("1"));
+        QCOMPARE(m_recorded.discovered[1].label, QStringLiteral("plant/line1.b"));
+        QCOMPARE(m_recorded.discovered[1].mqtt->jsonPath, QStringLiteral("b"));
+        QVERIFY(!m_recorded.discovered[1].mqtt->retained);
         m_plugin->stopDiscovery(Instance);
         QCOMPARE(m_plugin->state(Instance), Enums::ComState::DisConnected);
     }
@@ -410,15 +383,14 @@ private slots:
                             [&resolved](const QVariantMap &config, const QString &) { resolved = config; });
         QTRY_VERIFY(!resolved.isEmpty());
 
-        QTemporaryDir root;
-        QVERIFY(QDir(root.path()).mkdir(QStringLiteral("plugins")));
-        QVERIFY(QFile::copy(QStringLiteral(TANDEMIX_PLUGIN_DIR "/commqtt.so"), root.filePath("plugins/commqtt.so")));
+        PluginFolder folder;
+        QVERIFY(folder.addProgramPlugin(QStringLiteral("commqtt.so")));
         const int threadsBefore = processThreadCount();
-        auto manager = std::make_unique<Com::ComManager>(root.path());
+        auto manager = std::make_unique<Com::ComManager>(folder.root());
         QTRY_VERIFY(manager->comInterfaceNames().contains(QStringLiteral("MQTT")));
         QSignalSpy batches(manager.get(), &Com::ComManager::batchReceived);
         QSignalSpy frames(manager.get(), &Com::ComManager::rawDataReceived);
-        manager->setSignalList("Line", {mqttSignal("a", "plant/a")});
+        manager->setSignalList("Line", {TestSignals::mqttSignal("a", "plant/a")});
         manager->connectInterface(resolved, "Line", QStringLiteral("MQTT"));
         QTRY_COMPARE(manager->comState("Line"), Enums::ComState::WaitingForData);
         broker.setPublisherLogin("operator", "s3cret");
@@ -433,11 +405,7 @@ private slots:
 private:
     QPluginLoader m_loader;
     std::unique_ptr<ComPluginInterface> m_plugin;
-    QStringList m_states;
-    QStringList m_errors;
-    QStringList m_diagnostics;
-    QList<DataBatch> m_batches;
-    QList<DiscoveredItem> m_items;
+    PluginRecorder m_recorded;
 };
 
 QTEST_GUILESS_MAIN(MqttBrokerTest)

@@ -1,5 +1,5 @@
 // The discovery throttle of one broker link, on a clock the test moves, against a private mosquitto broker.
-#include "mosquittobroker.h"
+#include "tests/mqtt/mosquittobroker.h"
 #include "mqttconnection.h"
 
 #include "core/metatypes.h"

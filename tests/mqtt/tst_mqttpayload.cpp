@@ -1,5 +1,6 @@
 #include "mqttconnection.h"
 #include "mqttpayload.h"
+#include "tests/support/testsignals.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,15 +8,6 @@
 #include <QTest>
 
 namespace {
-
-ComSignalConfig mqttSignal(const QString &name, const std::optional<QString> &topic,
-                           const std::optional<QString> &path = std::nullopt)
-{
-    ComSignalConfig config;
-    config.dataSignal = DataSignalBuilder().setName(name).setDataType(DataType::Float64).setDescription({}).build();
-    config.mqtt = MqttSignalConfig{topic, path};
-    return config;
-}
 
 // "k:name", "i:3" per step.
 QStringList describe(const QList<JsonPathSegment> &segments)
@@ -89,9 +81,9 @@ private slots:
     void routeTable()
     {
         MqttRouteTable table;
-        buildRouteTable(table, {mqttSignal("a", "plant/t"), mqttSignal("none", std::nullopt),
-                                mqttSignal("wild", "plant/+"), mqttSignal("bad", "plant/j", QStringLiteral(" a.. ")),
-                                mqttSignal("j", "plant/j", QStringLiteral(" $.v "))});
+        buildRouteTable(table, {TestSignals::mqttSignal("a", "plant/t"), TestSignals::mqttSignal("none", std::nullopt),
+                                TestSignals::mqttSignal("wild", "plant/+"), TestSignals::mqttSignal("bad", "plant/j", QStringLiteral(" a.. ")),
+                                TestSignals::mqttSignal("j", "plant/j", QStringLiteral(" $.v "))});
         QCOMPARE(table.signalCount, 5);
         QCOMPARE(table.routes.size(), 2);
         QCOMPARE(table.routes.value("plant/j").first().signalIndex, 4);
@@ -159,7 +151,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, message);
         MqttRouteTable table;
-        buildRouteTable(table, {mqttSignal("s", "t", path == "-" ? std::nullopt : std::optional<QString>(path))});
+        buildRouteTable(table, {TestSignals::mqttSignal("s", "t", path == "-" ? std::nullopt : std::optional<QString>(path))});
         const MqttExtractResult result = extractSignalValues(table, "t", payload);
         if (value.isEmpty()) {
             QVERIFY(result.values.isEmpty());
@@ -179,8 +171,8 @@ private slots:
     void oneParsePerMessage()
     {
         MqttRouteTable table;
-        buildRouteTable(table, {mqttSignal("plain", "t"), mqttSignal("a", "t", QStringLiteral("a")),
-                                mqttSignal("b", "t", QStringLiteral("b"))});
+        buildRouteTable(table, {TestSignals::mqttSignal("plain", "t"), TestSignals::mqttSignal("a", "t", QStringLiteral("a")),
+                                TestSignals::mqttSignal("b", "t", QStringLiteral("b"))});
         MqttExtractResult result = extractSignalValues(table, "t", "5");
         QCOMPARE(result.values.size(), 1);
         QCOMPARE(result.diagnostics.size(), 1);

@@ -3,6 +3,7 @@
 // inside the bytes given, and every decoded value inside its block.
 #include "plugins/s7/s7answer.h"
 #include "plugins/s7/s7readplan.h"
+#include "tests/support/testsignals.h"
 
 #include "core/datatype.h"
 
@@ -63,12 +64,7 @@ void checkPlan(const quint8 *data, std::size_t size)
         const quint8 flags = size > 1 ? data[1] : 0;
         data += size > 1 ? 2 : 1;
         size -= size > 1 ? 2 : 1;
-        ComSignalConfig signal;
-        signal.dataSignal = DataSignalBuilder()
-                                .setName(QStringLiteral("s"))
-                                .setDataType(DataType(type))
-                                .setDescription(QString())
-                                .build();
+        ComSignalConfig signal = TestSignals::signalConfig(QStringLiteral("s"), DataType(type));
         SimaticSignalConfig address;
         if (flags & 1)
             address.dbNumber = readInt(data, size);

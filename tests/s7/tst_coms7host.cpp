@@ -1,5 +1,5 @@
-#include "s7signals.h"
-#include "s7testserver.h"
+#include "tests/s7/s7testserver.h"
+#include "tests/support/pluginfolder.h"
 
 #include "com/commanager.h"
 #include "core/metatypes.h"
@@ -18,10 +18,8 @@ private slots:
     void initTestCase()
     {
         registerSharedMetaTypes();
-        QVERIFY(m_root.isValid());
-        QVERIFY(QDir(m_root.path()).mkdir(QStringLiteral("plugins")));
-        QVERIFY(QFile::copy(QStringLiteral(TANDEMIX_PLUGIN_DIR "/coms7.so"),
-                            m_root.filePath(QStringLiteral("plugins/coms7.so"))));
+        QVERIFY(m_folder.isValid());
+        QVERIFY(m_folder.addProgramPlugin(QStringLiteral("coms7.so")));
         QVERIFY2(m_server.start({QStringLiteral("1:14")}), qPrintable(m_server.error()));
         QVERIFY(m_server.command(QStringLiteral("write 1 0 00070000000000000000c1200000")));
     }
@@ -37,7 +35,7 @@ private slots:
             {"name": "temperature", "dataType": "float32", "db": 1, "byteOffset": 10, "unit": "degC"}]})");
         file.close();
 
-        Com::ComManager manager(m_root.path());
+        Com::ComManager manager(m_folder.root());
         QTRY_VERIFY(manager.comInterfaceNames().contains(QStringLiteral("Simatic S7")));
         QSignalSpy batches(&manager, &Com::ComManager::batchReceived);
         QSignalSpy latest(&manager, &Com::ComManager::dataReceived);
@@ -58,7 +56,7 @@ private slots:
 
     void interfaceWithoutSignalsEndsInConnectError()
     {
-        Com::ComManager manager(m_root.path());
+        Com::ComManager manager(m_folder.root());
         QTRY_VERIFY(manager.comInterfaceNames().contains(QStringLiteral("Simatic S7")));
         QSignalSpy errors(&manager, &Com::ComManager::errorOccurred);
         manager.connectInterface({{"ipAddress", "127.0.0.1"}, {"port", m_server.port()}}, QStringLiteral("Empty"),
@@ -71,7 +69,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_root;
+    PluginFolder m_folder;
     S7TestServer m_server;
 };
 

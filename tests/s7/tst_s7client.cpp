@@ -1,5 +1,5 @@
-#include "s7testserver.h"
-#include "scriptedpeer.h"
+#include "tests/s7/s7testserver.h"
+#include "tests/s7/scriptedpeer.h"
 
 #include "plugins/s7/s7answer.h"
 #include "plugins/s7/s7client.h"

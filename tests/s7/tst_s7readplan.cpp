@@ -1,8 +1,7 @@
-#include "s7signals.h"
-
 #include "plugins/s7/s7errorcodes.h"
 #include "plugins/s7/s7messages.h"
 #include "plugins/s7/s7readplan.h"
+#include "tests/support/testsignals.h"
 
 #include <QtTest>
 
@@ -10,6 +9,7 @@
 #include <limits>
 
 using Blocks = QList<S7ReadBlock>;
+using TestSignals::s7Signal;
 using Mappings = QList<S7ValueMapping>;
 
 // The pure parts of the S7 plug-in: read plan, value decoding, error classification and messages.

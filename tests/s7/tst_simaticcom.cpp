@@ -1,6 +1,7 @@
-#include "s7signals.h"
-#include "s7testserver.h"
-#include "scriptedpeer.h"
+#include "tests/s7/s7testserver.h"
+#include "tests/s7/scriptedpeer.h"
+#include "tests/support/pluginrecorder.h"
+#include "tests/support/testsignals.h"
 
 #include "plugins/s7/simaticcom.h"
 #include "plugins/s7/simaticconnection.h"
@@ -13,12 +14,9 @@
 #include <cmath>
 #include <memory>
 
-namespace {
+using TestSignals::s7Signal;
 
-QString stateName(Enums::ComState state)
-{
-    return QString::fromLatin1(QMetaEnum::fromType<Enums::ComState>().valueToKey(int(state)));
-}
+namespace {
 
 // Int16 at DB1 byte 0 and Float32 at DB1 byte 10: one read of 14 bytes.
 QList<ComSignalConfig> db1Signals()
@@ -48,12 +46,7 @@ private slots:
     void init()
     {
         m_plugin = std::make_unique<SimaticCom>();
-        m_states.clear();
-        m_errors.clear();
-        connect(m_plugin.get(), &Com::ComInterfaceBase::stateChanged, this,
-                [this](const QString &, Enums::ComState state) { m_states << stateName(state); });
-        connect(m_plugin.get(), &Com::ComInterfaceBase::errorOccurred, this,
-                [this](const QString &, const QString &message) { m_errors << message; });
+        m_recorded.record(m_plugin.get());
         QVERIFY(m_plugin->createInstance(QStringLiteral("plc")));
     }
 
@@ -153,7 +146,7 @@ private slots:
         QCOMPARE(bytes.size(), 14);
         QCOMPARE(bytes.left(2), QByteArray::fromHex("fffe"));
         QCOMPARE(bytes.mid(10), QByteArray::fromHex("3fc00000"));
-        QCOMPARE(m_states.mid(0, 3), (QStringList{"Connecting", "WaitingForData", "Connected"}));
+        QCOMPARE(m_recorded.states.mid(0, 3), (QStringList{"Connecting", "WaitingForData", "Connected"}));
 
         // Every read the server served was the one block, once per poll (its reports may lag).
         QStringList reads;
@@ -165,7 +158,7 @@ private slots:
     {
         m_plugin->connect(QStringLiteral("plc"), serverConfig(20));
         QTRY_COMPARE(m_plugin->state(QStringLiteral("plc")), Enums::ComState::ConnectError);
-        QCOMPARE(m_errors, (QStringList{"No signals configured \u2014 import a schema file first",
+        QCOMPARE(m_recorded.errors, (QStringList{"No signals configured \u2014 import a schema file first",
                                         "No signals with S7 addressing (db + byteOffset) \u2014 nothing to read"}));
     }
 
@@ -178,10 +171,10 @@ private slots:
         m_plugin->connect(QStringLiteral("plc"), {{"ipAddress", "127.0.0.1"}, {"port", 1102}, {"pollInterval", 20}});
         QTRY_COMPARE_WITH_TIMEOUT(m_plugin->state(QStringLiteral("plc")), Enums::ComState::ConnectError, 15000);
         QVERIFY(timer.elapsed() >= 4000); // tries at about 0, 2 and 4 s
-        QCOMPARE(m_states, (QStringList{"Connecting", "ConnectError"}));
+        QCOMPARE(m_recorded.states, (QStringList{"Connecting", "ConnectError"}));
         // The error is reported right after the state; both cross threads, so it may come a moment later.
-        QTRY_COMPARE(m_errors.size(), 1);
-        QVERIFY(m_errors[0].startsWith("Could not reach the PLC at 127.0.0.1:1102. Check the IP address, "));
+        QTRY_COMPARE(m_recorded.errors.size(), 1);
+        QVERIFY(m_recorded.errors[0].startsWith("Could not reach the PLC at 127.0.0.1:1102. Check the IP address, "));
         QVERIFY(batches.isEmpty());
     }
 
@@ -198,8 +191,8 @@ private slots:
         QTRY_COMPARE(m_plugin->state(QStringLiteral("plc")), Enums::ComState::ConnectError);
         QCOMPARE(batches.size(), 0);
         QCOMPARE(frames.size(), 0);
-        QCOMPARE(m_errors.size(), 1);
-        QVERIFY(m_errors[0].startsWith("DB3 bytes 10-15 are outside the data block. "));
+        QCOMPARE(m_recorded.errors.size(), 1);
+        QVERIFY(m_recorded.errors[0].startsWith("DB3 bytes 10-15 are outside the data block. "));
     }
 
     void droppedLinkSendsNoInventedSample()
@@ -213,7 +206,7 @@ private slots:
         m_plugin->setSignalList(QStringLiteral("plc"), db1Signals());
         m_plugin->connect(QStringLiteral("plc"), {{"ipAddress", "127.0.0.1"}, {"port", peer.port()}});
         QTRY_COMPARE(m_plugin->state(QStringLiteral("plc")), Enums::ComState::Reconnecting);
-        QCOMPARE(m_states, (QStringList{"Connecting", "WaitingForData", "Connected", "Reconnecting"}));
+        QCOMPARE(m_recorded.states, (QStringList{"Connecting", "WaitingForData", "Connected", "Reconnecting"}));
         QCOMPARE(batches.size(), 3);
         QCOMPARE(frames.size(), 3);
         QCOMPARE(batches.last().at(1).value<DataBatch>().samples.constFirst().values.at(0), -2.0);
@@ -240,13 +233,13 @@ private slots:
         if (action == QLatin1String("disconnect")) {
             m_plugin->disconnect(QStringLiteral("plc"));
             QTRY_COMPARE(m_plugin->state(QStringLiteral("plc")), Enums::ComState::DisConnected);
-            QCOMPARE(m_states.mid(m_states.size() - 2), (QStringList{"DisConnecting", "DisConnected"}));
+            QCOMPARE(m_recorded.states.mid(m_recorded.states.size() - 2), (QStringList{"DisConnecting", "DisConnected"}));
         } else if (action == QLatin1String("remove")) {
             QVERIFY(m_plugin->removeInstance(QStringLiteral("plc")));
         } else {
             m_plugin.reset();
         }
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_recorded.errors.isEmpty());
     }
 
     void outOfRangePortIsRefused()
@@ -254,7 +247,7 @@ private slots:
         m_plugin->setSignalList(QStringLiteral("plc"), db1Signals());
         m_plugin->connect(QStringLiteral("plc"), {{"ipAddress", "127.0.0.1"}, {"port", 70000}});
         QTRY_COMPARE(m_plugin->state(QStringLiteral("plc")), Enums::ComState::ConnectError);
-        QTRY_COMPARE(m_errors, QStringList{"Port 70000 is out of range: use a port from 1 to 65535"});
+        QTRY_COMPARE(m_recorded.errors, QStringList{"Port 70000 is out of range: use a port from 1 to 65535"});
     }
 
     void outOfRangeAddressIsSaidOnce()
@@ -268,7 +261,7 @@ private slots:
         const QList<double> values = batches.last().at(1).value<DataBatch>().samples.constFirst().values;
         QVERIFY(std::isnan(values.at(0)) && std::isnan(values.at(2)));
         QCOMPARE(values.at(1), -2.0);
-        QCOMPARE(m_errors,
+        QCOMPARE(m_recorded.errors,
                  (QStringList{"Signal \"far\" has an S7 address outside DB 1-65535, bytes 0-65535; it will not update",
                               "Signal \"db0\" has an S7 address outside DB 1-65535, bytes 0-65535; it will not update"}));
     }
@@ -281,11 +274,11 @@ private slots:
         QTRY_VERIFY(batches.size() >= 3);
         QVERIFY(m_server.command(QStringLiteral("stop")));
         QTRY_COMPARE(m_plugin->state(QStringLiteral("plc")), Enums::ComState::Reconnecting);
-        m_states.clear();
+        m_recorded.states.clear();
         QVERIFY(m_server.command(QStringLiteral("start")));
         QTRY_COMPARE_WITH_TIMEOUT(m_plugin->state(QStringLiteral("plc")), Enums::ComState::Connected, 20000);
-        QCOMPARE(m_states, (QStringList{"WaitingForData", "Connected"}));
-        QVERIFY(m_errors.isEmpty());
+        QCOMPARE(m_recorded.states, (QStringList{"WaitingForData", "Connected"}));
+        QVERIFY(m_recorded.errors.isEmpty());
     }
 
     // A disconnect right behind a connect stops the start the idle worker had queued; what that start
@@ -297,15 +290,15 @@ private slots:
         QTRY_COMPARE(m_plugin->state(QStringLiteral("plc")), Enums::ComState::Connected);
         m_plugin->disconnect(QStringLiteral("plc"));
         QTRY_COMPARE(m_plugin->state(QStringLiteral("plc")), Enums::ComState::DisConnected);
-        m_states.clear();
+        m_recorded.states.clear();
         m_plugin->connect(QStringLiteral("plc"), serverConfig(20));
         m_plugin->disconnect(QStringLiteral("plc"));
         // The reports of the stopped start were queued before this connect's.
         m_plugin->connect(QStringLiteral("plc"), serverConfig(20));
         QTRY_COMPARE(m_plugin->state(QStringLiteral("plc")), Enums::ComState::Connected);
-        QCOMPARE(m_states, (QStringList{"Connecting", "DisConnecting", "DisConnected", "Connecting", "WaitingForData",
+        QCOMPARE(m_recorded.states, (QStringList{"Connecting", "DisConnecting", "DisConnected", "Connecting", "WaitingForData",
                                         "Connected"}));
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_recorded.errors.isEmpty());
     }
 
     // A disconnect that reaches the connection before its new worker asked for its first start
@@ -340,8 +333,7 @@ private:
 
     S7TestServer m_server;
     std::unique_ptr<SimaticCom> m_plugin;
-    QStringList m_states;
-    QStringList m_errors;
+    PluginRecorder m_recorded;
 };
 
 QTEST_GUILESS_MAIN(SimaticComTest)

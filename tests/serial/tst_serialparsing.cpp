@@ -1,5 +1,6 @@
 #include "seriallineparser.h"
 #include "signalreconciler.h"
+#include "tests/support/testsignals.h"
 
 #include <QTest>
 
@@ -9,22 +10,8 @@ namespace {
 
 using Kind = SerialLineParser::LineKind;
 using Discovery = SerialLineParser::ColumnDiscovery;
-
-ComSignalConfig signalNamed(const QString &name, const QString &unit = {})
-{
-    ComSignalConfig config;
-    config.dataSignal =
-        DataSignalBuilder().setName(name).setDataType(DataType::Int16).setDescription({}).setUnit(unit).build();
-    return config;
-}
-
-QList<ComSignalConfig> signalsNamed(const QStringList &names)
-{
-    QList<ComSignalConfig> list;
-    for (const QString &name : names)
-        list.append(signalNamed(name));
-    return list;
-}
+using TestSignals::SignalForm;
+using TestSignals::signalList;
 
 QStringList namesOf(const QList<ComSignalConfig> &list)
 {
@@ -106,7 +93,7 @@ private slots:
         previous.portName = "old";
         previous.baudRate = 300;
         previous.parity = 2;
-        previous.comSignals = signalsNamed({"x"});
+        previous.comSignals = signalList({"x"}, DataType::Int16);
         const SerialConfigData config = applySerialConfigValues(previous, values);
         QCOMPARE(config.instanceName, QStringLiteral("A"));
         QCOMPARE(config.comSignals.size(), 1);
@@ -417,7 +404,7 @@ private slots:
         QFETCH(QStringList, result);
         QFETCH(QStringList, notes);
 
-        const ReconcileResult merged = reconcileSignals(columns, signalsNamed(configured));
+        const ReconcileResult merged = reconcileSignals(columns, signalList(configured, DataType::Int16));
         QCOMPARE(namesOf(merged.comSignals), result);
         QStringList seenNotes;
         for (const ReconcileNote &note : merged.notes) {
@@ -430,9 +417,9 @@ private slots:
 
     void configuredSignalsAreKeptWholeAndNewOnesGetDefaults()
     {
-        const ReconcileResult merged = reconcileSignals({"temp", "Flow"}, {signalNamed("Temp", "degC")});
+        const ReconcileResult merged = reconcileSignals({"temp", "Flow"}, {SignalForm(DataType::Int16).unit("degC").config("Temp")});
         QCOMPARE(merged.comSignals.size(), 2);
-        QCOMPARE(merged.comSignals[0], signalNamed("Temp", "degC"));
+        QCOMPARE(merged.comSignals[0], SignalForm(DataType::Int16).unit("degC").config("Temp"));
         const DataSignal added = merged.comSignals[1].dataSignal;
         QCOMPARE(added.name(), QStringLiteral("Flow"));
         QCOMPARE(added.dataType(), DataType::Float64);

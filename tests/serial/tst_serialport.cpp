@@ -1,5 +1,8 @@
-#include "pseudoterminal.h"
-#include "sim/threadcount.h"
+#include "tests/serial/pseudoterminal.h"
+#include "tests/support/pluginfolder.h"
+#include "tests/support/pluginrecorder.h"
+#include "tests/support/testsignals.h"
+#include "tests/support/threadcount.h"
 
 #include "com/commanager.h"
 #include "core/complugininterface.h"
@@ -13,25 +16,6 @@ namespace {
 
 const QString Instance = QStringLiteral("Bench");
 
-QString stateName(Enums::ComState state)
-{
-    return QString::fromLatin1(QMetaEnum::fromType<Enums::ComState>().valueToKey(int(state)));
-}
-
-ComSignalConfig signalNamed(const QString &name)
-{
-    ComSignalConfig config;
-    config.dataSignal =
-        DataSignalBuilder().setName(name).setDataType(DataType::Float64).setDescription({}).build();
-    return config;
-}
-
-struct Diagnostic
-{
-    QString message;
-    Enums::NotificationSeverity severity;
-};
-
 } // namespace
 
 // The built comserial.so driven through the base class, as the host does, reading a pseudo-terminal.
@@ -43,9 +27,8 @@ private slots:
     void initTestCase()
     {
         registerSharedMetaTypes();
-        m_loader.setFileName(QStringLiteral(TANDEMIX_PLUGIN_DIR "/comserial.so"));
-        QCOMPARE(m_loader.metaData().value(QStringLiteral("className")).toString(), QStringLiteral("SerialCom"));
-        QVERIFY2(m_loader.load(), qPrintable(m_loader.errorString()));
+        const QString failure = loadProgramPlugin(m_loader, QStringLiteral("comserial.so"), QStringLiteral("SerialCom"));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         m_threadsBefore = processThreadCount();
     }
 
@@ -53,35 +36,13 @@ private slots:
     {
         m_plugin.reset(qobject_cast<ComPluginInterface *>(m_loader.instance()));
         QVERIFY(m_plugin);
-        m_states.clear();
-        m_errors.clear();
-        m_diagnostics.clear();
+        m_recorded.record(m_plugin.get());
         m_samples.clear();
-        m_frames.clear();
-        m_lists.clear();
-        auto *plugin = m_plugin.get();
-        connect(plugin, &Com::ComInterfaceBase::stateChanged, this,
-                [this](const QString &, Enums::ComState state) { m_states << stateName(state); });
-        connect(plugin, &Com::ComInterfaceBase::errorOccurred, this,
-                [this](const QString &, const QString &message) { m_errors << message; });
-        connect(plugin, &Com::ComInterfaceBase::diagnosticOccurred, this,
-                [this](const QString &, const QString &message, Enums::NotificationSeverity severity) {
-                    m_diagnostics.append({message, severity});
-                });
-        connect(plugin, &Com::ComInterfaceBase::dataReceived, this, [this](const QString &name, const DataBatch &batch) {
+        connect(m_plugin.get(), &Com::ComInterfaceBase::dataReceived, this, [this](const QString &name, const DataBatch &batch) {
             QCOMPARE(name, Instance);
             QCOMPARE(batch.samples.size(), 1);
             m_samples.append(batch.samples.first().values);
         });
-        connect(plugin, &Com::ComInterfaceBase::rawDataReceived, this,
-                [this](const QString &, const RawFrame &frame) { m_frames << frame.bytes; });
-        connect(plugin, &Com::ComInterfaceBase::signalListChanged, this,
-                [this](const QString &, const QList<ComSignalConfig> &list) {
-                    QStringList names;
-                    for (const ComSignalConfig &config : list)
-                        names << config.dataSignal.name();
-                    m_lists << names;
-                });
         QVERIFY(m_plugin->createInstance(Instance));
     }
 
@@ -121,11 +82,11 @@ private slots:
     {
         const QString path = QStringLiteral("/nonexistent/ttyTandemix");
         m_plugin->connect(Instance, {{"portName", path}});
-        QTRY_COMPARE(m_states.value(m_states.size() - 1), QStringLiteral("ConnectError"));
-        QCOMPARE(m_states, QStringList({"Connecting", "ConnectionLost", "ConnectError"}));
-        QCOMPARE(m_errors.size(), 2);
-        QVERIFY(!m_errors[0].isEmpty());
-        QCOMPARE(m_errors[1], QStringLiteral("Cannot open port %1: %2").arg(path, m_errors[0]));
+        QTRY_COMPARE(m_recorded.states.value(m_recorded.states.size() - 1), QStringLiteral("ConnectError"));
+        QCOMPARE(m_recorded.states, QStringList({"Connecting", "ConnectionLost", "ConnectError"}));
+        QCOMPARE(m_recorded.errors.size(), 2);
+        QVERIFY(!m_recorded.errors[0].isEmpty());
+        QCOMPARE(m_recorded.errors[1], QStringLiteral("Cannot open port %1: %2").arg(path, m_recorded.errors[0]));
     }
 
     void headerLinesAndSilence()
@@ -137,18 +98,18 @@ private slots:
 
         // Opened while the device was sending: the rest of that line is not a line of its own.
         QVERIFY(device.write("sure\nTemp,Pressure\n1.5,"));
-        QTRY_COMPARE(m_lists.size(), 1);
+        QTRY_COMPARE(m_recorded.signalLists.size(), 1);
         QVERIFY(device.write("2\nTemp,Pressure\n-3,4e1\n"));
         QTRY_COMPARE(m_samples.size(), 2);
         QCOMPARE(m_samples[0], QList<double>({1.5, 2.0}));
         QCOMPARE(m_samples[1], QList<double>({-3.0, 40.0}));
-        QCOMPARE(m_frames, QList<QByteArray>({"Temp,Pressure", "1.5,2", "Temp,Pressure", "-3,4e1"}));
-        QCOMPARE(m_lists, QList<QStringList>({{"Temp", "Pressure"}}));
+        QCOMPARE(m_recorded.frames, QList<QByteArray>({"Temp,Pressure", "1.5,2", "Temp,Pressure", "-3,4e1"}));
+        QCOMPARE(m_recorded.signalLists, QList<QStringList>({{"Temp", "Pressure"}}));
         QCOMPARE(m_plugin->allSignals().size(), 2);
         QCOMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
 
         QStringList messages;
-        for (const Diagnostic &d : std::as_const(m_diagnostics)) {
+        for (const PluginRecorder::Diagnostic &d : std::as_const(m_recorded.diagnostics)) {
             QCOMPARE(d.severity, Enums::NotificationSeverity::Info);
             messages << d.message;
         }
@@ -173,7 +134,7 @@ private slots:
     {
         PseudoTerminal device;
         QVERIFY(device.isValid());
-        m_plugin->setSignalList(Instance, {signalNamed("a"), signalNamed("b")});
+        m_plugin->setSignalList(Instance, {TestSignals::signalConfig("a"), TestSignals::signalConfig("b")});
         m_plugin->connect(Instance, {{"portName", device.slavePath()}, {"delimiter", "Comma"}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
 
@@ -182,12 +143,12 @@ private slots:
             lines += "1,x" + QByteArray::number(i) + "\n";
         QVERIFY(device.write(lines));
         QTRY_COMPARE(m_plugin->statistics(Instance).framesDropped, quint64(10));
-        QCOMPARE(m_frames.size(), 11);
+        QCOMPARE(m_recorded.frames.size(), 11);
         QCOMPARE(m_samples.size(), 1);
         QCOMPARE(m_plugin->statistics(Instance).lastDropReason, QStringLiteral("field 2 is not a number: \"x9\""));
         const auto warnings = [this] {
             QStringList out;
-            for (const Diagnostic &d : std::as_const(m_diagnostics)) {
+            for (const PluginRecorder::Diagnostic &d : std::as_const(m_recorded.diagnostics)) {
                 if (d.severity == Enums::NotificationSeverity::Warning)
                     out << d.message;
             }
@@ -217,7 +178,7 @@ private slots:
         QTRY_COMPARE(m_samples.size(), 2);
         QCOMPARE(m_samples[0], QList<double>({1, 2, 3, 4, 5, 6}));
         QCOMPARE(m_samples[1], QList<double>({7, 8, 9, 10, 11, 12}));
-        QCOMPARE(m_lists, QList<QStringList>({{"Channel 1", "Channel 2", "Channel 3", "Channel 4", "Channel 5",
+        QCOMPARE(m_recorded.signalLists, QList<QStringList>({{"Channel 1", "Channel 2", "Channel 3", "Channel 4", "Channel 5",
                                                "Channel 6"}}));
         // The noise is a dropped, unreadable line: not a header.
         QTRY_COMPARE(m_plugin->statistics(Instance).framesDropped, quint64(1));
@@ -225,7 +186,7 @@ private slots:
                                                   "and the other port settings");
         QCOMPARE(m_plugin->statistics(Instance).lastDropReason, unreadable);
         QStringList warnings;
-        for (const Diagnostic &d : std::as_const(m_diagnostics)) {
+        for (const PluginRecorder::Diagnostic &d : std::as_const(m_recorded.diagnostics)) {
             if (d.severity == Enums::NotificationSeverity::Warning)
                 warnings << d.message;
         }
@@ -253,7 +214,7 @@ private slots:
         device.closeMaster();
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::ConnectionLost);
         // Said in the user's words, not the system's ("Inappropriate ioctl for device").
-        QCOMPARE(m_errors, QStringList{QStringLiteral("The serial device %1 was disconnected")
+        QCOMPARE(m_recorded.errors, QStringList{QStringLiteral("The serial device %1 was disconnected")
                                            .arg(device.slavePath().mid(QStringLiteral("/dev/").size()))});
         // Disconnecting a lost link changes nothing.
         m_plugin->disconnect(Instance);
@@ -271,8 +232,8 @@ private slots:
         // What the stopped run still had on its way must not reopen anything.
         QTest::qWait(300);
         QCOMPARE(m_plugin->state(Instance), Enums::ComState::DisConnected);
-        QCOMPARE(m_states.last(), QStringLiteral("DisConnected"));
-        QVERIFY(!m_states.contains(QStringLiteral("WaitingForData")));
+        QCOMPARE(m_recorded.states.last(), QStringLiteral("DisConnected"));
+        QVERIFY(!m_recorded.states.contains(QStringLiteral("WaitingForData")));
 
         // The same instance connects normally afterwards.
         m_plugin->connect(Instance, {{"portName", device.slavePath()}});
@@ -286,25 +247,23 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("missing.json");
-        m_plugin->setSignalList(Instance, {signalNamed("kept")});
+        m_plugin->setSignalList(Instance, {TestSignals::signalConfig("kept")});
         m_plugin->setSignalListFilePath(path, Instance);
-        QTRY_COMPARE(m_diagnostics.size(), 1);
-        QVERIFY(m_diagnostics[0].message.startsWith(QStringLiteral("Failed to parse signal config file %1: ").arg(path)));
-        QCOMPARE(m_diagnostics[0].severity, Enums::NotificationSeverity::Error);
+        QTRY_COMPARE(m_recorded.diagnostics.size(), 1);
+        QVERIFY(m_recorded.diagnostics[0].message.startsWith(QStringLiteral("Failed to parse signal config file %1: ").arg(path)));
+        QCOMPARE(m_recorded.diagnostics[0].severity, Enums::NotificationSeverity::Error);
         QCOMPARE(m_plugin->allSignals().size(), 1);
-        QVERIFY(m_lists.isEmpty());
+        QVERIFY(m_recorded.signalLists.isEmpty());
     }
 
     void runsUnderTheCommunicationManager()
     {
-        QTemporaryDir root;
-        QVERIFY(QDir(root.path()).mkdir(QStringLiteral("plugins")));
-        QVERIFY(QFile::copy(QStringLiteral(TANDEMIX_PLUGIN_DIR "/comserial.so"),
-                            root.filePath(QStringLiteral("plugins/comserial.so"))));
+        PluginFolder folder;
+        QVERIFY(folder.addProgramPlugin(QStringLiteral("comserial.so")));
         PseudoTerminal device;
         QVERIFY(device.isValid());
         const int threadsBefore = processThreadCount();
-        auto manager = std::make_unique<Com::ComManager>(root.path());
+        auto manager = std::make_unique<Com::ComManager>(folder.root());
         QTRY_VERIFY(manager->comInterfaceNames().contains(QStringLiteral("SerialPort")));
         QSignalSpy batches(manager.get(), &Com::ComManager::batchReceived);
         QSignalSpy frames(manager.get(), &Com::ComManager::rawDataReceived);
@@ -325,12 +284,8 @@ private:
     QPluginLoader m_loader;
     std::unique_ptr<ComPluginInterface> m_plugin;
     int m_threadsBefore = 0;
-    QStringList m_states;
-    QStringList m_errors;
-    QList<Diagnostic> m_diagnostics;
+    PluginRecorder m_recorded;
     QList<QList<double>> m_samples;
-    QList<QByteArray> m_frames;
-    QList<QStringList> m_lists;
 };
 
 QTEST_GUILESS_MAIN(SerialPortTest)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "com/fakesecretstore.h"
+#include "tests/support/fakesecretstore.h"
 
 #include <QList>
 
@@ -14,12 +14,7 @@ public:
 
     void read(const QString &key, QObject *context, ReadCallback callback) override
     {
-        readKeys.append(key);
-        ReadResult result;
-        if (failures.contains(key))
-            result.error = failures.value(key);
-        else if (entries.contains(key))
-            result.value = entries.value(key);
+        const ReadResult result = answerRead(key);
         QPointer<QObject> guard(context);
         heldReads.append([guard, result, callback] {
             if (guard)

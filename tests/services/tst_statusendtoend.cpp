@@ -1,7 +1,7 @@
 // The real program with one active status target on 127.0.0.1: it sends its started ping, and on a
 // desktop session's termination its shutdown ping, and exits cleanly.
 #include "com/secretstore.h"
-#include "recordinghttpserver.h"
+#include "tests/support/recordinghttpserver.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Status target URLs and header values survive a restart in the real keyring, and only there.
-#include "com/keyringlabel.h"
+#include "tests/support/keyringlabel.h"
 #include "com/secretstore.h"
-#include "recordinghttpserver.h"
+#include "tests/support/recordinghttpserver.h"
 #include "services/networkinterface.h"
 #include "services/statusreporter.h"
 

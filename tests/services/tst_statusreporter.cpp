@@ -1,6 +1,6 @@
 // The status reporter against a recording HTTP server on 127.0.0.1 and an in-memory keyring.
-#include "heldsecretstore.h"
-#include "recordinghttpserver.h"
+#include "tests/services/heldsecretstore.h"
+#include "tests/support/recordinghttpserver.h"
 #include "services/networkinterface.h"
 #include "services/statusreporter.h"
 

@@ -1,5 +1,5 @@
 // The update check against signed feeds served on 127.0.0.1, with key pairs made by the test.
-#include "recordinghttpserver.h"
+#include "tests/support/recordinghttpserver.h"
 #include "services/networkinterface.h"
 #include "services/updatefeed.h"
 #include "services/updatemanager.h"

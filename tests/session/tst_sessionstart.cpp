@@ -3,9 +3,9 @@
 // the first recording can start.
 #include "app/backend.h"
 #include "core/loggingsession.h"
-#include "programwindow.h"
 #include "storage/databaseschema.h"
 #include "storage/sqlitedataaccess.h"
+#include "tests/support/programwindow.h"
 
 #include <QDir>
 #include <QQuickItem>
@@ -67,6 +67,7 @@ void TestSessionStart::initTestCase()
     settings.setValue(QStringLiteral("session/viewedSessionId"), m_viewedSessionId);
     settings.sync();
 
+    ProgramWindow::markReturningUser();
     const QString failure = m_program.load();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QTRY_VERIFY_WITH_TIMEOUT(find("loggingIndicator"), 15000);

@@ -1,6 +1,7 @@
 // The sessions page in the real window on its first run: the seeded session listed and shown,
 // and its recording page.
-#include "programwindow.h"
+#include "tests/support/artefacts.h"
+#include "tests/support/programwindow.h"
 
 #include <QDir>
 #include <QFont>
@@ -27,6 +28,7 @@ private:
 
 void TestSessionWindow::initTestCase()
 {
+    ProgramWindow::markReturningUser();
     const QString failure = m_program.load();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     m_window = m_program.window();
@@ -52,9 +54,7 @@ void TestSessionWindow::click(QQuickItem *item)
 
 void TestSessionWindow::saveScreenshot(const QString &fileName)
 {
-    QDir dir(QStringLiteral(TANDEMIX_ARTEFACT_DIR));
-    dir.mkpath(QStringLiteral("."));
-    m_window->grabWindow().save(dir.filePath(fileName));
+    m_window->grabWindow().save(artefactPath(fileName));
 }
 
 void TestSessionWindow::firstRunShowsTheSeededSession()

@@ -4,11 +4,11 @@
 #include "app/appearancesettings.h"
 #include "app/dashboardsettings.h"
 #include "app/settingsregistry.h"
-#include "com/fakesecretstore.h"
 #include "services/networkinterface.h"
 #include "services/statusreporter.h"
 #include "services/updatemanager.h"
-#include "services/recordinghttpserver.h"
+#include "tests/support/fakesecretstore.h"
+#include "tests/support/recordinghttpserver.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

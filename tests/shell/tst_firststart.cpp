@@ -2,24 +2,16 @@
 // the screen's free area, the failure view says in words what failed, where and why, the file
 // keeps its bytes, and File > Quit still ends the program.
 #include "app/backend.h"
-#include "core/metatypes.h"
-#include "models/eventlogmodel.h"
-#include "models/realtimedatamodel.h"
 #include "storage/sqlitedataaccess.h"
+#include "tests/support/programwindow.h"
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
-
-// Every QML module of the program, as the program imports them.
-#include "qmlmoduleimports.h"
 
 namespace {
 
@@ -40,8 +32,7 @@ private slots:
     void cleanupTestCase();
 
 private:
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QObject> m_root;
+    ProgramWindow m_program;
     QQuickWindow *m_window = nullptr;
 };
 
@@ -53,15 +44,9 @@ void TestFirstStart::initTestCase()
     file.write(Garbage);
     file.close();
 
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral(":/tandemix/imports"));
-    RealtimeDataModel::create(m_engine.get(), m_engine.get());
-    EventLogModel::create(m_engine.get(), m_engine.get());
-    QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/tandemix/imports/Tandemix/Main.qml")));
-    m_root.reset(component.create());
-    QVERIFY2(m_root, qPrintable(component.errorString()));
-    m_window = qobject_cast<QQuickWindow *>(m_root.get());
-    QVERIFY(m_window && QTest::qWaitForWindowExposed(m_window));
+    const QString failure = m_program.load();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    m_window = m_program.window();
 }
 
 void TestFirstStart::windowStaysWithinTheScreen()
@@ -95,8 +80,8 @@ void TestFirstStart::databaseFailureIsShownInWords()
 
 void TestFirstStart::quitStillEndsTheProgram()
 {
-    QSignalSpy quit(m_engine.get(), &QQmlEngine::quit);
-    QObject *quitAction = m_root->findChild<QObject *>(QStringLiteral("quitAction"));
+    QSignalSpy quit(m_program.engine(), &QQmlEngine::quit);
+    QObject *quitAction = m_window->findChild<QObject *>(QStringLiteral("quitAction"));
     QVERIFY(quitAction);
     QMetaObject::invokeMethod(quitAction, "trigger");
     QTRY_COMPARE(quit.count(), 1);
@@ -104,8 +89,7 @@ void TestFirstStart::quitStillEndsTheProgram()
 
 void TestFirstStart::cleanupTestCase()
 {
-    m_root.reset();
-    m_engine.reset();
+    m_program.close();
 }
 
 int main(int argc, char *argv[])
@@ -122,14 +106,7 @@ int main(int argc, char *argv[])
     file.close();
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(config));
 
-    registerSharedMetaTypes();
-    qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Tandemix"));
-    QGuiApplication::setApplicationName(QStringLiteral("Tandemix"));
-    TestFirstStart test;
-    return QTest::qExec(&test, argc, argv);
+    return ProgramWindow::exec<TestFirstStart>(argc, argv);
 }
 
 #include "tst_firststart.moc"

@@ -10,21 +10,20 @@
 #include "app/sessiondetailsmanager.h"
 #include "app/settingsregistry.h"
 #include "com/commanager.h"
-#include "core/metatypes.h"
 #include "core/monotonicclock.h"
 #include "models/eventlogmodel.h"
 #include "models/realtimedatamodel.h"
+#include "tests/support/artefacts.h"
+#include "tests/support/programwindow.h"
 #include "tests/support/quickwaits.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QPointer>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSettings>
 #include <QtQml/QQmlListReference>
@@ -33,17 +32,7 @@
 #include <algorithm>
 #include <functional>
 
-// Every QML module of the program, as the program imports them.
-#include "qmlmoduleimports.h"
-
 namespace {
-
-QString artefactPath(const QString &fileName)
-{
-    QDir dir(QStringLiteral(TANDEMIX_ARTEFACT_DIR));
-    dir.mkpath(QStringLiteral("."));
-    return dir.filePath(fileName);
-}
 
 // The texts of a menu's entries, "-" for a separator.
 QStringList menuEntries(QObject *menu)
@@ -180,7 +169,7 @@ public slots:
     void onMainLoaderItemChanged()
     {
         if (m_mainViewAfterMs < 0 && mainView() && mainView()->objectName() == QLatin1String("mainView"))
-            m_mainViewAfterMs = m_sinceCreation.elapsed();
+            m_mainViewAfterMs = m_program.msSinceCreation();
     }
 
 private slots:
@@ -204,17 +193,16 @@ private slots:
 
 private:
     QQuickItem *mainView() const;
-    QObject *singleton(const char *uri, const char *name) const;
     void click(QQuickItem *item);
     QQuickItem *statusBar() const;
     void connectDemo();
     void saveArtefact(QQuickItem *shown, const QString &fileName);
     void waitForRecordingOpened(QQuickItem *page, qint64 recordedFromUs);
 
-    std::unique_ptr<QQmlEngine> m_engine;
-    QPointer<QQuickWindow> m_window;
     UpdateManagerStandIn m_updates;
-    QElapsedTimer m_sinceCreation;
+    // After the stand-in it hands the window, so that the window closes first.
+    ProgramWindow m_program;
+    QPointer<QQuickWindow> m_window;
     qint64 m_mainViewAfterMs = -1;
     QString m_quitRunId;
 };
@@ -223,43 +211,23 @@ void TestMainWindow::initTestCase()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral("no such settings page resource")));
     registerCoreSettingsPages();
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral(":/tandemix/imports"));
-    RealtimeDataModel::create(m_engine.get(), m_engine.get());
-    EventLogModel::create(m_engine.get(), m_engine.get());
-
-    QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/tandemix/imports/Tandemix/Main.qml")));
-    m_sinceCreation.start();
-    QObject *root = component.create();
-    QVERIFY2(root, qPrintable(component.errorString()));
-    m_window = qobject_cast<QQuickWindow *>(root);
-    QVERIFY(m_window);
-    if (upgradeScenario())
-        m_window->setProperty("serviceOverrides",
-                              QVariantMap { { QStringLiteral("UpdateManager"), QVariant::fromValue<QObject *>(&m_updates) } });
-    // The splash screen runs on timers started at the window's completion; the switch is seen here.
-    auto *loader = m_window->findChild<QQuickItem *>(QStringLiteral("mainLoader"));
-    QVERIFY(loader);
-    QVERIFY(QQmlProperty(loader, QStringLiteral("item")).connectNotifySignal(this, SLOT(onMainLoaderItemChanged())));
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    const QString failure = m_program.load([this](QQuickWindow *window) {
+        m_window = window;
+        if (upgradeScenario())
+            m_window->setProperty("serviceOverrides",
+                                  QVariantMap { { QStringLiteral("UpdateManager"), QVariant::fromValue<QObject *>(&m_updates) } });
+        // The splash screen runs on timers started at the window's completion; the switch is seen here.
+        auto *loader = m_window->findChild<QQuickItem *>(QStringLiteral("mainLoader"));
+        QVERIFY(loader);
+        QVERIFY(QQmlProperty(loader, QStringLiteral("item")).connectNotifySignal(this, SLOT(onMainLoaderItemChanged())));
+    });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 QQuickItem *TestMainWindow::mainView() const
 {
     auto *loader = m_window->findChild<QQuickItem *>(QStringLiteral("mainLoader"));
     return loader ? qvariant_cast<QQuickItem *>(loader->property("item")) : nullptr;
-}
-
-QObject *TestMainWindow::singleton(const char *uri, const char *name) const
-{
-    // The instance the window itself uses, reached through a small QML object in the same engine.
-    QQmlComponent probe(m_engine.get());
-    probe.setData(QStringLiteral("import QtQml\nimport %1\nQtObject { property QtObject target: %2 }\n")
-                          .arg(QLatin1String(uri), QLatin1String(name))
-                          .toUtf8(),
-                  QUrl());
-    std::unique_ptr<QObject> holder(probe.create());
-    return holder ? holder->property("target").value<QObject *>() : nullptr;
 }
 
 void TestMainWindow::splashGivesWayToMainView()
@@ -279,7 +247,7 @@ void TestMainWindow::splashGivesWayToMainView()
     QVERIFY(welcome);
     QTRY_VERIFY(welcome->property("opened").toBool());
     QCOMPARE(mainView()->property("currentPageId").toInt(), 1);
-    QObject *onboarding = singleton("Tandemix", "OnboardingManager");
+    QObject *onboarding = m_program.singleton("Tandemix", "OnboardingManager");
     QVERIFY(onboarding && onboarding->property("welcomePending").toBool());
     saveArtefact(qvariant_cast<QQuickItem *>(welcome->property("contentItem")), QStringLiteral("welcome.png"));
     auto *getStarted = m_window->findChild<QQuickItem *>(QStringLiteral("getStartedButton"));
@@ -435,7 +403,7 @@ void TestMainWindow::aboutBoxShowsEachNoticeLineOnOneRow()
 
 void TestMainWindow::zenShortcuts()
 {
-    QObject *windowContext = singleton("imports.utils", "WindowContext");
+    QObject *windowContext = m_program.singleton("imports.utils", "WindowContext");
     QVERIFY(windowContext);
     auto *menuBar = m_window->findChild<QQuickItem *>(QStringLiteral("menuBar"));
     QVERIFY(menuBar && menuBar->isVisible());
@@ -479,7 +447,7 @@ void TestMainWindow::saveArtefact(QQuickItem *shown, const QString &fileName)
 // under the same names, and a signal picked there is let go when the new recording opens.
 void TestMainWindow::waitForRecordingOpened(QQuickItem *page, qint64 recordedFromUs)
 {
-    QObject *manager = singleton("LogAnalysis", "LogAnalysisManager");
+    QObject *manager = m_program.singleton("LogAnalysis", "LogAnalysisManager");
     QVERIFY(manager);
     auto *panel = page->findChild<QQuickItem *>(QStringLiteral("analysisPanel"));
     QVERIFY(panel);
@@ -655,7 +623,7 @@ void TestMainWindow::toastsStandAboveTheStatusBarAndLineUp()
 void TestMainWindow::rawConsoleShowsFramesOfDemo()
 {
     connectDemo();
-    QObject *store = singleton("imports.commonstores", "ComInterfacesStore");
+    QObject *store = m_program.singleton("imports.commonstores", "ComInterfacesStore");
     QVERIFY(store);
     QTRY_COMPARE(store->property("connectedCount").toInt(), 1);
 
@@ -1071,7 +1039,7 @@ void TestMainWindow::closingWhileConnectedAsksThenQuitsDisconnected()
 {
     connectDemo();
     QVERIFY(Backend::instance()->anyComInterfaceIsBusy());
-    QSignalSpy quitSpy(m_engine.get(), &QQmlEngine::quit);
+    QSignalSpy quitSpy(m_program.engine(), &QQmlEngine::quit);
     auto *dialog = m_window->findChild<QObject *>(QStringLiteral("aboutToQuitDialog"));
     QVERIFY(dialog);
 
@@ -1110,7 +1078,7 @@ void TestMainWindow::quittingEndsTheRecordingAsAQuit()
     backend->setLoggingEnabled(true);
     const QString runId = backend->currentRunId();
     QVERIFY(!runId.isEmpty());
-    QSignalSpy quitSpy(m_engine.get(), &QQmlEngine::quit);
+    QSignalSpy quitSpy(m_program.engine(), &QQmlEngine::quit);
     QMetaObject::invokeMethod(m_window->findChild<QObject *>(QStringLiteral("quitAction")), "trigger");
     QTRY_COMPARE(quitSpy.count(), 1);
     QVERIFY(!backend->loggingEnabled());
@@ -1121,20 +1089,14 @@ void TestMainWindow::quittingEndsTheRecordingAsAQuit()
 
 int main(int argc, char *argv[])
 {
-    registerSharedMetaTypes();
-    qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Tandemix"));
-    QGuiApplication::setApplicationName(QStringLiteral("Tandemix"));
-    QGuiApplication::setApplicationVersion(QStringLiteral("1.1.4"));
-    if (upgradeScenario()) {
-        QSettings settings;
-        settings.setValue(QStringLiteral("Onboarding/lastRunVersion"), QStringLiteral("1.0.0"));
-        settings.setValue(QStringLiteral("session/activeSessionId"), 1);
-    }
-    TestMainWindow test;
-    return QTest::qExec(&test, argc, argv);
+    return ProgramWindow::exec<TestMainWindow>(argc, argv, [] {
+        QGuiApplication::setApplicationVersion(QStringLiteral("1.1.4"));
+        if (upgradeScenario()) {
+            QSettings settings;
+            settings.setValue(QStringLiteral("Onboarding/lastRunVersion"), QStringLiteral("1.0.0"));
+            settings.setValue(QStringLiteral("session/activeSessionId"), 1);
+        }
+    });
 }
 
 #include "tst_mainwindow.moc"

@@ -1,4 +1,5 @@
-#include "threadcount.h"
+#include "tests/support/pluginrecorder.h"
+#include "tests/support/threadcount.h"
 
 #include "core/complugininterface.h"
 #include "core/metatypes.h"
@@ -9,16 +10,6 @@
 #include <memory>
 
 namespace {
-
-QString pluginPath()
-{
-    return QStringLiteral(TANDEMIX_PLUGIN_DIR "/comsim.so");
-}
-
-QString stateName(Enums::ComState state)
-{
-    return QString::fromLatin1(QMetaEnum::fromType<Enums::ComState>().valueToKey(int(state)));
-}
 
 } // namespace
 
@@ -32,11 +23,8 @@ private slots:
     void initTestCase()
     {
         registerSharedMetaTypes();
-        m_loader.setFileName(pluginPath());
-        QCOMPARE(m_loader.metaData().value(QStringLiteral("IID")).toString(),
-                 QStringLiteral("com.tandemix.ComInterfaces/1.0"));
-        QCOMPARE(m_loader.metaData().value(QStringLiteral("className")).toString(), QStringLiteral("SimCom"));
-        QVERIFY2(m_loader.load(), qPrintable(m_loader.errorString()));
+        const QString failure = loadProgramPlugin(m_loader, QStringLiteral("comsim.so"), QStringLiteral("SimCom"));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         m_threadsBefore = processThreadCount();
     }
 
@@ -44,9 +32,7 @@ private slots:
     {
         m_plugin.reset(qobject_cast<ComPluginInterface *>(m_loader.instance()));
         QVERIFY(m_plugin);
-        m_states.clear();
-        connect(m_plugin.get(), &Com::ComInterfaceBase::stateChanged, this,
-                [this](const QString &name, Enums::ComState state) { m_states << name + QLatin1Char(' ') + stateName(state); });
+        m_recorded.record(m_plugin.get());
     }
 
     void cleanup()
@@ -174,7 +160,7 @@ private slots:
         // Past the no-data timeout: a watchdog left armed would have fired.
         QVERIFY(TimerWaits::letPeriodsPass(m_plugin->noDataTimeoutMs(QStringLiteral("Demo")), 2));
         QCOMPARE(batches.size(), delivered);
-        QCOMPARE(m_states, QStringList({"Demo Connecting", "Demo Connected", "Demo DisConnecting", "Demo DisConnected"}));
+        QCOMPARE(m_recorded.instanceStates, QStringList({"Demo Connecting", "Demo Connected", "Demo DisConnecting", "Demo DisConnected"}));
     }
 
     void connectWithoutSignalsReportsConnectError()
@@ -188,7 +174,7 @@ private slots:
         m_plugin->connect(QStringLiteral("empty"), {});
         QTRY_COMPARE(errors.size(), 1);
         QCOMPARE(errors.first().at(1).toString(), QStringLiteral("Cannot start: no signals configured"));
-        QCOMPARE(m_states, QStringList({"empty Connecting", "empty Connected", "empty ConnectError"}));
+        QCOMPARE(m_recorded.instanceStates, QStringList({"empty Connecting", "empty Connected", "empty ConnectError"}));
     }
 
     void signalListIgnoredWhilePredictable()
@@ -289,7 +275,7 @@ private slots:
         QVERIFY(m_plugin->removeInstance(QStringLiteral("r")));
         QTest::qWait(200);
         QCOMPARE(m_plugin->state(QStringLiteral("r")), Enums::ComState::DisConnected);
-        QCOMPARE(m_states, QStringList({"r Connecting", "r Connected", "r DisConnected"}));
+        QCOMPARE(m_recorded.instanceStates, QStringList({"r Connecting", "r Connected", "r DisConnected"}));
     }
 
     // Destroying the plug-in object with running instances stops every thread it started.
@@ -314,7 +300,7 @@ private:
 
     QPluginLoader m_loader;
     std::unique_ptr<Com::ComInterfaceBase> m_plugin;
-    QStringList m_states;
+    PluginRecorder m_recorded;
     int m_threadsBefore = 0;
 };
 

@@ -1,4 +1,6 @@
-#include "threadcount.h"
+#include "tests/support/pluginfolder.h"
+#include "tests/support/pluginrecorder.h"
+#include "tests/support/threadcount.h"
 
 #include "com/commanager.h"
 #include "core/metatypes.h"
@@ -18,16 +20,14 @@ private slots:
     void initTestCase()
     {
         registerSharedMetaTypes();
-        QVERIFY(m_root.isValid());
-        QVERIFY(QDir(m_root.path()).mkdir(QStringLiteral("plugins")));
-        QVERIFY(QFile::copy(QStringLiteral(TANDEMIX_PLUGIN_DIR "/comsim.so"),
-                            m_root.filePath(QStringLiteral("plugins/comsim.so"))));
+        QVERIFY(m_folder.isValid());
+        QVERIFY(m_folder.addProgramPlugin(QStringLiteral("comsim.so")));
         m_threadsBefore = processThreadCount();
     }
 
     void demoInterfaceDeliversBatches()
     {
-        auto manager = std::make_unique<Com::ComManager>(m_root.path());
+        auto manager = std::make_unique<Com::ComManager>(m_folder.root());
         QTRY_VERIFY(manager->comInterfaceNames().contains(QStringLiteral("Simulated")));
         const QList<ComSignalConfig> defaults = manager->getDefaultSignals(QStringLiteral("Simulated"));
         QCOMPARE(defaults.size(), 13);
@@ -37,7 +37,7 @@ private slots:
         QSignalSpy frames(manager.get(), &Com::ComManager::rawDataReceived);
         QStringList states;
         connect(manager.get(), &Com::ComManager::stateChanged, this, [&states](const QString &name, Enums::ComState state) {
-            states << name + QLatin1Char(' ') + QString::fromLatin1(QMetaEnum::fromType<Enums::ComState>().valueToKey(int(state)));
+            states << name + QLatin1Char(' ') + stateName(state);
         });
 
         manager->setSignalList(QStringLiteral("Demo"), defaults);
@@ -87,7 +87,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_root;
+    PluginFolder m_folder;
     int m_threadsBefore = 0;
 };
 

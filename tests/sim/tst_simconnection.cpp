@@ -1,4 +1,4 @@
-#include "threadcount.h"
+#include "tests/support/threadcount.h"
 
 #include "plugins/sim/simconfigparser.h"
 #include "plugins/sim/simconnectionmanager.h"

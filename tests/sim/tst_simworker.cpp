@@ -2,23 +2,14 @@
 #include "plugins/sim/simworker.h"
 
 #include "core/monotonicclock.h"
+#include "tests/support/testsignals.h"
 #include "tests/support/timerwaits.h"
 
 #include <QtTest>
 
 #include <cmath>
 
-namespace {
-
-DataSignal makeSignal(const QString &name, DataType type, double minValue, double maxValue)
-{
-    DataSignalBuilder builder;
-    builder.setName(name).setDataType(type).setDescription(QString()).setUnit(QString());
-    builder.setMinValue(minValue).setMaxValue(maxValue);
-    return builder.build();
-}
-
-} // namespace
+using TestSignals::SignalForm;
 
 // The worker runs on the test thread here; its threading is covered by the connection tests.
 class SimWorkerTest : public QObject
@@ -103,9 +94,9 @@ private slots:
     {
         SimWorker worker;
         worker.setUpdateRate(10);
-        worker.setSignals({makeSignal(QStringLiteral("Sine1"), DataType::Float64, -100, 100),
-                           makeSignal(QStringLiteral("COSINE"), DataType::Int32, -100, 100),
-                           makeSignal(QStringLiteral("narrowSine"), DataType::Float64, 0, 1)});
+        worker.setSignals({SignalForm(DataType::Float64).range(-100, 100).dataSignal(QStringLiteral("Sine1")),
+                           SignalForm(DataType::Int32).range(-100, 100).dataSignal(QStringLiteral("COSINE")),
+                           SignalForm(DataType::Float64).range(0, 1).dataSignal(QStringLiteral("narrowSine"))});
         bool sawFraction = false;
         for (int tick = 1; tick <= 50; ++tick) {
             const double t = tick / 10.0;
@@ -135,8 +126,8 @@ private slots:
         QFETCH(double, expected);
         SimWorker worker;
         // A range of zero pins the walk to the bound.
-        worker.setSignals({makeSignal(QStringLiteral("count"), DataType::Int16, bound, bound),
-                           makeSignal(QStringLiteral("level"), DataType::Float32, bound, bound)});
+        worker.setSignals({SignalForm(DataType::Int16).range(bound, bound).dataSignal(QStringLiteral("count")),
+                           SignalForm(DataType::Float32).range(bound, bound).dataSignal(QStringLiteral("level"))});
         for (int tick = 0; tick < 20; ++tick) {
             QCOMPARE(worker.generateSmoothedSignal(0), expected);
             QCOMPARE(worker.generateSmoothedSignal(1), bound);
@@ -149,7 +140,7 @@ private slots:
         const int rate = 5;
         SimWorker worker;
         worker.setUpdateRate(rate);
-        worker.setSignals({makeSignal(QStringLiteral("flag"), DataType::Bool, 0, 1)});
+        worker.setSignals({SignalForm(DataType::Bool).range(0, 1).dataSignal(QStringLiteral("flag"))});
         double current = worker.signalStates().at(0).value;
         // The initial value counts as the first tick of its run.
         int runLength = 1;
@@ -174,7 +165,7 @@ private slots:
         SimWorker worker;
         worker.setUpdateRate(10);
         worker.setNoiseLevel(0.0);
-        worker.setSignals({makeSignal(QStringLiteral("pressure"), DataType::Float64, 0, 10)});
+        worker.setSignals({SignalForm(DataType::Float64).range(0, 10).dataSignal(QStringLiteral("pressure"))});
         const double dt = 0.1;
         for (int tick = 0; tick < 500; ++tick) {
             const SimSignalState before = worker.signalStates().at(0);
@@ -198,9 +189,9 @@ private slots:
                                                "minimum above maximum for signal: \"walk\" - simulating between 5 and 10")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("minimum above maximum for signal: \"count\"")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("minimum above maximum for signal: \"sine\"")));
-        worker.setSignals({makeSignal(QStringLiteral("walk"), DataType::Float64, 10, 5),
-                           makeSignal(QStringLiteral("count"), DataType::Int32, 10, 5),
-                           makeSignal(QStringLiteral("sine"), DataType::Float64, 10, 5)});
+        worker.setSignals({SignalForm(DataType::Float64).range(10, 5).dataSignal(QStringLiteral("walk")),
+                           SignalForm(DataType::Int32).range(10, 5).dataSignal(QStringLiteral("count")),
+                           SignalForm(DataType::Float64).range(10, 5).dataSignal(QStringLiteral("sine"))});
         QCOMPARE(worker.signalStates().at(0).minValue, 5.0);
         QCOMPARE(worker.signalStates().at(0).maxValue, 10.0);
         for (int tick = 0; tick < 1000; ++tick) {
@@ -247,7 +238,7 @@ private slots:
         worker.setNoiseLevel(qQNaN());
 
         // Still low variation and noise 1.0: sigma of a 0..100 signal is (0.8..1.2) * 100 * 0.05 * 0.5.
-        worker.setSignals({makeSignal(QStringLiteral("level"), DataType::Float64, 0, 100)});
+        worker.setSignals({SignalForm(DataType::Float64).range(0, 100).dataSignal(QStringLiteral("level"))});
         const double sigma = worker.signalStates().at(0).sigma;
         QVERIFY2(sigma >= 2.0 && sigma <= 3.0, qPrintable(QString::number(sigma)));
     }

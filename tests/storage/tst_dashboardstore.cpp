@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "databasefixture.h"
+#include "tests/support/databasefixture.h"
 
 // Dashboards, their widgets and the widgets' signal bindings.
 class DashboardStoreTest : public QObject

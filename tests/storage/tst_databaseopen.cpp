@@ -3,7 +3,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-#include "databasefixture.h"
+#include "tests/support/databasefixture.h"
 
 // Opening the database file in the application-data folder.
 class DatabaseOpenTest : public QObject

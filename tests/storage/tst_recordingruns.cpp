@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "databasefixture.h"
+#include "tests/support/databasefixture.h"
 #include "storage/loggingsessionrepository.h"
 
 // Recording runs, their events and the archive listing.

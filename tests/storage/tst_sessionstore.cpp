@@ -4,7 +4,8 @@
 #include <time.h>
 
 #include "core/cominterface.h"
-#include "databasefixture.h"
+#include "tests/support/databasefixture.h"
+#include "tests/support/testsignals.h"
 
 // Sessions, their interfaces, their recording configuration and the external log folders.
 class SessionStoreTest : public QObject
@@ -224,8 +225,7 @@ void SessionStoreTest::deleteSessionRemovesEverythingItOwns()
     const int kept = m_dataAccess.createSession(QStringLiteral("Kept"));
     QVERIFY(m_dataAccess.createComInterface(kept, QStringLiteral("Sim"), QStringLiteral("Simulated")));
 
-    ComSignalConfig signal;
-    signal.dataSignal = DataSignalBuilder().setName("s").setDataType(DataType::Int8).setDescription("").build();
+    const ComSignalConfig signal = TestSignals::signalConfig(QStringLiteral("s"), DataType::Int8);
     QVERIFY(m_dataAccess.saveSignalList(id, QStringLiteral("Sim"), {signal}));
     QVERIFY(m_dataAccess.saveSignalList(kept, QStringLiteral("Sim"), {signal}));
     const int dashboard = m_dataAccess.createDashboard(id, QStringLiteral("D"));
@@ -348,8 +348,7 @@ void SessionStoreTest::removeComInterfaceDropsItsSignalList()
 {
     const int id = m_dataAccess.createSession(QStringLiteral("S"));
     QVERIFY(m_dataAccess.createComInterface(id, QStringLiteral("Sim"), QStringLiteral("Simulated")));
-    ComSignalConfig signal;
-    signal.dataSignal = DataSignalBuilder().setName("s").setDataType(DataType::Bool).setDescription("").build();
+    const ComSignalConfig signal = TestSignals::signalConfig(QStringLiteral("s"), DataType::Bool);
     QVERIFY(m_dataAccess.saveSignalList(id, QStringLiteral("Sim"), {signal}));
 
     const Result removed = m_dataAccess.removeComInterface(id, QStringLiteral("Sim"));

@@ -1,6 +1,14 @@
 #include <QtTest>
 
-#include "databasefixture.h"
+#include "tests/support/databasefixture.h"
+#include "tests/support/testsignals.h"
+
+using TestSignals::withBle;
+using TestSignals::withCan;
+using TestSignals::withMqtt;
+using TestSignals::withS7;
+using TestSignals::withSim;
+using TestSignals::withUdp;
 
 // Stored signal lists: every protocol part through the database and back.
 class SignalListStoreTest : public QObject
@@ -29,56 +37,11 @@ private:
 
 namespace {
 
-ComSignalConfig makeSignal(const QString &name, DataType type = DataType::Float64)
-{
-    ComSignalConfig signal;
-    signal.dataSignal = DataSignalBuilder()
-                            .setName(name)
-                            .setDataType(type)
-                            .setDescription(name + QStringLiteral(" description"))
-                            .setUnit(QStringLiteral("bar"))
-                            .setMinValue(-1.5)
-                            .setMaxValue(250.25)
-                            .build();
-    return signal;
-}
-
-ComSignalConfig withS7(ComSignalConfig signal, std::optional<int> db, std::optional<int> offset,
-                       std::optional<int> bit)
-{
-    signal.simatic = SimaticSignalConfig{db, offset, bit};
-    return signal;
-}
-
-ComSignalConfig withUdp(ComSignalConfig signal, std::optional<int> offset, std::optional<int> bit)
-{
-    signal.udp = UdpSignalConfig{offset, bit};
-    return signal;
-}
-
-ComSignalConfig withMqtt(ComSignalConfig signal, std::optional<QString> topic, std::optional<QString> path)
-{
-    signal.mqtt = MqttSignalConfig{topic, path};
-    return signal;
-}
-
-ComSignalConfig withCan(ComSignalConfig signal, const CanSignalConfig &can)
-{
-    signal.can = can;
-    return signal;
-}
-
-ComSignalConfig withBle(ComSignalConfig signal, const QString &uuid)
-{
-    signal.ble = BleSignalConfig{uuid};
-    return signal;
-}
-
-ComSignalConfig withSim(ComSignalConfig signal, std::optional<QString> behavior, std::optional<int> rate)
-{
-    signal.sim = SimSignalConfig{behavior, rate};
-    return signal;
-}
+// Every stored field holds a value: a description after the name, a unit and a range.
+const TestSignals::SignalForm Stored = TestSignals::SignalForm()
+                                           .description(QStringLiteral("%1 description"))
+                                           .unit(QStringLiteral("bar"))
+                                           .range(-1.5, 250.25);
 
 char *describe(const ComSignalConfig &signal)
 {
@@ -127,30 +90,30 @@ void SignalListStoreTest::listRoundTrips_data()
 {
     QTest::addColumn<QList<ComSignalConfig>>("signalList");
     const CanSignalConfig fullCan{0x1A0, 8, 16, QStringLiteral("little_endian"), 0.125, -40.0};
-    QTest::addRow("no protocol part") << QList<ComSignalConfig>{makeSignal("plain")};
-    QTest::addRow("S7 with all fields") << QList<ComSignalConfig>{withS7(makeSignal("s7"), 12, 4, 3)};
-    QTest::addRow("S7 fields holding 0") << QList<ComSignalConfig>{withS7(makeSignal("zero"), 0, 0, 0)};
-    QTest::addRow("UDP with bit") << QList<ComSignalConfig>{withUdp(makeSignal("udp"), 16, 7)};
-    QTest::addRow("UDP without bit") << QList<ComSignalConfig>{withUdp(makeSignal("udp"), 2, std::nullopt)};
+    QTest::addRow("no protocol part") << QList<ComSignalConfig>{Stored.config("plain")};
+    QTest::addRow("S7 with all fields") << QList<ComSignalConfig>{withS7(Stored.config("s7"), 12, 4, 3)};
+    QTest::addRow("S7 fields holding 0") << QList<ComSignalConfig>{withS7(Stored.config("zero"), 0, 0, 0)};
+    QTest::addRow("UDP with bit") << QList<ComSignalConfig>{withUdp(Stored.config("udp"), 16, 7)};
+    QTest::addRow("UDP without bit") << QList<ComSignalConfig>{withUdp(Stored.config("udp"), 2, std::nullopt)};
     QTest::addRow("MQTT topic and path")
-        << QList<ComSignalConfig>{withMqtt(makeSignal("mqtt"), QStringLiteral("plant/line1"), QStringLiteral("$.a.b"))};
+        << QList<ComSignalConfig>{withMqtt(Stored.config("mqtt"), QStringLiteral("plant/line1"), QStringLiteral("$.a.b"))};
     QTest::addRow("MQTT path only")
-        << QList<ComSignalConfig>{withMqtt(makeSignal("mqtt"), std::nullopt, QStringLiteral("$.v"))};
-    QTest::addRow("CAN with all fields") << QList<ComSignalConfig>{withCan(makeSignal("can"), fullCan)};
+        << QList<ComSignalConfig>{withMqtt(Stored.config("mqtt"), std::nullopt, QStringLiteral("$.v"))};
+    QTest::addRow("CAN with all fields") << QList<ComSignalConfig>{withCan(Stored.config("can"), fullCan)};
     QTest::addRow("CAN with message id only")
-        << QList<ComSignalConfig>{withCan(makeSignal("can"), CanSignalConfig{5, {}, {}, {}, {}, {}})};
+        << QList<ComSignalConfig>{withCan(Stored.config("can"), CanSignalConfig{5, {}, {}, {}, {}, {}})};
     QTest::addRow("Bluetooth LE")
-        << QList<ComSignalConfig>{withBle(makeSignal("ble"), QStringLiteral("00002a37-0000-1000-8000-00805f9b34fb"))};
+        << QList<ComSignalConfig>{withBle(Stored.config("ble"), QStringLiteral("00002a37-0000-1000-8000-00805f9b34fb"))};
     QTest::addRow("simulation, both fields")
-        << QList<ComSignalConfig>{withSim(makeSignal("sim"), QStringLiteral("sine"), 100)};
-    QTest::addRow("simulation, rate only") << QList<ComSignalConfig>{withSim(makeSignal("sim"), std::nullopt, 20)};
+        << QList<ComSignalConfig>{withSim(Stored.config("sim"), QStringLiteral("sine"), 100)};
+    QTest::addRow("simulation, rate only") << QList<ComSignalConfig>{withSim(Stored.config("sim"), std::nullopt, 20)};
     QTest::addRow("several parts on one signal")
-        << QList<ComSignalConfig>{withSim(withMqtt(withCan(withS7(makeSignal("all"), 1, 2, 3), fullCan),
+        << QList<ComSignalConfig>{withSim(withMqtt(withCan(withS7(Stored.config("all"), 1, 2, 3), fullCan),
                                                    QStringLiteral("t"), std::nullopt),
                                           QStringLiteral("ramp"), 5)};
     QTest::addRow("three signals keep their order")
-        << QList<ComSignalConfig>{withUdp(makeSignal("c"), 0, 1), makeSignal("a", DataType::Int16),
-                                  withS7(makeSignal("b", DataType::Bool), 3, 4, 1)};
+        << QList<ComSignalConfig>{withUdp(Stored.config("c"), 0, 1), Stored.typed(DataType::Int16).config("a"),
+                                  withS7(Stored.typed(DataType::Bool).config("b"), 3, 4, 1)};
 }
 
 void SignalListStoreTest::listRoundTrips()
@@ -165,13 +128,13 @@ void SignalListStoreTest::partsAreRebuiltFromTheirColumns_data()
     QTest::addColumn<ComSignalConfig>("saved");
     QTest::addColumn<ComSignalConfig>("loaded");
     QTest::addRow("S7 part without data block reads as UDP")
-        << withS7(makeSignal("x"), std::nullopt, 6, 2) << withUdp(makeSignal("x"), 6, 2);
+        << withS7(Stored.config("x"), std::nullopt, 6, 2) << withUdp(Stored.config("x"), 6, 2);
     QTest::addRow("S7 part with data block but no offset stays S7")
-        << withS7(makeSignal("x"), 9, std::nullopt, std::nullopt) << withS7(makeSignal("x"), 9, std::nullopt, std::nullopt);
+        << withS7(Stored.config("x"), 9, std::nullopt, std::nullopt) << withS7(Stored.config("x"), 9, std::nullopt, std::nullopt);
     QTest::addRow("CAN part without message id is dropped")
-        << withCan(makeSignal("x"), CanSignalConfig{{}, 1, 2, QStringLiteral("big_endian"), 2.0, 1.0}) << makeSignal("x");
+        << withCan(Stored.config("x"), CanSignalConfig{{}, 1, 2, QStringLiteral("big_endian"), 2.0, 1.0}) << Stored.config("x");
     QTest::addRow("empty parts are dropped")
-        << withSim(withMqtt(makeSignal("x"), std::nullopt, std::nullopt), std::nullopt, std::nullopt) << makeSignal("x");
+        << withSim(withMqtt(Stored.config("x"), std::nullopt, std::nullopt), std::nullopt, std::nullopt) << Stored.config("x");
 }
 
 void SignalListStoreTest::partsAreRebuiltFromTheirColumns()
@@ -187,7 +150,7 @@ void SignalListStoreTest::partsAreRebuiltFromTheirColumns()
 void SignalListStoreTest::absentFieldsAreStoredAsNull()
 {
     QVERIFY(m_dataAccess.saveSignalList(m_sessionId, QStringLiteral("If"),
-                                        {withUdp(makeSignal("u"), 0, std::nullopt)}));
+                                        {withUdp(Stored.config("u"), 0, std::nullopt)}));
     QCOMPARE(DatabaseFixture::scalar(QStringLiteral(
                                          "SELECT typeof(byte_offset) || ' ' || typeof(db_number) || ' ' || "
                                          "typeof(bit_number) || ' ' || typeof(topic) || ' ' || typeof(factor) || ' ' "
@@ -201,7 +164,7 @@ void SignalListStoreTest::everyDataTypeRoundTrips()
     QList<ComSignalConfig> signalList;
     const QStringList names = dataTypeNames();
     for (const QString &name : names)
-        signalList.append(makeSignal(name, dataTypeFromString(name).value()));
+        signalList.append(Stored.typed(dataTypeFromString(name).value()).config(name));
     QCOMPARE(signalList.size(), 9);
     QVERIFY(m_dataAccess.saveSignalList(m_sessionId, QStringLiteral("If"), signalList));
     QCOMPARE(m_dataAccess.loadSignalList(m_sessionId, QStringLiteral("If")), signalList);
@@ -214,7 +177,7 @@ void SignalListStoreTest::everyDataTypeRoundTrips()
 void SignalListStoreTest::unknownStoredTypeReadsAsFloat64()
 {
     QVERIFY(m_dataAccess.saveSignalList(m_sessionId, QStringLiteral("If"),
-                                        {makeSignal("a", DataType::Int8), makeSignal("b", DataType::Int8)}));
+                                        {Stored.typed(DataType::Int8).config("a"), Stored.typed(DataType::Int8).config("b")}));
     QVERIFY(DatabaseFixture::exec(QStringLiteral("UPDATE com_interface_signals SET data_type = 'complex' "
                                                  "WHERE name = 'a'")));
     QVERIFY(DatabaseFixture::exec(QStringLiteral("UPDATE com_interface_signals SET data_type = ' INT ' "
@@ -228,13 +191,13 @@ void SignalListStoreTest::unknownStoredTypeReadsAsFloat64()
 
 void SignalListStoreTest::duplicateNameStoresNothingAndNamesTheSignal()
 {
-    const QList<ComSignalConfig> previous{makeSignal("old")};
+    const QList<ComSignalConfig> previous{Stored.config("old")};
     QVERIFY(m_dataAccess.saveSignalList(m_sessionId, QStringLiteral("If"), previous));
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
                                            "^SqliteDataAccessImpl::saveSignalList - Error inserting signal \"rpm\" : ")));
     const Result result = m_dataAccess.saveSignalList(
-        m_sessionId, QStringLiteral("If"), {makeSignal("rpm"), makeSignal("temp"), makeSignal("rpm"), makeSignal("x")});
+        m_sessionId, QStringLiteral("If"), {Stored.config("rpm"), Stored.config("temp"), Stored.config("rpm"), Stored.config("x")});
     QVERIFY(!result.isSuccess());
     QVERIFY2(result.message().contains(QStringLiteral("\"rpm\"")), qPrintable(result.message()));
     QVERIFY2(!result.message().contains(QStringLiteral("\"temp\"")), qPrintable(result.message()));
@@ -245,11 +208,11 @@ void SignalListStoreTest::duplicateNameStoresNothingAndNamesTheSignal()
 
 void SignalListStoreTest::emptyListAndDeleteClearTheStoredList()
 {
-    QVERIFY(m_dataAccess.saveSignalList(m_sessionId, QStringLiteral("If"), {makeSignal("a")}));
+    QVERIFY(m_dataAccess.saveSignalList(m_sessionId, QStringLiteral("If"), {Stored.config("a")}));
     QVERIFY(m_dataAccess.saveSignalList(m_sessionId, QStringLiteral("If"), {}));
     QVERIFY(m_dataAccess.loadSignalList(m_sessionId, QStringLiteral("If")).isEmpty());
 
-    QVERIFY(m_dataAccess.saveSignalList(m_sessionId, QStringLiteral("If"), {makeSignal("a")}));
+    QVERIFY(m_dataAccess.saveSignalList(m_sessionId, QStringLiteral("If"), {Stored.config("a")}));
     m_dataAccess.deleteSignalList(m_sessionId, QStringLiteral("If"));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     QVERIFY(m_dataAccess.loadSignalList(m_sessionId, QStringLiteral("If")).isEmpty());
@@ -260,9 +223,9 @@ void SignalListStoreTest::listsAreKeptPerSessionAndInterface()
 {
     const int other = m_dataAccess.createSession(QStringLiteral("T"));
     // A list may be stored before its interface exists; names repeat freely across interfaces.
-    QVERIFY(m_dataAccess.saveSignalList(m_sessionId, QStringLiteral("A"), {makeSignal("rpm"), makeSignal("t")}));
-    QVERIFY(m_dataAccess.saveSignalList(m_sessionId, QStringLiteral("B"), {makeSignal("rpm")}));
-    QVERIFY(m_dataAccess.saveSignalList(other, QStringLiteral("A"), {makeSignal("rpm", DataType::Int32)}));
+    QVERIFY(m_dataAccess.saveSignalList(m_sessionId, QStringLiteral("A"), {Stored.config("rpm"), Stored.config("t")}));
+    QVERIFY(m_dataAccess.saveSignalList(m_sessionId, QStringLiteral("B"), {Stored.config("rpm")}));
+    QVERIFY(m_dataAccess.saveSignalList(other, QStringLiteral("A"), {Stored.typed(DataType::Int32).config("rpm")}));
 
     QCOMPARE(m_dataAccess.loadSignalList(m_sessionId, QStringLiteral("A")).size(), 2);
     QCOMPARE(m_dataAccess.loadSignalList(m_sessionId, QStringLiteral("B")).size(), 1);

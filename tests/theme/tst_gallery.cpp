@@ -1,6 +1,8 @@
 // Loads a page with every basic control on a real screen, fails on any warning, and keeps a
 // screenshot of it as a test artefact for a look by eye (it is not compared with anything). The
 // dialogs on the same page are checked for the theme's colours, read from their controls.
+#include "tests/support/artefacts.h"
+
 #include <QtQml/qqmlextensionplugin.h>
 #include <QDir>
 #include <QFile>
@@ -20,13 +22,6 @@ Q_IMPORT_QML_PLUGIN(imports_popupsPlugin)
 Q_IMPORT_QML_PLUGIN(imports_videoPlugin)
 
 namespace {
-
-QString artefactPath(const QString &fileName)
-{
-    const QString folder = QStringLiteral(TANDEMIX_ARTEFACT_DIR);
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + fileName;
-}
 
 // Every item below root, depth first.
 QList<QQuickItem *> descendants(QQuickItem *root)

@@ -3,6 +3,7 @@
 // without reading outside the datagram.
 
 #include "plugins/udp/udpschemadataparser.h"
+#include "tests/support/testsignals.h"
 
 #include <QtGlobal>
 
@@ -44,12 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int i = 0; i < signalCount && size > 0; ++i) {
         const uint8_t kind = *data++;
         --size;
-        ComSignalConfig signal;
-        signal.dataSignal = DataSignalBuilder()
-                                .setName(QStringLiteral("s%1").arg(i))
-                                .setDataType(static_cast<DataType>(kind % 9))
-                                .setDescription({})
-                                .build();
+        ComSignalConfig signal = TestSignals::signalConfig(QStringLiteral("s%1").arg(i), static_cast<DataType>(kind % 9));
         if (kind & 0x10) {
             // Offsets near 0, near the datagram limit and near the int limits.
             int offset = takeInt(data, size);

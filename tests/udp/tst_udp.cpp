@@ -1,5 +1,9 @@
 #include "udpschemadataparser.h"
-#include "sim/threadcount.h"
+#include "tests/support/pluginfolder.h"
+#include "tests/support/pluginrecorder.h"
+#include "tests/support/recordingconfig.h"
+#include "tests/support/testsignals.h"
+#include "tests/support/threadcount.h"
 
 #include "com/commanager.h"
 #include "core/complugininterface.h"
@@ -13,23 +17,11 @@
 #include <climits>
 #include <memory>
 
+using TestSignals::udpSignal;
+
 namespace {
 
 const QString Instance = QStringLiteral("Rig");
-
-ComSignalConfig field(const QString &name, DataType type, std::optional<int> offset, std::optional<int> bit = {})
-{
-    ComSignalConfig config;
-    config.dataSignal = DataSignalBuilder().setName(name).setDataType(type).setDescription({}).build();
-    if (offset || bit)
-        config.udp = UdpSignalConfig{offset, bit};
-    return config;
-}
-
-QString stateName(Enums::ComState state)
-{
-    return QString::fromLatin1(QMetaEnum::fromType<Enums::ComState>().valueToKey(int(state)));
-}
 
 // The system's count of datagrams dropped for the IPv4 UDP socket bound to the port (/proc/net/udp).
 quint64 systemDrops(quint16 port)
@@ -64,9 +56,8 @@ private slots:
     void initTestCase()
     {
         registerSharedMetaTypes();
-        m_loader.setFileName(QStringLiteral(TANDEMIX_PLUGIN_DIR "/comudp.so"));
-        QCOMPARE(m_loader.metaData().value(QStringLiteral("className")).toString(), QStringLiteral("UdpCom"));
-        QVERIFY2(m_loader.load(), qPrintable(m_loader.errorString()));
+        const QString failure = loadProgramPlugin(m_loader, QStringLiteral("comudp.so"), QStringLiteral("UdpCom"));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         // Sockets start helper threads of their own once per process; count from after that.
         {
             std::unique_ptr<ComPluginInterface> warmUp(qobject_cast<ComPluginInterface *>(m_loader.instance()));
@@ -88,7 +79,7 @@ private slots:
         QTest::addColumn<QList<double>>("values");
         QTest::addColumn<int>("minimum");
 
-        const QList<ComSignalConfig> intAndFloat{field("i", DataType::Int16, 0), field("f", DataType::Float32, 2)};
+        const QList<ComSignalConfig> intAndFloat{udpSignal("i", DataType::Int16, 0), udpSignal("f", DataType::Float32, 2)};
         QTest::addRow("little endian") << intAndFloat << "Little" << 0 << QByteArray::fromHex("01000000803f")
                                        << QList<double>{1.0, 1.0} << 6;
         QTest::addRow("big endian") << intAndFloat << "Big" << 0 << QByteArray::fromHex("00013f800000")
@@ -96,24 +87,24 @@ private slots:
         QTest::addRow("endianness is case-sensitive") << intAndFloat << "big" << 0
                                                       << QByteArray::fromHex("01000000803f") << QList<double>{1.0, 1.0}
                                                       << 6;
-        QTest::addRow("bool bit 3") << QList<ComSignalConfig>{field("b", DataType::Bool, 0, 3), field("c", DataType::Bool, 1, 3)}
+        QTest::addRow("bool bit 3") << QList<ComSignalConfig>{udpSignal("b", DataType::Bool, 0, 3), udpSignal("c", DataType::Bool, 1, 3)}
                                     << "Little" << 0 << QByteArray::fromHex("0807") << QList<double>{1.0, 0.0} << 2;
         QTest::addRow("bool without bit or bit 9 reads bit 0")
-            << QList<ComSignalConfig>{field("b", DataType::Bool, 0), field("c", DataType::Bool, 1, 9)} << "Little" << 0
+            << QList<ComSignalConfig>{udpSignal("b", DataType::Bool, 0), udpSignal("c", DataType::Bool, 1, 9)} << "Little" << 0
             << QByteArray::fromHex("0302") << QList<double>{1.0, 0.0} << 2;
         QTest::addRow("bit ignored for other types")
-            << QList<ComSignalConfig>{field("u", DataType::UInt8, 0, 1)} << "Little" << 0 << QByteArray::fromHex("05")
+            << QList<ComSignalConfig>{udpSignal("u", DataType::UInt8, 0, 1)} << "Little" << 0 << QByteArray::fromHex("05")
             << QList<double>{5.0} << 1;
         QTest::addRow("signed and unsigned")
-            << QList<ComSignalConfig>{field("u32", DataType::UInt32, 0), field("i32", DataType::Int32, 0),
-                                      field("u16", DataType::UInt16, 0), field("i16", DataType::Int16, 0),
-                                      field("i8", DataType::Int8, 0)}
+            << QList<ComSignalConfig>{udpSignal("u32", DataType::UInt32, 0), udpSignal("i32", DataType::Int32, 0),
+                                      udpSignal("u16", DataType::UInt16, 0), udpSignal("i16", DataType::Int16, 0),
+                                      udpSignal("i8", DataType::Int8, 0)}
             << "Little" << 0 << QByteArray::fromHex("ffffffff")
             << QList<double>{4294967295.0, -1.0, 65535.0, -1.0, -1.0} << 4;
-        QTest::addRow("float64 big endian") << QList<ComSignalConfig>{field("d", DataType::Float64, 1)} << "Big" << 0
+        QTest::addRow("float64 big endian") << QList<ComSignalConfig>{udpSignal("d", DataType::Float64, 1)} << "Big" << 0
                                             << QByteArray::fromHex("00400921fb54442d18") << QList<double>{M_PI} << 9;
         QTest::addRow("no offset reads 0.0, ignored by the length")
-            << QList<ComSignalConfig>{field("none", DataType::UInt8, std::nullopt), field("u", DataType::UInt8, 1)}
+            << QList<ComSignalConfig>{udpSignal("none", DataType::UInt8, std::nullopt), udpSignal("u", DataType::UInt8, 1)}
             << "Little" << 0 << QByteArray::fromHex("0709") << QList<double>{0.0, 9.0} << 2;
         QTest::addRow("packet size above the derived length") << intAndFloat << "Little" << 100
                                                               << QByteArray(100, '\0') << QList<double>{0.0, 0.0} << 100;
@@ -121,14 +112,14 @@ private slots:
             << intAndFloat << "Little" << 4 << QByteArray::fromHex("02000000") << QList<double>{2.0, 0.0} << 4;
         QTest::addRow("empty list") << QList<ComSignalConfig>{} << "Little" << 0 << QByteArray("xyz") << QList<double>{}
                                     << 0;
-        QTest::addRow("negative offset reads 0.0") << QList<ComSignalConfig>{field("n", DataType::UInt8, -1)} << "Little"
+        QTest::addRow("negative offset reads 0.0") << QList<ComSignalConfig>{udpSignal("n", DataType::UInt8, -1)} << "Little"
                                                    << 0 << QByteArray::fromHex("01") << QList<double>{0.0} << 0;
         QTest::addRow("offset near INT_MAX does not wrap")
-            << QList<ComSignalConfig>{field("far", DataType::Float64, INT_MAX - 3), field("u", DataType::UInt8, 0)}
+            << QList<ComSignalConfig>{udpSignal("far", DataType::Float64, INT_MAX - 3), udpSignal("u", DataType::UInt8, 0)}
             << "Little" << 0 << QByteArray(16, '\x01') << QList<double>{0.0, 1.0} << 1;
         // The largest IPv4 UDP payload is 65507 bytes: a field ending past it lies in no datagram.
         QTest::addRow("field ending beyond any datagram")
-            << QList<ComSignalConfig>{field("edge", DataType::UInt16, 65506), field("last", DataType::UInt8, 65506)}
+            << QList<ComSignalConfig>{udpSignal("edge", DataType::UInt16, 65506), udpSignal("last", DataType::UInt8, 65506)}
             << "Little" << 0 << QByteArray(65507, '\x02') << QList<double>{0.0, 2.0} << 65507;
     }
 
@@ -154,8 +145,8 @@ private slots:
     void undecodableSignalsAreNamed()
     {
         UdpConfigData config;
-        config.comSignals = {field("plain", DataType::UInt8, 0), field("none", DataType::UInt8, std::nullopt),
-                             field("far", DataType::Int32, INT_MAX)};
+        config.comSignals = {udpSignal("plain", DataType::UInt8, 0), udpSignal("none", DataType::UInt8, std::nullopt),
+                             udpSignal("far", DataType::Int32, INT_MAX)};
         UdpSchemaDataParser parser;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("none"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("far"));
@@ -172,26 +163,12 @@ private slots:
     {
         m_plugin.reset(qobject_cast<ComPluginInterface *>(m_loader.instance()));
         QVERIFY(m_plugin);
-        m_states.clear();
-        m_errors.clear();
-        m_warnings.clear();
+        m_recorded.record(m_plugin.get());
         m_samples.clear();
-        m_frames = 0;
-        auto *plugin = m_plugin.get();
-        connect(plugin, &Com::ComInterfaceBase::stateChanged, this,
-                [this](const QString &name, Enums::ComState state) { m_states << name + ' ' + stateName(state); });
-        connect(plugin, &Com::ComInterfaceBase::errorOccurred, this,
-                [this](const QString &, const QString &message) { m_errors << message; });
-        connect(plugin, &Com::ComInterfaceBase::diagnosticOccurred, this,
-                [this](const QString &, const QString &message, Enums::NotificationSeverity severity) {
-                    if (severity == Enums::NotificationSeverity::Warning)
-                        m_warnings << message;
-                });
-        connect(plugin, &Com::ComInterfaceBase::dataReceived, this, [this](const QString &, const DataBatch &batch) {
+        connect(m_plugin.get(), &Com::ComInterfaceBase::dataReceived, this, [this](const QString &, const DataBatch &batch) {
             QCOMPARE(batch.samples.size(), 1);
             m_samples.append(batch.samples.first().values);
         });
-        connect(plugin, &Com::ComInterfaceBase::rawDataReceived, this, [this] { ++m_frames; });
     }
 
     void cleanup()
@@ -231,15 +208,15 @@ private slots:
         QFETCH(QString, error);
         QVERIFY(m_plugin->createInstance(Instance));
         if (withSignals)
-            m_plugin->setSignalList(Instance, {field("u", DataType::UInt8, 0)});
+            m_plugin->setSignalList(Instance, {udpSignal("u", DataType::UInt8, 0)});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("UdpCom::"));
         m_plugin->connect(Instance, values);
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::ConnectError);
-        QTRY_COMPARE(m_errors, QStringList{error});
+        QTRY_COMPARE(m_recorded.errors, QStringList{error});
         // Disconnecting the refused instance reports under its own name and leaves it idle.
         m_plugin->disconnect(Instance);
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::DisConnected);
-        QCOMPARE(m_states.last(), Instance + " DisConnected");
+        QCOMPARE(m_recorded.instanceStates.last(), Instance + " DisConnected");
     }
 
     void portInUse()
@@ -247,12 +224,12 @@ private slots:
         QUdpSocket holder;
         QVERIFY(holder.bind(QHostAddress::Any, 0, QAbstractSocket::DontShareAddress));
         QVERIFY(m_plugin->createInstance(Instance));
-        m_plugin->setSignalList(Instance, {field("u", DataType::UInt8, 0)});
+        m_plugin->setSignalList(Instance, {udpSignal("u", DataType::UInt8, 0)});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("already in use"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("UdpCom::onErrorOccurred"));
         m_plugin->connect(Instance, {{"port", holder.localPort()}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::ConnectError);
-        QCOMPARE(m_errors, QStringList{QStringLiteral("port %1 is already in use by another application or interface")
+        QCOMPARE(m_recorded.errors, QStringList{QStringLiteral("port %1 is already in use by another application or interface")
                                            .arg(holder.localPort())});
     }
 
@@ -260,7 +237,7 @@ private slots:
     {
         const quint16 port = freePort();
         QVERIFY(m_plugin->createInstance(Instance));
-        m_plugin->setSignalList(Instance, {field("i", DataType::Int16, 0), field("f", DataType::Float32, 2)});
+        m_plugin->setSignalList(Instance, {udpSignal("i", DataType::Int16, 0), udpSignal("f", DataType::Float32, 2)});
         m_plugin->connect(Instance, {{"port", QString::number(port)}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
 
@@ -278,9 +255,9 @@ private slots:
         // Too short: shown in the raw console, counted, one warning.
         sender.writeDatagram(QByteArray::fromHex("01020304"), QHostAddress::LocalHost, port);
         QTRY_COMPARE(m_plugin->statistics(Instance).framesDropped, quint64(1));
-        QCOMPARE(m_frames, 6);
+        QCOMPARE(m_recorded.frames.size(), 6);
         QCOMPARE(m_samples.size(), 5);
-        QCOMPARE(m_warnings, QStringList{"datagram too short: 4 bytes, schema needs 6"});
+        QCOMPARE(warnings(), QStringList{"datagram too short: 4 bytes, schema needs 6"});
         QCOMPARE(m_plugin->allSignals().size(), 2);
     }
 
@@ -298,29 +275,29 @@ private slots:
         QFETCH(bool, passes);
         const quint16 port = freePort();
         QVERIFY(m_plugin->createInstance(Instance));
-        m_plugin->setSignalList(Instance, {field("u", DataType::UInt8, 0)});
+        m_plugin->setSignalList(Instance, {udpSignal("u", DataType::UInt8, 0)});
         m_plugin->connect(Instance, {{"port", port}, {"senderFilter", filter}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
         QUdpSocket sender;
         for (int i = 0; i < 3; ++i)
             sender.writeDatagram(QByteArray(1, char(i)), QHostAddress::LocalHost, port);
-        QTRY_COMPARE(m_frames, 3);
+        QTRY_COMPARE(m_recorded.frames.size(), 3);
         if (passes) {
             QTRY_COMPARE(m_samples.size(), 3);
-            QVERIFY(m_warnings.isEmpty());
+            QVERIFY(warnings().isEmpty());
             return;
         }
         QTRY_COMPARE(m_plugin->statistics(Instance).framesDropped, quint64(3));
         QVERIFY(m_samples.isEmpty());
-        QCOMPARE(m_warnings.size(), 1);
-        QVERIFY(m_warnings[0].endsWith(QStringLiteral(" — the filter accepts only 192.0.2.1")));
+        QCOMPARE(warnings().size(), 1);
+        QVERIFY(warnings()[0].endsWith(QStringLiteral(" — the filter accepts only 192.0.2.1")));
     }
 
     void systemDropsAreCounted()
     {
         const quint16 port = freePort();
         QVERIFY(m_plugin->createInstance(Instance));
-        m_plugin->setSignalList(Instance, {field("u", DataType::UInt8, 0)});
+        m_plugin->setSignalList(Instance, {udpSignal("u", DataType::UInt8, 0)});
         m_plugin->connect(Instance, {{"port", port}, {"listenAddress", "127.0.0.1"}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
 
@@ -354,16 +331,16 @@ private slots:
         const quint64 dropped = m_plugin->statistics(Instance).framesDropped;
         QVERIFY(dropped > 0);
         QCOMPARE(dropped, systemDrops(port));
-        QCOMPARE(m_warnings.size(), 1);
-        QVERIFY2(m_warnings[0].startsWith("datagrams arrive faster than they are read: the system's receive buffer ("),
-                 qPrintable(m_warnings[0]));
+        QCOMPARE(warnings().size(), 1);
+        QVERIFY2(warnings()[0].startsWith("datagrams arrive faster than they are read: the system's receive buffer ("),
+                 qPrintable(warnings()[0]));
     }
 
     void silenceBeforeTheFirstDatagramIsWaiting()
     {
         const quint16 port = freePort();
         QVERIFY(m_plugin->createInstance(Instance));
-        m_plugin->setSignalList(Instance, {field("u", DataType::UInt8, 0)});
+        m_plugin->setSignalList(Instance, {udpSignal("u", DataType::UInt8, 0)});
         m_plugin->connect(Instance, {{"port", port}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
         // The no-data watchdog runs out: nothing has stopped, since nothing has come.
@@ -378,14 +355,14 @@ private slots:
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no data from"));
         QTRY_COMPARE_WITH_TIMEOUT(m_plugin->state(Instance), Enums::ComState::NotReceivingData, 15000);
-        QCOMPARE(m_states, QStringList({Instance + " WaitingForData", Instance + " Connected",
+        QCOMPARE(m_recorded.instanceStates, QStringList({Instance + " WaitingForData", Instance + " Connected",
                                         Instance + " NotReceivingData"}));
     }
 
     void heldNameKeepsItsRecord()
     {
         QVERIFY(m_plugin->createInstance(Instance));
-        m_plugin->setSignalList(Instance, {field("u", DataType::UInt8, 0)});
+        m_plugin->setSignalList(Instance, {udpSignal("u", DataType::UInt8, 0)});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("already exists"));
         QVERIFY(!m_plugin->createInstance(Instance));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("empty instance name"));
@@ -399,29 +376,28 @@ private slots:
     void undecodableSignalsWarnAtConnect()
     {
         QVERIFY(m_plugin->createInstance(Instance));
-        QList<ComSignalConfig> list{field("ok", DataType::UInt8, 0), field("far", DataType::UInt8, 70000)};
+        QList<ComSignalConfig> list{udpSignal("ok", DataType::UInt8, 0), udpSignal("far", DataType::UInt8, 70000)};
         for (int i = 0; i < 6; ++i)
-            list.append(field(QStringLiteral("n%1").arg(i), DataType::UInt8, std::nullopt));
+            list.append(udpSignal(QStringLiteral("n%1").arg(i), DataType::UInt8, std::nullopt));
         m_plugin->setSignalList(Instance, list);
         m_plugin->connect(Instance, {{"port", freePort()}});
-        QTRY_COMPARE(m_warnings.size(), 1);
-        QVERIFY(m_warnings[0].startsWith(
+        QTRY_COMPARE(warnings().size(), 1);
+        QVERIFY(warnings()[0].startsWith(
             "7 signal(s) cannot be decoded: signal \"far\" has byteOffset 70000, beyond any datagram — it will always "
             "read 0.0; signal \"n0\" has no byteOffset"));
-        QVERIFY(m_warnings[0].endsWith("; …and 2 more"));
+        QVERIFY(warnings()[0].endsWith("; …and 2 more"));
     }
 
     void runsUnderTheCommunicationManager()
     {
-        QTemporaryDir root;
-        QVERIFY(QDir(root.path()).mkdir(QStringLiteral("plugins")));
-        QVERIFY(QFile::copy(QStringLiteral(TANDEMIX_PLUGIN_DIR "/comudp.so"), root.filePath("plugins/comudp.so")));
+        PluginFolder folder;
+        QVERIFY(folder.addProgramPlugin(QStringLiteral("comudp.so")));
         const int threadsBefore = processThreadCount();
-        auto manager = std::make_unique<Com::ComManager>(root.path());
+        auto manager = std::make_unique<Com::ComManager>(folder.root());
         QTRY_VERIFY(manager->comInterfaceNames().contains(QStringLiteral("Udp")));
         QSignalSpy batches(manager.get(), &Com::ComManager::batchReceived);
         const quint16 port = freePort();
-        manager->setSignalList(QStringLiteral("Feed"), {field("u", DataType::UInt16, 0)});
+        manager->setSignalList(QStringLiteral("Feed"), {udpSignal("u", DataType::UInt16, 0)});
         manager->connectInterface({{"port", port}}, QStringLiteral("Feed"), QStringLiteral("Udp"));
         QTRY_COMPARE(manager->comState(QStringLiteral("Feed")), Enums::ComState::WaitingForData);
         QUdpSocket sender;
@@ -448,20 +424,14 @@ private slots:
         constexpr int Count = 3000;
         constexpr int Chunk = 100;
         const QString feed = QStringLiteral("Feed");
-        QTemporaryDir root;
-        QVERIFY(QDir(root.path()).mkdir(QStringLiteral("plugins")));
-        QVERIFY(QFile::copy(QStringLiteral(TANDEMIX_PLUGIN_DIR "/comudp.so"), root.filePath("plugins/comudp.so")));
-        auto manager = std::make_unique<Com::ComManager>(root.path());
+        PluginFolder folder;
+        QVERIFY(folder.addProgramPlugin(QStringLiteral("comudp.so")));
+        auto manager = std::make_unique<Com::ComManager>(folder.root());
         QTRY_VERIFY(manager->comInterfaceNames().contains(QStringLiteral("Udp")));
         manager->initializeLogging();
         QSignalSpy stopped(manager.get(), &Com::ComManager::logRunStopped);
-        manager->setSignalList(feed, {field("n", DataType::UInt32, 0)});
-        LoggingConfig config;
-        config.enabled = true;
-        config.filePath = root.filePath(QStringLiteral("logs"));
-        config.sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        config.sessionStart = QDateTime::currentDateTimeUtc();
-        config.deviceId = QStringLiteral("host");
+        manager->setSignalList(feed, {udpSignal("n", DataType::UInt32, 0)});
+        const LoggingConfig config = recordingInto(folder.filePath(QStringLiteral("logs")));
         manager->setLogConfig(config);
 
         QList<double> relayed;
@@ -508,14 +478,13 @@ private slots:
     }
 
 private:
+    QStringList warnings() const { return m_recorded.diagnosticMessages(Enums::NotificationSeverity::Warning); }
+
     QPluginLoader m_loader;
     std::unique_ptr<ComPluginInterface> m_plugin;
     int m_threadsBefore = 0;
-    QStringList m_states;
-    QStringList m_errors;
-    QStringList m_warnings;
+    PluginRecorder m_recorded;
     QList<QList<double>> m_samples;
-    int m_frames = 0;
 };
 
 QTEST_GUILESS_MAIN(UdpTest)

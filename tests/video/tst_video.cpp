@@ -1,5 +1,5 @@
-#include "clipserver.h"
-#include "videofakes.h"
+#include "tests/video/clipserver.h"
+#include "tests/video/videofakes.h"
 
 #include "com/secretstore.h"
 #include "video/videodevicemodel.h"
@@ -8,8 +8,8 @@
 #include "video/videostreampassword.h"
 #include "video/videourl.h"
 
-#include "com/fakesecretstore.h"
-#include "com/keyringlabel.h"
+#include "tests/support/fakesecretstore.h"
+#include "tests/support/keyringlabel.h"
 #include "tests/support/timerwaits.h"
 
 #include <QAbstractItemModelTester>

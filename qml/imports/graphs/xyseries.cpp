@@ -78,6 +78,15 @@ void XYSeries::replace(const QList<QPointF> &points)
     setPoints(points);
 }
 
+void XYSeries::swapPoints(QList<QPointF> &points)
+{
+    const bool countDiffers = points.size() != m_points.size();
+    m_points.swap(points);
+    if (countDiffers)
+        emit countChanged();
+    markUpdated();
+}
+
 void XYSeries::clear()
 {
     if (m_points.isEmpty())
@@ -87,9 +96,6 @@ void XYSeries::clear()
 
 void XYSeries::setPoints(const QList<QPointF> &points)
 {
-    const bool countDiffers = points.size() != m_points.size();
-    m_points = points;
-    if (countDiffers)
-        emit countChanged();
-    markUpdated();
+    QList<QPointF> shared = points;
+    swapPoints(shared);
 }

@@ -29,6 +29,9 @@ public:
     Q_INVOKABLE void replace(const QVariant &points);
     // Replaces all points at once (the fast path for C++ callers: the list is shared, not copied).
     void replace(const QList<QPointF> &points);
+    // Replaces all points with those of points and hands the previous ones back in it: a caller
+    // that refills the same list for every update allocates nothing from one update to the next.
+    void swapPoints(QList<QPointF> &points);
     // Removes all points.
     Q_INVOKABLE void clear();
 

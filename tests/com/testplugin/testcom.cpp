@@ -1,4 +1,5 @@
 #include "testcom.h"
+#include "tests/support/testsignals.h"
 
 #include <QFileInfo>
 
@@ -57,16 +58,7 @@ Enums::SignalDiscoveryMode TestCom::getSignalDiscoveryMode() const
 
 static ComSignalConfig signalNamed(const QString &name)
 {
-    DataSignalBuilder builder;
-    builder.setName(name);
-    builder.setDataType(DataType::Float64);
-    builder.setDescription(QString());
-    builder.setUnit(QString());
-    builder.setMinValue(0.0);
-    builder.setMaxValue(1.0);
-    ComSignalConfig config;
-    config.dataSignal = builder.build();
-    return config;
+    return TestSignals::SignalForm().range(0.0, 1.0).config(name);
 }
 
 QList<ComSignalConfig> TestCom::getDefaultSignals() const

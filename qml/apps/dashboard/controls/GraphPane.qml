@@ -23,6 +23,8 @@ Item {
     property string xTitle: ""
     property real extraLeftMargin: 0
     readonly property rect plotArea: graph.plotArea
+    // The plot's width in whole pixels, at least 1: a refresh reduces the series to as many buckets.
+    readonly property real plotWidth: Math.max(1, plotArea.width)
     property real widestYLabelPx: 0
     // The pools' series by index, handed to the manager in one call per refresh.
     property var _lineSeriesList: []
@@ -44,39 +46,14 @@ Item {
         return paneIndex * maxSeries + seriesIndex
     }
 
+    // One call into the manager refreshes the series and the vertical axis.
     function updateSeries(timeRangeSeconds, plotWidth) {
         if (!manager)
             return
-        if (showAsLines)
-            manager.updatePaneSeries(_lineSeriesList, paneIndex, timeRangeSeconds, plotWidth, 2)
-        else
-            manager.updatePaneSeries(_scatterSeriesList, paneIndex, timeRangeSeconds, plotWidth, 1)
-        _applyYAxis(timeRangeSeconds)
-    }
-
-    // Values near the ends of the double range overflow the automatic range's widening; an axis
-    // never gets a bound or tick interval that is not finite.
-    function _applyYAxis(timeRangeSeconds) {
-        let lo = manualYMin
-        let hi = manualYMax
-        if (autoY) {
-            const r = manager.autoScaleRangeForPane(paneIndex, timeRangeSeconds)
-            lo = r.x
-            hi = r.y
-        }
-        if (!(hi > lo))
-            hi = lo + 1
-        let tick = Math.max(1, Math.ceil((hi - lo) / 8))
-        if (!isFinite(lo) || !isFinite(hi) || !isFinite(tick)) {
-            lo = -15
-            hi = 20
-            tick = 5
-        }
-        yAxis.min = lo
-        yAxis.max = hi
-        yAxis.tickInterval = tick
-        if (lo !== _measuredYMin || hi !== _measuredYMax)
-            _remeasureYLabels(lo, hi)
+        manager.refreshPane(showAsLines ? _lineSeriesList : _scatterSeriesList, paneIndex, timeRangeSeconds, plotWidth,
+                            showAsLines ? 2 : 1, yAxis, autoY, manualYMin, manualYMax)
+        if (yAxis.min !== _measuredYMin || yAxis.max !== _measuredYMax)
+            _remeasureYLabels(yAxis.min, yAxis.max)
     }
 
     function _remeasureYLabels(lo, hi) {

@@ -34,6 +34,9 @@ Item {
     readonly property real _labelReservePx: 20
     readonly property real _gutter: _intrinsicGutter < 0 ? 0 : Math.max(0, _widestLabelPx + _labelReservePx - _intrinsicGutter)
     property int _menuPaneIndex: 0
+    // The panes by index as the repeater makes and drops them, so that a refresh asks the repeater
+    // for none of them.
+    property var _panes: []
     // Below this height the frame around the panes narrows, the time axis drops its title and the
     // status moves up into the toolbar, so that the plots keep the room.
     readonly property bool _compact: height < 220
@@ -99,11 +102,12 @@ Item {
             _intrinsicGutter = paneItem.plotArea.x
     }
 
+    // An indexed loop: a for-of loop costs the script engine more than the refresh of a pane.
     function _refreshPanes(windowSeconds) {
-        for (let i = 0; i < paneRepeater.count; ++i) {
-            const pane = paneRepeater.itemAt(i)
+        for (let i = 0; i < _panes.length; ++i) {
+            const pane = _panes[i]
             if (pane)
-                pane.updateSeries(windowSeconds, Math.max(1, pane.plotArea.width))
+                pane.updateSeries(windowSeconds, pane.plotWidth)
         }
     }
 
@@ -114,7 +118,10 @@ Item {
         const t = signalManager.latestSampleTime()
         const hi = Math.max(t, w)
         const lo = Math.max(0, t - w)
-        xRange = { min: lo, max: hi - lo < 1 ? lo + w : hi }
+        const max = hi - lo < 1 ? lo + w : hi
+        // A new range object re-evaluates every pane's axis bindings: only when the range moved.
+        if (xRange.min !== lo || xRange.max !== max)
+            xRange = { min: lo, max: max }
         _refreshPanes(w)
     }
 
@@ -432,6 +439,9 @@ Item {
 
                     objectName: "paneRepeater"
                     model: root.paneCount
+
+                    onItemAdded: (index, item) => root._panes[index] = item
+                    onItemRemoved: (index, item) => root._panes[index] = null
 
                     GraphPane {
                         id: pane

@@ -34,6 +34,11 @@ double triangleArea(double x1, double y1, double x2, double y2, double x3, doubl
 QList<QPointF> lttbDownsample(const double *times, const double *values, qsizetype start, qsizetype end,
                               int threshold);
 
+// The minimum and the maximum of values[first, last), NaN skipped, each at the time of the earliest
+// sample holding it, written to out in time order: two points, one when both are the same value,
+// none when no value is a number. Returns how many were written; out has room for two.
+int bucketExtremes(const double *times, const double *values, qsizetype first, qsizetype last, QPointF *out);
+
 // Minimum and maximum of each of bucketCount equal time buckets over [t0, t1], in time order.
 // With gapAware, a run of empty buckets between buckets with data yields one (centre, NaN) marker.
 // The whole range unchanged when it holds at most 2 x bucketCount samples.

@@ -1,4 +1,4 @@
-#include "models/seriesdownsampling.h"
+#include "downsampling/seriesdownsampling.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "livefixtures.h"
+#include "tests/support/testsignals.h"
 #include "models/realtimedatamodel.h"
 #include "models/singlesignalmanager.h"
 #include "models/singlesignalmanagerregistry.h"
@@ -14,8 +14,8 @@
 #include <limits>
 #include <memory>
 
-using LiveFixtures::signalConfig;
-using LiveFixtures::signalList;
+// The interfaces' signals as the hub sees them: Float64 from 0 to 100.
+const TestSignals::SignalForm LiveSignal = TestSignals::SignalForm().range(0.0, 100.0);
 
 namespace {
 
@@ -149,7 +149,7 @@ void TestSingleSignalManager::growingKeepsSamplesInOrder()
 void TestSingleSignalManager::followsTheHub()
 {
     RealtimeDataModel hub(nullptr, nullptr);
-    hub.updateInterfaces({{"A", signalList({"x", "y"})}});
+    hub.updateInterfaces({{"A", LiveSignal.configs({"x", "y"})}});
     SingleSignalManagerRegistry registry;
     SingleSignalManager *manager = registry.manager("A", "x", 4);
     QSignalSpy history(manager, &SingleSignalManager::historyChanged);
@@ -195,7 +195,7 @@ void TestSingleSignalManager::metadataAndLiveness()
     QSignalSpy live(manager, &SingleSignalManager::isLiveChanged);
     QSignalSpy metadata(manager, &SingleSignalManager::metadataChanged);
 
-    hub.updateInterfaces({{"A", {signalConfig("x", -5.0, 5.0, "bar")}}});
+    hub.updateInterfaces({{"A", {TestSignals::SignalForm().range(-5.0, 5.0).unit("bar").config("x")}}});
     QVERIFY(manager->isLive());
     QCOMPARE(live.count(), 1);
     QCOMPARE(metadata.count(), 1);
@@ -205,11 +205,11 @@ void TestSingleSignalManager::metadataAndLiveness()
     QCOMPARE(manager->valueKind(), int(ValueKind::Floating));
 
     // A change of the unit alone is not taken over.
-    hub.updateInterfaces({{"A", {signalConfig("x", -5.0, 5.0, "psi")}}});
+    hub.updateInterfaces({{"A", {TestSignals::SignalForm().range(-5.0, 5.0).unit("psi").config("x")}}});
     QCOMPARE(metadata.count(), 1);
     QCOMPARE(manager->unit(), QStringLiteral("bar"));
 
-    hub.updateInterfaces({{"A", {signalConfig("x", -5.0, 6.0, "psi")}}});
+    hub.updateInterfaces({{"A", {TestSignals::SignalForm().range(-5.0, 6.0).unit("psi").config("x")}}});
     QCOMPARE(metadata.count(), 2);
     QCOMPARE(manager->unit(), QStringLiteral("psi"));
 
@@ -223,7 +223,7 @@ void TestSingleSignalManager::metadataAndLiveness()
 void TestSingleSignalManager::valueAndConnectionFollowTheHub()
 {
     RealtimeDataModel hub(nullptr, nullptr);
-    hub.updateInterfaces({{"A", signalList({"x"})}});
+    hub.updateInterfaces({{"A", LiveSignal.configs({"x"})}});
     SingleSignalManagerRegistry registry;
     SingleSignalManager *early = registry.manager("A", "x", 1);
     QVERIFY(!early->hasValue());
@@ -247,7 +247,7 @@ void TestSingleSignalManager::valueAndConnectionFollowTheHub()
     QCOMPARE(connected.count(), 2);
     QVERIFY(early->hasValue()); // the last value stays, shown as stale
     // A new list for the interface takes the value away.
-    hub.updateInterfaces({{"A", signalList({"w", "x"})}});
+    hub.updateInterfaces({{"A", LiveSignal.configs({"w", "x"})}});
     QVERIFY(!early->hasValue());
     QCOMPARE(hasValue.count(), 2);
 }
@@ -255,7 +255,7 @@ void TestSingleSignalManager::valueAndConnectionFollowTheHub()
 void TestSingleSignalManager::proxyPublishesOncePerInterval()
 {
     RealtimeDataModel hub(nullptr, nullptr);
-    hub.updateInterfaces({{"A", signalList({"x"})}});
+    hub.updateInterfaces({{"A", LiveSignal.configs({"x"})}});
     SingleSignalManager source("A", "x", &hub);
     source.ensureCapacity(4);
 
@@ -301,7 +301,7 @@ void TestSingleSignalManager::proxyPublishesOncePerInterval()
 void TestSingleSignalManager::proxySourceChanges()
 {
     RealtimeDataModel hub(nullptr, nullptr);
-    hub.updateInterfaces({{"A", signalList({"x"})}});
+    hub.updateInterfaces({{"A", LiveSignal.configs({"x"})}});
     SingleSignalManager first("A", "x", &hub);
     first.ensureCapacity(2);
     hub.onNewData("A", {3.0});
@@ -358,7 +358,7 @@ void TestSingleSignalManager::proxyLetsGoOfADestroyedSource()
 void TestSingleSignalManager::proxiesOfOneIntervalShareATick()
 {
     RealtimeDataModel hub(nullptr, nullptr);
-    hub.updateInterfaces({{"A", signalList({"x", "y", "z", "w"})}});
+    hub.updateInterfaces({{"A", LiveSignal.configs({"x", "y", "z", "w"})}});
     SingleSignalManager x("A", "x", &hub);
     SingleSignalManager y("A", "y", &hub);
     SingleSignalManager z("A", "z", &hub);

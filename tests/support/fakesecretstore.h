@@ -22,12 +22,7 @@ public:
 
     void read(const QString &key, QObject *context, ReadCallback callback) override
     {
-        readKeys.append(key);
-        ReadResult result;
-        if (failures.contains(key))
-            result.error = failures.value(key);
-        else if (entries.contains(key))
-            result.value = entries.value(key);
+        const ReadResult result = answerRead(key);
         QTimer::singleShot(0, context ? context : this, [result, callback] { callback(result); });
     }
 
@@ -56,5 +51,18 @@ public:
     {
         removedKeys.append(key);
         entries.remove(key);
+    }
+
+protected:
+    // Counts the read of `key` and gives its answer: the failure set for it, else its entry.
+    ReadResult answerRead(const QString &key)
+    {
+        readKeys.append(key);
+        ReadResult result;
+        if (failures.contains(key))
+            result.error = failures.value(key);
+        else if (entries.contains(key))
+            result.value = entries.value(key);
+        return result;
     }
 };

@@ -1,7 +1,11 @@
 #include "core/diagnosticlimiter.h"
 #include "plugins/common/signalnames.h"
+#include "tests/support/testsignals.h"
 
 #include <QTest>
+
+using TestSignals::SignalForm;
+using TestSignals::signalList;
 
 namespace {
 
@@ -11,22 +15,6 @@ struct Summary
     QString lastMessage;
     quint64 count;
 };
-
-ComSignalConfig signalNamed(const QString &name, const QString &unit = {})
-{
-    ComSignalConfig config;
-    config.dataSignal =
-        DataSignalBuilder().setName(name).setDataType(DataType::Float64).setDescription({}).setUnit(unit).build();
-    return config;
-}
-
-QList<ComSignalConfig> signalsNamed(const QStringList &names)
-{
-    QList<ComSignalConfig> list;
-    for (const QString &name : names)
-        list.append(signalNamed(name));
-    return list;
-}
 
 } // namespace
 
@@ -155,13 +143,13 @@ private slots:
         QFETCH(QStringList, a);
         QFETCH(QStringList, b);
         QFETCH(bool, same);
-        QCOMPARE(::sameSignalNames(signalsNamed(a), signalsNamed(b)), same);
+        QCOMPARE(::sameSignalNames(signalList(a), signalList(b)), same);
     }
 
     void namesOnlyAreCompared()
     {
-        const QList<ComSignalConfig> a{signalNamed("Temp", "degC")};
-        QList<ComSignalConfig> b{signalNamed("Temp", "K")};
+        const QList<ComSignalConfig> a{SignalForm().unit("degC").config("Temp")};
+        QList<ComSignalConfig> b{SignalForm().unit("K").config("Temp")};
         b[0].udp = UdpSignalConfig{4, std::nullopt};
         QVERIFY(::sameSignalNames(a, b));
     }

@@ -1,5 +1,6 @@
 // The map form of signal configurations and discovered items that QML and the core exchange.
-#include "app/backend.h"
+#include "core/signalconfigmaps.h"
+#include "tests/support/testsignals.h"
 
 #include <QCoreApplication>
 #include <QtTest>
@@ -45,7 +46,7 @@ void TestSignalConfigMaps::readsCommonKeys()
     QFETCH(DataType, dataType);
     QFETCH(QString, description);
 
-    const ComSignalConfig config = Backend::variantToComSignalConfig(map);
+    const ComSignalConfig config = variantToComSignalConfig(map);
     QCOMPARE(config.dataSignal.name(), QStringLiteral("T"));
     QCOMPARE(config.dataSignal.dataType(), dataType);
     QCOMPARE(config.dataSignal.description(), description);
@@ -53,7 +54,7 @@ void TestSignalConfigMaps::readsCommonKeys()
     QCOMPARE(config.dataSignal.minValue(), 0.0);
     QVERIFY(!config.simatic && !config.udp && !config.can && !config.mqtt && !config.ble && !config.sim);
 
-    const QVariantMap written = Backend::comSignalConfigToVariant(config);
+    const QVariantMap written = comSignalConfigToVariant(config);
     QCOMPARE(written.size(), 7);
     QCOMPARE(written.value("dataType").toString(), dataTypeToString(dataType));
     QCOMPARE(written.value("valueKind").toInt(), int(defaultValueKindForDataType(dataType)));
@@ -62,50 +63,48 @@ void TestSignalConfigMaps::readsCommonKeys()
 
 void TestSignalConfigMaps::choosesProtocolPartsFromKeys()
 {
-    const ComSignalConfig s7 = Backend::variantToComSignalConfig({{"name", "A"}, {"db", QVariant()}, {"byteOffset", 4}});
+    const ComSignalConfig s7 = variantToComSignalConfig({{"name", "A"}, {"db", QVariant()}, {"byteOffset", 4}});
     QVERIFY(s7.simatic && !s7.udp);
     QVERIFY(!s7.simatic->dbNumber);
     QCOMPARE(s7.simatic->byteOffset, std::optional<int>(4));
 
-    const ComSignalConfig udp = Backend::variantToComSignalConfig({{"name", "A"}, {"byteOffset", 2}, {"bit", 3}});
+    const ComSignalConfig udp = variantToComSignalConfig({{"name", "A"}, {"byteOffset", 2}, {"bit", 3}});
     QVERIFY(udp.udp && !udp.simatic);
     QCOMPARE(udp.udp->byteOffset, std::optional<int>(2));
     QCOMPARE(udp.udp->bitNumber, std::optional<int>(3));
 
-    const ComSignalConfig emptyUdp = Backend::variantToComSignalConfig({{"name", "A"}, {"byteOffset", QVariant()}});
+    const ComSignalConfig emptyUdp = variantToComSignalConfig({{"name", "A"}, {"byteOffset", QVariant()}});
     QVERIFY(emptyUdp.udp && !emptyUdp.udp->byteOffset && !emptyUdp.udp->bitNumber);
-    QCOMPARE(Backend::comSignalConfigToVariant(emptyUdp).size(), 7);
+    QCOMPARE(comSignalConfigToVariant(emptyUdp).size(), 7);
 
-    const ComSignalConfig can = Backend::variantToComSignalConfig({{"name", "A"}, {"startBit", 0}, {"bit", 5}});
+    const ComSignalConfig can = variantToComSignalConfig({{"name", "A"}, {"startBit", 0}, {"bit", 5}});
     QVERIFY(can.can);
     QCOMPARE(can.can->startBit, std::optional<int>(0));
     QVERIFY(!can.can->messageId && !can.can->length);
 
-    const ComSignalConfig ble = Backend::variantToComSignalConfig({{"name", "A"}, {"characteristicUuid", QVariant()}});
+    const ComSignalConfig ble = variantToComSignalConfig({{"name", "A"}, {"characteristicUuid", QVariant()}});
     QVERIFY(!ble.ble);
-    const ComSignalConfig mqtt = Backend::variantToComSignalConfig({{"name", "A"}, {"jsonPath", QVariant()}});
+    const ComSignalConfig mqtt = variantToComSignalConfig({{"name", "A"}, {"jsonPath", QVariant()}});
     QVERIFY(mqtt.mqtt && !mqtt.mqtt->jsonPath && !mqtt.mqtt->topic);
 
-    const ComSignalConfig several = Backend::variantToComSignalConfig(
+    const ComSignalConfig several = variantToComSignalConfig(
             {{"name", "A"}, {"db", 1}, {"topic", "t"}, {"updateRateMs", 100}, {"ignored", 1}});
     QVERIFY(several.simatic && several.mqtt && several.sim && !several.udp);
     QCOMPARE(several.sim->updateRateMs, std::optional<int>(100));
     QVERIFY(!several.sim->simulationBehavior);
 
-    const ComSignalConfig notANumber = Backend::variantToComSignalConfig({{"name", "A"}, {"minValue", "abc"}});
+    const ComSignalConfig notANumber = variantToComSignalConfig({{"name", "A"}, {"minValue", "abc"}});
     QCOMPARE(notANumber.dataSignal.minValue(), 0.0);
 }
 
 void TestSignalConfigMaps::writesOnlySetProtocolFields()
 {
-    ComSignalConfig config;
-    config.dataSignal = DataSignalBuilder().setName("A").setDataType(DataType::UInt16).setDescription("d")
-                                .setUnit("V").setMinValue(-1).setMaxValue(5).build();
+    ComSignalConfig config = TestSignals::SignalForm(DataType::UInt16).description("d").unit("V").range(-1, 5).config("A");
     config.can = CanSignalConfig{};
     config.can->factor = 0.5;
     config.mqtt = MqttSignalConfig{};
 
-    const QVariantMap map = Backend::comSignalConfigToVariant(config);
+    const QVariantMap map = comSignalConfigToVariant(config);
     QCOMPARE(map.value("valueKind").toInt(), 0);
     QCOMPARE(map.value("factor").toDouble(), 0.5);
     QVERIFY(!map.contains("messageId"));
@@ -122,8 +121,8 @@ void TestSignalConfigMaps::roundTripsEveryPart()
                             {"byteOrder", "intel"},    {"factor", 0.1},        {"offset", -40.0},
                             {"topic", "plant/speed"},  {"jsonPath", "$.v"},    {"characteristicUuid", "abcd"},
                             {"simulationBehavior", "sine"}, {"updateRateMs", 50}};
-    const ComSignalConfig config = Backend::variantToComSignalConfig(input);
-    const ComSignalConfig again = Backend::variantToComSignalConfig(Backend::comSignalConfigToVariant(config));
+    const ComSignalConfig config = variantToComSignalConfig(input);
+    const ComSignalConfig again = variantToComSignalConfig(comSignalConfigToVariant(config));
     QVERIFY(config == again);
     QCOMPARE(config.simatic->dbNumber, std::optional<int>(3));
     QCOMPARE(config.can->byteOrder, std::optional<QString>(QStringLiteral("intel")));
@@ -131,7 +130,7 @@ void TestSignalConfigMaps::roundTripsEveryPart()
     // An S7 part without db is written as byteOffset and bit alone and reads back as UDP.
     ComSignalConfig noDb = config;
     noDb.simatic->dbNumber.reset();
-    const ComSignalConfig read = Backend::variantToComSignalConfig(Backend::comSignalConfigToVariant(noDb));
+    const ComSignalConfig read = variantToComSignalConfig(comSignalConfigToVariant(noDb));
     QVERIFY(!read.simatic && read.udp);
     QCOMPARE(read.udp->byteOffset, std::optional<int>(4));
 }
@@ -143,12 +142,12 @@ void TestSignalConfigMaps::writesDiscoveredItems()
     item.label = "l";
     item.preview = "p";
     item.lastSeenMs = 1234567890123;
-    QCOMPARE(Backend::discoveredItemToVariant(item).size(), 4);
-    QCOMPARE(Backend::discoveredItemToVariant(item).value("lastSeenMs").toLongLong(), 1234567890123);
+    QCOMPARE(discoveredItemToVariant(item).size(), 4);
+    QCOMPARE(discoveredItemToVariant(item).value("lastSeenMs").toLongLong(), 1234567890123);
 
     item.mqtt = DiscoveredMqttPart{"a/b", true, "$.x"};
     item.ble = DiscoveredBlePart{"c", "s"};
-    const QVariantMap map = Backend::discoveredItemToVariant(item);
+    const QVariantMap map = discoveredItemToVariant(item);
     QCOMPARE(map.size(), 9);
     QCOMPARE(map.value("retained").toBool(), true);
     QCOMPARE(map.value("serviceUuid").toString(), QStringLiteral("s"));

@@ -1,4 +1,5 @@
 #include "app/signaldraginterface.h"
+#include "tests/support/testsignals.h"
 
 #include <QDataStream>
 #include <QGuiApplication>
@@ -27,14 +28,7 @@ private slots:
         QFETCH(int, height);
         SignalDragInterface drag;
         QSignalSpy finished(&drag, &SignalDragInterface::dragFinished);
-        const DataSignal signal = DataSignalBuilder()
-                                          .setName(QStringLiteral("a"))
-                                          .setDataType(DataType::Int32)
-                                          .setDescription(QString())
-                                          .setUnit(QString())
-                                          .setMinValue(0)
-                                          .setMaxValue(1)
-                                          .build();
+        const DataSignal signal = TestSignals::SignalForm(DataType::Int32).range(0, 1).dataSignal(QStringLiteral("a"));
         drag.startDrag(0, QStringLiteral("sim"), signal, width, height);
         QCOMPARE(finished.size(), 1);
         QVERIFY(!drag.isDragging());
@@ -45,14 +39,7 @@ private slots:
     {
         SignalDragInterface drag;
         QSignalSpy finished(&drag, &SignalDragInterface::dragFinished);
-        const DataSignal signal = DataSignalBuilder()
-                                          .setName(QStringLiteral("a"))
-                                          .setDataType(DataType::Int32)
-                                          .setDescription(QString())
-                                          .setUnit(QString())
-                                          .setMinValue(0)
-                                          .setMaxValue(1)
-                                          .build();
+        const DataSignal signal = TestSignals::SignalForm(DataType::Int32).range(0, 1).dataSignal(QStringLiteral("a"));
         bool draggingDuringExec = false;
         bool stillDraggingAfterRefusal = false;
         QTimer::singleShot(50, &drag, [&] {
@@ -71,14 +58,11 @@ private slots:
 
     void recordCarriesSignalInterfaceAndRow()
     {
-        const DataSignal signal = DataSignalBuilder()
-                                          .setName(QStringLiteral("Temp"))
-                                          .setDataType(DataType::Float32)
-                                          .setDescription(QStringLiteral("Boiler"))
-                                          .setUnit(QStringLiteral("degC"))
-                                          .setMinValue(0)
-                                          .setMaxValue(100)
-                                          .build();
+        const DataSignal signal = TestSignals::SignalForm(DataType::Float32)
+                                          .description(QStringLiteral("Boiler"))
+                                          .unit(QStringLiteral("degC"))
+                                          .range(0, 100)
+                                          .dataSignal(QStringLiteral("Temp"));
         QByteArray record = SignalDragInterface::signalRecord(signal, QStringLiteral("plc1"), 4);
         QDataStream in(&record, QIODevice::ReadOnly);
         QString name, type, description, unit, interfaceName;

@@ -1,6 +1,6 @@
 #include "log/earliestextremes.h"
 #include "log/minmaxsummary.h"
-#include "parquetfixture.h"
+#include "tests/support/parquetfixture.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,9 +1,9 @@
 #include "app/dashboardsettings.h"
-#include "livefixtures.h"
 #include "models/graphsignalmanager.h"
 #include "models/realtimedatamodel.h"
 #include "models/samplehistory.h"
 #include "qml/imports/graphs/lineseries.h"
+#include "tests/support/testsignals.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -12,7 +12,8 @@
 #include <cmath>
 #include <limits>
 
-using LiveFixtures::signalList;
+// The interfaces' signals as the hub sees them: Float64 from 0 to 100.
+const TestSignals::SignalForm LiveSignal = TestSignals::SignalForm().range(0.0, 100.0);
 
 namespace {
 
@@ -31,6 +32,64 @@ bool rescannedRange(const QList<double> &values, qsizetype first, double &minimu
         found = true;
     }
     return found;
+}
+
+// The window [t0, t1] of times and values reduced as a history's buckets are defined, by placing every
+// sample, as a reference: all samples when there are at most 2 x bucketCount; otherwise the samples
+// grouped by floor(time / width), each group giving its NaN-free minimum and maximum at the earliest
+// sample holding them (time 0 for one never taken), in time order, one point when both are the same value.
+QList<QPointF> referenceBuckets(const QList<double> &times, const QList<double> &values, double t0, double t1,
+                                int bucketCount)
+{
+    QList<qsizetype> window;
+    for (qsizetype i = 0; i < times.size(); ++i) {
+        if (times[i] >= t0 && times[i] <= t1)
+            window.append(i);
+    }
+    QList<QPointF> points;
+    if (window.size() <= 2 * bucketCount) {
+        for (qsizetype i : window)
+            points.append(QPointF(times[i], values[i]));
+        return points;
+    }
+    const double width = (t1 - t0) / bucketCount;
+    for (qsizetype w = 0; w < window.size();) {
+        const double bucket = std::floor(times[window[w]] / width);
+        double low = std::numeric_limits<double>::max();
+        double high = -std::numeric_limits<double>::max();
+        double lowTime = 0;
+        double highTime = 0;
+        for (; w < window.size() && std::floor(times[window[w]] / width) == bucket; ++w) {
+            const double v = values[window[w]];
+            if (v < low) {
+                low = v;
+                lowTime = times[window[w]];
+            }
+            if (v > high) {
+                high = v;
+                highTime = times[window[w]];
+            }
+        }
+        if (!(low <= high))
+            continue;
+        if (lowTime <= highTime) {
+            points.append(QPointF(lowTime, low));
+            if (high != low)
+                points.append(QPointF(highTime, high));
+        } else {
+            points.append(QPointF(highTime, high));
+            points.append(QPointF(lowTime, low));
+        }
+    }
+    return points;
+}
+
+bool samePoints(const QList<QPointF> &a, const QList<QPointF> &b)
+{
+    const auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+    return a.size() == b.size()
+            && std::equal(a.cbegin(), a.cend(), b.cbegin(),
+                          [&](const QPointF &p, const QPointF &q) { return same(p.x(), q.x()) && same(p.y(), q.y()); });
 }
 
 QColor paletteColor(int index)
@@ -59,6 +118,8 @@ private slots:
     void autoScaleIgnoresHiddenCurvesAndOtherPanes();
     void historyRangeMatchesFullRescan_data();
     void historyRangeMatchesFullRescan();
+    void historyBucketsMatchAFreshReduction_data();
+    void historyBucketsMatchAFreshReduction();
     void pointsOfASlot();
     void seriesGetWholePointLists();
 
@@ -78,7 +139,7 @@ void TestGraphSignalManager::initTestCase()
 void TestGraphSignalManager::init()
 {
     m_hub = new RealtimeDataModel(nullptr, nullptr);
-    m_hub->updateInterfaces({{"A", signalList({"a", "b", "c", "d", "e", "f", "g", "h"})}});
+    m_hub->updateInterfaces({{"A", LiveSignal.configs({"a", "b", "c", "d", "e", "f", "g", "h"})}});
 }
 
 void TestGraphSignalManager::cleanup()
@@ -352,6 +413,89 @@ void TestGraphSignalManager::historyRangeMatchesFullRescan()
     history.append(1.0, 2.0);
     values.append(2.0);
     check();
+}
+
+void TestGraphSignalManager::historyBucketsMatchAFreshReduction_data()
+{
+    QTest::addColumn<QList<double>>("pattern");
+    // Seconds between samples, cycled through: zero repeats a time, long steps leave buckets empty.
+    QTest::addColumn<QList<double>>("steps");
+    QTest::addColumn<int>("dropEvery");
+    QTest::addColumn<int>("dropCount");
+
+    const QList<double> wave{1.5, -2, 3, 0.25, -7, 4, 4, 9.5, -0.5};
+    const QList<double> hostile{NaN, Inf, -Inf, 3, NaN, std::numeric_limits<double>::max(), -0.0, 0.0,
+                                -std::numeric_limits<double>::max(), NaN, NaN, 8};
+    QTest::addRow("wave at 24 per second, pruned in chunks") << wave << QList<double>{0.041} << 97 << 150;
+    QTest::addRow("wave, one dropped per sample once full") << wave << QList<double>{0.05} << 1 << 1;
+    QTest::addRow("NaN, infinities and the largest doubles") << hostile << QList<double>{0.041} << 41 << 63;
+    QTest::addRow("bursts between silent stretches") << wave << (QList<double>(40, 0.005) << 0.0 << 1.9) << 50 << 20;
+    QTest::addRow("times on bucket edges") << wave << QList<double>{0.0625, 0.125, 0.0} << 60 << 60;
+    QTest::addRow("only NaN") << QList<double>{NaN} << QList<double>{0.05} << 100 << 90;
+}
+
+void TestGraphSignalManager::historyBucketsMatchAFreshReduction()
+{
+    QFETCH(QList<double>, pattern);
+    QFETCH(QList<double>, steps);
+    QFETCH(int, dropEvery);
+    QFETCH(int, dropCount);
+    SampleHistory history;
+    QList<double> times; // the same samples, kept plainly
+    QList<double> values;
+    QList<QPointF> reduced{{1, 1}}; // refilled in place, as a graph's spare list is
+    auto check = [&](double t0, double t1, int bucketCount) {
+        history.reduceToBuckets(t0, t1, bucketCount, reduced);
+        const QList<QPointF> expected = referenceBuckets(times, values, t0, t1, bucketCount);
+        QVERIFY2(samePoints(reduced, expected),
+                 qPrintable(QStringLiteral("window %1 .. %2 in %3 buckets: %4 points, expected %5")
+                                    .arg(t0).arg(t1).arg(bucketCount).arg(reduced.size()).arg(expected.size())));
+    };
+    // The window moves as a live graph's does: samples arrive, old ones leave, and each refresh asks
+    // for the window ending now; now and then a graph of another width or window asks as well, or
+    // the window reaches back.
+    double time = 3.0;
+    for (int i = 0; i < 2500; ++i) {
+        time += steps[i % steps.size()];
+        const double value = pattern[i % pattern.size()] * (1 + i % 5);
+        history.append(time, value);
+        times.append(time);
+        values.append(value);
+        if (i > 600 && i % dropEvery == 0) {
+            const qsizetype count = std::min<qsizetype>(dropCount, values.size());
+            history.dropFront(dropCount);
+            times.remove(0, count);
+            values.remove(0, count);
+        }
+        const double now = time + 0.01 * (i % 3);
+        if (i % 3 == 0)
+            check(now - 20.0, now, 100);
+        if (i % 97 == 0)
+            check(now - 7.5, now, 40);
+        if (i % 89 == 0)
+            check(now - 30.0, now - 4.0, 100);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    // Replaced samples leave nothing of the old ones behind.
+    QList<double> newTimes;
+    QList<double> newValues;
+    for (int i = 0; i < 1000; ++i) {
+        newTimes.append(times.constFirst() + i * 0.03);
+        newValues.append(-values[i % values.size()]);
+    }
+    QVERIFY(history.assign(newTimes, newValues));
+    times = newTimes;
+    values = newValues;
+    check(times.constLast() - 20.0, times.constLast(), 100);
+    check(times.constLast() - 2.0, times.constLast(), 100); // few samples: all of them
+    check(times.constLast(), times.constLast() - 1.0, 100);
+    QVERIFY(reduced.isEmpty());
+    history.clear();
+    times.clear();
+    values.clear();
+    check(0.0, 1000.0, 100);
 }
 
 void TestGraphSignalManager::pointsOfASlot()

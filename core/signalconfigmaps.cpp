@@ -1,5 +1,6 @@
-// Backend: the map form of signal configurations and discovered items exchanged with QML.
-#include "app/backend.h"
+#include "core/signalconfigmaps.h"
+
+#include "core/datasignal.h"
 
 #include <QDebug>
 
@@ -35,11 +36,11 @@ void write(QVariantMap &map, const QString &key, const std::optional<T> &value)
 
 } // namespace
 
-ComSignalConfig Backend::variantToComSignalConfig(const QVariantMap &map)
+ComSignalConfig variantToComSignalConfig(const QVariantMap &map)
 {
     const std::optional<DataSignal> signal = dataSignalFromMap(map);
     if (!signal) {
-        qWarning() << "Backend::variantToComSignalConfig - failed to build DataSignal for:"
+        qWarning() << "variantToComSignalConfig - failed to build DataSignal for:"
                    << map.value(QStringLiteral("name")).toString();
         return ComSignalConfig();
     }
@@ -90,7 +91,7 @@ ComSignalConfig Backend::variantToComSignalConfig(const QVariantMap &map)
     return config;
 }
 
-QVariantMap Backend::comSignalConfigToVariant(const ComSignalConfig &config)
+QVariantMap comSignalConfigToVariant(const ComSignalConfig &config)
 {
     const DataSignal &signal = config.dataSignal;
     QVariantMap map{
@@ -132,7 +133,7 @@ QVariantMap Backend::comSignalConfigToVariant(const ComSignalConfig &config)
     return map;
 }
 
-QVariantMap Backend::discoveredItemToVariant(const DiscoveredItem &item)
+QVariantMap discoveredItemToVariant(const DiscoveredItem &item)
 {
     QVariantMap map{
             {QStringLiteral("key"), item.key},

@@ -1,4 +1,4 @@
-#include "models/seriesdownsampling.h"
+#include "downsampling/seriesdownsampling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,6 +133,23 @@ bool hasData(double minValue, double maxValue)
     return minValue <= maxValue;
 }
 
+// Writes the extremes of a bucket that met a value as points in time order: both, or one when they
+// are the same value. Returns how many points were written; out has room for two.
+inline int writeExtremes(const Extremes &extremes, const double *times, QPointF *out)
+{
+    // An extreme never taken from a sample keeps time 0.
+    const double minTime = extremes.minIndex >= 0 ? times[extremes.minIndex] : 0.0;
+    const double maxTime = extremes.maxIndex >= 0 ? times[extremes.maxIndex] : 0.0;
+    const QPointF lowest(minTime, extremes.minValue);
+    const QPointF highest(maxTime, extremes.maxValue);
+    // In time order, selected rather than branched on: which comes first is as unpredictable as
+    // the data.
+    const bool lowestFirst = minTime <= maxTime;
+    out[0] = lowestFirst ? lowest : highest;
+    out[1] = lowestFirst ? highest : lowest;
+    return 1 + int(!lowestFirst || extremes.maxValue != extremes.minValue);
+}
+
 // End of bucket b (below the last bucket): the first sample from first on whose bucket lies beyond
 // b, as correctedBucketEnd places it. Regular samples fill neighbouring buckets alike, so the end is
 // first guessed at the previous bucket's size from first and moved by at most one sample on the
@@ -162,6 +179,12 @@ inline qsizetype bucketEnd(const double *times, qsizetype first, qsizetype guess
 }
 
 } // namespace
+
+int bucketExtremes(const double *times, const double *values, qsizetype first, qsizetype last, QPointF *out)
+{
+    const Extremes extremes = locateExtremes(values, first, last);
+    return hasData(extremes.minValue, extremes.maxValue) ? writeExtremes(extremes, times, out) : 0;
+}
 
 std::pair<qsizetype, qsizetype> timeRangeIndices(const double *times, qsizetype count, double t0, double t1)
 {
@@ -277,17 +300,7 @@ QList<QPointF> minMaxDecimate(const double *times, const double *values, qsizety
             out[written++] = QPointF(t0 + (b - 0.5) * width, std::numeric_limits<double>::quiet_NaN());
             gapPending = false;
         }
-        // An extreme never taken from a sample keeps time 0.
-        const double minTime = extremes.minIndex >= 0 ? times[extremes.minIndex] : 0.0;
-        const double maxTime = extremes.maxIndex >= 0 ? times[extremes.maxIndex] : 0.0;
-        const QPointF lowest(minTime, extremes.minValue);
-        const QPointF highest(maxTime, extremes.maxValue);
-        // In time order, selected rather than branched on: which comes first is as unpredictable as
-        // the data.
-        const bool lowestFirst = minTime <= maxTime;
-        out[written] = lowestFirst ? lowest : highest;
-        out[written + 1] = lowestFirst ? highest : lowest;
-        written += 1 + qsizetype(!lowestFirst || extremes.maxValue != extremes.minValue);
+        written += writeExtremes(extremes, times, out + written);
     }
     points.resize(written);
     return points;

@@ -1,4 +1,4 @@
-#include "livefixtures.h"
+#include "tests/support/testsignals.h"
 #include "models/realtimedatamodel.h"
 #include "models/signalreadingmodel.h"
 
@@ -10,7 +10,8 @@
 #include <cmath>
 #include <limits>
 
-using LiveFixtures::signalList;
+// The interfaces' signals as the hub sees them: Float64 from 0 to 100.
+const TestSignals::SignalForm LiveSignal = TestSignals::SignalForm().range(0.0, 100.0);
 using KeySet = QSet<QString>;
 using SignalLists = QMap<QString, QList<ComSignalConfig>>;
 
@@ -69,7 +70,7 @@ void TestRealtimeDataModel::instanceFollowsTheObject()
 void TestRealtimeDataModel::nothingIsPublishedBeforeData()
 {
     RealtimeDataModel hub(nullptr, nullptr);
-    hub.updateInterfaces({{"A", signalList({"x", "y"})}});
+    hub.updateInterfaces({{"A", LiveSignal.configs({"x", "y"})}});
     QSignalSpy updated(&hub, &RealtimeDataModel::signalsUpdated);
     QSignalSpy changed(&hub, &QAbstractItemModel::dataChanged);
     QVERIFY(letTicksPass(hub, 3));
@@ -83,7 +84,7 @@ void TestRealtimeDataModel::firstTickPublishesWhatArrived()
 {
     RealtimeDataModel hub(nullptr, nullptr);
     QAbstractItemModelTester tester(&hub, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    hub.updateInterfaces({{"A", signalList({"x", "y"})}, {"B", signalList({"z"})}});
+    hub.updateInterfaces({{"A", LiveSignal.configs({"x", "y"})}, {"B", LiveSignal.configs({"z"})}});
     // Extra values beyond the list are ignored.
     hub.onNewData("A", {1.5, 2.5, 99.0});
     QCOMPARE(nextPublication(hub), KeySet({"A.x", "A.y"}));
@@ -124,7 +125,7 @@ void TestRealtimeDataModel::changedKeys()
     QFETCH(QList<double>, second);
     QFETCH(KeySet, changed);
     RealtimeDataModel hub(nullptr, nullptr);
-    hub.updateInterfaces({{"A", signalList({"a", "b", "c"})}});
+    hub.updateInterfaces({{"A", LiveSignal.configs({"a", "b", "c"})}});
     hub.onNewData("A", first);
     QCOMPARE(nextPublication(hub).size(), 3);
     hub.onNewData("A", second);
@@ -134,7 +135,7 @@ void TestRealtimeDataModel::changedKeys()
 void TestRealtimeDataModel::readingModelsResetOnlyOnRealChange()
 {
     RealtimeDataModel hub(nullptr, nullptr);
-    hub.updateInterfaces({{"A", signalList({"a", "b"})}});
+    hub.updateInterfaces({{"A", LiveSignal.configs({"a", "b"})}});
     auto *readings = hub.data(hub.index(0), RealtimeDataModel::SignalReadingModelRole).value<SignalReadingModel *>();
     QVERIFY(readings);
     QAbstractItemModelTester tester(readings, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -164,7 +165,7 @@ void TestRealtimeDataModel::signalListChangeReplacesRows()
 {
     RealtimeDataModel hub(nullptr, nullptr);
     QAbstractItemModelTester tester(&hub, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    hub.updateInterfaces({{"A", signalList({"a"})}});
+    hub.updateInterfaces({{"A", LiveSignal.configs({"a"})}});
     hub.onNewData("A", {4.0});
     nextPublication(hub);
     QPointer<QObject> oldReadings =
@@ -172,7 +173,7 @@ void TestRealtimeDataModel::signalListChangeReplacesRows()
 
     QSignalSpy reset(&hub, &QAbstractItemModel::modelReset);
     QSignalSpy interfacesChanged(&hub, &RealtimeDataModel::interfacesChanged);
-    hub.updateInterfaces({{"A", signalList({"a"})}});
+    hub.updateInterfaces({{"A", LiveSignal.configs({"a"})}});
     QCOMPARE(reset.count(), 1);
     QCOMPARE(interfacesChanged.count(), 1);
     QVERIFY(oldReadings.isNull());
@@ -188,9 +189,9 @@ void TestRealtimeDataModel::signalListChangeReplacesRows()
 void TestRealtimeDataModel::valuesGoWithTheListTheyCameFor_data()
 {
     QTest::addColumn<SignalLists>("next");
-    QTest::addRow("signals reordered") << SignalLists{{"A", signalList({"b", "a"})}, {"B", signalList({"z"})}};
-    QTest::addRow("signal removed") << SignalLists{{"A", signalList({"b"})}, {"B", signalList({"z"})}};
-    QTest::addRow("interface removed") << SignalLists{{"B", signalList({"z"})}};
+    QTest::addRow("signals reordered") << SignalLists{{"A", LiveSignal.configs({"b", "a"})}, {"B", LiveSignal.configs({"z"})}};
+    QTest::addRow("signal removed") << SignalLists{{"A", LiveSignal.configs({"b"})}, {"B", LiveSignal.configs({"z"})}};
+    QTest::addRow("interface removed") << SignalLists{{"B", LiveSignal.configs({"z"})}};
 }
 
 // Values arrive as lists in signal-list order: once an interface's list is another, its old values
@@ -199,7 +200,7 @@ void TestRealtimeDataModel::valuesGoWithTheListTheyCameFor()
 {
     QFETCH(SignalLists, next);
     RealtimeDataModel hub(nullptr, nullptr);
-    hub.updateInterfaces({{"A", signalList({"a", "b"})}, {"B", signalList({"z"})}});
+    hub.updateInterfaces({{"A", LiveSignal.configs({"a", "b"})}, {"B", LiveSignal.configs({"z"})}});
     hub.onNewData("A", {1.0, 2.0});
     hub.onNewData("B", {9.0});
     QCOMPARE(nextPublication(hub).size(), 3);
@@ -213,7 +214,7 @@ void TestRealtimeDataModel::valuesGoWithTheListTheyCameFor()
     QCOMPARE(nextPublication(hub), KeySet({"B.z"}));
     QVERIFY(!hub.hasSignalValue("A", "b"));
     // Once the interface is listed again, new values are published.
-    hub.updateInterfaces({{"A", signalList({"a", "b"})}, {"B", signalList({"z"})}});
+    hub.updateInterfaces({{"A", LiveSignal.configs({"a", "b"})}, {"B", LiveSignal.configs({"z"})}});
     hub.onNewData("A", {3.0, 4.0});
     QCOMPARE(nextPublication(hub), KeySet({"A.a", "A.b"}));
 }
@@ -250,7 +251,7 @@ void TestRealtimeDataModel::rowsAreSortedAndWithoutInterfacesTicksStillEmit()
     QCOMPARE(nextPublication(hub), KeySet{});
     QCOMPARE(changed.count(), 0);
 
-    hub.updateInterfaces({{"b", signalList({"x"})}, {"a", signalList({"x"})}, {"B", signalList({"x"})}});
+    hub.updateInterfaces({{"b", LiveSignal.configs({"x"})}, {"a", LiveSignal.configs({"x"})}, {"B", LiveSignal.configs({"x"})}});
     QCOMPARE(hub.rowCount(), 3);
     QCOMPARE(hub.data(hub.index(0), RealtimeDataModel::InterfaceNameRole).toString(), QStringLiteral("B"));
     QCOMPARE(hub.data(hub.index(1), RealtimeDataModel::InterfaceNameRole).toString(), QStringLiteral("a"));
@@ -264,7 +265,7 @@ void TestRealtimeDataModel::publicationPeriod()
     // However fast data arrives, publications come once per tick of the publication timer, each
     // with the newest value.
     RealtimeDataModel hub(nullptr, nullptr);
-    hub.updateInterfaces({{"A", signalList({"a"})}});
+    hub.updateInterfaces({{"A", LiveSignal.configs({"a"})}});
     auto *timer = hub.findChild<QTimer *>();
     QVERIFY(timer);
     QCOMPARE(timer->interval(), RealtimeDataModel::UpdateIntervalMs);

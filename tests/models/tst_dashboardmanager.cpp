@@ -1,6 +1,6 @@
 #include "models/dashboardmanager.h"
 #include "storage/sqlitedataaccess.h"
-#include "tests/storage/databasefixture.h"
+#include "tests/support/databasefixture.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>

@@ -1,0 +1,115 @@
+#pragma once
+
+// The program's root window as the window tests open it: every QML module imported as the program
+// imports them, the live-value hub and the event log created first, the Material style of the
+// program and its names. One ProgramWindow holds one window and its engine at a time; load() opens
+// it, close() (or the destructor) closes it, and exec() runs a test object as the program runs.
+
+#include "core/metatypes.h"
+#include "models/eventlogmodel.h"
+#include "models/realtimedatamodel.h"
+#include "tests/support/programrun.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+// Every QML module of the program, as the program imports them.
+#include "qmlmoduleimports.h"
+
+class ProgramWindow
+{
+public:
+    ProgramWindow() = default;
+    ProgramWindow(const ProgramWindow &) = delete;
+    ProgramWindow &operator=(const ProgramWindow &) = delete;
+    ~ProgramWindow() { close(); }
+
+    /// Settings of a user who ran this version before: no first-run welcome card over the pages.
+    static void markReturningUser()
+    {
+        QSettings().setValue(QStringLiteral("Onboarding/lastRunVersion"), QStringLiteral("1.1.4"));
+    }
+
+    /// Creates the root window in a new engine and waits until it is exposed; the reason when it
+    /// cannot. `created`, when given, sees the window before it is shown; a check that fails there
+    /// fails the load.
+    QString load(const std::function<void(QQuickWindow *)> &created = {})
+    {
+        close();
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImportPath(QStringLiteral(":/tandemix/imports"));
+        RealtimeDataModel::create(m_engine.get(), m_engine.get());
+        EventLogModel::create(m_engine.get(), m_engine.get());
+        QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/tandemix/imports/Tandemix/Main.qml")));
+        m_sinceCreation.start();
+        QObject *root = component.create();
+        if (!root)
+            return component.errorString();
+        m_window = qobject_cast<QQuickWindow *>(root);
+        if (!m_window) {
+            delete root;
+            return QStringLiteral("the root object is not a window");
+        }
+        if (created) {
+            created(m_window);
+            if (QTest::currentTestFailed())
+                return QStringLiteral("a check on the created window failed");
+        }
+        return QTest::qWaitForWindowExposed(m_window) ? QString() : QStringLiteral("the window was not exposed");
+    }
+
+    /// Deletes the window, then its engine.
+    void close()
+    {
+        delete m_window.data();
+        m_engine.reset();
+    }
+
+    QQuickWindow *window() const { return m_window; }
+    QQmlEngine *engine() const { return m_engine.get(); }
+
+    /// Milliseconds since the last load() began to create the root object.
+    qint64 msSinceCreation() const { return m_sinceCreation.elapsed(); }
+
+    /// The instance of a QML singleton that the window itself uses, reached through a small QML
+    /// object in the window's engine; null when there is none.
+    QObject *singleton(const char *uri, const char *name) const
+    {
+        QQmlComponent probe(m_engine.get());
+        probe.setData(QStringLiteral("import QtQml\nimport %1\nQtObject { property QtObject target: %2 }\n")
+                              .arg(QLatin1String(uri), QLatin1String(name))
+                              .toUtf8(),
+                      QUrl());
+        std::unique_ptr<QObject> holder(probe.create());
+        return holder ? holder->property("target").value<QObject *>() : nullptr;
+    }
+
+    /// Runs the tests of a `Test` object in the program's style and under its names; `prepare`, when
+    /// given, runs once the application exists, before the test object is made.
+    template<typename Test>
+    static int exec(int argc, char *argv[], const std::function<void()> &prepare = {})
+    {
+        registerSharedMetaTypes();
+        qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
+        return runAsProgram<Test, QGuiApplication>(argc, argv, [&prepare] {
+            QQuickStyle::setStyle(QStringLiteral("Material"));
+            if (prepare)
+                prepare();
+        });
+    }
+
+private:
+    std::unique_ptr<QQmlEngine> m_engine;
+    QPointer<QQuickWindow> m_window;
+    QElapsedTimer m_sinceCreation;
+};
