@@ -118,18 +118,22 @@ bool ParquetQueryWorker::checkNames(quint64 requestId, const QStringList &names)
     return true;
 }
 
+bool ParquetQueryWorker::settledWithoutQuery(quint64 requestId, const QStringList &names, bool nothingAsked)
+{
+    if (m_connection.droppedAsCancelled(requestId) || !checkNames(requestId, names))
+        return true;
+    if (!nothingAsked)
+        return false;
+    m_connection.forgetCancelledUpTo(requestId);
+    emit windowSucceeded(requestId, {}, emptyWindowStats());
+    return true;
+}
+
 void ParquetQueryWorker::doWindow(quint64 requestId, const QStringList &names, qint64 t0Us, qint64 t1Us, int maxPoints,
                                   qint64 originUs, qint64 unitUs)
 {
-    if (m_connection.droppedAsCancelled(requestId))
+    if (settledWithoutQuery(requestId, names, t1Us <= t0Us || names.isEmpty()))
         return;
-    if (!checkNames(requestId, names))
-        return;
-    if (t1Us <= t0Us || names.isEmpty()) {
-        m_connection.forgetCancelledUpTo(requestId);
-        emit windowSucceeded(requestId, {}, emptyWindowStats());
-        return;
-    }
 
     const int buckets = std::max(maxPoints, 1);
     QList<QList<BucketRow>> rows;
@@ -181,15 +185,8 @@ void ParquetQueryWorker::doWindow(quint64 requestId, const QStringList &names, q
 void ParquetQueryWorker::doOverview(quint64 requestId, const QStringList &names, qint64 t0Us, qint64 t1Us, int maxPoints,
                                     qint64 originUs, qint64 unitUs)
 {
-    if (m_connection.droppedAsCancelled(requestId))
+    if (settledWithoutQuery(requestId, names, names.isEmpty()))
         return;
-    if (!checkNames(requestId, names))
-        return;
-    if (names.isEmpty()) {
-        m_connection.forgetCancelledUpTo(requestId);
-        emit windowSucceeded(requestId, {}, emptyWindowStats());
-        return;
-    }
     QVariantMap series;
     QVariantMap stats;
     QString error;

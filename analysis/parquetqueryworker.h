@@ -58,6 +58,9 @@ private:
     std::optional<QString> openFileSet(const QStringList &files);
     /// False, with the failure emitted, when the set is not open or a name is no signal of it.
     bool checkNames(quint64 requestId, const QStringList &names);
+    /// True when a window or overview request needs no statement: dropped as cancelled, refused
+    /// (see checkNames), or answered empty at once because nothing was asked.
+    bool settledWithoutQuery(quint64 requestId, const QStringList &names, bool nothingAsked);
     /// Queues the building of summaries that a request found missing or damaged.
     void buildSummariesLater();
 

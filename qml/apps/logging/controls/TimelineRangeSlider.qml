@@ -196,6 +196,9 @@ Item {
 
         objectName: "overview"
         anchors.fill: parent
+        // Drawn into a texture of its own, again only when the bands change: every frame of the
+        // timeline (a zoom, a drag of the window) otherwise draws all their lines anew.
+        layer.enabled: true
         marginLeft: 0
         marginRight: 0
         marginTop: 0
