@@ -1,6 +1,7 @@
 // Vertex and tick maths of the graph module, and the bulk point updates of its series.
 #include "qml/imports/graphs/axisticks.h"
 #include "qml/imports/graphs/graphgeometry.h"
+#include "qml/imports/graphs/graphnodes.h"
 #include "qml/imports/graphs/lineseries.h"
 
 #include <QSignalSpy>
@@ -181,6 +182,29 @@ void TestGraphMaths::lineStrip()
         QVERIFY2(!stripCoversColumn(strip, gapColumn), "a triangle bridges the gap");
         QVERIFY(!stripCoversColumn(strip, gapColumn - 5)); // the whole gap stays open
     }
+
+    // A line's node holds the same strip, written in place, in a buffer of the bound's size whose
+    // rest repeats the strip's last vertex; a transparent line holds none.
+    const qsizetype bound = lineStripBound(points.size(), false);
+    QVERIFY(qsizetype(strip.size()) <= bound);
+    FlatColorNode node(QSGGeometry::DrawTriangleStrip);
+    node.setLineStrip(points.constData(), points.size(), unitMapping(), 2, Qt::green);
+    const QSGGeometry *geometry = node.geometry();
+    QCOMPARE(geometry->vertexCount(), int(bound));
+    const auto *held = static_cast<const Vertex *>(geometry->vertexData());
+    const Vertex last = strip.empty() ? Vertex{0, 0} : strip.back();
+    for (qsizetype i = 0; i < bound; ++i) {
+        const Vertex expected = size_t(i) < strip.size() ? strip[size_t(i)] : last;
+        QVERIFY2(held[i].x == expected.x && held[i].y == expected.y, qPrintable(QString::number(i)));
+    }
+    // New points of the same count reuse the buffer.
+    QList<QPointF> moved = points;
+    for (QPointF &p : moved)
+        p += QPointF(0.5, 0.25);
+    node.setLineStrip(moved.constData(), moved.size(), unitMapping(), 2, Qt::green);
+    QCOMPARE(node.geometry()->vertexData(), static_cast<const void *>(held));
+    node.setLineStrip(points.constData(), points.size(), unitMapping(), 2, Qt::transparent);
+    QCOMPARE(node.geometry()->vertexCount(), 0);
 }
 
 void TestGraphMaths::lineWidth_data()

@@ -113,11 +113,20 @@ Item {
         }
     }
 
-    TmControls.TmToolTip {
-        text: control.tooltipText
-        visible: control.hovered && control.tooltipText.length > 0
-        delay: 1000
-        timeout: 4000
+    // Made the first time it is to show: most buttons are never hovered, and a tooltip is a popup
+    // with a text, a background and transitions.
+    Loader {
+        anchors.fill: parent
+        active: control.hovered && control.tooltipText.length > 0 || item !== null
+
+        sourceComponent: Item {
+            TmControls.TmToolTip {
+                text: control.tooltipText
+                visible: control.hovered && control.tooltipText.length > 0
+                delay: 1000
+                timeout: 4000
+            }
+        }
     }
 
     MouseArea {

@@ -105,19 +105,14 @@ static_assert(sizeof(QPointF) == 2 * sizeof(double), "QPointF is read as two adj
 
 } // namespace
 
-void appendLineStrip(VertexList &out, const QPointF *points, qsizetype count, const PlotMapping &mapping,
-                     double width)
+Vertex *writeLineStrip(Vertex *first, Vertex *v, const QPointF *points, qsizetype count, const PlotMapping &mapping,
+                       double width)
 {
     if (!mapping.isValid() || !points || count < 2)
-        return;
+        return v;
     const PairMapping map(mapping);
     const __m128 half = _mm_set1_ps(float(atLeastOnePixel(width) / 2.0));
     const __m128 perpendicularSign = _mm_set_ps(0.0f, 0.0f, 1.0f, -1.0f);
-    // Each point adds at most one segment of 4 vertices, and each piece 2 more to join it on.
-    const size_t start = out.size();
-    out.resize(start + size_t(count) * 6 + 2);
-    Vertex *const first = out.data();
-    Vertex *v = first + start;
 
     qsizetype i = 0;
     while (i < count) {
@@ -171,22 +166,17 @@ void appendLineStrip(VertexList &out, const QPointF *points, qsizetype count, co
             previous = current;
         }
     }
-    out.resize(size_t(v - first));
+    return v;
 }
 
 #else
 
-void appendLineStrip(VertexList &out, const QPointF *points, qsizetype count, const PlotMapping &mapping,
-                     double width)
+Vertex *writeLineStrip(Vertex *first, Vertex *v, const QPointF *points, qsizetype count, const PlotMapping &mapping,
+                       double width)
 {
     if (!mapping.isValid() || !points || count < 2)
-        return;
+        return v;
     const float half = float(atLeastOnePixel(width) / 2.0);
-    // Each point adds at most one segment of 4 vertices, and each piece 2 more to join it on.
-    const size_t start = out.size();
-    out.resize(start + size_t(count) * 6 + 2);
-    Vertex *const first = out.data();
-    Vertex *v = first + start;
     // Local copies keep the mapping in registers while the loop writes vertices.
     const PlotMapping map = mapping;
 
@@ -242,10 +232,26 @@ void appendLineStrip(VertexList &out, const QPointF *points, qsizetype count, co
             py = y;
         }
     }
-    out.resize(size_t(v - first));
+    return v;
 }
 
 #endif // __SSE2__
+
+qsizetype lineStripBound(qsizetype count, bool joinsOn)
+{
+    return count < 2 ? 0 : 4 * (count - 1) + (joinsOn ? 2 : 0);
+}
+
+void appendLineStrip(VertexList &out, const QPointF *points, qsizetype count, const PlotMapping &mapping,
+                     double width)
+{
+    if (!mapping.isValid() || !points || count < 2)
+        return;
+    const size_t start = out.size();
+    out.resize(start + size_t(lineStripBound(count, start > 0)));
+    Vertex *const first = out.data();
+    out.resize(size_t(writeLineStrip(first, first + start, points, count, mapping, width) - first));
+}
 
 void appendPointQuads(VertexList &out, const QPointF *points, qsizetype count, const PlotMapping &mapping,
                       double size)

@@ -85,6 +85,16 @@ private:
 void appendLineStrip(VertexList &out, const QPointF *points, qsizetype count,
                      const PlotMapping &mapping, double width);
 
+// The most vertices the strip of count points can have: each segment 4, and 2 to join the first
+// piece on when joinsOn (there are vertices before it). Each further piece needs a gap point, which
+// takes away more segments than its 2 joining vertices add.
+qsizetype lineStripBound(qsizetype count, bool joinsOn);
+
+// The strip of appendLineStrip written from v on in a buffer that starts at first (a piece is joined
+// on when v is not first), with room for lineStripBound vertices; returns the end of what was written.
+Vertex *writeLineStrip(Vertex *first, Vertex *v, const QPointF *points, qsizetype count,
+                       const PlotMapping &mapping, double width);
+
 // Appends two triangles (a square of max(1, size) pixels) per finite point; points whose square
 // lies wholly outside the plot are left out.
 void appendPointQuads(VertexList &out, const QPointF *points, qsizetype count,

@@ -2,6 +2,7 @@
 
 #include <QtQuick/QSGClipNode>
 
+#include <algorithm>
 #include <cstring>
 
 FlatColorNode::FlatColorNode(unsigned int drawingMode)
@@ -21,6 +22,26 @@ void FlatColorNode::setVertices(const GraphGeometry::VertexList &vertices, const
     if (count > 0)
         std::memcpy(m_geometry.vertexData(), vertices.data(), size_t(count) * sizeof(GraphGeometry::Vertex));
     markDirty(QSGNode::DirtyGeometry);
+    setColor(color);
+}
+
+void FlatColorNode::setLineStrip(const QPointF *points, qsizetype count, const GraphGeometry::PlotMapping &mapping,
+                                 double width, const QColor &color)
+{
+    const qsizetype bound = color.alpha() > 0 && mapping.isValid() ? GraphGeometry::lineStripBound(count, false) : 0;
+    if (m_geometry.vertexCount() != bound)
+        m_geometry.allocate(int(bound));
+    if (bound > 0) {
+        auto *first = static_cast<GraphGeometry::Vertex *>(m_geometry.vertexData());
+        GraphGeometry::Vertex *end = GraphGeometry::writeLineStrip(first, first, points, count, mapping, width);
+        std::fill(end, first + bound, end == first ? GraphGeometry::Vertex{0, 0} : end[-1]);
+    }
+    markDirty(QSGNode::DirtyGeometry);
+    setColor(color);
+}
+
+void FlatColorNode::setColor(const QColor &color)
+{
     if (m_material.color() != color) {
         m_material.setColor(color);
         markDirty(QSGNode::DirtyMaterial);

@@ -20,9 +20,17 @@ public:
 
     // Replaces the vertices; a transparent colour draws nothing.
     void setVertices(const GraphGeometry::VertexList &vertices, const QColor &color);
+    // Replaces the vertices with the line strip of the points (GraphGeometry::appendLineStrip),
+    // written straight into the node's own buffer. The buffer holds lineStripBound vertices, so that
+    // its size changes only with the number of points: what the strip leaves of it repeats the last
+    // vertex (triangles without area).
+    void setLineStrip(const QPointF *points, qsizetype count, const GraphGeometry::PlotMapping &mapping,
+                      double width, const QColor &color);
     void setDrawingMode(unsigned int drawingMode);
 
 private:
+    void setColor(const QColor &color);
+
     QSGGeometry m_geometry;
     QSGFlatColorMaterial m_material;
 };

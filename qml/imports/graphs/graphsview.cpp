@@ -460,11 +460,17 @@ QSGNode *GraphsView::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         GraphGeometry::VertexList border;
         QColor borderColor = color;
         unsigned int mode = QSGGeometry::DrawTriangleStrip;
+        const auto *line = series->isVisible() ? qobject_cast<const LineSeries *>(series) : nullptr;
+        if (line) {
+            // A line, the most common and longest series, is written straight into its node.
+            const QList<QPointF> &points = line->points();
+            node->fill()->setDrawingMode(mode);
+            node->fill()->setLineStrip(points.constData(), points.size(), m_mapping, line->width(), color);
+            node->border()->setVertices(border, borderColor);
+            continue;
+        }
         if (!series->isVisible()) {
             // nothing to draw; the node keeps empty geometry
-        } else if (const auto *line = qobject_cast<const LineSeries *>(series)) {
-            const QList<QPointF> &points = line->points();
-            GraphGeometry::appendLineStrip(m_scratch, points.constData(), points.size(), m_mapping, line->width());
         } else if (const auto *scatter = qobject_cast<const ScatterSeries *>(series)) {
             const QList<QPointF> &points = scatter->points();
             GraphGeometry::appendPointQuads(m_scratch, points.constData(), points.size(), m_mapping,

@@ -21,14 +21,15 @@ Item {
     readonly property color _primaryColor: isBound ? TmUtils.Colors.textPrimary : TmUtils.Colors.textTertiary
     readonly property color _secondaryColor: isBound ? TmUtils.Colors.textSecondary : TmUtils.Colors.textTertiary
     readonly property bool _hasInterface: interfaceName.length > 0
+    // The stacked and the turned arrangement are each made the first time the label takes it and
+    // kept from then on: most labels keep the inline one, and make no texts they never show.
+    readonly property bool _stackedShown: stacked && !isVertical
 
-    implicitWidth: isVertical
-                   ? verticalPrimaryText.implicitHeight + (_hasInterface ? verticalSecondaryText.implicitHeight : 0)
-                   : stacked ? Math.max(stackedPrimaryText.implicitWidth, _hasInterface ? stackedSecondaryText.implicitWidth : 0)
+    implicitWidth: isVertical ? (verticalLoader.item ? verticalLoader.item.labelWidth : 0)
+                   : stacked ? (stackedLoader.item ? stackedLoader.item.labelWidth : 0)
                              : primaryText.implicitWidth + (_hasInterface ? 6 + secondaryText.implicitWidth : 0)
-    implicitHeight: isVertical
-                    ? Math.max(verticalPrimaryText.implicitWidth, _hasInterface ? verticalSecondaryText.implicitWidth : 0)
-                    : stacked ? stackedPrimaryText.implicitHeight + (_hasInterface ? stackedSecondaryText.implicitHeight : 0)
+    implicitHeight: isVertical ? (verticalLoader.item ? verticalLoader.item.labelHeight : 0)
+                    : stacked ? (stackedLoader.item ? stackedLoader.item.labelHeight : 0)
                               : Math.max(primaryText.implicitHeight, secondaryText.implicitHeight)
 
     Row {
@@ -68,62 +69,29 @@ Item {
         }
     }
 
-    Column {
-        id: stackedColumn
+    Loader {
+        id: stackedLoader
 
-        objectName: "stackedColumn"
         anchors.fill: parent
-        spacing: 0
-        visible: root.stacked && !root.isVertical
+        visible: root._stackedShown
+        active: root._stackedShown || item !== null
 
-        Text {
-            id: stackedPrimaryText
+        sourceComponent: Column {
+            id: stackedColumn
 
-            objectName: "stackedPrimaryText"
-            width: stackedColumn.width
-            text: root._signalText
-            textFormat: Text.PlainText
-            font.family: TmUtils.Fonts.regular
-            font.pixelSize: root.pixelSize
-            font.weight: Font.Medium
-            color: root._primaryColor
-            horizontalAlignment: root.horizontalAlignment
-            elide: Text.ElideRight
-        }
+            readonly property real labelWidth: Math.max(stackedPrimaryText.implicitWidth,
+                                                        root._hasInterface ? stackedSecondaryText.implicitWidth : 0)
+            readonly property real labelHeight: stackedPrimaryText.implicitHeight
+                                                + (root._hasInterface ? stackedSecondaryText.implicitHeight : 0)
 
-        Text {
-            id: stackedSecondaryText
-
-            objectName: "stackedSecondaryText"
-            visible: root._hasInterface
-            width: stackedColumn.width
-            text: root._interfaceText
-            textFormat: Text.PlainText
-            font.family: TmUtils.Fonts.regular
-            font.pixelSize: root.secondaryPixelSize
-            color: root._secondaryColor
-            horizontalAlignment: root.horizontalAlignment
-            elide: Text.ElideRight
-        }
-    }
-
-    Item {
-        objectName: "verticalHolder"
-        anchors.centerIn: parent
-        width: root.height
-        height: root.width
-        rotation: 270
-        visible: root.isVertical
-
-        Column {
-            anchors.fill: parent
+            objectName: "stackedColumn"
             spacing: 0
 
             Text {
-                id: verticalPrimaryText
+                id: stackedPrimaryText
 
-                objectName: "verticalPrimaryText"
-                width: parent.width
+                objectName: "stackedPrimaryText"
+                width: stackedColumn.width
                 text: root._signalText
                 textFormat: Text.PlainText
                 font.family: TmUtils.Fonts.regular
@@ -135,11 +103,11 @@ Item {
             }
 
             Text {
-                id: verticalSecondaryText
+                id: stackedSecondaryText
 
-                objectName: "verticalSecondaryText"
+                objectName: "stackedSecondaryText"
                 visible: root._hasInterface
-                width: parent.width
+                width: stackedColumn.width
                 text: root._interfaceText
                 textFormat: Text.PlainText
                 font.family: TmUtils.Fonts.regular
@@ -147,6 +115,64 @@ Item {
                 color: root._secondaryColor
                 horizontalAlignment: root.horizontalAlignment
                 elide: Text.ElideRight
+            }
+        }
+    }
+
+    Loader {
+        id: verticalLoader
+
+        anchors.fill: parent
+        visible: root.isVertical
+        active: root.isVertical || item !== null
+
+        sourceComponent: Item {
+            readonly property real labelWidth: verticalPrimaryText.implicitHeight
+                                               + (root._hasInterface ? verticalSecondaryText.implicitHeight : 0)
+            readonly property real labelHeight: Math.max(verticalPrimaryText.implicitWidth,
+                                                         root._hasInterface ? verticalSecondaryText.implicitWidth : 0)
+
+            Item {
+                objectName: "verticalHolder"
+                anchors.centerIn: parent
+                width: root.height
+                height: root.width
+                rotation: 270
+
+                Column {
+                    anchors.fill: parent
+                    spacing: 0
+
+                    Text {
+                        id: verticalPrimaryText
+
+                        objectName: "verticalPrimaryText"
+                        width: parent.width
+                        text: root._signalText
+                        textFormat: Text.PlainText
+                        font.family: TmUtils.Fonts.regular
+                        font.pixelSize: root.pixelSize
+                        font.weight: Font.Medium
+                        color: root._primaryColor
+                        horizontalAlignment: root.horizontalAlignment
+                        elide: Text.ElideRight
+                    }
+
+                    Text {
+                        id: verticalSecondaryText
+
+                        objectName: "verticalSecondaryText"
+                        visible: root._hasInterface
+                        width: parent.width
+                        text: root._interfaceText
+                        textFormat: Text.PlainText
+                        font.family: TmUtils.Fonts.regular
+                        font.pixelSize: root.secondaryPixelSize
+                        color: root._secondaryColor
+                        horizontalAlignment: root.horizontalAlignment
+                        elide: Text.ElideRight
+                    }
+                }
             }
         }
     }

@@ -314,31 +314,39 @@ Item {
         anchors.rightMargin: 4
         visible: !root.editMode && contentLoader.item !== null && typeof contentLoader.item.openSettings === "function"
 
-        Rectangle {
+        // Made the first time the button shows: most widgets have no settings of their own.
+        Loader {
             anchors.fill: parent
-            radius: width / 2
-            color: editArea.containsMouse ? TmUtils.Colors.accent : "transparent"
-            Behavior on color {
-                ColorAnimation { duration: 120 }
+            active: editButton.visible || item !== null
+
+            sourceComponent: Item {
+                Rectangle {
+                    anchors.fill: parent
+                    radius: width / 2
+                    color: editArea.containsMouse ? TmUtils.Colors.accent : "transparent"
+                    Behavior on color {
+                        ColorAnimation { duration: 120 }
+                    }
+                }
+
+                TmControls.ColoredImage {
+                    anchors.centerIn: parent
+                    width: 12
+                    height: 12
+                    source: TmUtils.Icons.settings
+                    color: TmUtils.Colors.darkGray
+                    fillMode: Image.PreserveAspectFit
+                }
+
+                MouseArea {
+                    id: editArea
+
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: contentLoader.item.openSettings()
+                }
             }
-        }
-
-        TmControls.ColoredImage {
-            anchors.centerIn: parent
-            width: 12
-            height: 12
-            source: TmUtils.Icons.settings
-            color: TmUtils.Colors.darkGray
-            fillMode: Image.PreserveAspectFit
-        }
-
-        MouseArea {
-            id: editArea
-
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
-            onClicked: contentLoader.item.openSettings()
         }
     }
 

@@ -171,7 +171,9 @@ Item {
 
             Repeater {
                 objectName: "ticks"
-                model: widget._tickCount
+                // Made once the tape stands, at its size and value: ticks made before would be laid
+                // out again as each of those arrives.
+                model: root._ready ? widget._tickCount : 0
 
                 TapeTick {
                     required property int index
