@@ -83,8 +83,8 @@ TestCase {
         compare(signalPicker.displayText, "a")
         compare(picker.displayText, "pick a signal")
         row.removable = true
-        waitForRendering(row)
-        compare(picker.width, row.width - 36)
+        // The layouts take the new margin at their next polish.
+        tryCompare(picker, "width", row.width - 36, 30000)
         compare(picker.x + picker.width, signalPicker.x + signalPicker.width)
     }
 

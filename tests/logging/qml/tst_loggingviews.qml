@@ -277,7 +277,10 @@ TestCase {
                                                                         signalUnits: { "Press1::Force": "kN" } })
         state.selectedSignals = Qt.binding(() => [].concat.apply([], state.panes))
         const list = createTemporaryObject(signalListComponent, testCase, { state: state })
-        waitForRendering(list)
+        // The group lists make their rows at their first polish, which a frame that was already on its
+        // way when the list came does not include.
+        tryVerify(() => names.every(name => findChild(list, "row_" + name) !== null), 30000,
+                  "a row for every signal")
         return list
     }
 
