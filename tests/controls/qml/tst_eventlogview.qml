@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestSupport
 import imports.controls 1.0 as TmControls
 
 TestCase {
@@ -106,7 +107,9 @@ TestCase {
         verify(!list.following)
         const restingY = list.contentY
         addRows(model, 3)
-        wait(50)
+        // The list lays the new rows out at its polish and would follow them in a queued call.
+        verify(Waits.windowPolished(list), "the new rows laid out")
+        wait(0)
         compare(list.contentY, restingY)
 
         // Back at the very end, the next row is followed again.

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestSupport
 import imports.utils 1.0 as TmUtils
 import apps.dashboard
 import DashboardTest
@@ -158,7 +159,7 @@ TestCase {
         card.height = data.grownHeight
         publish("Bal", -45.55)
         tryCompare(value, "text", "-45.5")
-        waitForRendering(card)
+        verify(Waits.windowPolished(card), "the card laid out at its new height")
         const inner = card.width - 2 * card._margin
         verify(inner > 0, "margins of " + card._margin + " px")
         verify(value.parent.width <= inner + 0.5, "the value row is " + value.parent.width + " px wide in " + inner)

@@ -142,6 +142,13 @@ TestCase {
         return texts
     }
 
+    // The view places its labels at its polish; a frame that was already on its way when the view
+    // changed shows neither them nor the new data.
+    function laidOutAndDrawn(graph) {
+        verify(waitForItemPolished(graph, 30000), "the view laid out its axes")
+        waitForRendering(graph)
+    }
+
     function sine(count, gapEvery) {
         const points = []
         for (let i = 0; i < count; ++i)
@@ -161,7 +168,7 @@ TestCase {
         compare(graph.scatter.count, 60)
         compare(graph.area.upperSeries, graph.upper)
         compare(graph.area.lowerSeries, graph.lower)
-        waitForRendering(graph)
+        verify(waitForItemPolished(graph, 30000), "the view laid out its axes")
         const texts = visibleTexts(graph)
         verify(texts.indexOf("0.0") >= 0, texts)
         verify(texts.indexOf("30.0") >= 0, texts)
@@ -192,7 +199,7 @@ TestCase {
         graph.upper.replace(data.points)
         graph.lower.replace(data.points)
         compare(graph.line.count, data.points.length)
-        waitForRendering(graph)
+        laidOutAndDrawn(graph)
     }
 
     function test_hostileAxis_data() {
@@ -227,7 +234,7 @@ TestCase {
             axis.max = data.max
             axis.labelFormat = "%.3f"
         }
-        waitForRendering(graph)
+        verify(waitForItemPolished(graph, 30000), "the view laid out its axes")
         const texts = visibleTexts(graph)
         // At most 101 labels per axis and the two titles; crowded labels are thinned, never stacked.
         verify(texts.length <= 2 * 101 + 2, texts.length)
@@ -249,7 +256,7 @@ TestCase {
         line.clear()
         compare(line.count, 0)
         compare(countSpy.count, 4)
-        waitForRendering(graph)
+        laidOutAndDrawn(graph)
     }
 
     Component {
@@ -261,7 +268,7 @@ TestCase {
         const graph = createTemporaryObject(pooledComponent, testCase)
         compare(graph.seriesList.length, 6)
         graph.pool.objectAt(2).replace(sine(100, 10))
-        waitForRendering(graph)
+        laidOutAndDrawn(graph)
         graph.poolSize = 3
         compare(graph.seriesList.length, 3)
         graph.poolSize = 6
@@ -308,13 +315,13 @@ TestCase {
         graph.marginTop = 0
         graph.marginBottom = 0
         compare(graph.plotArea, Qt.rect(0, 0, graph.width, graph.height))
-        waitForRendering(graph)
+        verify(waitForItemPolished(graph, 30000), "the view laid out its axes")
         compare(visibleTexts(graph).length, 0)
 
         // A view too small for its margins has an empty plot and draws nothing, without complaint.
         graph.marginLeft = 1000
         compare(graph.plotArea.width, 0)
-        waitForRendering(graph)
+        laidOutAndDrawn(graph)
     }
 
     Component {
@@ -354,7 +361,7 @@ TestCase {
     // widest label and adds the difference as left margin keeps wider labels inside the view.
     function test_wideYLabelsFitWithGutter() {
         const graph = createTemporaryObject(wideLabelComponent, testCase)
-        waitForRendering(graph)
+        verify(waitForItemPolished(graph, 30000), "the view laid out its axes")
         const intrinsic = graph.plotArea.x
         verify(intrinsic > 0)
         verify(Math.min.apply(null, yLabelLefts(graph)) < 0, "the wide labels overflow without a gutter")
@@ -363,7 +370,7 @@ TestCase {
         verify(gutter > 0)
         graph.marginLeft = gutter
         compare(graph.plotArea.x, intrinsic + gutter)
-        waitForRendering(graph)
+        verify(waitForItemPolished(graph, 30000), "the view laid out its axes")
         const lefts = yLabelLefts(graph)
         verify(lefts.length >= 3)
         verify(Math.min.apply(null, lefts) >= 0, "labels start at " + lefts)
@@ -424,7 +431,7 @@ TestCase {
             band.lowerEdge.replace(lower)
             band.upperEdge.replace(upper)
         }
-        waitForRendering(graph)
+        laidOutAndDrawn(graph)
         compare(graph.bands.objectAt(17).fill.upperSeries.count, 600)
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestSupport
 import Tandemix
 import LogAnalysis
 import LoggingFixture
@@ -85,7 +86,7 @@ TestCase {
 
     function makeHost() {
         const host = createTemporaryObject(hostComponent, testCase)
-        waitForRendering(host)
+        verify(Waits.windowPolished(host), "the panel laid out")
         return host
     }
 
@@ -140,6 +141,7 @@ TestCase {
 
     function test_externalFolderAlwaysShowsContent() {
         const host = makeHost()
+        const failed = failedSpy; failed.clear()
         host.runState.status = 0
         host.runState.artifacts = {}
         host.runState.externalUrl = "/some/folder"
@@ -149,7 +151,7 @@ TestCase {
         verify(!findChild(host.panel, "emptyState").visible)
         ignoreWarning(/could not open session/)
         ignoreWarning(/ParquetLogSource::open/)
-        wait(50)
+        tryCompare(failed, "count", 1, 30000, "the open of the folder without recordings failed")
     }
 
     function openAndWait(host, runId, path) {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestSupport
 import apps.logging
 
 // The event query panel on a plain state object; times in UTC (pinned by the test).
@@ -209,7 +210,7 @@ TestCase {
         ]
         const panel = makePanel({ events: events, summary: { count: 2, totalDurationUs: 3500000, truncated: false } })
         const activated = spy(panel, "eventActivated")
-        waitForRendering(panel)
+        verify(Waits.windowPolished(panel), "the event rows made")
         const rows = findAll(panel, "eventRow")
         compare(rows.length, 2)
         compare(findChild(rows[0], "eventStart").text, "14 Nov 22:13:20.000")
@@ -262,7 +263,7 @@ TestCase {
         holder.state.summary = { count: 12, totalDurationUs: 12e6, truncated: false }
         const panel = holder.panel
         panel.conditionAdded.connect(() => holder.state.conditions = holder.state.conditions.concat([condition]))
-        waitForRendering(panel)
+        verify(Waits.windowPolished(panel), "the panel laid out")
 
         // Find stays in view and the list shows at least five whole rows.
         verify(inside(findChild(panel, "findButton"), panel))

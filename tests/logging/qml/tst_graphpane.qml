@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestSupport
 import apps.logging
 import LoggingFixture
 import imports.utils 1.0 as TmUtils
@@ -60,7 +61,7 @@ TestCase {
 
     function makePane(props) {
         const pane = createTemporaryObject(paneComponent, testCase, props || {})
-        waitForRendering(pane)
+        verify(Waits.windowPolished(pane), "the pane laid out")
         return pane
     }
 
@@ -146,7 +147,7 @@ TestCase {
         verify(slot(pane, 1).visible)
         compare(slot(pane, 1).name, "c")
         compare(pane._yLo, yLo)
-        waitForRendering(pane)
+        verify(Waits.windowPolished(pane), "the legend laid out")
         const legend = findChild(pane, "legend")
         let entries = 0
         for (let i = 0; i < legend.children.length; ++i)

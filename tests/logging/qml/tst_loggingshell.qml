@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestSupport
 import Tandemix
 import LogAnalysis
 import LoggingFixture
@@ -39,7 +40,7 @@ TestCase {
 
     function makeMain() {
         const main = createTemporaryObject(mainComponent, testCase)
-        waitForRendering(main)
+        verify(Waits.windowPolished(main), "the shell laid out")
         return main
     }
 
@@ -70,7 +71,7 @@ TestCase {
         verify(findChild(p.detail, "tabBar").visible)
         tryVerify(() => findChild(p.detail, "overviewPanel").visible)
 
-        waitForRendering(main)
+        verify(Waits.windowPolished(main), "the tabs laid out")
         mouseClick(findChild(p.detail, "analysisTab"))
         verify(p.detail.analysisActive)
         verify(p.events.visible && p.signals.visible)

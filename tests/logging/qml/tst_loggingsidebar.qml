@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestSupport
 import LoggingFixture
 import apps.logging
 
@@ -173,7 +174,7 @@ TestCase {
                                           { model: ["/data/a", "/data/<b>bold</b>"], selectedPath: "/data/a" })
         const selected = spy(list, "folderSelected")
         const removal = spy(list, "folderRemoveRequested")
-        waitForRendering(list)
+        verify(Waits.windowPolished(list), "the folder rows made")
         const labels = findAllByName(list, "pathLabel")
         compare(labels.length, 2)
         verify(labels[0].font.bold)
@@ -212,11 +213,11 @@ TestCase {
         const model = createTemporaryObject(archiveModelComponent, testCase)
         const bar = createTemporaryObject(sideBarComponent, testCase, { archiveModel: model })
         const list = findChild(bar, "archiveList")
-        waitForRendering(bar)
+        verify(Waits.windowPolished(bar), "the lists laid out their rows")
         compare(list.height, 96)
         model.setArchive([{ sessionId: 1, sessionName: "Line A", isOrphan: false,
                             runs: [{ runId: "r1", name: "run 1", startTime: 1700000000, status: 2 }] }])
-        waitForRendering(bar)
+        verify(Waits.windowPolished(bar), "the lists laid out their rows")
         verify(list.count === 1)
         verify(list.implicitHeight < 40, "one closed group is shorter than the least height")
         compare(list.height, 40)
@@ -227,7 +228,7 @@ TestCase {
             groups.push({ sessionId: i + 1, sessionName: "Line " + i, isOrphan: false,
                           runs: [{ runId: "r" + i, name: "run " + i, startTime: 1700000000, status: 2 }] })
         model.setArchive(groups)
-        waitForRendering(bar)
+        verify(Waits.windowPolished(bar), "the lists laid out their rows")
         verify(list.implicitHeight > 40)
         compare(list.height, list.implicitHeight)
     }
@@ -246,7 +247,7 @@ TestCase {
             paths.push("/data/folder" + i)
         const bar = createTemporaryObject(sideBarComponent, testCase, { externalLogFoldersModel: paths })
         const list = findChild(bar, "externalLogsList")
-        waitForRendering(bar)
+        verify(Waits.windowPolished(bar), "the lists laid out their rows")
         if (data.count === 0)
             compare(list.height, findChild(list, "emptyState").implicitHeight)
         else

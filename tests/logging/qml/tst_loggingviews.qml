@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestSupport
 import apps.logging
 import imports.utils 1.0 as TmUtils
 
@@ -152,7 +153,7 @@ TestCase {
             logRoot: "/data/logs", archiveDir: "/data/logs/archive/R", archive: [ { name: "A-0.parquet", bytes: 10 } ] } })
         const spy = createTemporaryObject(spyComponent, testCase, { target: list, signalName: "openFolderRequested" })
         const button = findChild(findChild(list, "archiveHeader"), "openFolderButton")
-        waitForRendering(list)
+        verify(Waits.windowPolished(list), "the header laid out")
         mouseClick(button)
         compare(spy.count, 1)
         compare(spy.signalArguments[0][0], "/data/logs/archive/R")
@@ -198,7 +199,7 @@ TestCase {
         const model = createTemporaryObject(archiveModelComponent, testCase)
         model.setArchive(groups)
         const list = createTemporaryObject(archiveListComponent, testCase, { model: model })
-        waitForRendering(list)
+        verify(Waits.windowPolished(list), "the group rows made")
         return list
     }
 
@@ -256,7 +257,7 @@ TestCase {
         verify(groupAt(list, 0).expanded)
         verify(groupAt(list, 1).expanded)
         verify(!groupAt(list, 2).expanded)
-        waitForRendering(list)
+        verify(Waits.windowPolished(list), "the run rows made")
         const row = findAll(groupAt(list, 0), "runDelegate")[1]
         tryCompare(row, "color", TmUtils.Colors.selected)
         mouseClick(row)
@@ -265,7 +266,7 @@ TestCase {
         compare(spy.signalArguments[1][0], "r2")
         // After a reload only the selected run's group is open.
         list.model.setArchive(archive())
-        waitForRendering(list)
+        verify(Waits.windowPolished(list), "the groups made anew")
         verify(groupAt(list, 0).expanded)
         verify(!groupAt(list, 1).expanded)
     }

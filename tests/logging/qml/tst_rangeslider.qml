@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestSupport
 import apps.logging
 
 // The overview strip under the timeline and the timeline's context menu.
@@ -46,7 +47,7 @@ TestCase {
 
     function makeSlider(props) {
         const slider = createTemporaryObject(sliderComponent, testCase, props || {})
-        waitForRendering(slider)
+        verify(Waits.windowPolished(slider), "the slider laid out")
         return slider
     }
 

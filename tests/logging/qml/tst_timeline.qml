@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestSupport
 import apps.logging
 
 // The timeline panel over a fake data source: the view window, the focus stack, the unit, the
@@ -45,7 +46,7 @@ TestCase {
         const source = createTemporaryObject(sourceComponent, testCase, sourceProps || {})
         const properties = Object.assign({ source: source }, props || {})
         const timeline = createTemporaryObject(timelineComponent, testCase, properties)
-        waitForRendering(timeline)
+        verify(Waits.windowPolished(timeline), "the timeline laid out")
         timeline.resetToSession()
         settle(timeline, source)
         return timeline

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestSupport
 import apps.session
 import "SessionTestUtils.js" as Utils
 
@@ -72,7 +73,7 @@ TestCase {
 
     function test_rowsFollowTheirConditions() {
         const view = createTemporaryObject(listComponent, testCase, { configFields: serialFields })
-        waitForRendering(view)
+        verify(Waits.windowPolished(view), "the fields laid out")
         verify(findChild(view, "comboBox_delimiter"))
         verify(!findChild(view, "textField_customDelimiter"))
         view.configValues = { "delimiter": "Custom" }
@@ -88,7 +89,7 @@ TestCase {
 
     function test_numberFields() {
         const view = createTemporaryObject(listComponent, testCase, { configFields: mqttFields })
-        waitForRendering(view)
+        verify(Waits.windowPolished(view), "the fields laid out")
         const port = findChild(view, "numberField_port")
         compare([port.from, port.to, port.value], [1, 65535, 1883])
         const plain = findChild(view, "numberField_plain")
@@ -133,7 +134,7 @@ TestCase {
 
     function test_sliderReportsOnRelease() {
         const view = createTemporaryObject(listComponent, testCase, { configFields: simFields })
-        waitForRendering(view)
+        verify(Waits.windowPolished(view), "the fields laid out")
         const updated = spyOn(view, "fieldUpdated")
         compare(findChild(view, "sliderValue_updateRate").text, "20.0")
         const slider = findChild(view, "slider_updateRate")
@@ -150,10 +151,10 @@ TestCase {
 
     function test_unknownTypeGivesNoEditor() {
         const view = createTemporaryObject(listComponent, testCase, { configFields: serialFields })
-        waitForRendering(view)
+        verify(Waits.windowPolished(view), "the fields laid out")
         verify(!findChild(view, "textField_odd"))
         const emptyList = createTemporaryObject(listComponent, testCase)
-        waitForRendering(emptyList)
+        verify(Waits.windowPolished(emptyList), "the empty list laid out")
         compare(emptyList.implicitHeight, 0)
     }
 
@@ -172,7 +173,7 @@ TestCase {
 
     function test_tabsAndHostSelectionStayInStep() {
         const panel = createTemporaryObject(panelComponent, testCase)
-        waitForRendering(panel)
+        verify(Waits.windowPolished(panel), "the panel laid out")
         const changed = spyOn(panel, "tabChanged")
         const controls = findChild(panel, "comInterfacesControls")
         const tabBar = controls.tabBar
@@ -193,7 +194,7 @@ TestCase {
 
     function test_addFormNeedsTypeAndName() {
         const panel = createTemporaryObject(panelComponent, testCase)
-        waitForRendering(panel)
+        verify(Waits.windowPolished(panel), "the panel laid out")
         const requested = spyOn(panel, "addInterfaceRequested")
         mouseClick(findChild(panel, "addInterfaceButton"))
         const box = findChild(panel, "interfaceTypeBox")

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestSupport
 import Tandemix
 import imports.utils 1.0 as TmUtils
 import apps.session
@@ -57,7 +58,7 @@ TestCase {
     function createMain() {
         const main = createTemporaryObject(mainComponent, testCase)
         verify(main)
-        waitForRendering(main)
+        verify(Waits.windowPolished(main), "the page laid out")
         const store = main.sessionDetailsStore.comInterfaceConfigStore
         compare(store.currentInstanceName, "Demo")
         return main

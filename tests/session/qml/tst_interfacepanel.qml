@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestSupport
 import Tandemix
 import imports.utils 1.0 as TmUtils
 import imports.commonstores 1.0 as TmStores
@@ -46,7 +47,7 @@ TestCase {
     function createMain() {
         const main = createTemporaryObject(mainComponent, testCase)
         verify(main)
-        waitForRendering(main)
+        verify(Waits.windowPolished(main), "the page laid out")
         return main
     }
 
@@ -68,7 +69,7 @@ TestCase {
             box.currentIndex = box.find("Simulated")
             // The form has just been laid out anew; its buttons are reached directly.
             child(main, "acceptInterfaceButton").clicked()
-            waitForRendering(main)
+            verify(Waits.windowPolished(main), "the new form laid out")
         }
         const rows = main.sessionDetailsStore.comInterfacesModel
         compare(rows.count, 3)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import TestSupport
 import Tandemix
 import imports.utils 1.0 as TmUtils
 import apps.session
@@ -56,7 +57,7 @@ TestCase {
     function createMain() {
         const main = createTemporaryObject(mainComponent, testCase)
         verify(main)
-        waitForRendering(main)
+        verify(Waits.windowPolished(main), "the page laid out")
         return main
     }
 

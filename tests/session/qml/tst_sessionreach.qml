@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestSupport
 import Tandemix
 import imports.utils 1.0 as TmUtils
 import imports.commonstores 1.0 as TmStores
@@ -77,6 +78,7 @@ TestCase {
         for (let frame = 0; frame < 200 && resting < 2; ++frame) {
             item.Window.window.update()
             waitForRendering(item, 1000)
+            verify(Waits.windowPolished(item), "the window laid out")
             const box = JSON.stringify(sceneRect(item))
             resting = item.visible && item.width > 0 && item.height > 0 && box === last ? resting + 1 : 0
             last = box

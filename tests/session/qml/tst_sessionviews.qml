@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestSupport
 import Tandemix
 import apps.session
 
@@ -43,7 +44,7 @@ TestCase {
 
     function test_recordButtonFollowsTheHost() {
         const panel = createTemporaryObject(panelComponent, testCase)
-        waitForRendering(panel)
+        verify(Waits.windowPolished(panel), "the panel laid out")
         const button = findChild(panel, "recordButton")
         const toggled = spyOn(panel, "loggingToggled")
         compare(button.text, "●  Start recording")
@@ -59,7 +60,7 @@ TestCase {
 
     function test_logFolderIsHandedOverWhenTheUserIsDone() {
         const panel = createTemporaryObject(panelComponent, testCase)
-        waitForRendering(panel)
+        verify(Waits.windowPolished(panel), "the panel laid out")
         const field = findChild(panel, "logRootField")
         const selected = spyOn(panel, "logRootSelected")
         compare(field.text, "/data/logs")
@@ -99,7 +100,7 @@ TestCase {
 
     function test_viewTabsReportTheUsersChoice() {
         const header = createTemporaryObject(headerComponent, testCase)
-        waitForRendering(header)
+        verify(Waits.windowPolished(header), "the header laid out")
         const changed = spyOn(header, "currentTabIndexChanged")
         const loggingTab = findChild(header, "loggingTab")
         mouseClick(loggingTab)

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestSupport
 import Tandemix
 import apps.session
 import "SessionTestUtils.js" as Utils
@@ -70,7 +71,7 @@ TestCase {
 
     function test_newSignalFormDefaults() {
         const editor = createTemporaryObject(editorComponent, testCase)
-        waitForRendering(editor)
+        verify(Waits.windowPolished(editor), "the editor laid out")
         verify(findChild(editor, "noSignalsLabel").visible)
         editor.openNew()
         verify(!findChild(editor, "noSignalsLabel").visible)
@@ -96,7 +97,7 @@ TestCase {
     function test_saveEnableRuleAndNumbers(data) {
         fill(["Taken"])
         const editor = createTemporaryObject(editorComponent, testCase)
-        waitForRendering(editor)
+        verify(Waits.windowPolished(editor), "the editor laid out")
         const added = spyOn(editor, "addSignalRequested")
         editor.openNew()
         findChild(editor, "nameField").text = data.name
@@ -135,7 +136,7 @@ TestCase {
     function test_confirmationsQuoteTheForm() {
         fill(["X", "Y", "Z"])
         const editor = createTemporaryObject(editorComponent, testCase)
-        waitForRendering(editor)
+        verify(Waits.windowPolished(editor), "the editor laid out")
         const removed = spyOn(editor, "removeSignalRequested")
         editor.selectAt(1)
         findChild(editor, "nameField").text = "Y edited"
@@ -145,7 +146,7 @@ TestCase {
         compare(removed.signalArguments[0][0], 1)
         verify(!editor.detailVisible)
 
-        waitForRendering(editor)
+        verify(Waits.windowPolished(editor), "the editor laid out")
         mouseClick(findChild(editor, "removeAllButton"))
         compare(findChild(editor, "removeAllQuestion").text, "Remove all 3 signals?")
     }
@@ -161,7 +162,7 @@ TestCase {
     function test_contextMenuOffersDuplicateOnlyForSimulated(data) {
         fill(["A", "B"])
         const editor = createTemporaryObject(editorComponent, testCase, { currentPluginType: data.type })
-        waitForRendering(editor)
+        verify(Waits.windowPolished(editor), "the editor laid out")
         const duplicated = spyOn(editor, "duplicateSignalRequested")
         const list = findChild(editor, "signalList")
         const row = list.itemAtIndex(1)
@@ -200,7 +201,7 @@ TestCase {
 
     function test_addressingRows(data) {
         const editor = createTemporaryObject(editorComponent, testCase, { currentPluginType: data.type })
-        waitForRendering(editor)
+        verify(Waits.windowPolished(editor), "the editor laid out")
         editor.selectedSignalData = Object.assign({ "name": "S" }, data.signal)
         const block = findChild(editor, "addressingBlock")
         compare(block.visible || false, false) // nothing selected yet: the form is closed
@@ -234,7 +235,7 @@ TestCase {
     function test_editorFollowsItsModel() {
         fill(["A", "B", "C"])
         const editor = createTemporaryObject(editorComponent, testCase)
-        waitForRendering(editor)
+        verify(Waits.windowPolished(editor), "the editor laid out")
         const updated = spyOn(editor, "updateSignalRequested")
         editor.selectAt(2)
         // Another list arrives (a file, a report, another interface): row 2 is no longer "C".
@@ -262,7 +263,7 @@ TestCase {
 
     function test_discoveryList() {
         const view = createTemporaryObject(discoveryComponent, testCase)
-        waitForRendering(view)
+        verify(Waits.windowPolished(view), "the list laid out")
         const committed = spyOn(view, "commitSelectedRequested")
         const item = (key, label) => ({ "key": key, "label": label, "preview": "p", "lastSeenMs": 1, "topic": key })
         discovered.upsertItem(item("t/1", "Temperature"))
@@ -304,7 +305,7 @@ TestCase {
 
     function test_scrollBarKeepsClearOfTheUnits() {
         const editor = createTemporaryObject(editorComponent, testCase)
-        waitForRendering(editor)
+        verify(Waits.windowPolished(editor), "the editor laid out")
         const list = findChild(editor, "signalList")
         const bar = findChild(editor, "signalListScrollBar")
         verify(!bar.visible)
@@ -313,7 +314,7 @@ TestCase {
         for (let i = 0; i < 40; ++i)
             names.push("Signal " + i)
         fill(names)
-        waitForRendering(editor)
+        verify(Waits.windowPolished(editor), "the list laid out its rows")
         verify(list.contentHeight > list.height)
         verify(bar.visible)
         const unit = findChild(list.itemAtIndex(0), "signalUnit")
@@ -329,7 +330,7 @@ TestCase {
             names.push("S" + i)
         fill(names)
         const editor = createTemporaryObject(editorComponent, testCase)
-        waitForRendering(editor)
+        verify(Waits.windowPolished(editor), "the editor laid out")
         const nameField = findChild(editor, "nameField")
         editor.selectAt(5)
         verify(!editor.nameTaken)

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestSupport
 import imports.utils 1.0 as TmUtils
 import mainui 1.0 as TmMainUi
 
@@ -88,8 +89,11 @@ TestCase {
         waitForRendering(host.view)
         for (const id of data.path) {
             host.view.navigateToPage(id)
-            if (data.afterFrame)
+            // The first frame may have been on its way before the switch; the one after it shows the fades.
+            if (data.afterFrame) {
                 waitForRendering(host.view)
+                waitForRendering(host.view)
+            }
         }
         const last = data.path[data.path.length - 1]
         const shown = pages(host.view)[last]
@@ -111,7 +115,7 @@ TestCase {
 
     // The page area in the view's coordinates, once the frame has been laid out.
     function pageArea(view) {
-        waitForRendering(view)
+        verify(Waits.windowPolished(view), "the frame laid out")
         const container = findChild(view, "pageContainer")
         const origin = container.mapToItem(view, 0, 0)
         return Qt.rect(origin.x, origin.y, container.width, container.height)
