@@ -12,6 +12,7 @@
 #include <QMediaDevices>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -175,31 +176,34 @@ private slots:
     {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<QString>("message");
+        // What the one error may begin with.
+        QTest::addColumn<QStringList>("messages");
         QTest::addColumn<bool>("connectingFirst");
         const WavSpec spec;
-        QTest::newRow("empty path") << QString() << QByteArray() << "No audio file selected" << false;
-        QTest::newRow("missing file") << "missing.wav" << QByteArray() << "Audio file not found: " << false;
-        QTest::newRow("0-byte file") << "empty.wav" << QByteArray("") << "Could not decode empty.wav: " << true;
-        QTest::newRow("header only") << "hdronly.wav" << wavHeader(spec, 0, 48000) << "No audio in hdronly.wav" << true;
+        QTest::newRow("empty path") << QString() << QByteArray() << QStringList {"No audio file selected"} << false;
+        QTest::newRow("missing file") << "missing.wav" << QByteArray() << QStringList {"Audio file not found: "} << false;
+        QTest::newRow("0-byte file") << "empty.wav" << QByteArray("") << QStringList {"Could not decode empty.wav: "} << true;
+        QTest::newRow("header only") << "hdronly.wav" << wavHeader(spec, 0, 48000) << QStringList {"No audio in hdronly.wav"} << true;
         QTest::newRow("rate 4000000000") << "fast.wav"
                                          << wavFile(spec, 4800, [](qint64 i, int) { return sineSample(i, 440, 48000); },
                                                     4000000000u)
-                                         << "Could not decode fast.wav: " << true;
+                                         // Resampled to 48 kHz its 4800 frames become none: GStreamer either
+                                         // refuses the rate or ends the stream empty, whichever comes first.
+                                         << QStringList {"Could not decode fast.wav: ", "No audio in fast.wav"} << true;
         QByteArray noise(20000, '\0');
         for (int i = 0; i < noise.size(); ++i)
             noise[i] = char((i * 7919 + 13) % 251);
-        QTest::newRow("random bytes") << "noise.wav" << noise << "Could not decode noise.wav: " << true;
+        QTest::newRow("random bytes") << "noise.wav" << noise << QStringList {"Could not decode noise.wav: "} << true;
         QTest::newRow("1 Hz, 1300 frames")
             << "slow.wav" << wavFile(WavSpec{1, 2, 16, false}, 1300, [](qint64 i, int) { return (i % 2) ? 0.5 : -0.5; })
-            << "Audio file is longer than 20 minutes" << true;
+            << QStringList {"Audio file is longer than 20 minutes"} << true;
     }
 
     void oddFilesEndInAClearMessage()
     {
         QFETCH(QString, fileName);
         QFETCH(QByteArray, content);
-        QFETCH(QString, message);
+        QFETCH(QStringList, messages);
         QFETCH(bool, connectingFirst);
         QString file;
         if (!fileName.isEmpty()) {
@@ -212,9 +216,11 @@ private slots:
         // half a minute of work that a busy machine stretches to minutes.
         QTRY_COMPARE_WITH_TIMEOUT(m_plugin->state(QStringLiteral("song")), Enums::ComState::ConnectError, 600000);
         QCOMPARE(m_recorded.errors.size(), 1);
-        QVERIFY2(m_recorded.errors.at(0).startsWith(message), qPrintable(m_recorded.errors.at(0)));
+        const QString error = m_recorded.errors.at(0);
+        QVERIFY2(std::any_of(messages.cbegin(), messages.cend(), [&](const QString &m) { return error.startsWith(m); }),
+                 qPrintable(error));
         if (fileName == QLatin1String("missing.wav"))
-            QCOMPARE(m_recorded.errors.at(0), message + file);
+            QCOMPARE(error, messages.first() + file);
         QCOMPARE(m_recorded.states.first() == QLatin1String("Connecting"), connectingFirst);
 
         // The instance works again with a good file.
