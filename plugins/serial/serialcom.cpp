@@ -68,8 +68,9 @@ QList<ConfigFieldDescriptor> SerialCom::getConfigFields() const
         ports.append(QStringLiteral("(no ports found)"));
 
     return {
+        // Editable: a port the system does not list (a pseudo-terminal, a /dev/serial/by-id link) is typed.
         configField(QStringLiteral("portName"), QStringLiteral("Serial Port"), QStringLiteral("combo"), ports.first(),
-                    comboModel(ports)),
+                    {{QStringLiteral("model"), ports}, {QStringLiteral("editable"), true}}),
         configField(QStringLiteral("baudRate"), QStringLiteral("Baud Rate"), QStringLiteral("combo"),
                     QStringLiteral("115200"),
                     comboModel({"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200", "230400", "460800",

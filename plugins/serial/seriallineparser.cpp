@@ -197,20 +197,6 @@ SerialLineParser::ReadResult SerialLineParser::feed(const QByteArray &bytes)
             result.lines.append(unreadable);
             continue;
         }
-        if (!m_delimiterResolved) {
-            if (!detectDelimiter(line)) {
-                LineResult mismatch;
-                mismatch.kind = LineKind::ColumnMismatch;
-                mismatch.line = line;
-                mismatch.fieldCount = 1;
-                result.lines.append(mismatch);
-                continue;
-            }
-            if (!m_delimiterAnnounced) {
-                m_delimiterAnnounced = true;
-                result.detectedDelimiter = m_delimiterName;
-            }
-        }
         parseLine(line, result);
     }
     m_buffer.remove(0, position);
@@ -221,13 +207,12 @@ SerialLineParser::ReadResult SerialLineParser::feed(const QByteArray &bytes)
     return result;
 }
 
-bool SerialLineParser::detectDelimiter(const QByteArray &line)
+std::optional<DelimiterCandidate> SerialLineParser::detectDelimiter(const QByteArray &line) const
 {
     const DelimiterCandidate *chosen = nullptr;
     qsizetype bestCount = 0;
     for (const DelimiterCandidate &candidate : delimiterCandidates()) {
-        const qsizetype n = candidate.splitOnWhitespace ? splitOnWhitespace(line).size()
-                                                        : splitByDelimiter(line, candidate.bytes).size();
+        const qsizetype n = splitWith(line, candidate).size();
         if (m_expectedColumns > 0 && n == m_expectedColumns) {
             chosen = &candidate;
             break;
@@ -239,26 +224,38 @@ bool SerialLineParser::detectDelimiter(const QByteArray &line)
     }
     if (!chosen) {
         if (m_expectedColumns > 1)
-            return false;
+            return std::nullopt;
         chosen = &delimiterCandidates().first();
     }
-    m_delimiter = chosen->bytes;
-    m_splitOnWhitespace = chosen->splitOnWhitespace;
-    m_delimiterName = QString::fromLatin1(chosen->name);
+    return *chosen;
+}
+
+void SerialLineParser::settleDelimiter(const DelimiterCandidate &delimiter, ReadResult &result)
+{
+    if (m_delimiterResolved)
+        return;
+    m_delimiter = delimiter.bytes;
+    m_splitOnWhitespace = delimiter.splitOnWhitespace;
+    m_delimiterName = QString::fromLatin1(delimiter.name);
     m_delimiterResolved = true;
-    return true;
+    if (!m_delimiterAnnounced) {
+        m_delimiterAnnounced = true;
+        result.detectedDelimiter = m_delimiterName;
+    }
 }
 
-QList<QByteArray> SerialLineParser::split(const QByteArray &line) const
+DelimiterCandidate SerialLineParser::settledDelimiter() const
 {
-    return m_splitOnWhitespace ? splitOnWhitespace(line) : splitByDelimiter(line, m_delimiter);
+    return DelimiterCandidate{m_delimiter, m_splitOnWhitespace, ""};
 }
 
-void SerialLineParser::parseLine(const QByteArray &line, ReadResult &result)
+QList<QByteArray> SerialLineParser::splitWith(const QByteArray &line, const DelimiterCandidate &delimiter)
 {
-    const QList<QByteArray> fields = split(line);
-    const int n = int(fields.size());
+    return delimiter.splitOnWhitespace ? splitOnWhitespace(line) : splitByDelimiter(line, delimiter.bytes);
+}
 
+bool SerialLineParser::isHeaderLine(const QByteArray &line, const QList<QByteArray> &fields)
+{
     int nonEmpty = 0;
     int numeric = 0;
     for (const QByteArray &field : fields) {
@@ -268,54 +265,125 @@ void SerialLineParser::parseLine(const QByteArray &line, ReadResult &result)
         if (convertsToDouble(trimmed))
             ++numeric;
     }
-    bool isHeader = numeric == 0 && nonEmpty > 0;
-    if (n <= 1)
-        isHeader = isHeader && hasAsciiLetter(line);
+    const bool header = numeric == 0 && nonEmpty > 0;
+    return fields.size() <= 1 ? header && hasAsciiLetter(line) : header;
+}
 
-    if (isHeader) {
-        LineResult header;
-        header.kind = LineKind::HeaderLine;
-        header.line = line;
-        header.fieldCount = n;
-        QStringList names;
-        names.reserve(n);
-        for (const QByteArray &field : fields)
-            names.append(QString::fromUtf8(field).trimmed());
-        if (!m_columnsKnown) {
-            m_columnsKnown = true;
-            m_expectedColumns = n;
-            m_columnNames = names;
-            result.discovery = ColumnDiscovery::FromHeader;
-            result.columnNames = names;
-            releaseHeldLine(result);
-        } else if (names != m_columnNames) {
-            result.conflictingHeader = names;
+QStringList SerialLineParser::namesOf(const QList<QByteArray> &fields)
+{
+    QStringList names;
+    names.reserve(fields.size());
+    for (const QByteArray &field : fields)
+        names.append(QString::fromUtf8(field).trimmed());
+    return names;
+}
+
+void SerialLineParser::parseLine(const QByteArray &line, ReadResult &result)
+{
+    // Until the layout is settled, an undetected delimiter is only tried: each line is split the way
+    // it splits best, and the delimiter is kept by the line that settles the layout.
+    DelimiterCandidate delimiter = settledDelimiter();
+    if (!m_delimiterResolved) {
+        const std::optional<DelimiterCandidate> detected = detectDelimiter(line);
+        if (!detected) {
+            LineResult mismatch;
+            mismatch.kind = LineKind::ColumnMismatch;
+            mismatch.line = line;
+            mismatch.fieldCount = 1;
+            result.lines.append(mismatch);
+            return;
         }
-        result.lines.append(header);
+        delimiter = *detected;
+    }
+    const QList<QByteArray> fields = splitWith(line, delimiter);
+    const int n = int(fields.size());
+    const bool header = isHeaderLine(line, fields);
+
+    if (m_columnsKnown) {
+        result.lines.append(header ? judgeSettledHeader(line, fields, result) : parseDataLine(line, fields));
         return;
     }
 
-    if (!m_columnsKnown) {
-        if (m_expectedColumns > 0) {
-            // A configured count settles the layout; nothing is discovered.
-            m_columnsKnown = true;
-        } else if (!m_heldLine.isEmpty() && split(m_heldLine).size() == n) {
-            settleGeneratedColumns(n, result);
-            releaseHeldLine(result);
-        } else {
-            // Nothing agrees with the held line: it is given up, and this one waits in its place.
-            if (!m_heldLine.isEmpty()) {
-                LineResult dropped;
-                dropped.kind = LineKind::ColumnMismatch;
-                dropped.line = m_heldLine;
-                dropped.fieldCount = int(split(m_heldLine).size());
-                result.lines.append(dropped);
-            }
+    if (m_heldLine.isEmpty()) {
+        // The first line may have been cut when the port opened; a configured count judges a data
+        // line at once.
+        if (header || m_expectedColumns <= 0) {
             m_heldLine = line;
             return;
         }
+        settleDelimiter(delimiter, result);
+        m_columnsKnown = true;
+        result.lines.append(parseDataLine(line, fields));
+        return;
     }
+
+    if (header) {
+        // A header after the first line names the columns at once.
+        settleDelimiter(delimiter, result);
+        settleColumnsFromHeader(namesOf(fields), result);
+        releaseHeldLine(result);
+        LineResult headerResult;
+        headerResult.kind = LineKind::HeaderLine;
+        headerResult.line = line;
+        headerResult.fieldCount = n;
+        result.lines.append(headerResult);
+        return;
+    }
+
+    const QList<QByteArray> heldFields = splitWith(m_heldLine, delimiter);
+    if (heldFields.size() == n) {
+        settleDelimiter(delimiter, result);
+        if (isHeaderLine(m_heldLine, heldFields))
+            settleColumnsFromHeader(namesOf(heldFields), result);
+        else
+            settleGeneratedColumns(n, result);
+        releaseHeldLine(result);
+        result.lines.append(parseDataLine(line, fields));
+        return;
+    }
+
+    // Nothing agrees with the held line: it is given up, and this one settles the configured
+    // layout or waits in its place.
+    LineResult dropped;
+    dropped.kind = LineKind::Unconfirmed;
+    dropped.line = std::exchange(m_heldLine, QByteArray());
+    dropped.fieldCount = int(heldFields.size());
+    result.lines.append(dropped);
+    if (m_expectedColumns <= 0) {
+        m_heldLine = line;
+        return;
+    }
+    settleDelimiter(delimiter, result);
+    m_columnsKnown = true;
     result.lines.append(parseDataLine(line, fields));
+}
+
+SerialLineParser::LineResult SerialLineParser::judgeSettledHeader(const QByteArray &line,
+                                                                  const QList<QByteArray> &fields,
+                                                                  ReadResult &result) const
+{
+    LineResult lineResult;
+    lineResult.line = line;
+    lineResult.fieldCount = int(fields.size());
+    // Text without the settled field count (line noise, a stray message) never renames the columns.
+    if (lineResult.fieldCount != m_expectedColumns) {
+        lineResult.kind = LineKind::ColumnMismatch;
+        return lineResult;
+    }
+    lineResult.kind = LineKind::HeaderLine;
+    const QStringList names = namesOf(fields);
+    if (names != m_columnNames)
+        result.conflictingHeader = names;
+    return lineResult;
+}
+
+void SerialLineParser::settleColumnsFromHeader(const QStringList &names, ReadResult &result)
+{
+    m_columnsKnown = true;
+    m_expectedColumns = int(names.size());
+    m_columnNames = names;
+    result.discovery = ColumnDiscovery::FromHeader;
+    result.columnNames = names;
 }
 
 void SerialLineParser::settleGeneratedColumns(int count, ReadResult &result)
@@ -334,7 +402,17 @@ void SerialLineParser::releaseHeldLine(ReadResult &result)
     if (m_heldLine.isEmpty())
         return;
     const QByteArray held = std::exchange(m_heldLine, QByteArray());
-    result.lines.append(parseDataLine(held, split(held)));
+    const QList<QByteArray> fields = splitWith(held, settledDelimiter());
+    if (!isHeaderLine(held, fields)) {
+        result.lines.append(parseDataLine(held, fields));
+        return;
+    }
+    LineResult heldResult;
+    heldResult.line = held;
+    heldResult.fieldCount = int(fields.size());
+    // A held header is the settled one, or a line that nothing agreed with.
+    heldResult.kind = namesOf(fields) == m_columnNames ? LineKind::HeaderLine : LineKind::Unconfirmed;
+    result.lines.append(heldResult);
 }
 
 SerialLineParser::LineResult SerialLineParser::parseDataLine(const QByteArray &line,

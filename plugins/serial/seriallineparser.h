@@ -7,13 +7,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Turns the text stream of a serial device into lines, settles the delimiter (fixed, or detected
-// from the first readable line), recognises header lines, settles the column layout and converts
-// the fields of each data line into numbers. A line that is no text (control bytes or broken UTF-8,
-// as line noise or a wrong baud rate gives) is unreadable and decides nothing. Without a configured
-// column count and before any header, the layout is settled only by two data lines in a row with the
-// same field count: the first is held until the second agrees, so a stray or cut line cannot decide
-// it. Used on one worker thread only; no signals: its findings come back as plain results.
+// with the column layout), recognises header lines, settles the column layout and converts the
+// fields of each data line into numbers. A line that is no text (control bytes or broken UTF-8, as
+// line noise or a wrong baud rate gives) is unreadable and decides nothing.
+// The first line of a connection may have been cut when the port opened, so it never decides the
+// layout alone: it is held until the next line. A held header names the columns when the next data
+// line has its field count; a held data line settles the columns (made-up names) when the next line
+// agrees with it; a held line that nothing agrees with is dropped and the next line waits in its
+// place. A header after the first line names the columns at once; a configured column count judges
+// data lines at once. Once the layout is settled, a header needs the settled field count: other text
+// is a mismatched line, never new column names.
+// Used on one worker thread only; no signals: its findings come back as plain results.
 
 // One entry of the delimiter detection table.
 struct DelimiterCandidate
@@ -35,7 +42,15 @@ DelimiterMode parseDelimiterMode(const QString &text);
 class SerialLineParser
 {
 public:
-    enum class LineKind { Sample = 1, HeaderLine = 2, ColumnMismatch = 3, NonNumericField = 4, Unreadable = 5 };
+    // Unconfirmed: a held line that the line after it did not agree with.
+    enum class LineKind {
+        Sample = 1,
+        HeaderLine = 2,
+        ColumnMismatch = 3,
+        NonNumericField = 4,
+        Unreadable = 5,
+        Unconfirmed = 6
+    };
     enum class ColumnDiscovery { None = 0, FromHeader = 1, Generated = 2 };
 
     // What one non-empty line yielded.
@@ -78,15 +93,23 @@ public:
     int bufferedBytes() const { return int(m_buffer.size()); }
 
 private:
-    bool detectDelimiter(const QByteArray &line);
+    // The candidate the line splits best by, without settling it; none when no candidate gives the
+    // configured count or two fields.
+    std::optional<DelimiterCandidate> detectDelimiter(const QByteArray &line) const;
+    void settleDelimiter(const DelimiterCandidate &delimiter, ReadResult &result);
+    DelimiterCandidate settledDelimiter() const;
+    static QList<QByteArray> splitWith(const QByteArray &line, const DelimiterCandidate &delimiter);
+    static bool isHeaderLine(const QByteArray &line, const QList<QByteArray> &fields);
+    static QStringList namesOf(const QList<QByteArray> &fields);
     // Appends what the line yields: nothing while it is held, else its own result, preceded by that of
     // a held line that its arrival settled or gave up.
     void parseLine(const QByteArray &line, ReadResult &result);
+    LineResult judgeSettledHeader(const QByteArray &line, const QList<QByteArray> &fields, ReadResult &result) const;
     LineResult parseDataLine(const QByteArray &line, const QList<QByteArray> &fields) const;
+    void settleColumnsFromHeader(const QStringList &names, ReadResult &result);
     void settleGeneratedColumns(int count, ReadResult &result);
     // Judges the held line by the settled layout and appends its result.
     void releaseHeldLine(ReadResult &result);
-    QList<QByteArray> split(const QByteArray &line) const;
 
     QByteArray m_buffer;
     QByteArray m_delimiter;
@@ -97,6 +120,6 @@ private:
     int m_expectedColumns = -1;
     QStringList m_columnNames;
     bool m_columnsKnown = false;
-    // The first data line of an unsettled layout, waiting for the next one to agree.
+    // The line of an unsettled layout that waits for the next one to agree.
     QByteArray m_heldLine;
 };

@@ -5,7 +5,11 @@
 #include <QDateTime>
 #include <QDebug>
 
+#include <QFile>
+
+#include <cerrno>
 #include <poll.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -18,13 +22,30 @@ bool lineHungUp(QSerialPort *port)
         && (descriptor.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-qsizetype firstLineEnd(const QByteArray &bytes)
+// Where the port name leads in the file system, as the port resolves it: a bare name lives in /dev.
+QString systemLocation(const QString &portName)
 {
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes.at(i) == '\n' || bytes.at(i) == '\r')
-            return i;
+    if (portName.startsWith(QLatin1Char('/')) || portName.startsWith(QLatin1String("./"))
+        || portName.startsWith(QLatin1String("../")))
+        return portName;
+    return QStringLiteral("/dev/") + portName;
+}
+
+// Why the port cannot be a serial device at all, in the user's words; empty when it may be one.
+// Only looked at, never opened: opening a port may reset the board behind it.
+QString unusablePortReason(const QString &portName)
+{
+    if (portName.trimmed().isEmpty())
+        return QStringLiteral("Cannot open the port: no serial port is chosen");
+    struct stat info{};
+    if (::stat(QFile::encodeName(systemLocation(portName)).constData(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return QStringLiteral("Cannot open port %1: it does not exist").arg(portName);
+        return {};
     }
-    return -1;
+    if (!S_ISCHR(info.st_mode))
+        return QStringLiteral("Cannot open port %1: it is not a serial device").arg(portName);
+    return {};
 }
 
 } // namespace
@@ -75,9 +96,16 @@ void SerialWorker::start(const SerialConfigData &config)
     m_port->setFlowControl(static_cast<QSerialPort::FlowControl>(config.flowControl));
 
     emit comStateChanged(Enums::ComState::Connecting);
+    if (const QString reason = unusablePortReason(config.portName); !reason.isEmpty()) {
+        emit comStateChanged(Enums::ComState::ConnectError);
+        emit errorOccurred(reason);
+        return;
+    }
     if (m_port->open(QIODevice::ReadOnly)) {
+        // What the device sent while the port was closed is old; what comes now is read, its first
+        // line too (a board that resets on open prints its header then).
+        m_port->clear(QSerialPort::Input);
         m_running = true;
-        m_skipToLineEnd = true;
         emit comStateChanged(Enums::ComState::WaitingForData);
         return;
     }
@@ -112,15 +140,7 @@ void SerialWorker::onReadyRead()
 {
     if (!m_port)
         return;
-    QByteArray bytes = m_port->readAll();
-    if (m_skipToLineEnd) {
-        const qsizetype lineEnd = firstLineEnd(bytes);
-        if (lineEnd < 0)
-            return;
-        bytes.remove(0, lineEnd + 1);
-        m_skipToLineEnd = false;
-    }
-    const SerialLineParser::ReadResult read = m_parser.feed(bytes);
+    const SerialLineParser::ReadResult read = m_parser.feed(m_port->readAll());
     using Severity = Enums::NotificationSeverity;
 
     if (read.bufferOverflow) {
@@ -160,14 +180,13 @@ void SerialWorker::onReadyRead()
                     QStringLiteral("Ignoring a header line: \"%1\"").arg(QString::fromUtf8(line.line)), Severity::Info);
             }
             break;
+        case SerialLineParser::LineKind::Unconfirmed:
+            reportFrameDrop(QStringLiteral("column-mismatch"),
+                            QStringLiteral("line has %1 field(s), unlike the line after it - the columns are settled "
+                                           "once two lines in a row agree")
+                                .arg(line.fieldCount));
+            break;
         case SerialLineParser::LineKind::ColumnMismatch:
-            if (m_parser.expectedColumns() < 1) {
-                reportFrameDrop(QStringLiteral("column-mismatch"),
-                                QStringLiteral("line has %1 field(s), unlike the line after it - the columns are "
-                                               "settled once two lines in a row agree")
-                                    .arg(line.fieldCount));
-                break;
-            }
             reportFrameDrop(QStringLiteral("column-mismatch"),
                             QStringLiteral("line has %1 field(s) but %2 column(s) are expected - check the delimiter "
                                            "and the signal list")

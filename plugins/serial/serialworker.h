@@ -14,10 +14,12 @@
 // Owns the serial port of one instance on the connection's worker thread. Opens it read-only with
 // the instance's settings, feeds what arrives to its SerialLineParser and turns the results into
 // samples, raw frames (one per non-empty line), states, dropped-frame reports, the announced columns
-// and notices; repeated warnings are folded by a 2000 ms DiagnosticLimiter. A port opened while the
-// device is sending starts in the middle of a line: what arrives before the first line end is
-// discarded. Never writes to the port and never reconnects by itself. Knows no instance name: the
-// connection adds it.
+// and notices; repeated warnings are folded by a 2000 ms DiagnosticLimiter. At open, what the port
+// buffered before is discarded; the first line after it is read (a board that resets on open prints
+// its header then), and the parser keeps it from deciding the layout alone, since a port opened
+// while the device is sending starts in the middle of a line. A port name that leads to nothing, or
+// to no character device, is refused before opening with a reason naming it. Never writes to the
+// port and never reconnects by itself. Knows no instance name: the connection adds it.
 class SerialWorker : public QObject
 {
     Q_OBJECT
@@ -65,8 +67,6 @@ private:
     QSerialPort *m_port = nullptr;
     SerialLineParser m_parser;
     bool m_running = false;
-    // Set at each open until the first line end has arrived.
-    bool m_skipToLineEnd = false;
     bool m_headerNoticeShown = false;
     DiagnosticLimiter m_diagnosticLimiter;
 };

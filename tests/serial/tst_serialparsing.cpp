@@ -22,7 +22,7 @@ QStringList namesOf(const QList<ComSignalConfig> &list)
 }
 
 // "S:1,2" for a sample, "H" header, "M:<fields>" mismatch, "N:<index>:<field>" non-numeric, "U"
-// unreadable.
+// unreadable, "D:<fields>" a held line that nothing agreed with.
 QString describe(const SerialLineParser::LineResult &line)
 {
     switch (line.kind) {
@@ -40,6 +40,8 @@ QString describe(const SerialLineParser::LineResult &line)
         return QStringLiteral("N:%1:%2").arg(line.badFieldIndex).arg(QString::fromUtf8(line.badField));
     case Kind::Unreadable:
         return QStringLiteral("U");
+    case Kind::Unconfirmed:
+        return QStringLiteral("D:%1").arg(line.fieldCount);
     }
     return {};
 }
@@ -168,7 +170,7 @@ private slots:
             << 0 << DelimiterMode::Auto << QByteArray() << L{"---\n7\n"} << QStringList{"N:0:---", "S:7"} << "comma"
             << int(Discovery::Generated) << QStringList{"Channel 1"};
         QTest::addRow("two dashes by comma form a header")
-            << 0 << DelimiterMode::Comma << QByteArray() << L{"-,-\n"} << QStringList{"H"} << ""
+            << 0 << DelimiterMode::Comma << QByteArray() << L{"-,-\n1,2\n"} << QStringList{"H", "S:1,2"} << ""
             << int(Discovery::FromHeader) << QStringList{"-", "-"};
         QTest::addRow("empty field is not a number")
             << 0 << DelimiterMode::Comma << QByteArray() << L{"1,2,3\n1,,3\n"} << QStringList{"S:1,2,3", "N:1:"}
@@ -218,14 +220,48 @@ private slots:
         // settled: the first is held until then, a line that nothing agrees with is dropped.
         QTest::addRow("cut first line: settled by the two full lines after it")
             << 0 << DelimiterMode::Auto << QByteArray() << L{"5,6\n1,2,3,4,5,6\n", "7,8,9,10,11,12\n"}
-            << QStringList{"M:2", "S:1,2,3,4,5,6", "S:7,8,9,10,11,12"} << "comma" << int(Discovery::Generated)
+            << QStringList{"D:2", "S:1,2,3,4,5,6", "S:7,8,9,10,11,12"} << "comma" << int(Discovery::Generated)
             << QStringList{"Channel 1", "Channel 2", "Channel 3", "Channel 4", "Channel 5", "Channel 6"};
-        QTest::addRow("a single line settles nothing")
-            << 0 << DelimiterMode::Auto << QByteArray() << L{"1,2,3\n"} << QStringList() << "comma"
+        QTest::addRow("a single line settles nothing, not even the delimiter")
+            << 0 << DelimiterMode::Auto << QByteArray() << L{"1,2,3\n"} << QStringList() << ""
             << int(Discovery::None) << QStringList();
+        QTest::addRow("a cut first line does not decide the delimiter")
+            << 0 << DelimiterMode::Auto << QByteArray() << L{"6\n1;2;3\n4;5;6\n"}
+            << QStringList{"D:1", "S:1,2,3", "S:4,5,6"} << "semicolon" << int(Discovery::Generated)
+            << QStringList{"Channel 1", "Channel 2", "Channel 3"};
         QTest::addRow("a header settles a held line")
             << 0 << DelimiterMode::Comma << QByteArray() << L{"1,2\nx,y\n3,4\n"} << QStringList{"S:1,2", "H", "S:3,4"}
             << "" << int(Discovery::FromHeader) << QStringList{"x", "y"};
+        // The first line is held, a header too: it names the columns once a data line shares its
+        // field count, so a header cut short at opening names nothing.
+        QTest::addRow("header first, alone in its read")
+            << 0 << DelimiterMode::Auto << QByteArray() << L{"temperature,humidity,heater\n", "21.5,40.2,0\n"}
+            << QStringList{"H", "S:21.5,40.2,0"} << "comma" << int(Discovery::FromHeader)
+            << QStringList{"temperature", "humidity", "heater"};
+        QTest::addRow("a cut header names nothing")
+            << 0 << DelimiterMode::Auto << QByteArray() << L{"ity,heater\n1,2,3\n4,5,6\n"}
+            << QStringList{"D:2", "S:1,2,3", "S:4,5,6"} << "comma" << int(Discovery::Generated)
+            << QStringList{"Channel 1", "Channel 2", "Channel 3"};
+        QTest::addRow("a cut header against a configured count")
+            << 3 << DelimiterMode::Auto << QByteArray() << L{"b;c\n1;2;3\n"} << QStringList{"D:2", "S:1,2,3"}
+            << "semicolon" << int(Discovery::None) << QStringList();
+        QTest::addRow("a cut line before the header")
+            << 0 << DelimiterMode::Auto << QByteArray() << L{"5,6\ntemperature,humidity,heater\n1,2,3\n"}
+            << QStringList{"M:2", "H", "S:1,2,3"} << "comma" << int(Discovery::FromHeader)
+            << QStringList{"temperature", "humidity", "heater"};
+        QTest::addRow("the header printed twice")
+            << 0 << DelimiterMode::Comma << QByteArray() << L{"a,b\na,b\n1,2\n"} << QStringList{"H", "H", "S:1,2"}
+            << "" << int(Discovery::FromHeader) << QStringList{"a", "b"};
+        // Settled columns are never renamed by text without their field count.
+        QTest::addRow("short text after six generated columns")
+            << 0 << DelimiterMode::Auto << QByteArray() << L{"1,2,3,4,5,6\n7,8,9,10,11,12\ng\nab cd\n1,1,1,1,1,1\n"}
+            << QStringList{"S:1,2,3,4,5,6", "S:7,8,9,10,11,12", "M:1", "M:1", "S:1,1,1,1,1,1"} << "comma"
+            << int(Discovery::Generated)
+            << QStringList{"Channel 1", "Channel 2", "Channel 3", "Channel 4", "Channel 5", "Channel 6"};
+        QTest::addRow("short text after a header")
+            << 0 << DelimiterMode::Whitespace << QByteArray() << L{"a b c\n1 2 3\nok\nx y\n4 5 6\n"}
+            << QStringList{"H", "S:1,2,3", "M:1", "M:2", "S:4,5,6"} << "" << int(Discovery::FromHeader)
+            << QStringList{"a", "b", "c"};
         QTest::addRow("a configured count holds nothing")
             << 2 << DelimiterMode::Comma << QByteArray() << L{"1,2\n"} << QStringList{"S:1,2"} << ""
             << int(Discovery::None) << QStringList();
@@ -288,11 +324,11 @@ private slots:
     {
         SerialLineParser parser;
         parser.configure(0, DelimiterMode::Auto, {});
-        parser.feed("a,b\n");
-        const auto read = parser.feed("x,y\n1,2\n");
+        parser.feed("a,b\n1,2\n");
+        const auto read = parser.feed("x,y\n3,4\n");
         QCOMPARE(read.conflictingHeader, QStringList({"x", "y"}));
         QCOMPARE(parser.columnNames(), QStringList({"a", "b"}));
-        QCOMPARE(describeAll(read), QStringList({"H", "S:1,2"}));
+        QCOMPARE(describeAll(read), QStringList({"H", "S:3,4"}));
     }
 
     void delimiterStaysForTheConnection()
@@ -305,7 +341,7 @@ private slots:
         QCOMPARE(describeAll(read), QStringList({"M:1"}));
         // A new connection detects again.
         parser.configure(0, DelimiterMode::Auto, {});
-        QCOMPARE(parser.feed("1,2\n").detectedDelimiter, QStringLiteral("comma"));
+        QCOMPARE(parser.feed("1,2\n3,4\n").detectedDelimiter, QStringLiteral("comma"));
     }
 
     void overflowDiscardsTheUnterminatedTail()

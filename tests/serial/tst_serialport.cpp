@@ -67,6 +67,7 @@ private slots:
         const QStringList ports = fields[0].options.value("model").toStringList();
         QVERIFY(!ports.isEmpty());
         QCOMPARE(fields[0].defaultValue.toString(), ports.first());
+        QCOMPARE(fields[0].options.value("editable"), QVariant(true));
         QCOMPARE(fields[1].defaultValue, QVariant(QStringLiteral("115200")));
         QCOMPARE(fields[6].options.value("model").toStringList(),
                  QStringList({"Auto", "Comma", "Semicolon", "Tab", "Whitespace", "Custom"}));
@@ -78,15 +79,34 @@ private slots:
         QVERIFY(!m_plugin->createInstance(QString()));
     }
 
-    void missingPortIsAConnectError()
+    // A port that cannot be a serial device is refused before anything is opened, in plain words
+    // that name it.
+    void unusablePortIsRefused_data()
     {
-        const QString path = QStringLiteral("/nonexistent/ttyTandemix");
-        m_plugin->connect(Instance, {{"portName", path}});
+        QTest::addColumn<QString>("portName");
+        QTest::addColumn<QString>("error");
+        const QString missing = QStringLiteral("/nonexistent/ttyTandemix");
+        QTest::newRow("missing path") << missing << QStringLiteral("Cannot open port %1: it does not exist").arg(missing);
+        QTest::newRow("missing name in /dev")
+            << "ttyTandemixNone" << QStringLiteral("Cannot open port ttyTandemixNone: it does not exist");
+        QTest::newRow("a folder") << "/tmp" << QStringLiteral("Cannot open port /tmp: it is not a serial device");
+        QTest::newRow("a file") << "{file}" << QStringLiteral("Cannot open port {file}: it is not a serial device");
+        QTest::newRow("nothing chosen") << "" << QStringLiteral("Cannot open the port: no serial port is chosen");
+    }
+
+    void unusablePortIsRefused()
+    {
+        QFETCH(QString, portName);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("notaport")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        portName.replace(QLatin1String("{file}"), file.fileName());
+        error.replace(QLatin1String("{file}"), file.fileName());
+        m_plugin->connect(Instance, {{"portName", portName}});
         QTRY_COMPARE(m_recorded.states.value(m_recorded.states.size() - 1), QStringLiteral("ConnectError"));
-        QCOMPARE(m_recorded.states, QStringList({"Connecting", "ConnectionLost", "ConnectError"}));
-        QCOMPARE(m_recorded.errors.size(), 2);
-        QVERIFY(!m_recorded.errors[0].isEmpty());
-        QCOMPARE(m_recorded.errors[1], QStringLiteral("Cannot open port %1: %2").arg(path, m_recorded.errors[0]));
+        QCOMPARE(m_recorded.states, QStringList({"Connecting", "ConnectError"}));
+        QCOMPARE(m_recorded.errors, QStringList{error});
     }
 
     void headerLinesAndSilence()
@@ -96,20 +116,29 @@ private slots:
         m_plugin->connect(Instance, {{"portName", device.slavePath()}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
 
-        // Opened while the device was sending: the rest of that line is not a line of its own.
+        // Opened while the device was sending: the rest of that line names nothing, it is dropped.
         QVERIFY(device.write("sure\nTemp,Pressure\n1.5,"));
         QTRY_COMPARE(m_recorded.signalLists.size(), 1);
         QVERIFY(device.write("2\nTemp,Pressure\n-3,4e1\n"));
         QTRY_COMPARE(m_samples.size(), 2);
         QCOMPARE(m_samples[0], QList<double>({1.5, 2.0}));
         QCOMPARE(m_samples[1], QList<double>({-3.0, 40.0}));
-        QCOMPARE(m_recorded.frames, QList<QByteArray>({"Temp,Pressure", "1.5,2", "Temp,Pressure", "-3,4e1"}));
+        QCOMPARE(m_recorded.frames,
+                 QList<QByteArray>({"sure", "Temp,Pressure", "1.5,2", "Temp,Pressure", "-3,4e1"}));
         QCOMPARE(m_recorded.signalLists, QList<QStringList>({{"Temp", "Pressure"}}));
         QCOMPARE(m_plugin->allSignals().size(), 2);
         QCOMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
+        const QString cutLine = QStringLiteral("line has 1 field(s), unlike the line after it - the columns are "
+                                               "settled once two lines in a row agree");
+        QCOMPARE(m_plugin->statistics(Instance).framesDropped, quint64(1));
+        QCOMPARE(m_plugin->statistics(Instance).lastDropReason, cutLine);
 
         QStringList messages;
         for (const PluginRecorder::Diagnostic &d : std::as_const(m_recorded.diagnostics)) {
+            if (d.severity == Enums::NotificationSeverity::Warning) {
+                QCOMPARE(d.message, cutLine);
+                continue;
+            }
             QCOMPARE(d.severity, Enums::NotificationSeverity::Info);
             messages << d.message;
         }
@@ -180,19 +209,17 @@ private slots:
         QCOMPARE(m_samples[1], QList<double>({7, 8, 9, 10, 11, 12}));
         QCOMPARE(m_recorded.signalLists, QList<QStringList>({{"Channel 1", "Channel 2", "Channel 3", "Channel 4", "Channel 5",
                                                "Channel 6"}}));
-        // The noise is a dropped, unreadable line: not a header.
-        QTRY_COMPARE(m_plugin->statistics(Instance).framesDropped, quint64(1));
+        // The cut line decides nothing and is counted; the noise is a dropped, unreadable line, not a header.
+        QTRY_COMPARE(m_plugin->statistics(Instance).framesDropped, quint64(2));
+        const QString cutLine = QStringLiteral("line has 2 field(s), unlike the line after it - the columns are "
+                                               "settled once two lines in a row agree");
         const QString unreadable = QStringLiteral("unreadable line of 11 byte(s): it is not text - check the baud rate "
                                                   "and the other port settings");
         QCOMPARE(m_plugin->statistics(Instance).lastDropReason, unreadable);
-        QStringList warnings;
-        for (const PluginRecorder::Diagnostic &d : std::as_const(m_recorded.diagnostics)) {
-            if (d.severity == Enums::NotificationSeverity::Warning)
-                warnings << d.message;
-        }
-        QCOMPARE(warnings, QStringList{unreadable});
+        QCOMPARE(warnings(), QStringList({cutLine, unreadable}));
 
-        // Connected again mid-line, the stored six columns read the device at once.
+        // Connected again mid-line, the stored six columns read the device at once; the cut line is
+        // counted against them.
         m_plugin->disconnect(Instance);
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::DisConnected);
         m_plugin->connect(Instance, {{"portName", device.slavePath()}});
@@ -200,7 +227,59 @@ private slots:
         QVERIFY(device.write("4,5,6\n6,5,4,3,2,1\n"));
         QTRY_COMPARE(m_samples.size(), 3);
         QCOMPARE(m_samples[2], QList<double>({6, 5, 4, 3, 2, 1}));
+        QCOMPARE(m_plugin->statistics(Instance).framesDropped, quint64(1));
+        QCOMPARE(m_plugin->statistics(Instance).lastDropReason,
+                 QStringLiteral("line has 3 field(s) but 6 column(s) are expected - check the delimiter and the "
+                                "signal list"));
+    }
+
+    // A device that prints its header once as the port opens (a board that resets on open), with or
+    // without a pause before its data: the header names the columns.
+    void headerPrintedAtOpenNamesTheColumns_data()
+    {
+        QTest::addColumn<int>("pauseMs");
+        QTest::newRow("data right after") << 0;
+        QTest::newRow("data after a pause") << 1000;
+    }
+
+    void headerPrintedAtOpenNamesTheColumns()
+    {
+        QFETCH(int, pauseMs);
+        PseudoTerminal device;
+        QVERIFY(device.isValid());
+        m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+        QVERIFY(device.write("temperature,humidity,heater\n"));
+        if (pauseMs > 0)
+            QTest::qWait(pauseMs); // the device's own pause, not a wait for a result
+        QVERIFY(device.write("21.5,40.2,0\n21.7,40.0,1\n"));
+        QTRY_COMPARE(m_samples.size(), 2);
+        QCOMPARE(m_recorded.signalLists, QList<QStringList>({{"temperature", "humidity", "heater"}}));
+        QCOMPARE(m_samples, QList<QList<double>>({{21.5, 40.2, 0}, {21.7, 40.0, 1}}));
+        QCOMPARE(m_recorded.frames, QList<QByteArray>({"temperature,humidity,heater", "21.5,40.2,0", "21.7,40.0,1"}));
         QCOMPARE(m_plugin->statistics(Instance).framesDropped, quint64(0));
+        QCOMPARE(warnings(), QStringList());
+    }
+
+    // Noise at a wrong baud rate that happens to give a short printable line, once six columns are
+    // settled: a dropped line with its reason, never a new header.
+    void shortTextNeverRenamesSettledColumns()
+    {
+        PseudoTerminal device;
+        QVERIFY(device.isValid());
+        m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+        QVERIFY(device.write("\n1,2,3,4,5,6\n7,8,9,10,11,12\n"));
+        QTRY_COMPARE(m_samples.size(), 2);
+        QVERIFY(device.write("g\n13,14,15,16,17,18\n"));
+        QTRY_COMPARE(m_samples.size(), 3);
+        QCOMPARE(m_plugin->statistics(Instance).framesDropped, quint64(1));
+        const QString reason = QStringLiteral("line has 1 field(s) but 6 column(s) are expected - check the "
+                                              "delimiter and the signal list");
+        QCOMPARE(m_plugin->statistics(Instance).lastDropReason, reason);
+        QCOMPARE(warnings(), QStringList{reason});
+        QCOMPARE(m_recorded.signalLists, QList<QStringList>({{"Channel 1", "Channel 2", "Channel 3", "Channel 4",
+                                                              "Channel 5", "Channel 6"}}));
     }
 
     void vanishedDeviceIsALostConnection()
@@ -281,6 +360,16 @@ private slots:
     }
 
 private:
+    QStringList warnings() const
+    {
+        QStringList out;
+        for (const PluginRecorder::Diagnostic &d : std::as_const(m_recorded.diagnostics)) {
+            if (d.severity == Enums::NotificationSeverity::Warning)
+                out << d.message;
+        }
+        return out;
+    }
+
     QPluginLoader m_loader;
     std::unique_ptr<ComPluginInterface> m_plugin;
     int m_threadsBefore = 0;
