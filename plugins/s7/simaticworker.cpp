@@ -159,12 +159,18 @@ void SimaticWorker::poll()
         if (m_interrupt.isRaised())
             return;
         // No sample: the values of a block that could not be read would be old ones with a new time.
-        if (++m_consecutiveReadFailures < FailedPollsBeforeAction)
+        // The run of failed polls is told by its first failure: a time-out that drops the link is
+        // followed by polls that only find it gone.
+        if (m_consecutiveReadFailures++ == 0) {
+            m_runFailedCode = m_firstFailedCode;
+            m_runFailedBlock = m_firstFailedBlock;
+        }
+        if (m_consecutiveReadFailures < FailedPollsBeforeAction)
             return;
-        const S7ReadBlock &block = m_readPlan.blocks.at(m_firstFailedBlock);
-        const QString message = readErrorMessage(m_firstFailedCode, errorText(m_firstFailedCode), block.dbNumber,
+        const S7ReadBlock &block = m_readPlan.blocks.at(m_runFailedBlock);
+        const QString message = readErrorMessage(m_runFailedCode, errorText(m_runFailedCode), block.dbNumber,
                                                  block.start, block.length);
-        if (isPermanentError(m_firstFailedCode) && !m_hadGoodRead)
+        if (isPermanentError(m_runFailedCode) && !m_hadGoodRead)
             giveUp(message);
         else
             reconnect(message);

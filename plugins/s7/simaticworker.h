@@ -21,7 +21,8 @@ class QTimer;
 // 30 s), reads every data block of the read plan once and, when every read succeeded, emits one
 // sample with every signal's value and one raw frame with every block's bytes; a poll with a failed
 // read emits nothing, so no value is ever repeated as if it had been read. Three failed polls in a row
-// reconnect, or give up when the cause is permanent and nothing was ever read.
+// reconnect, or give up when the cause is permanent and nothing was ever read; either is told by the
+// first failure of the run.
 class SimaticWorker : public QObject
 {
     Q_OBJECT
@@ -82,6 +83,10 @@ private:
     // Steady-clock milliseconds before which no connect is tried; a wall-clock step cannot move it.
     qint64 m_nextConnectAttemptMs = 0;
     QString m_lastConnectError;
+    // The first failed read of this poll.
     quint32 m_firstFailedCode = 0;
     int m_firstFailedBlock = -1;
+    // The first failed read of the current run of failed polls.
+    quint32 m_runFailedCode = 0;
+    int m_runFailedBlock = -1;
 };

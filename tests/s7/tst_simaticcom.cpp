@@ -25,6 +25,42 @@ QList<ComSignalConfig> db1Signals()
             s7Signal(QStringLiteral("real"), DataType::Float32, 1, 10)};
 }
 
+// Every line written to the developer log while it lives, from any thread, passed on as well.
+class DeveloperLog
+{
+public:
+    DeveloperLog()
+    {
+        QMutexLocker locker(&s_mutex);
+        s_lines.clear();
+        s_previous = qInstallMessageHandler(&DeveloperLog::write);
+    }
+    ~DeveloperLog() { qInstallMessageHandler(s_previous); }
+
+    QStringList lines() const
+    {
+        QMutexLocker locker(&s_mutex);
+        return s_lines;
+    }
+
+private:
+    static void write(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        QtMessageHandler previous = nullptr;
+        {
+            QMutexLocker locker(&s_mutex);
+            s_lines << message;
+            previous = s_previous;
+        }
+        if (previous)
+            previous(type, context, message);
+    }
+
+    static inline QMutex s_mutex;
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 } // namespace
 
 // The S7 plug-in object with its connections and workers on their threads, polling node-snap7's
@@ -210,6 +246,25 @@ private slots:
         QCOMPARE(batches.size(), 3);
         QCOMPARE(frames.size(), 3);
         QCOMPARE(batches.last().at(1).value<DataBatch>().samples.constFirst().values.at(0), -2.0);
+    }
+
+    // A read that times out drops the link, and the next polls only find it gone: the reconnect is
+    // logged with the time-out that began the run.
+    void reconnectLogNamesTheFirstFailure()
+    {
+        const QByteArray answer = ScriptedPeer::readAnswer(QByteArray::fromHex("fffe000000000000000000000000"));
+        ScriptedPeer peer({ScriptedPeer::connectionConfirm(), ScriptedPeer::setupAnswer(), answer});
+        DeveloperLog log;
+        m_plugin->setSignalList(QStringLiteral("plc"), db1Signals());
+        m_plugin->connect(QStringLiteral("plc"), {{"ipAddress", "127.0.0.1"}, {"port", peer.port()}});
+        QTRY_COMPARE_WITH_TIMEOUT(m_plugin->state(QStringLiteral("plc")), Enums::ComState::Reconnecting, 20000);
+        QStringList reconnects;
+        for (const QString &line : log.lines()) {
+            if (line.endsWith(QLatin1String("- reconnecting")))
+                reconnects << line;
+        }
+        QCOMPARE(reconnects, QStringList{"SimaticWorker - plc : Reading DB1 failed. (TCP : Connection timed out) - "
+                                         "reconnecting"});
     }
 
     void stalledPeerHoldsNoStop_data()
