@@ -31,6 +31,11 @@ TestCase {
           "options": { "min": 1, "max": 65535, "step": 1 } },
         { "id": "plain", "label": "Plain", "type": "number", "defaultValue": 5, "options": { "step": 2.6 } }
     ]
+    readonly property var portFields: [
+        { "id": "portName", "label": "Serial Port", "type": "combo", "defaultValue": "ttyS0",
+          "options": { "model": ["ttyS0", "ttyUSB0"], "editable": true } },
+        { "id": "note", "label": "Note", "type": "text", "defaultValue": "", "options": {} }
+    ]
     readonly property var simFields: [
         { "id": "updateRate", "label": "Update rate", "type": "slider", "defaultValue": "20",
           "options": { "min": 1, "max": 100, "step": 1, "suffix": " Hz" } }
@@ -147,6 +152,58 @@ TestCase {
         compare(updated.signalArguments[0][1], slider.value)
         verify(slider.value > 20)
         compare(updated.signalArguments[0][1] % 1, 0)
+    }
+
+    // An editable list shows the value in use, listed or not, and reports a choice or a typed text
+    // once.
+    function test_editableComboTakesTypedText() {
+        const view = createTemporaryObject(listComponent, testCase,
+                                          { configFields: portFields, configValues: { "portName": "/dev/pts/7" } })
+        verify(Waits.windowPolished(view), "the fields laid out")
+        const updated = spyOn(view, "fieldUpdated")
+        const reported = () => {
+            const values = []
+            for (let i = 0; i < updated.count; ++i) {
+                if (updated.signalArguments[i][0] === "portName")
+                    values.push(updated.signalArguments[i][1])
+            }
+            return values
+        }
+        const box = findChild(view, "comboBox_portName")
+        const other = findChild(view, "textField_note")
+        verify(box.editable)
+        compare(box.editText, "/dev/pts/7")
+        view.configValues = {}
+        compare(box.editText, "ttyS0")
+        view.configValues = { "portName": "ttyUSB0" }
+        compare([box.currentIndex, box.editText], [1, "ttyUSB0"])
+        compare(reported(), [])
+
+        mouseClick(box.contentItem)
+        box.contentItem.selectAll()
+        for (const c of " /dev/serial/by-id/usb-x ")
+            keyClick(c)
+        verify(!box.popup.visible)
+        compare(reported(), [])
+        keyClick(Qt.Key_Return)
+        compare(reported(), ["/dev/serial/by-id/usb-x"])
+        // Leaving the field after Return reports nothing more.
+        mouseClick(other)
+        compare(reported(), ["/dev/serial/by-id/usb-x"])
+
+        // Typed and left without Return: taken as well.
+        mouseClick(box.contentItem)
+        box.contentItem.selectAll()
+        keyClick("x")
+        mouseClick(other)
+        compare(reported(), ["/dev/serial/by-id/usb-x", "x"])
+
+        // Chosen from the list.
+        box.popup.open()
+        tryVerify(() => box.popup.opened)
+        verify(Waits.windowPolished(box.popup.contentItem), "the list laid out")
+        mouseClick(box.popup.contentItem.itemAtIndex(0))
+        compare(reported(), ["/dev/serial/by-id/usb-x", "x", "ttyS0"])
     }
 
     function test_unknownTypeGivesNoEditor() {

@@ -333,14 +333,36 @@ Item {
             property var options
             property var defaultValue
             property var initialValue
+            // An editable field offers its list and takes any typed text as well (a port path).
+            readonly property bool editable: root._option(options, "editable", false) === true
+
+            // The text on show that is in use or was reported last; typing that ends on it reports nothing.
+            property string _settledText: ""
+
+            // Shows the value that is in use, also one that the list does not hold.
+            function _showValue() {
+                const text = initialValue === undefined ? "" : String(initialValue)
+                const index = comboBox.find(text)
+                if (index >= 0)
+                    comboBox.currentIndex = index
+                else if (editable)
+                    comboBox.currentIndex = -1
+                if (editable)
+                    comboBox.editText = text
+                _settledText = text
+            }
+
+            function _report(text) {
+                if (text === _settledText)
+                    return
+                _settledText = text
+                root.fieldUpdated(fieldId, text)
+            }
 
             width: parent ? parent.width : 0
             spacing: 5
-            onInitialValueChanged: {
-                const index = comboBox.find(initialValue === undefined ? "" : String(initialValue))
-                if (index >= 0)
-                    comboBox.currentIndex = index
-            }
+            onInitialValueChanged: _showValue()
+            onEditableChanged: _showValue()
 
             RowLayout {
                 spacing: 20
@@ -350,10 +372,24 @@ Item {
 
                     objectName: "comboBox_" + comboRow.fieldId
                     Layout.fillWidth: true
+                    editable: comboRow.editable
                     model: root._option(comboRow.options, "model", [])
                     onCurrentTextChanged: {
-                        if (activeFocus)
+                        if (activeFocus && !editable)
                             root.fieldUpdated(comboRow.fieldId, currentText)
+                    }
+                    onActivated: {
+                        if (editable)
+                            comboRow._report(currentText)
+                    }
+
+                    // Return and leaving the field both end the typing.
+                    Connections {
+                        target: comboBox.editable ? comboBox.contentItem : null
+                        ignoreUnknownSignals: true
+                        function onEditingFinished() {
+                            comboRow._report(comboBox.editText.trim())
+                        }
                     }
                 }
             }

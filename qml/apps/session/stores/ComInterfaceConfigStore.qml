@@ -144,9 +144,21 @@ QtObject {
     function _loadSavedConfigValues(instanceName) {
         const saved = SessionDetailsManager.getInterfaceConfig(instanceName)
         if (saved && Object.keys(saved).length > 0)
-            configValues = saved
+            configValues = _withDefaults(saved)
         else
             resetToDefaults()
+    }
+
+    // A field that the stored values lack shows its default, so Connect is given that default as
+    // well (a serial port field shows the first port found). Secrets stay with the keychain.
+    function _withDefaults(saved) {
+        const values = Object.assign({}, saved)
+        for (let i = 0; i < configFields.length; ++i) {
+            const field = configFields[i]
+            if (values[field.id] === undefined && field.type !== "password")
+                values[field.id] = field.defaultValue
+        }
+        return values
     }
 
     function _autoReloadSignalFile() {
