@@ -109,8 +109,13 @@ void SerialWorker::start(const SerialConfigData &config)
         emit comStateChanged(Enums::ComState::WaitingForData);
         return;
     }
+    // A character device that takes no terminal settings (/dev/null, a sound device) fails as an
+    // unsupported operation.
+    const QString reason = m_port->error() == QSerialPort::UnsupportedOperationError
+        ? QStringLiteral("it is not a serial device")
+        : m_port->errorString();
     emit comStateChanged(Enums::ComState::ConnectError);
-    emit errorOccurred(QStringLiteral("Cannot open port %1: %2").arg(config.portName, m_port->errorString()));
+    emit errorOccurred(QStringLiteral("Cannot open port %1: %2").arg(config.portName, reason));
 }
 
 void SerialWorker::stop()

@@ -18,7 +18,8 @@
 // buffered before is discarded; the first line after it is read (a board that resets on open prints
 // its header then), and the parser keeps it from deciding the layout alone, since a port opened
 // while the device is sending starts in the middle of a line. A port name that leads to nothing, or
-// to no character device, is refused before opening with a reason naming it. Never writes to the
+// to no character device, is refused before opening, and a device that takes no terminal settings
+// when opened, with a reason naming it. Never writes to the
 // port and never reconnects by itself. Knows no instance name: the connection adds it.
 class SerialWorker : public QObject
 {

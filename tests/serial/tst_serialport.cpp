@@ -91,6 +91,8 @@ private slots:
             << "ttyTandemixNone" << QStringLiteral("Cannot open port ttyTandemixNone: it does not exist");
         QTest::newRow("a folder") << "/tmp" << QStringLiteral("Cannot open port /tmp: it is not a serial device");
         QTest::newRow("a file") << "{file}" << QStringLiteral("Cannot open port {file}: it is not a serial device");
+        QTest::newRow("a device that is no serial port")
+            << "/dev/null" << QStringLiteral("Cannot open port /dev/null: it is not a serial device");
         QTest::newRow("nothing chosen") << "" << QStringLiteral("Cannot open the port: no serial port is chosen");
     }
 
