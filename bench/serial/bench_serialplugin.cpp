@@ -106,9 +106,6 @@ void BM_ThroughComManager(benchmark::State &state)
         wait.start();
         while (manager.comState(name) != Enums::ComState::WaitingForData && wait.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        // The worker skips to the first line end after opening (a device may be mid-line): end that
-        // line first, so that every benchmark line counts.
-        device.write("\n");
 
         const QList<ThreadTime> before = threadTimes();
         std::thread writer([&device] { device.write(lines()); });
