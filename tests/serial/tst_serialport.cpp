@@ -235,6 +235,21 @@ private slots:
                                 "signal list"));
     }
 
+    // What the device sent while the port was closed is old and never read.
+    void bytesFromBeforeTheOpenAreDiscarded()
+    {
+        PseudoTerminal device;
+        QVERIFY(device.isValid());
+        QVERIFY(device.write("99,99,99\n7,"));
+        m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+        QVERIFY(device.write("1,2\n3,4\n"));
+        QTRY_COMPARE(m_samples.size(), 2);
+        QCOMPARE(m_samples, QList<QList<double>>({{1, 2}, {3, 4}}));
+        QCOMPARE(m_recorded.frames, QList<QByteArray>({"1,2", "3,4"}));
+        QCOMPARE(m_plugin->statistics(Instance).framesDropped, quint64(0));
+    }
+
     // A device that prints its header once as the port opens (a board that resets on open), with or
     // without a pause before its data: the header names the columns.
     void headerPrintedAtOpenNamesTheColumns_data()
