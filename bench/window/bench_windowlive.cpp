@@ -9,7 +9,9 @@
 // time in µs, a wave) from a process on 127.0.0.1.
 // - 10 000 datagrams/s for 30 s: delay from arrival to the row being readable in the recording file
 //   (p99), delay of the shown time (p99 over every change of the text, and for the last datagram),
-//   GUI-thread processor time per second, growth of resident memory over the run, kernel drops.
+//   GUI-thread processor time per second, growth of resident memory over the run, kernel drops;
+//   then 5 s more with the raw console shown on the interface (its cost, and its reads of the frame
+//   store against the frames it drew).
 // - Rising rates, 2 s each, until the kernel drops a datagram or the recording misses one: the
 //   highest rate with neither.
 // Serial (a socat pseudo-terminal pair) at 2 000 lines/s and MQTT (a private mosquitto on a loopback
@@ -34,6 +36,7 @@
 #include "core/signalconfigmaps.h"
 #include "models/dashboardmanager.h"
 #include "models/eventlogmodel.h"
+#include "models/rawframemodel.h"
 #include "models/realtimedatamodel.h"
 
 #include <QDateTime>
@@ -62,6 +65,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -457,8 +461,10 @@ public:
         RecordingTail tail(path, QStringLiteral("seq"));
         runUntil([&] { return tail.highestSeq() >= nextSeq - 1; }, 10000);
 
-        if (steady)
+        if (steady) {
             steadyRun(tail, nextSeq, seconds);
+            consoleShown(tail, nextSeq);
+        }
         if (rates)
             risingRates(tail, nextSeq);
         backend->disConnect(udpName);
@@ -739,6 +745,61 @@ private:
         printRatio("udp 10k/s: MB resident memory growth over the run", rssGrowth, 20, false);
         printRatio("udp 10k/s: share of datagrams recorded", double(recorded) / double(count), 1.0);
         std::fflush(stdout);
+    }
+
+    // 10 000 datagrams/s for 5 s with the raw console shown on the UDP interface: what the console
+    // adds to the GUI thread, and how often it read the frame store against the frames it drew.
+    void consoleShown(RecordingTail &tail, qint64 &nextSeq)
+    {
+        QObject *store = singleton("imports.commonstores", "ConsoleContextStore");
+        auto *console = m_window->findChild<QQuickWindow *>(QStringLiteral("rawConsoleWindow"));
+        auto *frames = qobject_cast<RawFrameModel *>(singleton("imports.commonstores", "RawFrameModel"));
+        if (!store || !console || !frames) {
+            std::printf("udp with the raw console shown: no console\n");
+            return;
+        }
+        QMetaObject::invokeMethod(store, "openTargeted", Q_ARG(QVariant, udpName));
+        runUntil([&] { return console->isExposed(); }, 20000);
+        std::atomic<int> drawn{0};
+        const QMetaObject::Connection counting = QObject::connect(
+                console, &QQuickWindow::frameSwapped, console, [&drawn] { ++drawn; }, Qt::DirectConnection);
+        constexpr double rate = 10000;
+        const qint64 count = qint64(rate * 5);
+        const qint64 first = nextSeq;
+        nextSeq += count;
+        tail.beginPhase(first, first + count);
+        const qint64 readsBefore = frames->readCount();
+        const double guiBefore = guiThreadSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        Sender sender;
+        sender.start({QStringLiteral("--send-udp"), QString::number(m_udpPort), QString::number(rate),
+                      QString::number(count), QString::number(first)});
+        runUntil([&] { return sender.finished(); }, 60000);
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        const double guiSeconds = guiThreadSeconds() - guiBefore;
+        const qint64 reads = frames->readCount() - readsBefore;
+        QObject::disconnect(counting);
+        runUntil([&] { return tail.rows() >= count; }, 20000);
+        std::printf("udp at %.0f/s with the raw console shown: GUI thread %.3f s per second (%.2f s in %.1f s); "
+                    "%lld reads of the frame store in %d drawn frames; %lld of %lld datagrams recorded\n",
+                    rate, guiSeconds / seconds, guiSeconds, seconds, static_cast<long long>(reads), drawn.load(),
+                    static_cast<long long>(tail.rows()), static_cast<long long>(count));
+        QMetaObject::invokeMethod(store, "close");
+        runUntil([&] { return !console->isVisible(); }, 10000);
+        std::fflush(stdout);
+    }
+
+    // The instance of a QML singleton the window uses, through a small object in its engine.
+    QObject *singleton(const char *uri, const char *name) const
+    {
+        QQmlComponent probe(m_engine.get());
+        probe.setData(QStringLiteral("import QtQml\nimport %1\nQtObject { property QtObject target: %2 }\n")
+                              .arg(QLatin1String(uri), QLatin1String(name))
+                              .toUtf8(),
+                      QUrl());
+        std::unique_ptr<QObject> holder(probe.create());
+        return holder ? holder->property("target").value<QObject *>() : nullptr;
     }
 
     void risingRates(RecordingTail &tail, qint64 &nextSeq)
