@@ -32,8 +32,9 @@ Window {
         return interfacePicker.currentIndex >= 0 ? interfacePicker.currentText : ""
     }
 
+    // Hidden, the console holds no lines: showing it rebuilds them anyway.
     function _reseed() {
-        lineModel.reseed(_selectedInstance())
+        lineModel.reseed(visible ? _selectedInstance() : "")
         lineView.positionViewAtEnd()
     }
 
