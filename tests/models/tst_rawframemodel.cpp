@@ -243,8 +243,8 @@ void TestRawFrameModel::keepsFramesHandedInOnAnotherThread()
     QVERIFY(inOrder);
     QCOMPARE(previous, total - 1);
     QCOMPARE(model.seedLines(name).size(), RawFrameModel::MaxFramesPerInstance);
-    // Said on the sender's thread; the spy here takes it queued.
-    QTRY_VERIFY(arrived.count() >= 1);
+    // Said on the sender's thread, to which the spy is connected directly.
+    QVERIFY(arrived.count() >= 1);
 }
 
 QTEST_GUILESS_MAIN(TestRawFrameModel)
