@@ -4,9 +4,9 @@
 // built ones, the recording is read back from its file while the program writes it, and what the
 // window shows is read from the dashboard's own text items.
 //
-// UDP: datagrams of four float64 fields (sequence number, wall clock in hundredths of a second modulo
-// 1000 s, which a one-decimal text shows to the millisecond, wall
-// time in µs, a wave) from a process on 127.0.0.1.
+// UDP: datagrams of four float64 fields from a process on 127.0.0.1: a sequence number, the wall
+// clock in hundredths of a second modulo 1000 s (a one-decimal text shows it to the millisecond),
+// the wall clock in µs and a wave.
 // - 10 000 datagrams/s for 30 s: delay from arrival to the row being readable in the recording file
 //   (p99), delay of the shown time (p99 over every change of the text, and for the last datagram),
 //   GUI-thread processor time per second, growth of resident memory over the run, kernel drops;
@@ -402,8 +402,8 @@ public:
         if (!m_window)
             return fail(component.errorString());
         Backend *backend = Backend::instance();
-        if (!runUntil([&] { return backend->isInitialized() && mainView(); }, 60000))
-            return fail(QStringLiteral("the window did not initialise"));
+        if (!runUntil([&] { return backend->isInitialized() && mainView() && m_window->isExposed(); }, 60000))
+            return fail(QStringLiteral("the window did not initialise or show"));
 
         m_logRoot = scratch.filePath(QStringLiteral("logs"));
         QDir().mkpath(m_logRoot);
