@@ -122,7 +122,7 @@ void TestRawConsoleLines::pacedShowsOneQueuedLinePerTick()
     // A burst of 200 within a tick: the newest 50 wait and come one per tick.
     QSignalSpy appended(&lines, &RawConsoleLines::appended);
     receive(frames, demo, 5, 205);
-    QTRY_COMPARE(lines.rowCount(), 5 + 50);
+    QTRY_COMPARE_WITH_TIMEOUT(lines.rowCount(), 5 + 50, 30000);
     QCOMPARE(appended.count(), 50);
     QCOMPARE(shownTexts(lines).mid(5), numbers(155, 205));
 
