@@ -3,26 +3,68 @@
 #include "com/commanager.h"
 
 #include <QDateTime>
+#include <QMetaMethod>
+#include <QMutexLocker>
 #include <QStringDecoder>
 
 RawFrameModel::RawFrameModel(QObject *parent)
     : QObject(parent)
     , m_comManager(&Com::ComManager::instance())
 {
-    connect(m_comManager, &Com::ComManager::rawDataReceived, this, &RawFrameModel::onRawDataReceived);
-    connect(m_comManager, &Com::ComManager::comInstanceRemoved, this, &RawFrameModel::onComInstanceRemoved);
+    // Direct: the frames are kept on the thread that reports them, whichever that is.
+    connect(m_comManager, &Com::ComManager::rawDataReceived, this, &RawFrameModel::onRawDataReceived,
+            Qt::DirectConnection);
+    connect(m_comManager, &Com::ComManager::comInstanceRemoved, this, &RawFrameModel::onComInstanceRemoved,
+            Qt::DirectConnection);
 }
 
 QStringList RawFrameModel::seedLines(const QString &instanceName) const
 {
+    QList<KeptFrame> kept;
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_frames.constFind(instanceName);
+        if (it == m_frames.constEnd())
+            return {};
+        kept = it->frames;
+    }
     QStringList lines;
-    const auto it = m_frames.constFind(instanceName);
-    if (it == m_frames.constEnd())
-        return lines;
-    lines.reserve(it->frames.size());
-    for (const KeptFrame &kept : it->frames)
-        lines.append(consoleLine(kept));
+    lines.reserve(kept.size());
+    for (const KeptFrame &frame : std::as_const(kept))
+        lines.append(consoleLine(frame));
     return lines;
+}
+
+RawFrameModel::NewLines RawFrameModel::readAfter(const QString &instanceName, qint64 afterSequence)
+{
+    QList<KeptFrame> newer;
+    NewLines result;
+    {
+        QMutexLocker lock(&m_mutex);
+        ++m_reads;
+        result.lastSequence = afterSequence;
+        const auto it = m_frames.find(instanceName);
+        if (it == m_frames.end())
+            return result;
+        it->announced = false;
+        const QList<KeptFrame> &frames = it->frames;
+        qsizetype first = frames.size();
+        while (first > 0 && frames.at(first - 1).sequence > afterSequence)
+            --first;
+        newer = frames.mid(first);
+        if (!newer.isEmpty())
+            result.lastSequence = newer.constLast().sequence;
+    }
+    result.lines.reserve(newer.size());
+    for (const KeptFrame &frame : std::as_const(newer))
+        result.lines.append(consoleLine(frame));
+    return result;
+}
+
+qint64 RawFrameModel::readCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_reads;
 }
 
 QString RawFrameModel::decodeForDisplay(const QByteArray &data) const
@@ -42,19 +84,30 @@ void RawFrameModel::onRawDataReceived(const QString &instanceName, const RawFram
     if (kept.fullLength > MaxBytesPerInstance)
         kept.frame.bytes = frame.bytes.left(MaxBytesPerInstance);
 
-    KeptFrames &instance = m_frames[instanceName];
-    instance.frames.append(kept);
-    instance.bytes += kept.frame.bytes.size();
-    while (instance.frames.size() > MaxFramesPerInstance
-           || (instance.bytes > MaxBytesPerInstance && instance.frames.size() > 1)) {
-        instance.bytes -= instance.frames.constFirst().frame.bytes.size();
-        instance.frames.removeFirst();
+    bool announce = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        kept.sequence = m_nextSequence++;
+        KeptFrames &instance = m_frames[instanceName];
+        instance.frames.append(kept);
+        instance.bytes += kept.frame.bytes.size();
+        while (instance.frames.size() > MaxFramesPerInstance
+               || (instance.bytes > MaxBytesPerInstance && instance.frames.size() > 1)) {
+            instance.bytes -= instance.frames.constFirst().frame.bytes.size();
+            instance.frames.removeFirst();
+        }
+        announce = !instance.announced;
+        instance.announced = true;
     }
-    emit rawFrameAppended(instanceName, consoleLine(kept));
+    if (announce)
+        emit framesArrived(instanceName);
+    if (isSignalConnected(QMetaMethod::fromSignal(&RawFrameModel::rawFrameAppended)))
+        emit rawFrameAppended(instanceName, consoleLine(kept));
 }
 
 void RawFrameModel::onComInstanceRemoved(const QString &instanceName)
 {
+    QMutexLocker lock(&m_mutex);
     m_frames.remove(instanceName);
 }
 

@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -31,6 +34,10 @@ private slots:
     void boundsTheBytesKeptPerInstance_data();
     void boundsTheBytesKeptPerInstance();
     void forgetsRemovedInstances();
+    void readsOnlyTheFramesAfterTheLastRead_data();
+    void readsOnlyTheFramesAfterTheLastRead();
+    void tellsOfNewFramesOnceUntilRead();
+    void keepsFramesHandedInOnAnotherThread();
 };
 
 void TestRawFrameModel::decodesForDisplay_data()
@@ -134,6 +141,110 @@ void TestRawFrameModel::forgetsRemovedInstances()
     model.onRawDataReceived(QStringLiteral("A"), frame("new"));
     QCOMPARE(model.seedLines(QStringLiteral("A")).size(), 1);
     QVERIFY(model.seedLines(QStringLiteral("A")).constFirst().endsWith(QStringLiteral("] new")));
+}
+
+void TestRawFrameModel::readsOnlyTheFramesAfterTheLastRead_data()
+{
+    QTest::addColumn<int>("before");     // frames received before the first read
+    QTest::addColumn<int>("between");    // frames received between the first and the second read
+    QTest::addColumn<bool>("removed");   // the instance was removed after the first read
+    QTest::addColumn<QStringList>("second"); // what the second read gives, by frame text
+
+    const auto numbers = [](int from, int to) {
+        QStringList list;
+        for (int i = from; i < to; ++i)
+            list << QString::number(i);
+        return list;
+    };
+    QTest::addRow("nothing new") << 3 << 0 << false << QStringList();
+    QTest::addRow("the new ones only") << 3 << 2 << false << numbers(3, 5);
+    QTest::addRow("more new ones than are kept") << 3 << 600 << false << numbers(103, 603);
+    QTest::addRow("a new history after removal") << 3 << 2 << true << numbers(3, 5);
+}
+
+void TestRawFrameModel::readsOnlyTheFramesAfterTheLastRead()
+{
+    QFETCH(int, before);
+    QFETCH(int, between);
+    QFETCH(bool, removed);
+    QFETCH(QStringList, second);
+    const QString name = QStringLiteral("Demo");
+    RawFrameModel model;
+    int sent = 0;
+    for (; sent < before; ++sent)
+        model.onRawDataReceived(name, frame(QByteArray::number(sent)));
+    const RawFrameModel::NewLines first = model.readAfter(name, -1);
+    QCOMPARE(first.lines, model.seedLines(name));
+    QCOMPARE(first.lines.size(), before);
+    if (removed)
+        model.onComInstanceRemoved(name);
+    for (int i = 0; i < between; ++i, ++sent)
+        model.onRawDataReceived(name, frame(QByteArray::number(sent)));
+
+    const RawFrameModel::NewLines next = model.readAfter(name, first.lastSequence);
+    QStringList texts;
+    for (const QString &line : next.lines)
+        texts << line.mid(line.indexOf(QLatin1String("] ")) + 2);
+    QCOMPARE(texts, second);
+    // A read with nothing new keeps the reader where it was.
+    QCOMPARE(model.readAfter(name, next.lastSequence).lines, QStringList());
+    QCOMPARE(model.readAfter(name, next.lastSequence).lastSequence, next.lastSequence);
+    QCOMPARE(model.readCount(), 4);
+}
+
+void TestRawFrameModel::tellsOfNewFramesOnceUntilRead()
+{
+    RawFrameModel model;
+    QSignalSpy arrived(&model, &RawFrameModel::framesArrived);
+    for (int i = 0; i < 1000; ++i) {
+        model.onRawDataReceived(QStringLiteral("A"), frame("a"));
+        model.onRawDataReceived(QStringLiteral("B"), frame("b"));
+    }
+    QCOMPARE(arrived.count(), 2);
+    QCOMPARE(arrived.at(0).at(0).toString(), QStringLiteral("A"));
+    QCOMPARE(arrived.at(1).at(0).toString(), QStringLiteral("B"));
+
+    // Reading one instance re-arms that instance alone.
+    const qint64 last = model.readAfter(QStringLiteral("A"), -1).lastSequence;
+    model.onRawDataReceived(QStringLiteral("B"), frame("b"));
+    QCOMPARE(arrived.count(), 2);
+    model.onRawDataReceived(QStringLiteral("A"), frame("a"));
+    model.onRawDataReceived(QStringLiteral("A"), frame("a"));
+    QCOMPARE(arrived.count(), 3);
+    QCOMPARE(arrived.at(2).at(0).toString(), QStringLiteral("A"));
+    QCOMPARE(model.readAfter(QStringLiteral("A"), last).lines.size(), 2);
+}
+
+void TestRawFrameModel::keepsFramesHandedInOnAnotherThread()
+{
+    RawFrameModel model;
+    const QString name = QStringLiteral("Udp");
+    constexpr int total = 20000;
+    std::unique_ptr<QThread> sender(QThread::create([&model, &name] {
+        for (int i = 0; i < total; ++i)
+            model.onRawDataReceived(name, frame(QByteArray::number(i)));
+    }));
+    QSignalSpy arrived(&model, &RawFrameModel::framesArrived);
+    sender->start();
+    // Read as a console would while the frames come: every read continues the one before.
+    qint64 last = -1;
+    int previous = -1;
+    bool inOrder = true;
+    while (!sender->isFinished() || previous < total - 1) {
+        const RawFrameModel::NewLines fresh = model.readAfter(name, last);
+        last = fresh.lastSequence;
+        for (const QString &line : fresh.lines) {
+            const int number = line.mid(line.indexOf(QLatin1String("] ")) + 2).toInt();
+            inOrder = inOrder && number > previous;
+            previous = number;
+        }
+    }
+    sender->wait();
+    QVERIFY(inOrder);
+    QCOMPARE(previous, total - 1);
+    QCOMPARE(model.seedLines(name).size(), RawFrameModel::MaxFramesPerInstance);
+    // Said on the sender's thread, to which the spy is connected directly.
+    QVERIFY(arrived.count() >= 1);
 }
 
 QTEST_GUILESS_MAIN(TestRawFrameModel)

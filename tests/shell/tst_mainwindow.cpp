@@ -12,6 +12,8 @@
 #include "com/commanager.h"
 #include "core/monotonicclock.h"
 #include "models/eventlogmodel.h"
+#include "models/rawconsolelines.h"
+#include "models/rawframemodel.h"
 #include "models/realtimedatamodel.h"
 #include "tests/support/artefacts.h"
 #include "tests/support/programwindow.h"
@@ -25,11 +27,14 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QTimer>
 #include <QtQml/QQmlListReference>
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -184,6 +189,9 @@ private slots:
     void errorsRaiseTheBadgeAndToasts();
     void toastsStandAboveTheStatusBarAndLineUp();
     void rawConsoleShowsFramesOfDemo();
+    void rawConsoleClosedReadsNoFrames();
+    void rawConsoleShownReadsAtMostOncePerFrame();
+    void rawConsoleOpensOnTheInterfaceOnView();
     void loggingPageShowsTheRecording();
     void loggingPageFindsEventsAndPlotsDraggedSignals();
     void quitConfirmationTellsAboutTheRecording();
@@ -195,6 +203,7 @@ private:
     void click(QQuickItem *item);
     QQuickItem *statusBar() const;
     void connectDemo();
+    RawFrameModel *rawFrames() const;
     void saveArtefact(QQuickItem *shown, const QString &fileName);
     void waitForRecordingOpened(QQuickItem *page, qint64 recordedFromUs);
 
@@ -645,6 +654,158 @@ void TestMainWindow::rawConsoleShowsFramesOfDemo()
     // crash inside the driver, so the console goes before the next test.
     consoleWindow->close();
     QTRY_VERIFY(!consoleWindow->isVisible());
+}
+
+RawFrameModel *TestMainWindow::rawFrames() const
+{
+    return qobject_cast<RawFrameModel *>(m_program.singleton("imports.commonstores", "RawFrameModel"));
+}
+
+void TestMainWindow::rawConsoleClosedReadsNoFrames()
+{
+    connectDemo();
+    auto *consoleWindow = m_window->findChild<QQuickWindow *>(QStringLiteral("rawConsoleWindow"));
+    QVERIFY(consoleWindow);
+    QVERIFY(!consoleWindow->isVisible());
+    RawFrameModel *frames = rawFrames();
+    QVERIFY(frames);
+    auto *lines = consoleWindow->findChild<QQuickItem *>(QStringLiteral("lineView"));
+    QVERIFY(lines);
+    const int shownBefore = lines->property("count").toInt();
+    const qint64 readsBefore = frames->readCount();
+
+    // Frames of the interface the console had picked, from its plug-in and a burst besides.
+    const QString demo = QStringLiteral("Demo");
+    const QStringList heldBefore = frames->seedLines(demo);
+    for (int i = 0; i < 2000; ++i)
+        frames->onRawDataReceived(demo, RawFrame{QByteArray("burst ") + QByteArray::number(i), 1700000000000});
+    QTRY_VERIFY_WITH_TIMEOUT(!frames->seedLines(demo).constLast().endsWith(QStringLiteral("burst 1999")), 10000);
+    QVERIFY(frames->seedLines(demo) != heldBefore);
+
+    // Kept, but neither read nor put into the hidden view.
+    QCOMPARE(frames->seedLines(demo).size(), RawFrameModel::MaxFramesPerInstance);
+    QCOMPARE(frames->readCount(), readsBefore);
+    QCOMPARE(lines->property("count").toInt(), shownBefore);
+}
+
+void TestMainWindow::rawConsoleShownReadsAtMostOncePerFrame()
+{
+    connectDemo();
+    QMetaObject::invokeMethod(m_window->findChild<QObject *>(QStringLiteral("rawConsoleAction")), "trigger");
+    auto *consoleWindow = m_window->findChild<QQuickWindow *>(QStringLiteral("rawConsoleWindow"));
+    QVERIFY(consoleWindow);
+    QTRY_VERIFY(consoleWindow->isVisible());
+    auto *picker = consoleWindow->findChild<QQuickItem *>(QStringLiteral("interfacePicker"));
+    QTRY_COMPARE(picker->property("currentText").toString(), QStringLiteral("Demo"));
+    auto *lines = consoleWindow->findChild<RawConsoleLines *>(QStringLiteral("lineModel"));
+    QVERIFY(lines);
+    RawFrameModel *frames = rawFrames();
+    QVERIFY(frames);
+
+    // Frames drawn, counted where they are swapped (the render thread).
+    std::atomic<int> swapped{0};
+    const QMetaObject::Connection counting = connect(
+            consoleWindow, &QQuickWindow::frameSwapped, consoleWindow, [&swapped] { ++swapped; }, Qt::DirectConnection);
+    const qint64 readsBefore = frames->readCount();
+    const int swappedBefore = swapped.load();
+    // Twenty frames a millisecond, well above the frame rate, until the view has read twenty times.
+    int sent = 0;
+    QTimer feed;
+    connect(&feed, &QTimer::timeout, this, [&] {
+        for (int i = 0; i < 20; ++i, ++sent)
+            frames->onRawDataReceived(QStringLiteral("Demo"), RawFrame{"fed " + QByteArray::number(sent), 1700000000000});
+    });
+    feed.start(1);
+    QTRY_VERIFY_WITH_TIMEOUT(frames->readCount() - readsBefore >= 20, 30000);
+    feed.stop();
+    const QString last = QStringLiteral("fed %1").arg(sent - 1);
+    QTRY_VERIFY_WITH_TIMEOUT(lines->lineAt(lines->rowCount() - 1).endsWith(last), 10000);
+    // A read's frame may still be on its way to the screen.
+    QTRY_VERIFY(frames->readCount() - readsBefore <= swapped.load() - swappedBefore + 1);
+    disconnect(counting);
+    QVERIFY(lines->rowCount() <= RawConsoleLines::MaxLines);
+    QCOMPARE(consoleWindow->findChild<QQuickItem *>(QStringLiteral("lineView"))->property("count").toInt(),
+             lines->rowCount());
+
+    // Its own close button hides it through the store, which reopens it later.
+    auto *closeButton = consoleWindow->findChild<QQuickItem *>(QStringLiteral("closeButton"));
+    QVERIFY(closeButton && closeButton->isVisible());
+    QVERIFY(QMetaObject::invokeMethod(closeButton, "clicked"));
+    QTRY_VERIFY(!consoleWindow->isVisible());
+    QVERIFY(!m_program.singleton("imports.commonstores", "ConsoleContextStore")->property("visible").toBool());
+}
+
+void TestMainWindow::rawConsoleOpensOnTheInterfaceOnView()
+{
+    connectDemo();
+    Backend *backend = Backend::instance();
+    SessionDetailsManager *details = SessionDetailsManager::instance();
+    const QString second = QStringLiteral("Second");
+    const QString type = details->getInterfaceType(QStringLiteral("Demo"));
+    QVERIFY(backend->createComInterface(1, second, type).isSuccess());
+    // The other tests know "Demo" alone.
+    const auto removeSecond = qScopeGuard([this, backend, &second] {
+        QMetaObject::invokeMethod(m_program.singleton("imports.commonstores", "ConsoleContextStore"), "close");
+        backend->disConnect(second);
+        QTRY_VERIFY_WITH_TIMEOUT(backend->getComStateForInterface(second) == Enums::ComState::DisConnected, 10000);
+        QVERIFY(backend->removeComInterface(1, second).isSuccess());
+    });
+    backend->saveInterfaceSignals(1, second, backend->getDefaultSignals(type));
+    QVERIFY(details->loadSession(1));
+
+    // The Sessions page with "Second" on view, the later of two interfaces; "Demo" is connected.
+    QQuickItem *view = mainView();
+    auto *page = view->findChild<QQuickItem *>(QStringLiteral("sessionsPage"));
+    auto *otherPage = view->findChild<QQuickItem *>(QStringLiteral("dashboardPage"));
+    // By way of another page, so that the Sessions page is the one shown whatever came before.
+    QVERIFY(QMetaObject::invokeMethod(view->findChild<QQuickItem *>(QStringLiteral("navDashboard")), "clicked"));
+    QTRY_VERIFY(!page->isVisible() && otherPage->opacity() == 1.0);
+    QVERIFY(QMetaObject::invokeMethod(view->findChild<QQuickItem *>(QStringLiteral("navSessions")), "clicked"));
+    QTRY_VERIFY(!otherPage->isVisible() && page->opacity() == 1.0);
+    const auto named = [page](const char *name) {
+        return itemsNamed(page, [name](const QString &objectName) { return objectName == QLatin1String(name); });
+    };
+    QTRY_COMPARE(named("interfaceTab_Second").size(), 1);
+    TM_WAIT_AT_REST(named("interfaceTab_Second").constFirst());
+    click(named("interfaceTab_Second").constFirst());
+    QTRY_VERIFY(named("interfaceTab_Second").constFirst()->property("checked").toBool());
+    QTRY_COMPARE(named("viewRawConsoleButton").size(), 1);
+
+    auto *consoleWindow = m_window->findChild<QQuickWindow *>(QStringLiteral("rawConsoleWindow"));
+    auto *picker = consoleWindow->findChild<QQuickItem *>(QStringLiteral("interfacePicker"));
+    auto *lines = consoleWindow->findChild<RawConsoleLines *>(QStringLiteral("lineModel"));
+    QVERIFY(picker && lines);
+    // Pressed as its handler takes it: the toasts of earlier tests may stand over the button.
+    const auto openForSecond = [&] {
+        QVERIFY(QMetaObject::invokeMethod(named("viewRawConsoleButton").constFirst(), "clicked"));
+        QTRY_VERIFY(consoleWindow->isVisible());
+    };
+    const auto closeConsole = [&] {
+        QVERIFY(QMetaObject::invokeMethod(consoleWindow->findChild<QQuickItem *>(QStringLiteral("closeButton")), "clicked"));
+        QTRY_VERIFY(!consoleWindow->isVisible());
+    };
+
+    // Asked for before "Second" is connected, the console shows it as soon as it is.
+    openForSecond();
+    QTRY_COMPARE(picker->property("currentText").toString(), QStringLiteral("Demo"));
+    backend->connect(details->getInterfaceConfig(second).toVariantMap(), second, type, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(backend->getComStateForInterface(second) == Enums::ComState::Connected, 10000);
+    QTRY_COMPARE(picker->property("currentText").toString(), second);
+    QVERIFY(consoleWindow->title().endsWith(QStringLiteral(" — Second")));
+    QTRY_VERIFY_WITH_TIMEOUT(lines->rowCount() > 0, 10000);
+    QCOMPARE(lines->instanceName(), second);
+    closeConsole();
+
+    // Asked for while it is connected, it opens on it.
+    QMetaObject::invokeMethod(m_window->findChild<QObject *>(QStringLiteral("rawConsoleAction")), "trigger");
+    QTRY_VERIFY(consoleWindow->isVisible());
+    picker->setProperty("currentIndex", 0);
+    QTRY_COMPARE(picker->property("currentText").toString(), QStringLiteral("Demo"));
+    closeConsole();
+    openForSecond();
+    QTRY_COMPARE(picker->property("currentText").toString(), second);
+    QCOMPARE(lines->instanceName(), second);
+    closeConsole();
 }
 
 void TestMainWindow::loggingPageShowsTheRecording()

@@ -4,6 +4,7 @@
 
 #include "models/cominterfacesstatemodel.h"
 #include "models/eventlogmodel.h"
+#include "models/rawconsolelines.h"
 #include "models/rawframemodel.h"
 #include "models/realtimedatamodel.h"
 #include "models/sessioninterfacesstatemodel.h"
@@ -45,6 +46,14 @@ struct RawFrameModelQml
     QML_FOREIGN(RawFrameModel)
     QML_SINGLETON
     QML_NAMED_ELEMENT(RawFrameModel)
+};
+
+// The raw console's lines, read from the RawFrameModel singleton.
+struct RawConsoleLinesQml
+{
+    Q_GADGET
+    QML_FOREIGN(RawConsoleLines)
+    QML_NAMED_ELEMENT(RawConsoleLines)
 };
 
 struct ComInterfacesStateModelQml

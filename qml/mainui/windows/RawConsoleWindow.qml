@@ -19,8 +19,9 @@ Window {
         { label: "Slower", intervalMs: 1000 }
     ]
     readonly property int currentIntervalMs: speedPresets[speedIndex].intervalMs
-    property var pendingLines: []
-    readonly property int maxPendingLines: 50
+    // The interface the console was opened for while it was not connected yet: picked as soon as it
+    // connects, unless the user picks another one first.
+    property string _awaitedTarget: ""
 
     function mainAppShuttingDown() {
         appIsShuttingDown = true
@@ -31,22 +32,9 @@ Window {
         return interfacePicker.currentIndex >= 0 ? interfacePicker.currentText : ""
     }
 
-    function _appendLine(line) {
-        lineModel.append({ line: line })
-        if (lineModel.count > 500)
-            lineModel.remove(0)
-        lineView.positionViewAtEnd()
-    }
-
+    // Hidden, the console holds no lines: showing it rebuilds them anyway.
     function _reseed() {
-        pendingLines = []
-        lineModel.clear()
-        const name = _selectedInstance()
-        if (name === "")
-            return
-        const lines = TmStores.RawFrameModel.seedLines(name)
-        for (const line of lines)
-            lineModel.append({ line: line })
+        lineModel.reseed(visible ? _selectedInstance() : "")
         lineView.positionViewAtEnd()
     }
 
@@ -59,6 +47,13 @@ Window {
                 names.push(entry.name)
         }
         connectedNames = names
+        const awaited = visible && _awaitedTarget !== "" ? names.indexOf(_awaitedTarget) : -1
+        if (awaited >= 0) {
+            _awaitedTarget = ""
+            interfacePicker.currentIndex = awaited
+            _reseed()
+            return
+        }
         const idx = previous !== "" ? names.indexOf(previous) : -1
         if (idx >= 0) {
             interfacePicker.currentIndex = idx
@@ -71,6 +66,7 @@ Window {
     function _applyTarget() {
         const target = TmStores.ConsoleContextStore.targetInterfaceName
         const idx = target !== "" ? connectedNames.indexOf(target) : -1
+        _awaitedTarget = idx < 0 ? target : ""
         interfacePicker.currentIndex = idx >= 0 ? idx : (connectedNames.length > 0 ? 0 : -1)
         _reseed()
     }
@@ -128,35 +124,16 @@ Window {
         }
     }
 
-    Connections {
-        target: TmStores.RawFrameModel
-        function onRawFrameAppended(instanceName, line) {
-            if (instanceName !== root._selectedInstance() || root.paused)
-                return
-            if (root.currentIntervalMs > 0) {
-                root.pendingLines.push(line)
-                while (root.pendingLines.length > root.maxPendingLines)
-                    root.pendingLines.shift()
-                return
-            }
-            root._appendLine(line)
-        }
-    }
-
-    Timer {
-        id: paceTimer
-        interval: Math.max(root.currentIntervalMs, 1)
-        running: !root.paused && root.currentIntervalMs > 0
-        repeat: true
-        onTriggered: {
-            if (root.pendingLines.length === 0)
-                return
-            root._appendLine(root.pendingLines.shift())
-        }
-    }
-
-    ListModel {
+    // The lines live in C++ and are read from the frame store at most once per frame of this
+    // window, and only while it is shown and not paused: a hidden console costs nothing per frame.
+    TmStores.RawConsoleLines {
         id: lineModel
+        objectName: "lineModel"
+        frames: TmStores.RawFrameModel
+        window: root
+        live: root.visible && !root.paused
+        intervalMs: root.currentIntervalMs
+        onAppended: lineView.positionViewAtEnd()
     }
 
     ColumnLayout {
@@ -178,6 +155,7 @@ Window {
                 model: root.connectedNames
                 Layout.preferredWidth: 220
                 onCurrentIndexChanged: root._reseed()
+                onActivated: root._awaitedTarget = ""
             }
             Item {
                 Layout.fillWidth: true
@@ -202,6 +180,15 @@ Window {
                 variant: TmControls.TmIconButton.Variant.Flat
                 size: TmControls.TmIconButton.Size.Small
                 onClicked: root.paused = !root.paused
+            }
+            TmControls.TmIconButton {
+                objectName: "closeButton"
+                iconSource: TmUtils.Icons.close
+                iconHoverColor: TmUtils.Colors.accent
+                variant: TmControls.TmIconButton.Variant.Flat
+                size: TmControls.TmIconButton.Size.Small
+                tooltipText: "Close"
+                onClicked: TmStores.ConsoleContextStore.close()
             }
         }
 
