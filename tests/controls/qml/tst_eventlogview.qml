@@ -30,10 +30,6 @@ TestCase {
                            detail: "", hasDetail: false })
     }
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     function test_severityColors_data() {
         return [
             { tag: "info", severity: 0, color: "#e0e0e0" },

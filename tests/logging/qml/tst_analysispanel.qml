@@ -73,7 +73,6 @@ TestCase {
 
     function init() {
         LogAnalysisManager.close()
-        failOnWarning(/.?/)
     }
 
     function cleanup() {

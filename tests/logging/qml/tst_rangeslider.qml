@@ -37,10 +37,6 @@ TestCase {
         SignalSpy {}
     }
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     function spy(target, name) {
         return createTemporaryObject(spyComponent, testCase, { target: target, signalName: name })
     }

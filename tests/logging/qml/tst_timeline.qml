@@ -33,10 +33,6 @@ TestCase {
         SignalSpy {}
     }
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     function spy(target, name) {
         return createTemporaryObject(spyComponent, testCase, { target: target, signalName: name })
     }

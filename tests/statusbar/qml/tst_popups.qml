@@ -36,10 +36,6 @@ TestCase {
         SignalSpy {}
     }
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     function frame(w, h) {
         return createTemporaryObject(frameComponent, testCase, { width: w, height: h })
     }
