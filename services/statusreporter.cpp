@@ -79,6 +79,11 @@ void StatusReporter::setWallClock(WallClock clock)
     m_wallClock = std::move(clock);
 }
 
+void StatusReporter::setKeyringReadPatience(int ms)
+{
+    m_readPatienceTimer->setInterval(ms);
+}
+
 qint64 StatusReporter::now() const
 {
     return m_wallClock();
@@ -216,6 +221,8 @@ void StatusReporter::onStoredSecretRead(const QString &id)
 {
     if (!m_secrets->isReading(id) && m_testsWaitingForRead.remove(id))
         sendTest(id);
+    if (!m_secrets->isReading(id) && m_startedPingsWaitingForRead.remove(id))
+        sendStartedPing(id);
     if (m_pendingReads > 0)
         --m_pendingReads;
     if (m_pendingReads == 0 && !m_reporting)
@@ -262,16 +269,26 @@ void StatusReporter::startReporting()
     if (!m_enabled)
         return;
     raise(tr("Status reporting started"), Enums::NotificationSeverity::Info, summaryText());
-    QStringList activeIds;
-    for (const StatusTarget &target : m_targetModel->targets()) {
-        if (target.isActive())
-            activeIds.append(target.id);
+    QStringList ids;
+    for (const StatusTarget &target : m_targetModel->targets())
+        ids.append(target.id);
+    for (const QString &id : ids) {
+        // A target whose keyring read is still out gets its started ping once the read is in.
+        if (m_secrets->isReading(id))
+            m_startedPingsWaitingForRead.insert(id);
+        else
+            sendStartedPing(id);
     }
-    for (const QString &id : activeIds) {
-        sendPing(id, PingEvent::Started, tr("Tandemix started"));
-        if (StatusTarget *target = m_targetModel->find(id))
-            restartSchedule(*target, now());
-    }
+}
+
+void StatusReporter::sendStartedPing(const QString &id)
+{
+    const StatusTarget *target = m_targetModel->find(id);
+    if (!m_enabled || !target || !target->isActive())
+        return;
+    sendPing(id, PingEvent::Started, tr("Tandemix started"));
+    if (StatusTarget *pinged = m_targetModel->find(id))
+        restartSchedule(*pinged, now());
 }
 
 void StatusReporter::setEnabled(bool enabled)
@@ -416,6 +433,7 @@ void StatusReporter::removeTarget(const QString &id)
     if (!m_targetModel->removeTarget(id))
         return;
     m_testsWaitingForRead.remove(id);
+    m_startedPingsWaitingForRead.remove(id);
     m_secrets->remove(id);
     saveSettings();
     updateTickTimer();

@@ -59,6 +59,8 @@ public:
     void setStateSource(QObject *source);
     /// Milliseconds since the epoch; replaced by tests.
     void setWallClock(WallClock clock);
+    /// How long reporting waits for the keyring's start-up reads; shortened by tests.
+    void setKeyringReadPatience(int ms);
 
     /// Loads the reporting settings and starts reporting; later calls do nothing.
     void loadAndStartOnce();
@@ -113,6 +115,8 @@ private:
     void startReporting();
     void restartAllSchedules();
     void updateTickTimer();
+    // Sends the target's "started" ping when reporting is on and the target is active.
+    void sendStartedPing(const QString &id);
     void sendPing(const QString &id, PingEvent event, const QString &message);
     void applyResult(StatusTarget &target, PingEvent event, bool ok, const QString &resultText);
     void refreshUrlFields(StatusTarget &target);
@@ -131,6 +135,9 @@ private:
 
     // Test pings asked for while the target's stored URL or header values were still being read.
     QSet<QString> m_testsWaitingForRead;
+    // Targets whose keyring reads were still out when reporting started without them: their started
+    // ping goes out when the reads are in.
+    QSet<QString> m_startedPingsWaitingForRead;
 
     bool m_enabled = false;
     bool m_started = false;

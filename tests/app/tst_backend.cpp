@@ -2,6 +2,7 @@
 // with secret fields. The desktop keyring is unreachable here on purpose (no session bus).
 #include "app/backend.h"
 #include "com/commanager.h"
+#include "com/secretstore.h"
 #include "core/cominterfacebase.h"
 #include "core/mediator.h"
 #include "core/signalconfigmaps.h"
@@ -510,8 +511,13 @@ void TestBackend::reportsAKeyringFailureInsteadOfConnecting()
                         {QStringLiteral("tokenSaved"), true}},
                        QStringLiteral("Locked"), Fixture, 7);
     QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, 30000);
-    QTest::qWait(200);
-    QCOMPARE(toasts.count(), 1); // only the first failed read is reported
+    // The keyring answers reads in the order asked: once a read asked now is answered, so is the
+    // connect's second read. Only the first failed read is reported.
+    bool answered = false;
+    SecretStore::instance().read(QStringLiteral("order_check"), this,
+                                 [&answered](const SecretStore::ReadResult &) { answered = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 30000);
+    QCOMPARE(toasts.count(), 1);
     QVERIFY2(toasts.at(0).at(0).toString().startsWith(QStringLiteral("Locked: Could not read the ")),
              qPrintable(toasts.at(0).at(0).toString()));
     QVERIFY(toasts.at(0).at(0).toString().contains(QStringLiteral(" from the keychain: ")));

@@ -68,18 +68,16 @@ public:
         if (!m_process.waitForStarted(5000))
             return false;
         // Until the port answers or the broker has ended; the time limit only guards against a hang.
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 60000) {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, m_port);
-            if (socket.waitForConnected(200))
-                return true;
-            if (m_process.state() != QProcess::Running)
-                return false;
-            QTest::qWait(50);
-        }
-        return false;
+        bool listening = false;
+        QTest::qWaitFor(
+            [&] {
+                QTcpSocket socket;
+                socket.connectToHost(QHostAddress::LocalHost, m_port);
+                listening = socket.waitForConnected(200);
+                return listening || m_process.state() != QProcess::Running;
+            },
+            60000);
+        return listening;
     }
 
     void stop()

@@ -3,6 +3,7 @@
 #include "tests/support/pluginrecorder.h"
 #include "tests/support/testsignals.h"
 #include "tests/support/threadcount.h"
+#include "tests/support/timerwaits.h"
 
 #include "tests/support/fakesecretstore.h"
 
@@ -161,7 +162,12 @@ private slots:
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::ConnectError);
         QCOMPARE(m_recorded.errors,
                  QStringList{QStringLiteral("Could not reach the broker at 127.0.0.1:%1 (Connection refused)").arg(port)});
-        QTest::qWait(1500);
+        // A reconnect is only ever scheduled right after reporting Reconnecting. Stopping a discovery
+        // that does not run does nothing but wait for the manager's thread: a lost link it still had
+        // queued has been handled, and its reports have crossed to this thread and run within the
+        // next turns of its event loop.
+        m_plugin->stopDiscovery(Instance);
+        QVERIFY(TimerWaits::letPeriodsPass(0, 2));
         QCOMPARE(m_recorded.states.last(), QStringLiteral("ConnectError"));
         QVERIFY(!m_recorded.states.contains(QStringLiteral("Reconnecting")));
     }

@@ -7,6 +7,7 @@
 #include "com/commanager.h"
 #include "core/loggingsession.h"
 #include "storage/sqlitedataaccess.h"
+#include "tests/support/timerwaits.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -118,6 +119,8 @@ private slots:
 
 private:
     void switchOn();
+    // Switches recording off and waits until the log thread has stopped the run and converted it.
+    void stopAndSettle();
     QString newRoot(const QString &name = QStringLiteral("root"));
 
     Backend *m_backend = nullptr;
@@ -158,16 +161,26 @@ void TestRecordingControl::init()
 
 void TestRecordingControl::cleanup()
 {
-    m_backend->setLoggingEnabled(false);
-    // Let the log thread's reports and conversions of the stopped runs end before the next test.
-    QTest::qWait(200);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_backend->archiving(), 30000);
+    // The log thread's reports and the conversion of the stopped run end before the next test.
+    stopAndSettle();
     if (!m_backend->recordingErrors().isEmpty() || !m_backend->fileLogStats().isEmpty()) {
         m_backend->setLoggingEnabled(true); // clears the errors
         emit m_manager->fileLogStatsChanged({}, 0);
-        m_backend->setLoggingEnabled(false);
-        QTest::qWait(100);
+        stopAndSettle();
     }
+}
+
+void TestRecordingControl::stopAndSettle()
+{
+    const bool running = m_backend->loggingEnabled() && !m_backend->currentRunId().isEmpty();
+    QSignalSpy stopped(m_manager, &Com::ComManager::logRunStopped);
+    m_backend->setLoggingEnabled(false);
+    if (running)
+        QTRY_VERIFY_WITH_TIMEOUT(!stopped.isEmpty(), 30000);
+    // The log thread asks for the stopped run's conversion right after reporting the stop: that
+    // report crosses within the next turns of the event loop.
+    QVERIFY(TimerWaits::letPeriodsPass(0, 2));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_backend->archiving(), 30000);
 }
 
 QString TestRecordingControl::newRoot(const QString &name)
@@ -757,8 +770,7 @@ void TestRecordingControl::artefactsListRecordingsSidecarsAndArchive()
     switchOn();
     const QString runId = m_backend->currentRunId();
     const QString root = m_backend->logRoot();
-    m_backend->setLoggingEnabled(false);
-    QTest::qWait(200);
+    stopAndSettle();
 
     const QString runDir = root + QStringLiteral("/sessions/") + runId;
     const QString archiveDir = root + QStringLiteral("/archive/") + runId;

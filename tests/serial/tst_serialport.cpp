@@ -3,6 +3,7 @@
 #include "tests/support/pluginrecorder.h"
 #include "tests/support/testsignals.h"
 #include "tests/support/threadcount.h"
+#include "tests/support/timerwaits.h"
 
 #include "com/commanager.h"
 #include "core/complugininterface.h"
@@ -325,8 +326,11 @@ private slots:
         m_plugin->disconnect(Instance);
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::DisConnected);
         QCOMPARE(device.slaveOpenCount(), 0);
-        // What the stopped run still had on its way must not reopen anything.
-        QTest::qWait(300);
+        // What the stopped run still had on its way must not reopen anything. A second disconnect does
+        // nothing but wait for the manager's thread: what the run had queued there has run, and what
+        // that reported has crossed to this thread and runs within the next turns of its event loop.
+        m_plugin->disconnect(Instance);
+        QVERIFY(TimerWaits::letPeriodsPass(0, 2));
         QCOMPARE(m_plugin->state(Instance), Enums::ComState::DisConnected);
         QCOMPARE(m_recorded.states.last(), QStringLiteral("DisConnected"));
         QVERIFY(!m_recorded.states.contains(QStringLiteral("WaitingForData")));

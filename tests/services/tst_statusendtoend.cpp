@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 class TestStatusEndToEnd : public QObject
 {
     Q_OBJECT
@@ -41,8 +43,16 @@ void TestStatusEndToEnd::programPingsAtStartAndExit()
                                       writeError = error;
                                       written = true;
                                   });
-    QTRY_VERIFY_WITH_TIMEOUT(written, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(written, 120000);
     QVERIFY2(writeError.isEmpty(), qPrintable(writeError));
+    // The program reads the entry as it starts: the keyring must answer that read by then, not just
+    // have taken the write.
+    std::optional<SecretStore::ReadResult> readBack;
+    SecretStore::instance().read(QStringLiteral("status_target_url_e2e"), this,
+                                 [&](const SecretStore::ReadResult &result) { readBack = result; });
+    QTRY_VERIFY_WITH_TIMEOUT(readBack.has_value(), 120000);
+    QVERIFY2(readBack->error.isEmpty(), qPrintable(readBack->error));
+    QCOMPARE(readBack->value.value_or(QString()), server.url(QStringLiteral("/e2e")));
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

@@ -1,14 +1,18 @@
 // The status reporter against a recording HTTP server on 127.0.0.1 and an in-memory keyring.
 #include "tests/services/heldsecretstore.h"
 #include "tests/support/recordinghttpserver.h"
+#include "tests/support/timerwaits.h"
 #include "services/networkinterface.h"
 #include "services/statusreporter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QNetworkRequest>
 #include <QSettings>
 #include <QSysInfo>
 #include <QtTest>
+
+#include <utility>
 
 using namespace Status;
 
@@ -28,6 +32,42 @@ public:
     QVariantMap stats;
 };
 
+// The real network access, noting each request as its path and body when it is handed over.
+class NotingNetwork final : public NetworkInterface
+{
+public:
+    QStringList sent;
+
+    QNetworkReply *get(const QNetworkRequest &request) override
+    {
+        note(request, {});
+        return m_network.get(request);
+    }
+    QNetworkReply *post(const QNetworkRequest &request, const QByteArray &body) override
+    {
+        note(request, body);
+        return m_network.post(request, body);
+    }
+    QNetworkReply *put(const QNetworkRequest &request, const QByteArray &body) override
+    {
+        note(request, body);
+        return m_network.put(request, body);
+    }
+    QNetworkReply *deleteResource(const QNetworkRequest &request) override
+    {
+        note(request, {});
+        return m_network.deleteResource(request);
+    }
+
+private:
+    void note(const QNetworkRequest &request, const QByteArray &body)
+    {
+        sent.append(request.url().path() + QLatin1Char(' ') + QString::fromUtf8(body));
+    }
+
+    QtNetworkAdapter m_network;
+};
+
 struct Event
 {
     QString message;
@@ -36,6 +76,8 @@ struct Event
 };
 
 QStringList capturedLog;
+// Qt Test's own handler, which the capture replaces for one test function.
+QtMessageHandler testLogHandler = nullptr;
 
 void captureMessages(QtMsgType, const QMessageLogContext &, const QString &message)
 {
@@ -72,6 +114,8 @@ private slots:
     void emptyFieldSentWhileTheReadIsPendingKeepsTheStoredUrl();
     void testPingWaitsForTheStoredHeaderValues();
     void reportingStartsWhenTheKeyringNeverAnswers();
+    void lateKeyringAnswerStillSendsTheStartedPingOnce_data();
+    void lateKeyringAnswerStillSendsTheStartedPingOnce();
     void targetEditing();
 
 private:
@@ -80,6 +124,8 @@ private:
 
     RecordingHttpServer *m_server = nullptr;
     HeldSecretStore *m_store = nullptr;
+    // The network access of the reporter made last.
+    NotingNetwork *m_network = nullptr;
     FakeBackend m_backend;
     QList<Event> m_events;
     qint64 m_now = 1'700'000'000'000;
@@ -109,12 +155,14 @@ void TestStatusReporter::cleanup()
     m_reporters.clear();
     delete m_store;
     delete m_server;
-    qInstallMessageHandler(nullptr);
+    if (testLogHandler)
+        qInstallMessageHandler(std::exchange(testLogHandler, nullptr));
 }
 
 StatusReporter *TestStatusReporter::makeReporter()
 {
-    auto *reporter = new StatusReporter(new QtNetworkAdapter, m_store);
+    m_network = new NotingNetwork;
+    auto *reporter = new StatusReporter(m_network, m_store);
     reporter->setStateSource(&m_backend);
     reporter->setWallClock([this] { return m_now; });
     connect(reporter, &StatusReporter::statusEvent, this,
@@ -215,7 +263,7 @@ void TestStatusReporter::failureRetryAndRecovery()
 
 void TestStatusReporter::httpErrorsNeverShowTheUrl()
 {
-    qInstallMessageHandler(captureMessages);
+    testLogHandler = qInstallMessageHandler(captureMessages);
     const QString token = QStringLiteral("TOKEN9f8e7d6c5b4a");
     m_server->status = 404;
     storeTargets(QStringLiteral("[]"));
@@ -374,7 +422,8 @@ void TestStatusReporter::switchingOffAndOnSendsNothingAtOnce()
     QCOMPARE(m_events.last().message, QStringLiteral("Status reporting started"));
     m_now += 15 * 60000 - 1;
     reporter->onTick();
-    QTest::qWait(100);
+    // A ping is handed to the network at once, or not at all.
+    QCOMPARE(m_network->sent.size(), 1);
     QCOMPARE(m_server->requests.size(), 1);
     QVERIFY(QSettings().value(QStringLiteral("StatusReporter/enabled")).toBool());
 }
@@ -552,8 +601,7 @@ void TestStatusReporter::testPingWaitsForTheStoredHeaderValues()
 
     // Asked for while the header values are still being read, the test waits for them.
     reporter->sendTest(QStringLiteral("a"));
-    QTest::qWait(200);
-    QVERIFY(m_server->requests.isEmpty());
+    QVERIFY(m_network->sent.isEmpty());
     QVERIFY(tested.isEmpty());
     m_store->releaseNextRead();
     QTRY_COMPARE(tested.size(), 1);
@@ -579,6 +627,65 @@ void TestStatusReporter::reportingStartsWhenTheKeyringNeverAnswers()
     m_now += 15 * 60000;
     reporter->onTick();
     QTRY_COMPARE(m_server->requests.size(), 1);
+}
+
+void TestStatusReporter::lateKeyringAnswerStillSendsTheStartedPingOnce_data()
+{
+    QTest::addColumn<bool>("urlFirst");
+    QTest::addColumn<bool>("reportingOn");
+    QTest::addColumn<bool>("targetOn");
+    QTest::addColumn<int>("startedPings");
+    QTest::addRow("URL, then headers") << true << true << true << 1;
+    QTest::addRow("headers, then URL") << false << true << true << 1;
+    QTest::addRow("reporting off") << true << false << true << 0;
+    QTest::addRow("target off") << true << true << false << 0;
+}
+
+// The keyring may answer after reporting has run out of patience, e.g. while a busy machine loads
+// the main window: the target then gets its started ping once its reads are in, and only once.
+void TestStatusReporter::lateKeyringAnswerStillSendsTheStartedPingOnce()
+{
+    QFETCH(bool, urlFirst);
+    QFETCH(bool, reportingOn);
+    QFETCH(bool, targetOn);
+    QFETCH(int, startedPings);
+    storeTargets(QStringLiteral(R"([{"id":"a","name":"A","preset":3,"enabled":%1,"bodyTemplate":"{{message}}"},)"
+                                R"({"id":"b","name":"B","preset":3,"bodyTemplate":"{{message}}"}])")
+                         .arg(targetOn ? "true" : "false"),
+                 reportingOn);
+    m_store->entries.insert(QStringLiteral("status_target_url_a"), m_server->url(QStringLiteral("/a")));
+    m_store->entries.insert(QStringLiteral("status_target_url_b"), m_server->url(QStringLiteral("/b")));
+    StatusReporter *reporter = makeReporter();
+    reporter->setKeyringReadPatience(1);
+    QTest::ignoreMessage(QtWarningMsg, "StatusReporter: the keyring has not answered every read; reporting starts without them");
+    reporter->loadAndStartOnce();
+    QSignalSpy reportingStarted(reporter, &StatusReporter::targetsChanged);
+    // Target b answers in time, a only after the patience has run out.
+    QVERIFY(m_store->releaseRead(QStringLiteral("status_target_url_b")));
+    QVERIFY(m_store->releaseRead(QStringLiteral("status_target_headers_b")));
+    QTRY_VERIFY(!reportingStarted.isEmpty());
+    const QStringList startedB = reportingOn ? QStringList{QStringLiteral("/b Tandemix started")} : QStringList{};
+    QCOMPARE(m_network->sent, startedB);
+
+    const QString url = QStringLiteral("status_target_url_a");
+    const QString headers = QStringLiteral("status_target_headers_a");
+    QVERIFY(m_store->releaseRead(urlFirst ? url : headers));
+    QCOMPARE(m_network->sent, startedB); // not before every read of the target is in
+    QVERIFY(m_store->releaseRead(urlFirst ? headers : url));
+    QCOMPARE(reporter->activeTargetCount(), targetOn ? 2 : 1);
+    QStringList expected = startedB;
+    if (startedPings == 1)
+        expected.append(QStringLiteral("/a Tandemix started"));
+    QCOMPARE(m_network->sent, expected);
+
+    // Nothing is due again before an interval has passed.
+    QVERIFY(TimerWaits::letPeriodsPass(0, 2));
+    reporter->onTick();
+    QCOMPARE(m_network->sent, expected);
+    if (startedPings == 1) {
+        QTRY_VERIFY(std::any_of(m_server->requests.cbegin(), m_server->requests.cend(),
+                                [](const RecordingHttpServer::Request &request) { return request.target == "/a"; }));
+    }
 }
 
 void TestStatusReporter::targetEditing()

@@ -273,7 +273,9 @@ private slots:
         m_plugin->connect(QStringLiteral("r"), {{"mode", "Predictable"}});
         QTRY_COMPARE(m_plugin->state(QStringLiteral("r")), Enums::ComState::Connected);
         QVERIFY(m_plugin->removeInstance(QStringLiteral("r")));
-        QTest::qWait(200);
+        // The removal waits for the manager: what the connection reported while going has crossed to
+        // this thread when it returns, and runs within the next turns of the event loop.
+        QVERIFY(TimerWaits::letPeriodsPass(0, 2));
         QCOMPARE(m_plugin->state(QStringLiteral("r")), Enums::ComState::DisConnected);
         QCOMPARE(m_recorded.instanceStates, QStringList({"r Connecting", "r Connected", "r DisConnected"}));
     }

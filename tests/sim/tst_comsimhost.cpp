@@ -1,6 +1,7 @@
 #include "tests/support/pluginfolder.h"
 #include "tests/support/pluginrecorder.h"
 #include "tests/support/threadcount.h"
+#include "tests/support/timerwaits.h"
 
 #include "com/commanager.h"
 #include "core/metatypes.h"
@@ -72,7 +73,9 @@ private slots:
         manager->disConnect(QStringLiteral("Demo"));
         QTRY_COMPARE(manager->comState(QStringLiteral("Demo")), Enums::ComState::DisConnected);
         const qsizetype delivered = batches.size();
-        QTest::qWait(200);
+        // Everything reported before DisConnected has arrived with it. A worker that ran on would
+        // deliver a batch in each of its periods (20 Hz by default).
+        QVERIFY(TimerWaits::letPeriodsPass(1000 / 20, 4));
         QCOMPARE(batches.size(), delivered);
 
         // Connected again and left running: destroying the manager deletes the plug-in object, which

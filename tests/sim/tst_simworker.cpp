@@ -37,15 +37,20 @@ private slots:
         }
     }
 
-    // Runs at 20 Hz until 40 samples came. A busy machine may deliver a sample late, never early:
-    // the k-th sample comes no sooner than k intervals after the start, whatever the samples before
-    // it did, so no sample is ever made twice in one interval.
+    // Runs at 20 Hz until 40 samples came. A busy machine may deliver a tick late, never early: the
+    // k-th sample comes no sooner than k intervals after the start, whatever the samples before it
+    // did, so no sample is ever made twice in one interval. And every tick of the worker's 50 ms timer
+    // makes its sample, however late the tick came, so the rate is the timer's.
     void sampleRateAndTimestamps()
     {
         SimWorker worker;
         worker.setSignals(SimConfigParser::realisticSignals());
         worker.setUpdateRate(20);
         QCOMPARE(worker.timerInterval(), 50);
+        const QList<QTimer *> timers = worker.findChildren<QTimer *>();
+        QCOMPARE(timers.size(), 1);
+        QCOMPARE(timers.first()->interval(), 50);
+        QSignalSpy ticks(timers.first(), &QTimer::timeout);
         QSignalSpy samples(&worker, &SimWorker::dataProcessed);
         QSignalSpy frames(&worker, &SimWorker::rawDataProcessed);
         const qint64 startUs = MonotonicClock::instance().nowUs();
@@ -55,6 +60,7 @@ private slots:
         worker.stop();
         const qint64 endUs = MonotonicClock::instance().nowUs();
 
+        QCOMPARE(samples.size(), ticks.size());
         QCOMPARE(frames.size(), samples.size());
         qint64 previous = startUs;
         for (qsizetype k = 1; k <= samples.size(); ++k) {

@@ -85,7 +85,7 @@ private slots:
         QVERIFY(page);
         QCOMPARE(page->property("iconCount").toInt(), 60);
         QMetaObject::invokeMethod(page, "openMenu");
-        QTest::qWait(1200); // let the tooltip and the menu finish fading in
+        QTRY_VERIFY(page->property("popupsOpened").toBool());
 
         const QImage shot = view.grabWindow();
         QVERIFY(!shot.isNull());

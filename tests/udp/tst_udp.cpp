@@ -59,14 +59,19 @@ private slots:
         const QString failure = loadProgramPlugin(m_loader, QStringLiteral("comudp.so"), QStringLiteral("UdpCom"));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         // Sockets start helper threads of their own once per process; count from after that.
+        const int beforeWarmUp = processThreadCount();
+        int socketThreads = 0;
         {
             std::unique_ptr<ComPluginInterface> warmUp(qobject_cast<ComPluginInterface *>(m_loader.instance()));
             warmUp->getConfigFields();
+            const int withPlugin = processThreadCount();
             QUdpSocket socket;
             socket.bind(QHostAddress::Any, 0);
             socket.writeDatagram("x", QHostAddress::LocalHost, socket.localPort());
+            socketThreads = processThreadCount() - withPlugin;
         }
-        QTest::qWait(100);
+        // The plug-in object's threads end with it; the sockets' stay.
+        QTRY_COMPARE(processThreadCount(), beforeWarmUp + socketThreads);
         m_threadsBefore = processThreadCount();
     }
 

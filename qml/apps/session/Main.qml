@@ -327,6 +327,8 @@ Item {
         anchors.centerIn: Overlay.overlay
         closePolicy: Popup.NoAutoClose
         standardButtons: Dialog.Ok | Dialog.Cancel
+        // The text's own width: its implicit width changes as it wraps and would feed back into the dialog's.
+        contentWidth: 420
         onAccepted: root._confirmSwitch()
         onRejected: root._pendingActiveSessionId = -1
 
@@ -358,6 +360,8 @@ Item {
         focus: true
         anchors.centerIn: Overlay.overlay
         standardButtons: Dialog.Ok
+        // The text's own width: its implicit width changes as it wraps and would feed back into the dialog's.
+        contentWidth: 420
 
         Label {
             // A fixed width to wrap in: a width taken from the dialog would feed back into it.
@@ -379,6 +383,8 @@ Item {
         anchors.centerIn: Overlay.overlay
         closePolicy: Popup.NoAutoClose
         standardButtons: Dialog.Ok | Dialog.Cancel
+        // The text's own width: its implicit width changes as it wraps and would feed back into the dialog's.
+        contentWidth: 420
 
         Label {
             // A fixed width to wrap in: a width taken from the dialog would feed back into it.
@@ -426,6 +432,8 @@ Item {
         focus: true
         anchors.centerIn: Overlay.overlay
         standardButtons: Dialog.Ok
+        // The text's own width: its implicit width changes as it wraps and would feed back into the dialog's.
+        contentWidth: 420
 
         Label {
             // A fixed width to wrap in: a width taken from the dialog would feed back into it.

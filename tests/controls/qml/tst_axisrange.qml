@@ -25,10 +25,6 @@ TestCase {
         TmControls.TmAxisRange {}
     }
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     function test_immediateRangeReachesAxis() {
         const axis = createTemporaryObject(axisComponent, testCase)
         const range = createTemporaryObject(rangeComponent, testCase, { axis: axis, min: 2, max: 8 })

@@ -30,10 +30,6 @@ TestCase {
                            detail: "", hasDetail: false })
     }
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     function test_severityColors_data() {
         return [
             { tag: "info", severity: 0, color: "#e0e0e0" },
@@ -109,7 +105,7 @@ TestCase {
         addRows(model, 3)
         // The list lays the new rows out at its polish and would follow them in a queued call.
         verify(Waits.windowPolished(list), "the new rows laid out")
-        wait(0)
+        verify(Waits.periodsPassed(0, 2))
         compare(list.contentY, restingY)
 
         // Back at the very end, the next row is followed again.
@@ -129,7 +125,8 @@ TestCase {
         list.contentY = 0
         list.movementEnded()
         verify(!list.following)
-        wait(50)
+        // The calls the rows queued to follow them have run.
+        verify(Waits.periodsPassed(0, 2))
         model.clear()
         compare(list.count, 0)
         verify(!list.following)

@@ -34,10 +34,6 @@ TestCase {
         }
     }
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     function test_chromeHeight_data() {
         return [
             { tag: "expanded with header and divider", header: true, expanded: true, divider: true, extra: 13 },

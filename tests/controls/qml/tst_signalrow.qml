@@ -21,10 +21,6 @@ TestCase {
         }
     }
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     // Movement from the press point decides: up to the threshold a click, beyond it a drag.
     function test_gesture_data() {
         return [

@@ -3,6 +3,7 @@ import QtTest
 import Tandemix
 import apps.dashboard
 import DashboardTest
+import TestSupport
 
 TestCase {
     id: testCase
@@ -241,7 +242,9 @@ TestCase {
         binding.signalName = ""
         verify(!binding.realtimeDataTimer.running)
         const count = spy.count
-        wait(300)
+        // A poll that still came would read the new value.
+        DashboardFixture.push("Rig", [7.5])
+        verify(Waits.periodsPassed(binding.realtimeDataTimer.interval, 2))
         compare(spy.count, count)
         compare(binding.currentValue, 4.5)
     }
@@ -268,8 +271,7 @@ TestCase {
         compare(store.mode, "color")
 
         store.destroy()
-        wait(0)
-        compare(DashboardFixture.storedSetting("dashboard/background/color"), "#80ff0000")
+        tryVerify(() => DashboardFixture.storedSetting("dashboard/background/color") === "#80ff0000")
         compare(DashboardFixture.storedSetting("dashboard/background/mode"), "color")
     }
 }

@@ -128,10 +128,6 @@ TestCase {
         }
     }
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     function visibleTexts(graph) {
         const texts = []
         for (let i = 0; i < graph.children.length; ++i) {

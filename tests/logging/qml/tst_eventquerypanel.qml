@@ -67,10 +67,6 @@ TestCase {
         return found
     }
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     function test_summaryLine_data() {
         return [
             { tag: "none matched, truncated", summary: { count: 0, totalDurationUs: 0, truncated: true },

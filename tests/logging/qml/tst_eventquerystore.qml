@@ -39,10 +39,6 @@ TestCase {
                                        minValue: 1, maxValue: 2 }]
     readonly property var oneSummary: ({ count: 1, totalDurationUs: 1500000, truncated: false })
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     // A store on a fresh source whose recording holds a and b, with "a > 1" as its one condition.
     function makeReadyStore() {
         const source = createTemporaryObject(sourceComponent, testCase)

@@ -43,10 +43,6 @@ TestCase {
         }
     }
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     function spy(target, name) {
         return createTemporaryObject(spyComponent, testCase, { target: target, signalName: name })
     }

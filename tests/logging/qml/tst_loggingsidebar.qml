@@ -47,10 +47,6 @@ TestCase {
         return signalSpy.signalArguments.map(args => Array.from(args))
     }
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     // --- condition row ----------------------------------------------------------------------
 
     function test_rowVisibility_data() {

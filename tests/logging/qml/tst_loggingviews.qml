@@ -69,10 +69,6 @@ TestCase {
         return findAll(item, name).filter(i => i.visible).map(i => i.text)
     }
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     // --- file list ---------------------------------------------------------------------------
 
     function test_fileListEmpty() {

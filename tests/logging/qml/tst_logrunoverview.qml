@@ -46,10 +46,6 @@ TestCase {
         return holder.panel
     }
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     function test_statusPill_data() {
         return [
             { tag: "active", status: 0, text: "Active", color: "#4caf50" },

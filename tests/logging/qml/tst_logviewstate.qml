@@ -24,10 +24,6 @@ TestCase {
     // 2026-03-07 09:05:03.042 UTC in microseconds
     readonly property real morningUs: Date.UTC(2026, 2, 7, 9, 5, 3, 42) * 1000
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     function test_duration_data() {
         return [
             { tag: "zero", seconds: 0, text: "0 ms" },

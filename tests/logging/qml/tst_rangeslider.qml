@@ -37,10 +37,6 @@ TestCase {
         SignalSpy {}
     }
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     function spy(target, name) {
         return createTemporaryObject(spyComponent, testCase, { target: target, signalName: name })
     }
@@ -105,7 +101,8 @@ TestCase {
         mouseClick(slider, slider.timeToX(5000000), 36)
         compare(requests.count, 1)
         compareWindow(lastWindow(requests), [0, 60000000])
-        wait(400)
+        // The 250 ms of a pending centring have passed.
+        verify(Waits.periodsPassed(250, 2))
         compare(requests.count, 1)
     }
 

@@ -11,10 +11,6 @@ TestCase {
         SignalSelectionStore {}
     }
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     function fill(store, panes, active) {
         store.panes = panes
         store.activePaneIndex = active

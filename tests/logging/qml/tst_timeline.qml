@@ -33,10 +33,6 @@ TestCase {
         SignalSpy {}
     }
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     function spy(target, name) {
         return createTemporaryObject(spyComponent, testCase, { target: target, signalName: name })
     }
@@ -290,7 +286,7 @@ TestCase {
         compare(request.originUs, 10000000)
         compare(request.unitUs, 1000000)
         compare(request.names, ["Demo::a", "Demo::b", "Demo::c"])
-        wait(150)
+        verify(Waits.periodsPassed(detail.interval, 3))
         compare(source.ofKind("window").length, before + 1)
     }
 

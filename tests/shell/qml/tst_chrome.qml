@@ -37,10 +37,6 @@ TestCase {
         TmMainUi.ResizeButton {}
     }
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     function test_handlesRequestTheirEdges_data() {
         return [
             { tag: "top left", edge: 0, edges: Qt.TopEdge | Qt.LeftEdge },

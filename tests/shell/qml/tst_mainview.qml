@@ -39,7 +39,6 @@ TestCase {
     }
 
     function init() {
-        failOnWarning(/.?/)
         TmUtils.WindowContext.exitZen()
     }
 

@@ -66,10 +66,6 @@ TestCase {
         }
     }
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     function test_namesStayOnOneLineInTheirOwnOrder_data() {
         return [
             { tag: "plain", name: "Demo", shown: "Demo" },

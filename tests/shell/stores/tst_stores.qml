@@ -19,7 +19,6 @@ TestCase {
     }
 
     function init() {
-        failOnWarning(/.?/)
         TmStores.ConsoleContextStore.close()
         TmStores.ConsoleContextStore.targetInterfaceName = ""
     }

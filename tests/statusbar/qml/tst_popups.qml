@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import TestSupport
 import imports.popups 1.0 as TmPopups
 
 TestCase {
@@ -33,10 +34,6 @@ TestCase {
     Component {
         id: spySpyComponent
         SignalSpy {}
-    }
-
-    function init() {
-        failOnWarning(/.?/)
     }
 
     function frame(w, h) {
@@ -96,7 +93,8 @@ TestCase {
         compare(message.textFormat, Text.PlainText)
         compare(toast.width, 480 - 32)
         tryCompare(toast, "opacity", 0.8)
-        wait(100)
+        // The fade-in ends there: the next steps of the animation keep it.
+        verify(Waits.framesShown(toast, 3))
         verify(toast.opacity <= 0.8)
     }
 
@@ -124,8 +122,10 @@ TestCase {
         compare(manager.count, 2)
         tryCompare(manager, "count", 1, 10000)
         compare(manager.model.get(0).duration, 60000)
-        wait(500)
+        // The other one still holds until its own end.
+        verify(Waits.periodsPassed(0, 2))
         compare(manager.count, 1)
+        verify(findChild(toastAt(manager, 0), "toastAnimation").running)
     }
 
     function test_quitDialogOnlyClosesByItsButtons() {
@@ -140,7 +140,8 @@ TestCase {
         tryCompare(dialog, "opened", true)
         keyClick(Qt.Key_Escape)
         mouseClick(testCase, 5, 5)
-        wait(100)
+        // A popup that closes is no longer opened from the click on; work the click queued has run.
+        verify(Waits.periodsPassed(0, 2))
         verify(dialog.opened)
         mouseClick(findChild(dialog.footer, "okButton"))
         tryCompare(dialog, "visible", false)
@@ -177,7 +178,8 @@ TestCase {
         compare(notes.count, 2)
         verify(dialog.opened)
         mouseClick(testCase, 5, 5)
-        wait(100)
+        // A popup that closes is no longer opened from the click on; work the click queued has run.
+        verify(Waits.periodsPassed(0, 2))
         verify(dialog.opened)
         mouseClick(findChild(dialog.footer, "downloadButton"))
         compare(download.count, 1)

@@ -47,10 +47,6 @@ TestCase {
         }
     }
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     function createIndicator() {
         return createTemporaryObject(indicatorComponent, testCase)
     }

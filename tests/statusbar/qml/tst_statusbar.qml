@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import TestSupport
 import Tandemix
 import imports.commonstores 1.0 as TmStores
 import apps.statusbar 1.0 as TmStatusBar
@@ -181,7 +182,8 @@ TestCase {
 
         // A click on the dimmed window keeps it open; Escape cancels.
         mouseClick(testCase, 10, 10)
-        wait(50)
+        // A popup that closes is no longer opened from the click on; work the click queued has run.
+        verify(Waits.periodsPassed(0, 2))
         verify(dialog.opened)
         keyClick(Qt.Key_Escape)
         tryCompare(dialog, "visible", false)
@@ -304,7 +306,7 @@ TestCase {
         // A click on the button while it is open closes it and leaves it closed.
         mouseClick(button)
         tryCompare(popup, "visible", false)
-        wait(100)
+        verify(Waits.periodsPassed(0, 2))
         verify(!popup.visible)
 
         log.log("Test", "warning after", 2)

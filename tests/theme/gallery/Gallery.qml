@@ -31,6 +31,8 @@ Rectangle {
     function openMenu() {
         menu.popup(menuAnchor, 0, 0)
     }
+    // Both have faded in.
+    readonly property bool popupsOpened: menu.opened && tooltip.opened
 
     // The accent as the theme has it and as a control inherits it.
     readonly property color accent: TmUtils.Colors.accent
@@ -143,7 +145,7 @@ Rectangle {
                 id: menuAnchor
                 Layout.preferredWidth: 230
                 Layout.preferredHeight: 48
-                TmControls.TmToolTip { visible: true; text: "A themed tooltip" }
+                TmControls.TmToolTip { id: tooltip; visible: true; text: "A themed tooltip" }
             }
         }
 

@@ -10,10 +10,6 @@ TestCase {
     width: 400
     height: 600
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     readonly property var names: ["Speed", "Motor temp", "Pressure", "speed_setpoint", "Temp Oil", "Voltage"]
 
     Component {

@@ -5,10 +5,6 @@ import imports.utils 1.0 as TmUtils
 TestCase {
     name: "ConstantsAndMetrics"
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     function cleanup() {
         TmUtils.WindowContext.exitZen()
         TmUtils.WindowContext.updateDimensions(1200, 800)

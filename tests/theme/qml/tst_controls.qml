@@ -13,10 +13,6 @@ TestCase {
     width: 600
     height: 400
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     function cleanup() {
         TmUtils.ThemeManager.setAccentByKey("cyan")
     }

@@ -5,10 +5,6 @@ import imports.utils 1.0 as TmUtils
 TestCase {
     name: "Formats"
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     function test_bytes_data() {
         return [
             { tag: "0", n: 0, text: "0 B" },

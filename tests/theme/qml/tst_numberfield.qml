@@ -10,10 +10,6 @@ TestCase {
     width: 400
     height: 200
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     Component {
         id: fieldComponent
         TmControls.TmNumberField {

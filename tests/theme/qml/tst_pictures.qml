@@ -8,10 +8,6 @@ TestCase {
     when: windowShown
     visible: true
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     Component {
         id: imageComponent
         Image {

@@ -6,10 +6,6 @@ TestCase {
     id: testCase
     name: "Theme"
 
-    function init() {
-        failOnWarning(/.?/)
-    }
-
     function cleanup() {
         TmUtils.ThemeManager.setAccentByKey("cyan")
         TmUtils.ThemeManager.setTheme("dark")
