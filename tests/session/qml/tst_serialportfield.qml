@@ -101,6 +101,10 @@ TestCase {
         tryVerify(() => connectButton.enabled)
         mouseClick(connectButton)
         tryVerify(() => store.canDisconnect, 10000, "the port did not open")
+        // What the interface tells the user about the layout it settles.
+        ignoreWarning(/"Line" : "Delimiter detected: comma\./)
+        ignoreWarning(/"Line" : "2 signal\(s\) discovered from the device: \\"a\\", \\"b\\"\./)
+        ignoreWarning(/"Line" : "Ignoring a header line: \\"a,b\\""$/)
         verify(device.write("a,b\n1,2\n3,4\n"))
         tryVerify(() => Backend.getComStateForInterface("Line") === Enums.ComState.Connected, 10000,
                   "no data came through")
