@@ -1,3 +1,4 @@
+#include "udpconnectionmanager.h"
 #include "udpschemadataparser.h"
 #include "tests/support/pluginfolder.h"
 #include "tests/support/pluginrecorder.h"
@@ -14,6 +15,11 @@
 #include <QtTest>
 #include <QUdpSocket>
 
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThread>
+
+#include <atomic>
 #include <climits>
 #include <memory>
 
@@ -475,6 +481,105 @@ private slots:
         QCOMPARE(recorded, expected);
         if (disconnect)
             QTRY_COMPARE(manager->comState(feed), Enums::ComState::DisConnected);
+    }
+
+    // Datagrams that arrive while the manager thread is still busy at the end of a read turn (here: held
+    // while it hands on the last datagram it read) must be read in a later turn, whatever the size of
+    // what came before and what comes meanwhile: round after round, the next burst must arrive.
+    void readsWhatArrivesAtTheEndOfATurn()
+    {
+        QThread managerThread;
+        auto *manager = new UdpConnectionManager;
+        manager->moveToThread(&managerThread);
+        connect(&managerThread, &QThread::finished, manager, &QObject::deleteLater);
+        managerThread.start();
+
+        std::atomic<quint32> holdAt = 0;
+        QSemaphore held;
+        QSemaphore resume;
+        QList<quint32> seen;
+        QMutex seenMutex;
+        connect(
+            manager, &UdpConnectionManager::dataProcessed, manager,
+            [&](const QString &, const DataBatch &batch) {
+                for (const DataSample &sample : batch.samples) {
+                    const auto value = quint32(sample.values.value(0));
+                    {
+                        QMutexLocker locker(&seenMutex);
+                        seen << value;
+                    }
+                    if (value == holdAt) {
+                        held.release();
+                        resume.acquire();
+                    }
+                }
+            },
+            Qt::DirectConnection);
+
+        UdpConfigData config;
+        config.instanceName = Instance;
+        config.listenAddress = QStringLiteral("127.0.0.1");
+        config.port = freePort();
+        config.comSignals = {udpSignal("n", DataType::UInt32, 0)};
+        bool added = false;
+        QMetaObject::invokeMethod(manager, "addConnection", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, added),
+                                  Q_ARG(UdpConfigData, config));
+        QVERIFY(added);
+        QMetaObject::invokeMethod(manager, "connect", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, added),
+                                  Q_ARG(UdpConfigData, config));
+
+        // Whatever fails, the manager thread is let go and stopped before the test's locals go.
+        auto stop = qScopeGuard([&] {
+            holdAt = 0;
+            resume.release(1 << 20);
+            QMetaObject::invokeMethod(manager, "disconnectAll", Qt::BlockingQueuedConnection);
+            managerThread.quit();
+            managerThread.wait();
+        });
+        QUdpSocket sender;
+        quint32 next = 1;
+        // Sets where to hold before the burst can be read.
+        auto sendBurst = [&](int size) {
+            holdAt = next + quint32(size) - 1;
+            for (int i = 0; i < size; ++i, ++next) {
+                const quint32 value = qToLittleEndian(next);
+                sender.writeDatagram(reinterpret_cast<const char *>(&value), sizeof value, QHostAddress::LocalHost,
+                                     quint16(config.port));
+            }
+            return next - 1;
+        };
+        const int sizes[] = {1, 2, 31, 32, 33, 100, 255, 256, 257, 258, 1000, 3};
+        constexpr int Rounds = 200;
+        sendBurst(1);
+        for (int round = 0; round < Rounds; ++round) {
+            QVERIFY2(held.tryAcquire(1, 5000),
+                     qPrintable(QStringLiteral("round %1: datagrams up to %2 never read").arg(round).arg(holdAt)));
+            sendBurst(sizes[round % std::size(sizes)]);
+            resume.release();
+        }
+        QVERIFY2(held.tryAcquire(1, 5000), "the last burst was never read");
+        resume.release();
+        // Held between turns too: a call queued to the manager thread waits while a burst arrives.
+        for (int round = 0; round < Rounds; ++round) {
+            auto between = std::make_shared<QSemaphore>();
+            auto goOn = std::make_shared<QSemaphore>();
+            QMetaObject::invokeMethod(
+                manager, [between, goOn] { between->release(); goOn->tryAcquire(1, 10000); }, Qt::QueuedConnection);
+            QVERIFY(between->tryAcquire(1, 5000));
+            sendBurst(sizes[round % std::size(sizes)]);
+            goOn->release();
+            QVERIFY2(held.tryAcquire(1, 5000), qPrintable(QStringLiteral("between turns, round %1: never read").arg(round)));
+            resume.release();
+        }
+
+        stop.dismiss();
+        QMetaObject::invokeMethod(manager, "disconnectAll", Qt::BlockingQueuedConnection);
+        managerThread.quit();
+        QVERIFY(managerThread.wait(5000));
+        QList<quint32> expected;
+        for (quint32 n = 1; n < next; ++n)
+            expected << n;
+        QCOMPARE(seen, expected);
     }
 
 private:
