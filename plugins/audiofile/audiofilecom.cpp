@@ -12,6 +12,7 @@ AudioFileCom::AudioFileCom(QObject *parent)
     qRegisterMetaType<AudioFileConfigData>("AudioFileConfigData");
     qRegisterMetaType<RawFrame>("RawFrame");
     qRegisterMetaType<DataSample>("DataSample");
+    setTapsBatches(true);
 }
 
 AudioFileCom::~AudioFileCom()
@@ -31,7 +32,7 @@ bool AudioFileCom::createInstance(const QString &instanceName)
 {
     if (!acceptsNewInstanceName(instanceName, m_connections.contains(instanceName), "AudioFileCom::createInstance()"))
         return false;
-    auto *connection = new AudioFileConnection(instanceName, this);
+    auto *connection = new AudioFileConnection(instanceName, batchTap(), this);
     QObject::connect(connection, &AudioFileConnection::dataReceived, this, &AudioFileCom::dataReceived);
     QObject::connect(connection, &AudioFileConnection::rawDataReceived, this, &AudioFileCom::rawDataReceived);
     QObject::connect(connection, &AudioFileConnection::errorOccurred, this, &AudioFileCom::errorOccurred);

@@ -4,7 +4,7 @@
 
 #include <QDebug>
 
-AudioFileConnection::AudioFileConnection(const QString &instanceName, QObject *parent)
+AudioFileConnection::AudioFileConnection(const QString &instanceName, std::shared_ptr<BatchTap> tap, QObject *parent)
     : QObject(parent)
     , m_instanceName(instanceName)
 {
@@ -12,6 +12,15 @@ AudioFileConnection::AudioFileConnection(const QString &instanceName, QObject *p
     m_worker = new AudioFileWorker;
     m_worker->moveToThread(&m_thread);
     QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    QObject::connect(
+        m_worker, &AudioFileWorker::sampleReady, m_worker,
+        [tap = std::move(tap), instanceName](const DataSample &sample) {
+            DataBatch batch;
+            batch.instanceName = instanceName;
+            batch.samples.append(sample);
+            tap->take(instanceName, batch);
+        },
+        Qt::DirectConnection);
     QObject::connect(m_worker, &AudioFileWorker::sampleReady, this, [this](const DataSample &sample) {
         DataBatch batch;
         batch.instanceName = m_instanceName;

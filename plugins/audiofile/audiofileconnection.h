@@ -2,6 +2,7 @@
 
 #include "audiofileconfigdata.h"
 
+#include "core/batchsink.h"
 #include "core/databatch.h"
 #include "core/enums.h"
 #include "core/rawframe.h"
@@ -9,17 +10,20 @@
 #include <QObject>
 #include <QThread>
 
+#include <memory>
+
 class AudioFileWorker;
 
 // One audio-file instance on the GUI thread: owns the thread "AudioFile-<name>" with its worker,
 // starts and stops the worker with queued calls and adds the instance name to what it reports.
+// Every sample goes to the batch tap from the worker's thread as it is made, for the recording.
 // Deleting it stops the worker and waits for the thread.
 class AudioFileConnection : public QObject
 {
     Q_OBJECT
 
 public:
-    AudioFileConnection(const QString &instanceName, QObject *parent = nullptr);
+    AudioFileConnection(const QString &instanceName, std::shared_ptr<BatchTap> tap, QObject *parent = nullptr);
     ~AudioFileConnection() override;
 
     void start(const AudioFileConfigData &config);
