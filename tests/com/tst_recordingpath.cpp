@@ -3,8 +3,10 @@
 // thread, and what waits for the GUI thread must stay bounded.
 
 #include "com/commanager.h"
+#include "com/recordingfeed.h"
 #include "core/cominterfacebase.h"
 #include "core/metatypes.h"
+#include "log/logmanager.h"
 #include "log/recordingpaths.h"
 #include "log/tdmxreader.h"
 #include "tests/support/pluginfolder.h"
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSemaphore>
 #include <QThread>
 #include <QtTest>
 
@@ -236,6 +239,50 @@ private slots:
 
         QVERIFY2(shownBatches < 1000, qPrintable(QStringLiteral("%1 batches shown after the hold").arg(shownBatches)));
         QVERIFY2(growth < 32 * 1024 * 1024, qPrintable(QStringLiteral("%1 MB more while held").arg(growth >> 20)));
+    }
+
+    // A log thread that cannot keep up is a recording fault: said once while it is behind, and again
+    // when it falls behind anew; nothing handed in is dropped meanwhile.
+    void aRecordingThatFallsBehindIsReported()
+    {
+        QThread logThread;
+        auto *coordinator = new Log::LogManager;
+        coordinator->moveToThread(&logThread);
+        connect(&logThread, &QThread::finished, coordinator, &QObject::deleteLater);
+        logThread.start();
+        Com::RecordingFeed feed;
+        feed.attach(coordinator);
+        QMutex reportsMutex;
+        QStringList reports;
+        feed.setBacklogReport([&](const QString &instanceName, qsizetype) {
+            QMutexLocker locker(&reportsMutex);
+            reports << instanceName;
+        });
+        auto reported = [&] {
+            QMutexLocker locker(&reportsMutex);
+            return reports;
+        };
+        DataBatch batch;
+        batch.samples.resize(10000, DataSample {1, {1.0}});
+        constexpr qsizetype Limit = Com::RecordingFeed::backlogLimitSamples;
+
+        for (int episode = 1; episode <= 2; ++episode) {
+            auto held = std::make_shared<QSemaphore>();
+            auto goOn = std::make_shared<QSemaphore>();
+            QMetaObject::invokeMethod(
+                coordinator, [held, goOn] { held->release(); goOn->acquire(); }, Qt::QueuedConnection);
+            QVERIFY(held->tryAcquire(1, 5000));
+            for (qsizetype handed = 0; handed <= Limit + 5 * batch.samples.size(); handed += batch.samples.size())
+                feed.takeBatch(QStringLiteral("Rig"), batch);
+            QVERIFY(feed.waitingSamples() > Limit);
+            QCOMPARE(reported().size(), episode);
+            goOn->release();
+            QTRY_COMPARE(feed.waitingSamples(), 0);
+        }
+        QCOMPARE(reported(), (QStringList {"Rig", "Rig"}));
+        feed.close();
+        logThread.quit();
+        QVERIFY(logThread.wait(10000));
     }
 };
 
