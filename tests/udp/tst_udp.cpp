@@ -21,6 +21,10 @@
 
 #include <atomic>
 #include <climits>
+#include <utility>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <memory>
 
 using TestSignals::udpSignal;
@@ -51,6 +55,137 @@ quint16 freePort()
     probe.bind(QHostAddress::LocalHost, 0);
     return probe.localPort();
 }
+
+// A UdpConnectionManager on a thread of its own with one instance on 127.0.0.1, fed counters by a
+// sender here. It holds its thread (in the report of the datagram holdAt, or in a call queued between
+// turns) until told to go on, so that a test can send while it is held.
+class ManagerOnThread
+{
+public:
+    ManagerOnThread()
+        : manager(new UdpConnectionManager)
+    {
+        manager->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::finished, manager, &QObject::deleteLater);
+        thread.start();
+        QObject::connect(
+            manager, &UdpConnectionManager::dataProcessed, manager,
+            [this](const QString &, const DataBatch &batch) {
+                for (const DataSample &sample : batch.samples) {
+                    const auto value = quint32(sample.values.value(0));
+                    {
+                        QMutexLocker locker(&m_mutex);
+                        m_seen << value;
+                    }
+                    if (value == holdAt) {
+                        m_held.release();
+                        resume.acquire();
+                    }
+                }
+            },
+            Qt::DirectConnection);
+    }
+
+    // Whatever failed, the thread is let go and stopped before the fixture goes.
+    ~ManagerOnThread() { stop(); }
+
+    bool bind()
+    {
+        m_config.instanceName = Instance;
+        m_config.listenAddress = QStringLiteral("127.0.0.1");
+        m_config.port = freePort();
+        m_config.comSignals = {udpSignal("n", DataType::UInt32, 0)};
+        bool added = false;
+        bool bound = false;
+        QMetaObject::invokeMethod(manager, "addConnection", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, added),
+                                  Q_ARG(UdpConfigData, m_config));
+        QMetaObject::invokeMethod(manager, "connect", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, bound),
+                                  Q_ARG(UdpConfigData, m_config));
+        return added && bound;
+    }
+
+    // The descriptor of the instance's socket, found by its port; -1 when there is none.
+    int socketDescriptor() const
+    {
+        const QStringList descriptors = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
+        for (const QString &entry : descriptors) {
+            sockaddr_storage address{};
+            socklen_t length = sizeof address;
+            const int descriptor = entry.toInt();
+            if (::getsockname(descriptor, reinterpret_cast<sockaddr *>(&address), &length) == 0 && address.ss_family == AF_INET
+                && ntohs(reinterpret_cast<const sockaddr_in *>(&address)->sin_port) == m_config.port)
+                return descriptor;
+        }
+        return -1;
+    }
+
+    // Sends the next size counters; with hold, the thread holds in the report of the last of them.
+    quint32 sendBurst(int size, bool hold = true)
+    {
+        if (hold)
+            holdAt = m_next + quint32(size) - 1;
+        for (int i = 0; i < size; ++i, ++m_next) {
+            const quint32 value = qToLittleEndian(m_next);
+            m_sender.writeDatagram(reinterpret_cast<const char *>(&value), sizeof value, QHostAddress::LocalHost,
+                                   quint16(m_config.port));
+        }
+        return m_next - 1;
+    }
+
+    // A datagram sent was taken away before the manager read it.
+    void forgetOne() { m_taken << m_next - 1; }
+    qsizetype takenCount() const { return m_taken.size(); }
+
+    bool waitUntilHeld() { return m_held.tryAcquire(1, 5000); }
+
+    // Queues a hold to the thread: it says when it holds, and holds until the second is released.
+    std::pair<std::shared_ptr<QSemaphore>, std::shared_ptr<QSemaphore>> holdBetweenTurns()
+    {
+        auto held = std::make_shared<QSemaphore>();
+        auto goOn = std::make_shared<QSemaphore>();
+        QMetaObject::invokeMethod(
+            manager, [held, goOn] { held->release(); goOn->tryAcquire(1, 10000); }, Qt::QueuedConnection);
+        return {held, goOn};
+    }
+
+    QList<quint32> sentSoFar() const
+    {
+        QList<quint32> sent;
+        for (quint32 n = 1; n < m_next; ++n) {
+            if (!m_taken.contains(n))
+                sent << n;
+        }
+        return sent;
+    }
+
+    // Stops the thread; what the manager read, in order.
+    QList<quint32> stop()
+    {
+        if (thread.isRunning()) {
+            holdAt = 0;
+            resume.release(1 << 20);
+            QMetaObject::invokeMethod(manager, "disconnectAll", Qt::BlockingQueuedConnection);
+            thread.quit();
+            thread.wait();
+        }
+        QMutexLocker locker(&m_mutex);
+        return m_seen;
+    }
+
+    QThread thread;
+    UdpConnectionManager *manager;
+    std::atomic<quint32> holdAt = 0;
+    QSemaphore resume;
+
+private:
+    UdpConfigData m_config;
+    QUdpSocket m_sender;
+    quint32 m_next = 1;
+    QList<quint32> m_taken;
+    QSemaphore m_held;
+    QMutex m_mutex;
+    QList<quint32> m_seen;
+};
 
 } // namespace
 
@@ -485,101 +620,63 @@ private slots:
 
     // Datagrams that arrive while the manager thread is still busy at the end of a read turn (here: held
     // while it hands on the last datagram it read) must be read in a later turn, whatever the size of
-    // what came before and what comes meanwhile: round after round, the next burst must arrive.
+    // what came before and what comes meanwhile: round after round, the next burst must arrive. The
+    // same when the thread is held between turns.
     void readsWhatArrivesAtTheEndOfATurn()
     {
-        QThread managerThread;
-        auto *manager = new UdpConnectionManager;
-        manager->moveToThread(&managerThread);
-        connect(&managerThread, &QThread::finished, manager, &QObject::deleteLater);
-        managerThread.start();
-
-        std::atomic<quint32> holdAt = 0;
-        QSemaphore held;
-        QSemaphore resume;
-        QList<quint32> seen;
-        QMutex seenMutex;
-        connect(
-            manager, &UdpConnectionManager::dataProcessed, manager,
-            [&](const QString &, const DataBatch &batch) {
-                for (const DataSample &sample : batch.samples) {
-                    const auto value = quint32(sample.values.value(0));
-                    {
-                        QMutexLocker locker(&seenMutex);
-                        seen << value;
-                    }
-                    if (value == holdAt) {
-                        held.release();
-                        resume.acquire();
-                    }
-                }
-            },
-            Qt::DirectConnection);
-
-        UdpConfigData config;
-        config.instanceName = Instance;
-        config.listenAddress = QStringLiteral("127.0.0.1");
-        config.port = freePort();
-        config.comSignals = {udpSignal("n", DataType::UInt32, 0)};
-        bool added = false;
-        QMetaObject::invokeMethod(manager, "addConnection", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, added),
-                                  Q_ARG(UdpConfigData, config));
-        QVERIFY(added);
-        QMetaObject::invokeMethod(manager, "connect", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, added),
-                                  Q_ARG(UdpConfigData, config));
-
-        // Whatever fails, the manager thread is let go and stopped before the test's locals go.
-        auto stop = qScopeGuard([&] {
-            holdAt = 0;
-            resume.release(1 << 20);
-            QMetaObject::invokeMethod(manager, "disconnectAll", Qt::BlockingQueuedConnection);
-            managerThread.quit();
-            managerThread.wait();
-        });
-        QUdpSocket sender;
-        quint32 next = 1;
-        // Sets where to hold before the burst can be read.
-        auto sendBurst = [&](int size) {
-            holdAt = next + quint32(size) - 1;
-            for (int i = 0; i < size; ++i, ++next) {
-                const quint32 value = qToLittleEndian(next);
-                sender.writeDatagram(reinterpret_cast<const char *>(&value), sizeof value, QHostAddress::LocalHost,
-                                     quint16(config.port));
-            }
-            return next - 1;
-        };
+        ManagerOnThread fixture;
+        QVERIFY(fixture.bind());
         const int sizes[] = {1, 2, 31, 32, 33, 100, 255, 256, 257, 258, 1000, 3};
         constexpr int Rounds = 200;
-        sendBurst(1);
+        fixture.sendBurst(1);
         for (int round = 0; round < Rounds; ++round) {
-            QVERIFY2(held.tryAcquire(1, 5000),
-                     qPrintable(QStringLiteral("round %1: datagrams up to %2 never read").arg(round).arg(holdAt)));
-            sendBurst(sizes[round % std::size(sizes)]);
-            resume.release();
+            QVERIFY2(fixture.waitUntilHeld(),
+                     qPrintable(QStringLiteral("round %1: datagrams up to %2 never read").arg(round).arg(fixture.holdAt)));
+            fixture.sendBurst(sizes[round % std::size(sizes)]);
+            fixture.resume.release();
         }
-        QVERIFY2(held.tryAcquire(1, 5000), "the last burst was never read");
-        resume.release();
-        // Held between turns too: a call queued to the manager thread waits while a burst arrives.
+        QVERIFY2(fixture.waitUntilHeld(), "the last burst was never read");
+        fixture.resume.release();
         for (int round = 0; round < Rounds; ++round) {
-            auto between = std::make_shared<QSemaphore>();
-            auto goOn = std::make_shared<QSemaphore>();
-            QMetaObject::invokeMethod(
-                manager, [between, goOn] { between->release(); goOn->tryAcquire(1, 10000); }, Qt::QueuedConnection);
-            QVERIFY(between->tryAcquire(1, 5000));
-            sendBurst(sizes[round % std::size(sizes)]);
-            goOn->release();
-            QVERIFY2(held.tryAcquire(1, 5000), qPrintable(QStringLiteral("between turns, round %1: never read").arg(round)));
-            resume.release();
+            auto between = fixture.holdBetweenTurns();
+            QVERIFY(between.first->tryAcquire(1, 5000));
+            fixture.sendBurst(sizes[round % std::size(sizes)]);
+            between.second->release();
+            QVERIFY2(fixture.waitUntilHeld(), qPrintable(QStringLiteral("between turns, round %1: never read").arg(round)));
+            fixture.resume.release();
         }
+        QCOMPARE(fixture.stop(), fixture.sentSoFar());
+    }
 
-        stop.dismiss();
-        QMetaObject::invokeMethod(manager, "disconnectAll", Qt::BlockingQueuedConnection);
-        managerThread.quit();
-        QVERIFY(managerThread.wait(5000));
-        QList<quint32> expected;
-        for (quint32 n = 1; n < next; ++n)
-            expected << n;
-        QCOMPARE(seen, expected);
+    // A turn in which the socket was reported readable but holds nothing any more (the datagram was
+    // taken elsewhere, or dropped by the system as damaged after it was announced) must not leave
+    // the socket unread: the next datagram is read.
+    void readsOnAfterAnEmptyTurn()
+    {
+        ManagerOnThread fixture;
+        QVERIFY(fixture.bind());
+        const int descriptor = fixture.socketDescriptor();
+        QVERIFY(descriptor >= 0);
+        for (int round = 0; round < 50; ++round) {
+            // Held with the datagram announced and a second hold queued behind: the turn that runs the
+            // second hold has seen the socket readable, and it is emptied before the turn reads it.
+            auto first = fixture.holdBetweenTurns();
+            QVERIFY(first.first->tryAcquire(1, 5000));
+            fixture.sendBurst(1, false);
+            auto second = fixture.holdBetweenTurns();
+            first.second->release();
+            QVERIFY(second.first->tryAcquire(1, 5000));
+            char stolen[64];
+            while (::recv(descriptor, stolen, sizeof stolen, MSG_DONTWAIT) > 0)
+                fixture.forgetOne();
+            second.second->release();
+            const quint32 marker = fixture.sendBurst(1);
+            QVERIFY2(fixture.waitUntilHeld(),
+                     qPrintable(QStringLiteral("round %1: datagram %2 after an empty turn never read").arg(round).arg(marker)));
+            fixture.resume.release();
+        }
+        QVERIFY2(fixture.takenCount() > 0, "no turn was empty");
+        QCOMPARE(fixture.stop(), fixture.sentSoFar());
     }
 
 private:
