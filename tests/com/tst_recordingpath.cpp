@@ -161,7 +161,10 @@ private slots:
         QTRY_COMPARE(manager.comState(SimName), State::Connected);
         QTRY_COMPARE(manager.comState(FeedName), State::WaitingForData);
 
-        constexpr quint32 Sent = 2000;
+        // Datagrams for 2.5 s of a 3 s hold; what was made in its first 2 s must be written when it
+        // ends (the writer writes rows once they are a quarter of a second old).
+        constexpr quint32 Sent = 2500;
+        constexpr quint32 WrittenByTheEnd = 2000;
         constexpr qint64 HoldMs = 3000;
         Recorded feed;
         Recorded sim;
@@ -170,24 +173,22 @@ private slots:
             QElapsedTimer held;
             held.start();
             holdStartUs = nowUs();
-            // 2 s of datagrams, then the rest of the hold for them to be written.
             sendCounters(port, 0, Sent, 1000);
-            while (held.elapsed() < HoldMs) {
-                feed = readRecording(recordingOf(config, FeedName));
-                sim = readRecording(recordingOf(config, SimName));
-                if (feed.values.size() == qsizetype(Sent) && !sim.times.isEmpty()
-                    && sim.times.constLast() >= holdStartUs + 1900000)
-                    break;
-                QThread::msleep(20);
-            }
+            while (held.elapsed() < HoldMs)
+                QThread::msleep(10);
+            feed = readRecording(recordingOf(config, FeedName));
+            sim = readRecording(recordingOf(config, SimName));
         });
 
         QList<double> expected;
         for (quint32 n = 0; n < Sent; ++n)
             expected << n;
-        QCOMPARE(feed.values, expected);
-        QVERIFY2(!sim.times.isEmpty() && sim.times.constLast() >= holdStartUs + 1900000,
-                 "the simulated interface's samples of the hold are not recorded");
+        QVERIFY2(feed.values.size() >= qsizetype(WrittenByTheEnd),
+                 qPrintable(QStringLiteral("%1 of the datagrams of the hold written by its end").arg(feed.values.size())));
+        QCOMPARE(feed.values, expected.first(feed.values.size()));
+        QVERIFY2(!sim.times.isEmpty() && sim.times.constLast() >= holdStartUs + 2000000,
+                 "the simulated interface's samples of the hold are not written by its end");
+        QTRY_COMPARE(readRecording(recordingOf(config, FeedName)).values, expected);
         manager.setLogConfig(LoggingConfig());
     }
 
