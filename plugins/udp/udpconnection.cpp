@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <linux/sock_diag.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -124,7 +125,11 @@ QString UdpConnection::bindSocket(const QHostAddress &listenAddress, quint16 por
             in6->sin6_port = htons(port);
             const Q_IPV6ADDR bytes = any ? QHostAddress(QHostAddress::AnyIPv6).toIPv6Address() : listenAddress.toIPv6Address();
             std::memcpy(&in6->sin6_addr, &bytes, sizeof bytes);
-            in6->sin6_scope_id = listenAddress.scopeId().toUInt();
+            // A scope is an interface name or its index.
+            const QString scope = listenAddress.scopeId();
+            bool numeric = false;
+            const uint index = scope.toUInt(&numeric);
+            in6->sin6_scope_id = numeric ? index : (scope.isEmpty() ? 0 : ::if_nametoindex(scope.toLocal8Bit().constData()));
             addressLength = sizeof(sockaddr_in6);
         } else if (!any) {
             return QStringLiteral("cannot bind %1:%2 — %3")

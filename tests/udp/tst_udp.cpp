@@ -402,6 +402,36 @@ private slots:
         QCOMPARE(m_plugin->allSignals().size(), 2);
     }
 
+    // The socket listens where it is told: one address of either family, or every address of both.
+    void listensOn_data()
+    {
+        QTest::addColumn<QString>("listenAddress");
+        QTest::addColumn<QString>("sentTo");
+        QTest::addRow("IPv4 loopback") << "127.0.0.1" << "127.0.0.1";
+        QTest::addRow("IPv6 loopback") << "::1" << "::1";
+        QTest::addRow("all interfaces, sent over IPv4") << "All interfaces" << "127.0.0.1";
+        QTest::addRow("all interfaces, sent over IPv6") << "All interfaces" << "::1";
+    }
+
+    void listensOn()
+    {
+        QFETCH(QString, listenAddress);
+        QFETCH(QString, sentTo);
+        const QHostAddress target(sentTo);
+        QUdpSocket sender;
+        if (!sender.bind(target.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress::LocalHostIPv6
+                                                                            : QHostAddress::LocalHost,
+                         0))
+            QSKIP("no such loopback address here");
+        const quint16 port = freePort();
+        QVERIFY(m_plugin->createInstance(Instance));
+        m_plugin->setSignalList(Instance, {udpSignal("u", DataType::UInt8, 0)});
+        m_plugin->connect(Instance, {{"port", port}, {"listenAddress", listenAddress}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+        sender.writeDatagram(QByteArray(1, char(7)), target, port);
+        QTRY_COMPARE(m_samples, QList<QList<double>>{{7.0}});
+    }
+
     void senderFilter_data()
     {
         QTest::addColumn<QString>("filter");
