@@ -8,9 +8,26 @@
 #include "log/logmanager.h"
 
 #include <QDebug>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QThread>
 
 namespace Com {
+
+struct ComManager::FileStatsMailbox
+{
+    struct Notice
+    {
+        QVariantMap byInterface;
+        qint64 totalBytes = 0;
+    };
+
+    QMutex mutex;
+    // Null once the manager goes.
+    ComManager *receiver = nullptr;
+    // The notice on its way that later statistics may still replace; null when there is none.
+    std::shared_ptr<Notice> open;
+};
 
 namespace {
 
@@ -52,6 +69,10 @@ ComManager::ComManager(const QString &pluginSearchRoot, QObject *parent)
 
 ComManager::~ComManager()
 {
+    if (m_fileStats) {
+        QMutexLocker locker(&m_fileStats->mutex);
+        m_fileStats->receiver = nullptr;
+    }
     // The coordinator closes its recordings and stops the archive work in a bounded time as the log
     // thread ends. The thread is never terminated: that could cut a recording file in half, and a
     // QThread that still runs must not be destroyed, so one that outlasts every wait is let go.
@@ -175,8 +196,47 @@ void ComManager::connectLogCoordinator()
         feed->request([instanceName](Log::LogManager &coordinator) { coordinator.removeInterface(instanceName); });
     });
 
-    connect(m_logManager, &Log::LogManager::fileLogStatsChanged, this, &ComManager::fileLogStatsChanged,
-            Qt::QueuedConnection);
+    // Only the latest statistics matter: however often the recordings grow while this thread is busy,
+    // one notice waits for it. A notice of another kind closes it, so that later statistics never
+    // overtake that notice.
+    m_fileStats = std::make_shared<FileStatsMailbox>();
+    m_fileStats->receiver = this;
+    connect(
+        m_logManager, &Log::LogManager::fileLogStatsChanged, m_logManager,
+        [mailbox = m_fileStats](const QVariantMap &byInterface, qint64 totalBytes) {
+            QMutexLocker locker(&mailbox->mutex);
+            if (!mailbox->receiver)
+                return;
+            if (!mailbox->open) {
+                auto notice = std::make_shared<FileStatsMailbox::Notice>();
+                mailbox->open = notice;
+                QMetaObject::invokeMethod(
+                    mailbox->receiver,
+                    [mailbox, notice] {
+                        QMutexLocker locker(&mailbox->mutex);
+                        if (mailbox->open == notice)
+                            mailbox->open = nullptr;
+                        const FileStatsMailbox::Notice latest = *notice;
+                        ComManager *receiver = mailbox->receiver;
+                        locker.unlock();
+                        if (receiver)
+                            emit receiver->fileLogStatsChanged(latest.byInterface, latest.totalBytes);
+                    },
+                    Qt::QueuedConnection);
+            }
+            mailbox->open->byInterface = byInterface;
+            mailbox->open->totalBytes = totalBytes;
+        },
+        Qt::DirectConnection);
+    const auto closeStats = [mailbox = m_fileStats] {
+        QMutexLocker locker(&mailbox->mutex);
+        mailbox->open = nullptr;
+    };
+    connect(m_logManager, &Log::LogManager::runStopped, m_logManager, closeStats, Qt::DirectConnection);
+    connect(m_logManager, &Log::LogManager::archivingChanged, m_logManager, closeStats, Qt::DirectConnection);
+    connect(m_logManager, &Log::LogManager::archiveFailed, m_logManager, closeStats, Qt::DirectConnection);
+    connect(m_logManager, &Log::LogManager::runArchived, m_logManager, closeStats, Qt::DirectConnection);
+    connect(m_logManager, &Log::LogManager::recordingFailed, m_logManager, closeStats, Qt::DirectConnection);
     connect(m_logManager, &Log::LogManager::runStopped, this, &ComManager::logRunStopped, Qt::QueuedConnection);
     connect(m_logManager, &Log::LogManager::archivingChanged, this, &ComManager::archivingChanged,
             Qt::QueuedConnection);

@@ -206,6 +206,9 @@ private:
     // Carries every request and batch to the coordinator on the log thread; shared with the plug-in
     // objects, which may outlive the manager.
     std::shared_ptr<RecordingFeed> m_recordingFeed;
+    // The latest file statistics of the log thread, of which at most one waits for this thread.
+    struct FileStatsMailbox;
+    std::shared_ptr<FileStatsMailbox> m_fileStats;
     QMap<QString, ComInterfaceBase *> m_instances;
     ComInterfaceFactory *m_factory = nullptr;
     QStringList m_comInterfaceNames;

@@ -215,6 +215,9 @@ private slots:
         constexpr quint32 Sent = 200000;
         qsizetype shownBatches = 0;
         connect(&manager, &ComManager::batchReceived, this, [&](const QString &, const DataBatch &) { ++shownBatches; });
+        // The file grows all through the hold; its statistics wait for the GUI thread as one notice.
+        qsizetype fileNotices = 0;
+        connect(&manager, &ComManager::fileLogStatsChanged, this, [&] { ++fileNotices; });
         qint64 growth = 0;
         holdGuiThread(&manager, [&] {
             const qint64 before = residentBytes();
@@ -228,6 +231,7 @@ private slots:
         };
         QTRY_COMPARE_WITH_TIMEOUT(counted(), quint64(Sent) + 1, 30000);
         const quint64 lost = plugin->statistics(FeedName).framesDropped;
+        QVERIFY2(fileNotices < 10, qPrintable(QStringLiteral("%1 file statistics after the hold").arg(fileNotices)));
 
         manager.setLogConfig(LoggingConfig());
         QSignalSpy stopped(&manager, &ComManager::logRunStopped);
