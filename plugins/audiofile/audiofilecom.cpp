@@ -34,6 +34,8 @@ bool AudioFileCom::createInstance(const QString &instanceName)
         return false;
     auto *connection = new AudioFileConnection(instanceName, batchTap(), this);
     QObject::connect(connection, &AudioFileConnection::dataReceived, this, &AudioFileCom::dataReceived);
+    QObject::connect(connection, &AudioFileConnection::framesUnshown, this,
+                     [this](const QString &name, quint64 frames, quint64 samples) { countUnshownFrames(name, frames, samples); });
     QObject::connect(connection, &AudioFileConnection::rawDataReceived, this, &AudioFileCom::rawDataReceived);
     QObject::connect(connection, &AudioFileConnection::errorOccurred, this, &AudioFileCom::errorOccurred);
     QObject::connect(connection, &AudioFileConnection::diagnosticOccurred, this, &AudioFileCom::diagnosticOccurred);
