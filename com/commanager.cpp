@@ -2,14 +2,32 @@
 
 #include "com/cominterfacefactory.h"
 #include "com/linknotifier.h"
+#include "com/recordingfeed.h"
 #include "core/cominterfacebase.h"
 #include "core/monotonicclock.h"
 #include "log/logmanager.h"
 
 #include <QDebug>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QThread>
 
 namespace Com {
+
+struct ComManager::FileStatsMailbox
+{
+    struct Notice
+    {
+        QVariantMap byInterface;
+        qint64 totalBytes = 0;
+    };
+
+    QMutex mutex;
+    // Null once the manager goes.
+    ComManager *receiver = nullptr;
+    // The notice on its way that later statistics may still replace; null when there is none.
+    std::shared_ptr<Notice> open;
+};
 
 namespace {
 
@@ -33,6 +51,7 @@ ComManager::ComManager(QObject *parent)
 
 ComManager::ComManager(const QString &pluginSearchRoot, QObject *parent)
     : QObject(parent)
+    , m_recordingFeed(std::make_shared<RecordingFeed>())
     , m_linkNotifier(new LinkNotifier(this))
     , m_diagnostics(5000)
 {
@@ -50,9 +69,10 @@ ComManager::ComManager(const QString &pluginSearchRoot, QObject *parent)
 
 ComManager::~ComManager()
 {
-    // The batches relayed in this turn still reach the coordinator before its thread ends.
-    if (m_recorderReports)
-        m_recorderReports->handOver();
+    if (m_fileStats) {
+        QMutexLocker locker(&m_fileStats->mutex);
+        m_fileStats->receiver = nullptr;
+    }
     // The coordinator closes its recordings and stops the archive work in a bounded time as the log
     // thread ends. The thread is never terminated: that could cut a recording file in half, and a
     // QThread that still runs must not be destroyed, so one that outlasts every wait is let go.
@@ -72,8 +92,9 @@ ComManager::~ComManager()
         delete m_logThread;
     }
     m_logThread = nullptr;
-    // Nothing may reach the coordinator once its thread has deleted it.
-    m_recorderReports.reset();
+    // Nothing may reach the coordinator once its thread has deleted it; the plug-in objects, which
+    // still hold the feed, may still hand batches in.
+    m_recordingFeed->close();
     m_logManager = nullptr;
     // The factory, a child, goes after this body and deletes the plug-in objects. Forget them first
     // so that nothing here refers to a deleted plug-in.
@@ -130,47 +151,92 @@ void ComManager::initializeLogging()
     m_logThread->start(QThread::InheritPriority);
 }
 
-// The coordinator lives on the log thread and is reached only through one report queue, so that
-// batches and requests arrive there in the order in which they were made: the batches one turn of this
-// thread relays cross together, and a change of the recording configuration never overtakes a batch
-// relayed before it.
+// The coordinator lives on the log thread and is reached only through the recording feed, so that the
+// batches the plug-ins hand in from their own threads and the requests made here arrive there in the
+// order in which they were made: a change of the recording configuration, a signal list or a removal
+// never overtakes a batch handed in before it, nor falls behind one handed in after it.
 void ComManager::connectLogCoordinator()
 {
     m_logManager = new Log::LogManager;
     m_logManager->moveToThread(m_logThread);
-    m_recorderReports = std::make_unique<ReportQueue>(m_logManager);
+    m_recordingFeed->attach(m_logManager);
+    RecordingFeed *feed = m_recordingFeed.get();
+    m_recordingFeed->setBacklogReport([this](const QString &instanceName, qsizetype waitingSamples) {
+        const QString reason = QStringLiteral("the recording cannot keep up: %1 samples wait to be written")
+                                   .arg(waitingSamples);
+        QMetaObject::invokeMethod(
+            this, [this, instanceName, reason] { emit recordingFailed(instanceName, reason); }, Qt::QueuedConnection);
+    });
 
-    Log::LogManager *coordinator = m_logManager;
-    using Kind = ReportQueue::Kind;
-    m_recorderReports->relay(
-        this, &ComManager::logConfigChanged,
-        [coordinator](const LoggingConfig &config) { coordinator->onLoggerConfigChanged(config); }, Kind::Prompt);
-    m_recorderReports->relay(
-        this, &ComManager::batchReceived,
-        [coordinator](const QString &instanceName, const DataBatch &batch) {
-            coordinator->onBatchReceived(instanceName, batch);
+    connect(this, &ComManager::logConfigChanged, this, [feed](const LoggingConfig &config) {
+        feed->request([config](Log::LogManager &coordinator) { coordinator.onLoggerConfigChanged(config); });
+    });
+    connect(this, &ComManager::archiveRetryRequested, this, [feed](const QString &logRoot, const QString &runId) {
+        feed->request([logRoot, runId](Log::LogManager &coordinator) { coordinator.retryArchiving(logRoot, runId); });
+    });
+    connect(this, &ComManager::archivePendingRequested, this, [feed](const QString &logRoot) {
+        feed->request([logRoot](Log::LogManager &coordinator) { coordinator.archivePendingRecordingsIn(logRoot); });
+    });
+    // What was handed in before the thread ends is recorded in its last turn; nothing after.
+    connect(
+        m_logThread, &QThread::finished, m_logThread,
+        [feed = m_recordingFeed] {
+            feed->drain();
+            feed->close();
         },
-        Kind::Bulk);
-    m_recorderReports->relay(
-        this, &ComManager::archiveRetryRequested,
-        [coordinator](const QString &logRoot, const QString &runId) { coordinator->retryArchiving(logRoot, runId); },
-        Kind::Prompt);
-    m_recorderReports->relay(
-        this, &ComManager::archivePendingRequested,
-        [coordinator](const QString &logRoot) { coordinator->archivePendingRecordingsIn(logRoot); }, Kind::Prompt);
+        Qt::DirectConnection);
     connect(m_logThread, &QThread::finished, m_logManager, &QObject::deleteLater);
-    m_recorderReports->relay(
-        this, &ComManager::interfaceRegistered,
-        [coordinator](const QString &instanceName, const QList<DataSignal> &dataSignals) {
-            coordinator->addInterface(instanceName, dataSignals);
-        },
-        Kind::Prompt);
-    m_recorderReports->relay(
-        this, &ComManager::comInstanceRemoved,
-        [coordinator](const QString &instanceName) { coordinator->removeInterface(instanceName); }, Kind::Prompt);
+    connect(this, &ComManager::interfaceRegistered, this,
+            [feed](const QString &instanceName, const QList<DataSignal> &dataSignals) {
+                feed->request([instanceName, dataSignals](Log::LogManager &coordinator) {
+                    coordinator.addInterface(instanceName, dataSignals);
+                });
+            });
+    connect(this, &ComManager::comInstanceRemoved, this, [feed](const QString &instanceName) {
+        feed->request([instanceName](Log::LogManager &coordinator) { coordinator.removeInterface(instanceName); });
+    });
 
-    connect(m_logManager, &Log::LogManager::fileLogStatsChanged, this, &ComManager::fileLogStatsChanged,
-            Qt::QueuedConnection);
+    // Only the latest statistics matter: however often the recordings grow while this thread is busy,
+    // one notice waits for it. A notice of another kind closes it, so that later statistics never
+    // overtake that notice.
+    m_fileStats = std::make_shared<FileStatsMailbox>();
+    m_fileStats->receiver = this;
+    connect(
+        m_logManager, &Log::LogManager::fileLogStatsChanged, m_logManager,
+        [mailbox = m_fileStats](const QVariantMap &byInterface, qint64 totalBytes) {
+            QMutexLocker locker(&mailbox->mutex);
+            if (!mailbox->receiver)
+                return;
+            if (!mailbox->open) {
+                auto notice = std::make_shared<FileStatsMailbox::Notice>();
+                mailbox->open = notice;
+                QMetaObject::invokeMethod(
+                    mailbox->receiver,
+                    [mailbox, notice] {
+                        QMutexLocker locker(&mailbox->mutex);
+                        if (mailbox->open == notice)
+                            mailbox->open = nullptr;
+                        const FileStatsMailbox::Notice latest = *notice;
+                        ComManager *receiver = mailbox->receiver;
+                        locker.unlock();
+                        if (receiver)
+                            emit receiver->fileLogStatsChanged(latest.byInterface, latest.totalBytes);
+                    },
+                    Qt::QueuedConnection);
+            }
+            mailbox->open->byInterface = byInterface;
+            mailbox->open->totalBytes = totalBytes;
+        },
+        Qt::DirectConnection);
+    const auto closeStats = [mailbox = m_fileStats] {
+        QMutexLocker locker(&mailbox->mutex);
+        mailbox->open = nullptr;
+    };
+    connect(m_logManager, &Log::LogManager::runStopped, m_logManager, closeStats, Qt::DirectConnection);
+    connect(m_logManager, &Log::LogManager::archivingChanged, m_logManager, closeStats, Qt::DirectConnection);
+    connect(m_logManager, &Log::LogManager::archiveFailed, m_logManager, closeStats, Qt::DirectConnection);
+    connect(m_logManager, &Log::LogManager::runArchived, m_logManager, closeStats, Qt::DirectConnection);
+    connect(m_logManager, &Log::LogManager::recordingFailed, m_logManager, closeStats, Qt::DirectConnection);
     connect(m_logManager, &Log::LogManager::runStopped, this, &ComManager::logRunStopped, Qt::QueuedConnection);
     connect(m_logManager, &Log::LogManager::archivingChanged, this, &ComManager::archivingChanged,
             Qt::QueuedConnection);
@@ -231,6 +297,7 @@ void ComManager::connectPlugin(ComInterfaceBase *plugin)
         return;
     m_connectedPlugins.insert(plugin);
     connect(plugin, &QObject::destroyed, this, [this, plugin] { m_connectedPlugins.remove(plugin); });
+    plugin->setBatchSink(m_recordingFeed);
 
     connect(plugin, &ComInterfaceBase::stateChanged, this, &ComManager::onComStateChanged);
     connect(plugin, &ComInterfaceBase::dataReceived, this, &ComManager::onDataReceived);
@@ -470,6 +537,11 @@ QThread *ComManager::logThread() const
     return m_logThread;
 }
 
+RecordingFeed &ComManager::recordingFeed() const
+{
+    return *m_recordingFeed;
+}
+
 void ComManager::setBusy(const QString &instanceName, bool busy)
 {
     const bool changed = m_busy.value(instanceName, false) != busy;
@@ -485,9 +557,15 @@ void ComManager::onPluginsLoaded()
 
 void ComManager::onDataReceived(const QString &instanceName, const DataBatch &batch)
 {
-    // The recorder gets the whole batch first, then the live views get the latest values.
-    if (!batch.samples.isEmpty())
+    // A plug-in that taps its batches has handed this one to the recording already.
+    if (!batch.samples.isEmpty()) {
+        // Only plug-in objects are connected here; each plug-in has its own copy of the base's
+        // meta-object, so qobject_cast would not know them.
+        const auto *plugin = static_cast<const ComInterfaceBase *>(sender());
+        if (!plugin || !plugin->tapsBatches())
+            m_recordingFeed->takeBatch(instanceName, batch);
         emit batchReceived(instanceName, batch);
+    }
     if (!batch.latestValues.isEmpty())
         emit dataReceived(instanceName, batch.latestValues);
     else if (!batch.samples.isEmpty())

@@ -9,7 +9,6 @@
 #include "core/enums.h"
 #include "core/loggingconfig.h"
 #include "core/rawframe.h"
-#include "core/reportqueue.h"
 #include "core/result.h"
 
 #include <QHash>
@@ -33,11 +32,17 @@ namespace Com {
 class ComInterfaceBase;
 class ComInterfaceFactory;
 class LinkNotifier;
+class RecordingFeed;
 
 // The one owner of all communication-interface instances. Loads the plug-ins, creates, connects,
 // disconnects and removes instances through them, keeps every instance's signal list, relays the
 // plug-ins' signals, turns link changes and diagnostics into notifications, and owns the log thread
 // on which the recording coordinator runs. Lives on the GUI thread; every call comes from there.
+//
+// The recording does not pass through here: each plug-in object gets the manager's RecordingFeed as its
+// batch sink and hands it every batch from the thread that made it; the manager's requests to the
+// coordinator go through the same feed, so they keep their place among the batches. Only a plug-in that
+// does not tap its batches has them recorded from dataReceived on this thread.
 class ComManager : public QObject
 {
     Q_OBJECT
@@ -123,6 +128,8 @@ public:
     DiagnosticAggregator &diagnosticAggregator();
     // The log thread; null until initializeLogging.
     QThread *logThread() const;
+    // The way into the recording coordinator.
+    RecordingFeed &recordingFeed() const;
 
 signals:
     // The plug-in type names changed.
@@ -131,7 +138,8 @@ signals:
     void activeComInterfaceNamesChanged();
     // Latest values of an instance: the batch's latest values, else the values of its last sample.
     void dataReceived(const QString &instanceName, const SignalValuesList &data);
-    // A batch with samples arrived; emitted before dataReceived, queued to the recording coordinator.
+    // A batch with samples reached this thread; emitted before dataReceived. Under load a plug-in that
+    // taps its batches for the recording gives this thread fewer, larger batches, and leaves some out.
     void batchReceived(const QString &instanceName, const DataBatch &batch);
     // A raw frame of an instance.
     void rawDataReceived(const QString &instanceName, const RawFrame &frame);
@@ -195,8 +203,12 @@ private:
 
     Log::LogManager *m_logManager = nullptr;
     QThread *m_logThread = nullptr;
-    // Carries every request and batch to the coordinator on the log thread.
-    std::unique_ptr<ReportQueue> m_recorderReports;
+    // Carries every request and batch to the coordinator on the log thread; shared with the plug-in
+    // objects, which may outlive the manager.
+    std::shared_ptr<RecordingFeed> m_recordingFeed;
+    // The latest file statistics of the log thread, of which at most one waits for this thread.
+    struct FileStatsMailbox;
+    std::shared_ptr<FileStatsMailbox> m_fileStats;
     QMap<QString, ComInterfaceBase *> m_instances;
     ComInterfaceFactory *m_factory = nullptr;
     QStringList m_comInterfaceNames;

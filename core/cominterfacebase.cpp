@@ -162,6 +162,22 @@ void ComInterfaceBase::onFrameObserved(const QString &instanceName, const DataBa
     startWatchdog(instanceName);
 }
 
+void ComInterfaceBase::setBatchSink(std::shared_ptr<BatchSink> sink)
+{
+    m_batchTap->setSink(std::move(sink));
+}
+
+void ComInterfaceBase::countUnshownFrames(const QString &instanceName, quint64 frames, quint64 samples)
+{
+    if (frames == 0 && samples == 0)
+        return;
+    InterfaceStatistics &record = m_statistics[instanceName];
+    record.framesReceived += frames;
+    record.samplesReceived += samples;
+    m_lastFrameUs.insert(instanceName, MonotonicClock::instance().nowUs());
+    markHealthChanged(instanceName);
+}
+
 void ComInterfaceBase::onWatchdogExpired(const QString &instanceName)
 {
     const int timeoutMs = noDataTimeoutMs(instanceName);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/batchsink.h"
 #include "core/comsignalconfig.h"
 #include "core/configfielddescriptor.h"
 #include "core/databatch.h"
@@ -17,6 +18,8 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <memory>
+
 namespace Com {
 
 // The contract between the host and the communication plug-ins. Each plug-in provides one object of a
@@ -29,7 +32,9 @@ namespace Com {
 // Besides the interface, the class keeps per-instance state with change notification, frame statistics,
 // a no-data watchdog that turns an instance whose data stopped into NotReceivingData (one that has had
 // no data since WaitingForData stays waiting), and coalesced health notices.
-// Everything runs on the GUI thread.
+// Everything runs on the GUI thread, but for the batch tap: a plug-in that makes its batches on a thread
+// of its own hands each of them from there to the sink the host installs (setBatchSink), and says so
+// (tapsBatches), so that the recording never waits for the GUI thread.
 class ComInterfaceBase : public QObject
 {
     Q_OBJECT
@@ -153,6 +158,27 @@ private:
     QMap<QString, QTimer *> m_watchdogs;
     QTimer m_healthTimer;
     QSet<QString> m_pendingHealth;
+
+    // Added after everything above, which the host and the plug-ins share unchanged.
+public:
+    // Installs the host's sink for the recording; null removes it. Any thread.
+    void setBatchSink(std::shared_ptr<BatchSink> sink);
+    // Whether the plug-in hands every batch to the installed sink itself; otherwise the host records
+    // the batches of dataReceived.
+    bool tapsBatches() const { return m_tapsBatches; }
+
+protected:
+    // The tap the plug-in's threads hand their batches to.
+    const std::shared_ptr<BatchTap> &batchTap() const { return m_batchTap; }
+    // Declares that the plug-in feeds batchTap() with every batch it makes.
+    void setTapsBatches(bool taps) { m_tapsBatches = taps; }
+    // Counts batches that the GUI side did not get one by one (merged into another or left out while
+    // it could not keep up) as observed, with their samples.
+    void countUnshownFrames(const QString &instanceName, quint64 frames, quint64 samples);
+
+private:
+    std::shared_ptr<BatchTap> m_batchTap = std::make_shared<BatchTap>();
+    bool m_tapsBatches = false;
 };
 
 } // namespace Com

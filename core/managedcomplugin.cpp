@@ -5,6 +5,21 @@
 #include <QDebug>
 #include <QThread>
 
+ManagedComPlugin::ManagedComPlugin(QObject *parent)
+    : ComPluginInterface(parent)
+    , m_reports(this,
+                {[this](const QString &instanceName, const DataBatch &batch) { emit dataReceived(instanceName, batch); },
+                 [this](const QString &instanceName, quint64 frames, quint64 samples) {
+                     countUnshownFrames(instanceName, frames, samples);
+                 },
+                 [this](const QString &instanceName, const RawFrame &frame) { emit rawDataReceived(instanceName, frame); },
+                 [this](const QString &instanceName, quint64 count, const QString &reason) {
+                     recordDrop(instanceName, reason, count);
+                 }})
+{
+    setTapsBatches(true);
+}
+
 ManagedComPlugin::~ManagedComPlugin()
 {
     stopManager();
@@ -63,11 +78,6 @@ void ManagedComPlugin::onManagerError(const QString &instanceName, const QString
     const QByteArray where = QByteArray(metaObject()->className()) + "::onErrorOccurred() - instance:";
     qWarning() << where.constData() << instanceName << "error:" << message;
     emit errorOccurred(instanceName, message);
-}
-
-void ManagedComPlugin::onManagerDrop(const QString &instanceName, const QString &reason)
-{
-    recordDrop(instanceName, reason);
 }
 
 QByteArray ManagedComPlugin::callerName(const char *method) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/complugininterface.h"
+#include "core/displayfeed.h"
 #include "core/instancename.h"
 #include "core/reportqueue.h"
 
@@ -20,9 +21,10 @@ class QThread;
 // plug-in's signals, maps the connection states it reports onto state and watchdog, and calls the
 // manager's slots by name (the manager is reached only through queued or blocking invocations).
 //
-// The manager's reports reach this thread through one ReportQueue, in the order it made them: the
-// samples and raw frames of one turn of the manager thread cross together, and each still comes out as
-// a signal of its own.
+// Every batch the manager makes goes, on the manager thread, to the batch tap (the host's sink for the
+// recording) first. The manager's reports reach this thread through one DisplayFeed, in the order it
+// made them and in bounded memory: while the tap has a sink, the GUI side gets the batches it can show
+// (see DisplayFeed) and the counters still count every one; without a sink it gets every batch.
 //
 // A manager has the slots initialize() and disconnectAll() and the signals dataProcessed,
 // rawDataProcessed, comStateChanged and errorOccurred, with the arguments of the plug-in's signals.
@@ -31,7 +33,7 @@ class ManagedComPlugin : public ComPluginInterface
     Q_OBJECT
 
 public:
-    using ComPluginInterface::ComPluginInterface;
+    explicit ManagedComPlugin(QObject *parent = nullptr);
     ~ManagedComPlugin() override;
 
     // Always usable: the manager thread needs nothing from the machine.
@@ -43,15 +45,19 @@ protected:
     template<typename Manager>
     void startManager(Manager *manager, const QString &threadName)
     {
-        using Kind = ReportQueue::Kind;
-        relayReport(
-            manager, &Manager::dataProcessed,
-            [this](const QString &instanceName, const DataBatch &batch) { emit dataReceived(instanceName, batch); },
-            Kind::Bulk);
-        relayReport(
-            manager, &Manager::rawDataProcessed,
-            [this](const QString &instanceName, const RawFrame &frame) { emit rawDataReceived(instanceName, frame); },
-            Kind::Bulk);
+        QObject::connect(
+            manager, &Manager::dataProcessed, manager,
+            [tap = batchTap(), feed = &m_reports](const QString &instanceName, const DataBatch &batch) {
+                const bool recorded = tap->take(instanceName, batch);
+                feed->postBatch(instanceName, batch, recorded);
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            manager, &Manager::rawDataProcessed, manager,
+            [feed = &m_reports](const QString &instanceName, const RawFrame &frame) {
+                feed->postRawFrame(instanceName, frame);
+            },
+            Qt::DirectConnection);
         relayReport(
             manager, &Manager::comStateChanged,
             [this](const QString &instanceName, Enums::ComState state) { onManagerState(instanceName, state); });
@@ -75,11 +81,41 @@ protected:
     template<typename Manager>
     void countDrops(Manager *manager)
     {
-        relayReport(
-            manager, &Manager::frameDropped,
-            [this](const QString &instanceName, const QString &reason) { onManagerDrop(instanceName, reason); },
-            ReportQueue::Kind::Bulk);
+        QObject::connect(
+            manager, &Manager::frameDropped, manager,
+            [feed = &m_reports](const QString &instanceName, const QString &reason) {
+                feed->postDrops(instanceName, 1, reason);
+            },
+            Qt::DirectConnection);
     }
+
+    // Counts the frames a signal (instanceName, count, reason) of the manager reports as lost.
+    template<typename Manager, typename Signal>
+    void countLosses(Manager *manager, Signal signal)
+    {
+        QObject::connect(
+            manager, signal, manager,
+            [feed = &m_reports](const QString &instanceName, quint64 count, const QString &reason) {
+                feed->postDrops(instanceName, count, reason);
+            },
+            Qt::DirectConnection);
+    }
+
+    // Has the batches the manager makes after its signal holdSignal (whose first argument is the instance
+    // name) wait for the recording until releaseRecording for that instance: for a report that leads to
+    // a new signal list on this thread, which the batches after it already follow.
+    template<typename Manager, typename Base, typename... Args>
+    void holdRecordingAfter(Manager *manager, void (Base::*holdSignal)(const QString &, Args...))
+    {
+        QObject::connect(
+            manager, holdSignal, manager,
+            [tap = batchTap()](const QString &instanceName, const std::decay_t<Args> &...) { tap->hold(instanceName); },
+            Qt::DirectConnection);
+    }
+
+    // Lets the recording go on with the instance's batches held since holdRecordingAfter's signal; call
+    // it once the new signal list (if any) has been announced.
+    void releaseRecording(const QString &instanceName) { batchTap()->release(instanceName); }
 
     // Runs slot on this thread for every emission of the manager's signal, in order with the manager's
     // other reports. Connect the manager's signals through here, never queued on their own.
@@ -188,7 +224,6 @@ protected:
 private slots:
     void onManagerState(const QString &instanceName, Enums::ComState state);
     void onManagerError(const QString &instanceName, const QString &message);
-    void onManagerDrop(const QString &instanceName, const QString &reason);
 
 private:
     template<typename T>
@@ -205,5 +240,5 @@ private:
 
     QObject *m_manager = nullptr;
     QThread *m_managerThread = nullptr;
-    ReportQueue m_reports{this};
+    DisplayFeed m_reports;
 };

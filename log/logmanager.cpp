@@ -93,6 +93,7 @@ void LogManager::addInterface(const QString &interfaceName, const QList<DataSign
 
 void LogManager::removeInterface(const QString &interfaceName)
 {
+    releaseInterface(interfaceName);
     m_signalNames.remove(interfaceName);
     m_columns.remove(interfaceName);
     m_openFailures.remove(interfaceName);
@@ -105,6 +106,36 @@ void LogManager::removeInterface(const QString &interfaceName)
 }
 
 void LogManager::onBatchReceived(const QString &instanceName, const DataBatch &batch)
+{
+    const auto held = m_held.find(instanceName);
+    if (held != m_held.end()) {
+        held->append(batch);
+        return;
+    }
+    recordBatch(instanceName, batch);
+}
+
+void LogManager::holdInterface(const QString &interfaceName)
+{
+    if (!m_held.contains(interfaceName))
+        m_held.insert(interfaceName, {});
+}
+
+void LogManager::releaseInterface(const QString &interfaceName)
+{
+    const QList<DataBatch> batches = m_held.take(interfaceName);
+    for (const DataBatch &batch : batches)
+        recordBatch(interfaceName, batch);
+}
+
+void LogManager::releaseAllHeld()
+{
+    const QStringList names = m_held.keys();
+    for (const QString &name : names)
+        releaseInterface(name);
+}
+
+void LogManager::recordBatch(const QString &instanceName, const DataBatch &batch)
 {
     if (!m_recording || m_runId.isEmpty())
         return;
@@ -205,6 +236,8 @@ void LogManager::stopRun(bool requestConversion)
 {
     if (m_runId.isEmpty())
         return;
+    // What came before the end belongs to the run.
+    releaseAllHeld();
     for (TdmxWriter *writer : std::as_const(m_writers)) {
         writer->shutdown();
         writer->deleteLater();

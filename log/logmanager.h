@@ -65,6 +65,11 @@ public slots:
     void removeInterface(const QString &interfaceName);
     /// Records a batch into its interface's recording while a run is open.
     void onBatchReceived(const QString &instanceName, const DataBatch &batch);
+    /// Keeps the interface's batches from now on until releaseInterface: they follow a signal list
+    /// that has not arrived yet.
+    void holdInterface(const QString &interfaceName);
+    /// Records the batches held for the interface, with its signal list as it is now, and goes on.
+    void releaseInterface(const QString &interfaceName);
     /// Writes the buffered rows of every writer.
     void flush();
     /// Converts every recording below the log root's "sessions" folder that has neither a ".done"
@@ -97,7 +102,12 @@ private:
     void onArchived();
     void onArchiveFailed(const QString &tdmxPath, const QString &reason);
 
+    void recordBatch(const QString &instanceName, const DataBatch &batch);
+    void releaseAllHeld();
+
     QMap<QString, TdmxWriter *> m_writers;
+    // Interfaces whose batches wait for their signal list, with the batches.
+    QMap<QString, QList<DataBatch>> m_held;
     QSet<QString> m_openFailures;
     QSet<QString> m_reportedFailures;
 

@@ -3,8 +3,8 @@
 // side as fast as the reader takes them.
 //
 // BM_BareLoop: read() on the raw slave and SerialLineParser::feed, nothing else.
-// BM_ThroughComManager: the plug-in's worker, connection and manager threads, the plug-in object and
-// Com::ComManager::batchReceived on this thread.
+// BM_ThroughComManager: the plug-in's worker, connection and manager threads and the plug-in object's
+// counters on this thread (they count every batch handed to the recording).
 // The ratio of their values per second is printed with its target, beside what 921,600 baud carries,
 // and the processor time of every thread of the plug-in run.
 #include "bench/common/arrivalwait.h"
@@ -13,6 +13,7 @@
 #include "tests/serial/pseudoterminal.h"
 
 #include "com/commanager.h"
+#include "core/cominterfacebase.h"
 #include "core/metatypes.h"
 #include "plugins/serial/seriallineparser.h"
 
@@ -94,11 +95,6 @@ void BM_ThroughComManager(benchmark::State &state)
         QCoreApplication::processEvents();
         PseudoTerminal device;
         qint64 values = 0;
-        QObject::connect(&manager, &Com::ComManager::batchReceived, &manager,
-                         [&values](const QString &, const DataBatch &batch) {
-                             for (const DataSample &sample : batch.samples)
-                                 values += sample.values.size();
-                         });
         const QString name = QStringLiteral("Bench");
         manager.connectInterface({{"portName", device.slavePath()}, {"delimiter", "Comma"}}, name,
                                  QStringLiteral("SerialPort"));
@@ -111,7 +107,15 @@ void BM_ThroughComManager(benchmark::State &state)
         std::thread writer([&device] { device.write(lines()); });
         QElapsedTimer timer;
         timer.start();
-        waitForArrivals([&values] { return values; }, qint64(LineCount) * Columns, 5000);
+        // Under a flood the GUI side is shown fewer batches than were made; its counters count them
+        // all, as the recording gets them all.
+        const Com::ComInterfaceBase *plugin = manager.getComInterface(name);
+        waitForArrivals(
+            [&values, plugin, &name] {
+                values = qint64(plugin->statistics(name).samplesReceived) * Columns;
+                return values;
+            },
+            qint64(LineCount) * Columns, 5000);
         state.SetIterationTime(double(timer.nsecsElapsed()) * 1e-9);
         writer.join();
         printThreadTimes(before, threadTimes(), "  ");

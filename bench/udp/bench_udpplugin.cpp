@@ -1,7 +1,7 @@
 // 64-byte datagrams of 16 Float32 fields from a sendmmsg sender thread on 127.0.0.1.
 //
-// Throughput: 200,000 unpaced datagrams, values per second reaching Com::ComManager::batchReceived
-// from the real comudp.so, beside a bare loop on the same sender (recv() and
+// Throughput: 200,000 unpaced datagrams, values per second counted on the GUI side (the plug-in's
+// statistics, which count every batch handed to the recording) from the real comudp.so, beside a bare loop on the same sender (recv() and
 // UdpSchemaDataParser::decode). A datagram lost by the kernel shortens both runs alike; the rate
 // counts what arrived. Also how long the burst takes to drain after the sender finished.
 // Loss: 100,000 datagrams paced at 25k, 50k, 100k and 200k per second through the plug-in, alone and
@@ -13,6 +13,7 @@
 #include "bench/log/benchratios.h"
 
 #include "com/commanager.h"
+#include "core/cominterfacebase.h"
 #include "core/metatypes.h"
 #include "models/realtimedatamodel.h"
 #include "plugins/udp/udpconnection.h"
@@ -138,10 +139,6 @@ PluginRun runThroughPlugin(int count, int ratePerSecond, Consumers consumers = C
         manager.setLogConfig(config);
     }
     PluginRun run;
-    QObject::connect(&manager, &Com::ComManager::batchReceived, &manager, [&run](const QString &, const DataBatch &batch) {
-        for (const DataSample &sample : batch.samples)
-            run.values += sample.values.size();
-    });
     QUdpSocket probe;
     probe.bind(QHostAddress::LocalHost, 0);
     const quint16 port = probe.localPort();
@@ -162,7 +159,15 @@ PluginRun runThroughPlugin(int count, int ratePerSecond, Consumers consumers = C
         sendDatagrams(port, count, ratePerSecond);
         sentNs = clock.nsecsElapsed();
     });
-    const qint64 lastArrivalNs = waitForArrivals([&run] { return run.values; }, qint64(count) * Fields, 1500);
+    // Under a flood the GUI side is shown fewer batches than were made; its counters count them all,
+    // as the recording gets them all.
+    const Com::ComInterfaceBase *plugin = manager.getComInterface(name);
+    const qint64 lastArrivalNs = waitForArrivals(
+        [&run, plugin, &name] {
+            run.values = qint64(plugin->statistics(name).samplesReceived) * Fields;
+            return run.values;
+        },
+        qint64(count) * Fields, 1500);
     sender.join();
     run.after = threadTimes();
     run.seconds = double(lastArrivalNs) * 1e-9;

@@ -12,6 +12,7 @@ AudioFileCom::AudioFileCom(QObject *parent)
     qRegisterMetaType<AudioFileConfigData>("AudioFileConfigData");
     qRegisterMetaType<RawFrame>("RawFrame");
     qRegisterMetaType<DataSample>("DataSample");
+    setTapsBatches(true);
 }
 
 AudioFileCom::~AudioFileCom()
@@ -31,8 +32,10 @@ bool AudioFileCom::createInstance(const QString &instanceName)
 {
     if (!acceptsNewInstanceName(instanceName, m_connections.contains(instanceName), "AudioFileCom::createInstance()"))
         return false;
-    auto *connection = new AudioFileConnection(instanceName, this);
+    auto *connection = new AudioFileConnection(instanceName, batchTap(), this);
     QObject::connect(connection, &AudioFileConnection::dataReceived, this, &AudioFileCom::dataReceived);
+    QObject::connect(connection, &AudioFileConnection::framesUnshown, this,
+                     [this](const QString &name, quint64 frames, quint64 samples) { countUnshownFrames(name, frames, samples); });
     QObject::connect(connection, &AudioFileConnection::rawDataReceived, this, &AudioFileCom::rawDataReceived);
     QObject::connect(connection, &AudioFileConnection::errorOccurred, this, &AudioFileCom::errorOccurred);
     QObject::connect(connection, &AudioFileConnection::diagnosticOccurred, this, &AudioFileCom::diagnosticOccurred);

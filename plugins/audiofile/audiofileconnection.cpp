@@ -4,31 +4,47 @@
 
 #include <QDebug>
 
-AudioFileConnection::AudioFileConnection(const QString &instanceName, QObject *parent)
+AudioFileConnection::AudioFileConnection(const QString &instanceName, std::shared_ptr<BatchTap> tap, QObject *parent)
     : QObject(parent)
     , m_instanceName(instanceName)
+    , m_reports(this,
+                {[this](const QString &name, const DataBatch &batch) { emit dataReceived(name, batch); },
+                 [this](const QString &name, quint64 frames, quint64 samples) { emit framesUnshown(name, frames, samples); },
+                 [this](const QString &name, const RawFrame &frame) { emit rawDataReceived(name, frame); },
+                 [](const QString &, quint64, const QString &) {}})
 {
     m_thread.setObjectName(QStringLiteral("AudioFile-%1").arg(instanceName));
     m_worker = new AudioFileWorker;
     m_worker->moveToThread(&m_thread);
     QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    QObject::connect(m_worker, &AudioFileWorker::sampleReady, this, [this](const DataSample &sample) {
-        DataBatch batch;
-        batch.instanceName = m_instanceName;
-        batch.samples.append(sample);
-        emit dataReceived(m_instanceName, batch);
-    });
-    QObject::connect(m_worker, &AudioFileWorker::rawFrameReady, this,
-                     [this](const RawFrame &frame) { emit rawDataReceived(m_instanceName, frame); });
-    QObject::connect(m_worker, &AudioFileWorker::ready, this, [this] { emit ready(m_instanceName); });
-    QObject::connect(m_worker, &AudioFileWorker::comStateChanged, this,
-                     [this](Enums::ComState state) { emit comStateChanged(m_instanceName, state); });
-    QObject::connect(m_worker, &AudioFileWorker::errorOccurred, this,
-                     [this](const QString &message) { emit errorOccurred(m_instanceName, message); });
-    QObject::connect(m_worker, &AudioFileWorker::diagnosticOccurred, this,
-                     [this](const QString &message, Enums::NotificationSeverity severity) {
-                         emit diagnosticOccurred(m_instanceName, message, severity);
-                     });
+    QObject::connect(
+        m_worker, &AudioFileWorker::sampleReady, m_worker,
+        [tap = std::move(tap), feed = &m_reports, instanceName](const DataSample &sample) {
+            DataBatch batch;
+            batch.instanceName = instanceName;
+            batch.samples.append(sample);
+            const bool recorded = tap->take(instanceName, batch);
+            feed->postBatch(instanceName, batch, recorded);
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        m_worker, &AudioFileWorker::rawFrameReady, m_worker,
+        [feed = &m_reports, instanceName](const RawFrame &frame) { feed->postRawFrame(instanceName, frame); },
+        Qt::DirectConnection);
+    using Kind = DisplayFeed::Kind;
+    m_reports.relay(m_worker, &AudioFileWorker::ready, [this] { emit ready(m_instanceName); }, Kind::Prompt);
+    m_reports.relay(
+        m_worker, &AudioFileWorker::comStateChanged,
+        [this](Enums::ComState state) { emit comStateChanged(m_instanceName, state); }, Kind::Prompt);
+    m_reports.relay(
+        m_worker, &AudioFileWorker::errorOccurred,
+        [this](const QString &message) { emit errorOccurred(m_instanceName, message); }, Kind::Prompt);
+    m_reports.relay(
+        m_worker, &AudioFileWorker::diagnosticOccurred,
+        [this](const QString &message, Enums::NotificationSeverity severity) {
+            emit diagnosticOccurred(m_instanceName, message, severity);
+        },
+        Kind::Prompt);
     m_thread.start(QThread::InheritPriority);
 }
 

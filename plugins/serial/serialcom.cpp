@@ -7,6 +7,7 @@
 #include "plugins/common/signalnames.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 #include <QSerialPortInfo>
 
 namespace {
@@ -27,6 +28,7 @@ SerialCom::SerialCom(QObject *parent)
     auto *manager = new SerialConnectionManager;
     forwardDiagnostics(manager);
     countDrops(manager);
+    holdRecordingAfter(manager, &SerialConnectionManager::signalsDiscovered);
     relayReport(manager, &SerialConnectionManager::signalsDiscovered,
                 [this](const QString &instanceName, const QStringList &columnNames, bool fromHeader) {
                     onSignalsDiscovered(instanceName, columnNames, fromHeader);
@@ -148,6 +150,9 @@ bool SerialCom::holdsInstance(const QString &instanceName) const
 
 void SerialCom::onSignalsDiscovered(const QString &instanceName, const QStringList &columnNames, bool)
 {
+    // The lines after the discovery follow the discovered columns: they are recorded once the list
+    // they follow has been announced.
+    const auto release = qScopeGuard([this, &instanceName] { releaseRecording(instanceName); });
     auto it = m_instances.find(instanceName);
     if (it == m_instances.end())
         return;

@@ -19,12 +19,7 @@ UdpCom::UdpCom(QObject *parent)
     auto *manager = new UdpConnectionManager;
     forwardDiagnostics(manager);
     countDrops(manager);
-    relayReport(
-        manager, &UdpConnectionManager::framesLost,
-        [this](const QString &instanceName, quint64 count, const QString &reason) {
-            recordDrop(instanceName, reason, count);
-        },
-        ReportQueue::Kind::Bulk);
+    countLosses(manager, &UdpConnectionManager::framesLost);
     startManager(manager, QStringLiteral("UdpConnectionManager"));
 }
 

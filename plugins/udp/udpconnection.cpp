@@ -7,14 +7,20 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QUdpSocket>
+#include <QSocketNotifier>
 
 #include <array>
 #include <exception>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
 #include <linux/sock_diag.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,7 +47,6 @@ bool readSocketDrops(qintptr descriptor, quint32 *drops)
 
 UdpConnection::UdpConnection(const QString &instanceName, QObject *parent)
     : QObject(parent)
-    , m_socket(new QUdpSocket(this))
     , m_decoder(new UdpSchemaDataParser(this))
     , m_instanceName(instanceName)
     , m_diagnosticLimiter(diagnosticWindowMs, [this](const QString &, const QString &lastMessage, quint64 count) {
@@ -53,7 +58,7 @@ UdpConnection::UdpConnection(const QString &instanceName, QObject *parent)
 
 void UdpConnection::connect(const UdpConfigData &configData)
 {
-    if (!m_socket)
+    if (!m_usable)
         return;
     m_instanceName = configData.instanceName;
     m_decoder->setConfig(configData);
@@ -91,21 +96,76 @@ void UdpConnection::connect(const UdpConfigData &configData)
 
     unbind();
     const quint16 port = quint16(configData.port);
-    if (!m_socket->bind(listenAddress, port)) {
-        const QString message = m_socket->error() == QAbstractSocket::AddressInUseError
-            ? QStringLiteral("port %1 is already in use by another application or interface").arg(port)
-            : QStringLiteral("cannot bind %1:%2 — %3").arg(listenAddress.toString()).arg(port).arg(m_socket->errorString());
-        qWarning().noquote() << "void UdpConnection::connect(const UdpConfigData&)" << message;
-        refuse(message);
+    if (const QString failure = bindSocket(listenAddress, port); !failure.isEmpty()) {
+        qWarning().noquote() << "void UdpConnection::connect(const UdpConfigData&)" << failure;
+        refuse(failure);
         return;
     }
-    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferBytes);
-    m_grantedReceiveBuffer = m_socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
     m_systemDrops = 0;
     qInfo().noquote() << "UdpConnection::connect() -" << m_instanceName << "listens on port" << port
                       << "with a receive buffer of" << m_grantedReceiveBuffer << "bytes";
-    QObject::connect(m_socket, &QUdpSocket::readyRead, this, &UdpConnection::onReadyRead);
     emit comStateChanged(m_instanceName, Enums::ComState::WaitingForData);
+}
+
+QString UdpConnection::bindSocket(const QHostAddress &listenAddress, quint16 port)
+{
+    // Any address listens on IPv6 and IPv4 alike where the system has IPv6.
+    const bool any = listenAddress == QHostAddress(QHostAddress::Any) || listenAddress == QHostAddress(QHostAddress::AnyIPv6);
+    const bool ipv4 = listenAddress.protocol() == QAbstractSocket::IPv4Protocol;
+    sockaddr_storage address{};
+    socklen_t addressLength = 0;
+    int descriptor = -1;
+    if (!ipv4) {
+        descriptor = ::socket(AF_INET6, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (descriptor >= 0) {
+            const int v6Only = any ? 0 : 1;
+            ::setsockopt(descriptor, IPPROTO_IPV6, IPV6_V6ONLY, &v6Only, sizeof v6Only);
+            auto *in6 = reinterpret_cast<sockaddr_in6 *>(&address);
+            in6->sin6_family = AF_INET6;
+            in6->sin6_port = htons(port);
+            const Q_IPV6ADDR bytes = any ? QHostAddress(QHostAddress::AnyIPv6).toIPv6Address() : listenAddress.toIPv6Address();
+            std::memcpy(&in6->sin6_addr, &bytes, sizeof bytes);
+            // A scope is an interface name or its index.
+            const QString scope = listenAddress.scopeId();
+            bool numeric = false;
+            const uint index = scope.toUInt(&numeric);
+            in6->sin6_scope_id = numeric ? index : (scope.isEmpty() ? 0 : ::if_nametoindex(scope.toLocal8Bit().constData()));
+            addressLength = sizeof(sockaddr_in6);
+        } else if (!any) {
+            return QStringLiteral("cannot bind %1:%2 — %3")
+                .arg(listenAddress.toString())
+                .arg(port)
+                .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        }
+    }
+    if (descriptor < 0) {
+        descriptor = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        auto *in4 = reinterpret_cast<sockaddr_in *>(&address);
+        in4->sin_family = AF_INET;
+        in4->sin_port = htons(port);
+        in4->sin_addr.s_addr = htonl(any ? INADDR_ANY : listenAddress.toIPv4Address());
+        addressLength = sizeof(sockaddr_in);
+    }
+    if (descriptor < 0 || ::bind(descriptor, reinterpret_cast<const sockaddr *>(&address), addressLength) != 0) {
+        const int error = errno;
+        if (descriptor >= 0)
+            ::close(descriptor);
+        if (error == EADDRINUSE)
+            return QStringLiteral("port %1 is already in use by another application or interface").arg(port);
+        return QStringLiteral("cannot bind %1:%2 — %3")
+            .arg(listenAddress.toString())
+            .arg(port)
+            .arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
+    const int wanted = receiveBufferBytes;
+    ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
+    int granted = 0;
+    socklen_t grantedLength = sizeof granted;
+    m_grantedReceiveBuffer = ::getsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &granted, &grantedLength) == 0 ? granted : 0;
+    m_socket = descriptor;
+    m_readNotifier = new QSocketNotifier(qintptr(descriptor), QSocketNotifier::Read, this);
+    QObject::connect(m_readNotifier, &QSocketNotifier::activated, this, &UdpConnection::onReadyRead);
+    return {};
 }
 
 void UdpConnection::refuse(const QString &message)
@@ -114,13 +174,22 @@ void UdpConnection::refuse(const QString &message)
     emit comStateChanged(m_instanceName, Enums::ComState::ConnectError);
 }
 
+UdpConnection::~UdpConnection()
+{
+    unbind();
+}
+
 void UdpConnection::unbind()
 {
-    if (!m_socket)
-        return;
-    QObject::disconnect(m_socket, &QUdpSocket::readyRead, this, &UdpConnection::onReadyRead);
-    if (m_socket->state() != QAbstractSocket::UnconnectedState)
-        m_socket->close();
+    // Unbinding may come from a report of the notifier's own turn.
+    if (m_readNotifier) {
+        m_readNotifier->setEnabled(false);
+        m_readNotifier->deleteLater();
+    }
+    m_readNotifier = nullptr;
+    if (m_socket >= 0)
+        ::close(m_socket);
+    m_socket = -1;
 }
 
 void UdpConnection::disconnect()
@@ -131,11 +200,8 @@ void UdpConnection::disconnect()
 
 void UdpConnection::cleanup()
 {
-    if (!m_socket)
-        return;
     unbind();
-    m_socket->deleteLater();
-    m_socket = nullptr;
+    m_usable = false;
 }
 
 void UdpConnection::reportUndecodableSignals()
@@ -161,24 +227,12 @@ void UdpConnection::onReadyRead()
 
 void UdpConnection::readPending()
 {
-    if (!m_socket)
+    if (m_socket < 0)
         return;
     if (m_batchBuffer.size() != BatchSlots * LargestDatagram) {
         // Only the bytes the datagrams fill are ever touched.
         m_batchBuffer = QByteArray(BatchSlots * LargestDatagram, Qt::Uninitialized);
-        m_readBuffer.resize(LargestDatagram);
     }
-    // The first datagram through the socket itself: only its own read arms the next readyRead.
-    if (!m_socket->hasPendingDatagrams())
-        return;
-    {
-        QHostAddress sender;
-        const qint64 length = m_socket->readDatagram(m_readBuffer.data(), m_readBuffer.size(), &sender);
-        if (length < 0)
-            return;
-        acceptDatagram(m_readBuffer.constData(), length, sender);
-    }
-    // The rest in whole batches per system call, in arrival order.
     std::array<mmsghdr, BatchSlots> headers{};
     std::array<iovec, BatchSlots> vectors{};
     std::array<sockaddr_storage, BatchSlots> senders{};
@@ -187,38 +241,32 @@ void UdpConnection::readPending()
         headers[i].msg_hdr.msg_iov = &vectors[i];
         headers[i].msg_hdr.msg_iovlen = 1;
     }
-    // A bounded number per turn: under a flood the event loop still turns, so that what was read
-    // crosses to the GUI thread while reading goes on, and requests to this thread are served.
-    for (int round = 0; round < BatchRoundsPerTurn && m_socket; ++round) {
+    // A bounded number per turn: under a flood the event loop still turns and requests to this thread
+    // are served. What is left keeps the descriptor readable, so the notifier reports it again at the
+    // next turn.
+    for (int round = 0; round < BatchRoundsPerTurn && m_socket >= 0; ++round) {
         for (int i = 0; i < BatchSlots; ++i) {
             headers[i].msg_hdr.msg_name = &senders[i];
             headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_storage);
         }
-        const int received = ::recvmmsg(int(m_socket->socketDescriptor()), headers.data(), BatchSlots, MSG_DONTWAIT,
-                                        nullptr);
+        const int received = ::recvmmsg(m_socket, headers.data(), BatchSlots, MSG_DONTWAIT, nullptr);
         if (received <= 0)
             break;
-        for (int i = 0; i < received && m_socket; ++i) {
+        for (int i = 0; i < received && m_socket >= 0; ++i) {
             acceptDatagram(static_cast<const char *>(vectors[i].iov_base), qint64(headers[i].msg_len),
                            reinterpret_cast<const sockaddr *>(&senders[i]));
         }
-        if (received < BatchSlots)
-            break;
     }
 }
 
-void UdpConnection::acceptDatagram(const char *data, qint64 length, const sockaddr *sender)
-{
-    // The address is only needed to filter.
-    acceptDatagram(data, length, m_senderFilter.isNull() ? QHostAddress() : QHostAddress(sender));
-}
-
-void UdpConnection::acceptDatagram(const char *data, qint64 length, const QHostAddress &sender)
+void UdpConnection::acceptDatagram(const char *data, qint64 length, const sockaddr *senderAddress)
 {
     // The raw frame takes its own copy of the bytes.
     const QByteArray datagram(data, length);
     emit rawDataReceived(m_instanceName, RawFrame{datagram, QDateTime::currentMSecsSinceEpoch()});
 
+    // The address is only needed to filter.
+    const QHostAddress sender = m_senderFilter.isNull() ? QHostAddress() : QHostAddress(senderAddress);
     if (!m_senderFilter.isNull() && !sender.isEqual(m_senderFilter, QHostAddress::ConvertV4MappedToIPv4)) {
         reportDrop(QStringLiteral("sender-filter"),
                    QStringLiteral("ignoring datagrams from %1 — the filter accepts only %2")
@@ -245,7 +293,7 @@ void UdpConnection::acceptDatagram(const char *data, qint64 length, const QHostA
 void UdpConnection::countSystemDrops()
 {
     quint32 drops = 0;
-    if (!m_socket || !readSocketDrops(m_socket->socketDescriptor(), &drops) || drops == m_systemDrops)
+    if (m_socket < 0 || !readSocketDrops(m_socket, &drops) || drops == m_systemDrops)
         return;
     // The counter is 32 bits wide and may wrap round: the difference is taken in the same width.
     const quint32 lost = drops - m_systemDrops;

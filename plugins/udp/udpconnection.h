@@ -11,7 +11,7 @@
 #include <QHostAddress>
 #include <QObject>
 
-class QUdpSocket;
+class QSocketNotifier;
 class UdpSchemaDataParser;
 struct sockaddr;
 
@@ -22,6 +22,11 @@ struct sockaddr;
 // receive buffer) are counted too, from the socket's own drop counter after every read.
 // A configuration with a port outside 1 to 65535, or a listen address or sender filter that is no
 // address, is refused before anything is bound.
+//
+// The connection owns its socket descriptor and the read notifier on it: the notifier stays armed for as
+// long as the socket is bound and reports the socket while anything can be read from it, and every
+// turn reads until the system has nothing more or the turn's share is read. So no timing of arrivals
+// and turns can leave datagrams unread.
 class UdpConnection : public QObject
 {
     Q_OBJECT
@@ -32,6 +37,7 @@ public:
     static constexpr int receiveBufferBytes = 4 * 1024 * 1024;
 
     explicit UdpConnection(const QString &instanceName, QObject *parent = nullptr);
+    ~UdpConnection() override;
 
     // Receive buffer size the system granted at the last bind; 0 before.
     int grantedReceiveBuffer() const { return m_grantedReceiveBuffer; }
@@ -62,20 +68,23 @@ private:
     // Reads what is pending, a bounded number of datagrams per turn.
     void readPending();
     // Shows, filters, checks and decodes one datagram.
-    void acceptDatagram(const char *data, qint64 length, const sockaddr *sender);
-    void acceptDatagram(const char *data, qint64 length, const QHostAddress &sender);
+    void acceptDatagram(const char *data, qint64 length, const sockaddr *senderAddress);
+    // Opens and binds the socket; an empty text when it is bound, else why not.
+    QString bindSocket(const QHostAddress &listenAddress, quint16 port);
     void reportUndecodableSignals();
     void reportDrop(const QString &key, const QString &message);
     void countSystemDrops();
     void unbind();
     void refuse(const QString &message);
 
-    QUdpSocket *m_socket = nullptr;
+    int m_socket = -1;
+    QSocketNotifier *m_readNotifier = nullptr;
+    // False once cleanup has run: nothing is bound any more.
+    bool m_usable = true;
     UdpSchemaDataParser *m_decoder = nullptr;
     QString m_instanceName;
     QHostAddress m_senderFilter;
     DiagnosticLimiter m_diagnosticLimiter;
-    QByteArray m_readBuffer;
     // One slot of the largest datagram per datagram of a batch read.
     QByteArray m_batchBuffer;
     int m_grantedReceiveBuffer = 0;

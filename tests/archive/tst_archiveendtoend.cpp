@@ -2,6 +2,7 @@
 #include "core/metatypes.h"
 #include "log/archivebuilder.h"
 #include "log/recordingpaths.h"
+#include "log/tdmxreader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -70,18 +71,12 @@ void TestArchiveEndToEnd::simulatedRunEndsInVerifiedParquet()
         signalNames << signal.name();
     QVERIFY(!signalNames.isEmpty());
 
-    // Count what the manager hands to the log thread while the run is open.
-    quint64 samples = 0;
-    qint64 first = 0;
-    qint64 last = 0;
+    // Let the run last until the GUI side has seen 100 samples.
+    quint64 shown = 0;
     bool counting = false;
     connect(manager.get(), &Com::ComManager::batchReceived, this, [&](const QString &name, const DataBatch &batch) {
-        if (!counting || name != instance || batch.samples.isEmpty())
-            return;
-        if (samples == 0)
-            first = batch.samples.constFirst().timestamp;
-        last = batch.samples.constLast().timestamp;
-        samples += batch.samples.size();
+        if (counting && name == instance)
+            shown += batch.samples.size();
     });
 
     LoggingConfig config;
@@ -92,7 +87,7 @@ void TestArchiveEndToEnd::simulatedRunEndsInVerifiedParquet()
     config.deviceId = "host";
     manager->setLogConfig(config);
     counting = true;
-    QTRY_VERIFY_WITH_TIMEOUT(samples >= 100, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown >= 100, 20000);
     counting = false;
     LoggingConfig off;
     manager->setLogConfig(off);
@@ -107,6 +102,22 @@ void TestArchiveEndToEnd::simulatedRunEndsInVerifiedParquet()
     QVERIFY(failures.isEmpty());
 
     const QString tdmx = QDir(Log::runDirectory(logRoot.path(), config.sessionId)).filePath("Sim_1-000.tdmx");
+    // The recording holds what the plug-in made between the two requests, whatever the GUI side saw.
+    quint64 samples = 0;
+    qint64 first = 0;
+    qint64 last = 0;
+    {
+        Log::TdmxReader reader;
+        reader.setBlockHandler([&](const Log::TdmxBlockView &view) {
+            for (quint32 row = 0; row < view.rows; ++row) {
+                if (samples++ == 0)
+                    first = view.rowTime(row);
+                last = view.rowTime(row);
+            }
+        });
+        QVERIFY2(reader.open(tdmx), qPrintable(reader.error()));
+    }
+    QVERIFY(samples > 0);
     QFile doneFile(ArchiveBuilder::doneSidecarPath(tdmx));
     QVERIFY(doneFile.open(QIODevice::ReadOnly));
     const QJsonObject done = QJsonDocument::fromJson(doneFile.readAll()).object();

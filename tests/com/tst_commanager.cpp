@@ -38,7 +38,7 @@ DataBatch batch(const QString &instanceName, QList<DataSample> samples, SignalVa
 }
 
 // Receives the manager's batches on another thread, as the recording coordinator does.
-class BatchSink : public QObject
+class LogThreadBatches : public QObject
 {
     Q_OBJECT
 public:
@@ -393,9 +393,9 @@ private slots:
         m_manager->initializeLogging();
         QCOMPARE(m_manager->logThread(), logThread);
 
-        BatchSink sink;
+        LogThreadBatches sink;
         sink.moveToThread(logThread);
-        connect(m_manager.get(), &ComManager::batchReceived, &sink, &BatchSink::onBatchReceived, Qt::QueuedConnection);
+        connect(m_manager.get(), &ComManager::batchReceived, &sink, &LogThreadBatches::onBatchReceived, Qt::QueuedConnection);
         for (qint64 t = 1; t <= 50; ++t)
             emit m_test->dataReceived(t % 2 ? "a" : "b", batch({}, {sample(t, {double(t)})}, {}));
         QTRY_COMPARE(sink.firstTimestamps.size(), 50);

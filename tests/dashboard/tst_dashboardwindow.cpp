@@ -288,7 +288,11 @@ void TestDashboardWindow::connectInterface(const QString &name)
     QVERIFY2(!type.isEmpty(), qPrintable(name));
     if (backend->loadInterfaceSignals(1, name).isEmpty())
         QVERIFY(backend->saveInterfaceSignals(1, name, backend->getDefaultSignals(type)).success());
-    backend->connect({{QStringLiteral("mode"), QStringLiteral("Realistic")}}, name, type, 1);
+    // A connect reaches the interface only after its secrets are looked up, a few turns later: one
+    // that is connected already (it stays so across a restart of the window) is left alone, so that
+    // no late connect follows a disconnect that comes before those turns.
+    if (backend->getComStateForInterface(name) != Enums::ComState::Connected)
+        backend->connect({{QStringLiteral("mode"), QStringLiteral("Realistic")}}, name, type, 1);
     QTRY_COMPARE_WITH_TIMEOUT(backend->getComStateForInterface(name), Enums::ComState::Connected, 10000);
 }
 

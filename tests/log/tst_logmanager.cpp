@@ -114,6 +114,8 @@ private slots:
     void recordingsLeftByAnEarlierProcessAreConverted();
     void writerThatCannotOpenIsReportedOnce();
     void removedInterfaceStartsANewFile();
+    void heldBatchesFollowTheSignalListThatComesAfterThem_data();
+    void heldBatchesFollowTheSignalListThatComesAfterThem();
     void twoArchiveRequestsInFlight();
     void quittingDuringLongConversionIsCleanAndResumes();
 
@@ -257,6 +259,43 @@ void TestLogManager::signalFilterLeavesOtherColumnsNaN()
             QVERIFY(qIsNaN(block.rowValues(r)[2]));
         }
     }
+}
+
+void TestLogManager::heldBatchesFollowTheSignalListThatComesAfterThem_data()
+{
+    QTest::addColumn<QStringList>("listBefore");
+    QTest::addRow("no list before") << QStringList();
+    QTest::addRow("another list before") << QStringList {"x", "y"};
+}
+
+// A device announced new columns: the batches after the announcement follow the list that the GUI
+// thread makes of it, which reaches the coordinator only later. They wait for it, then are recorded
+// under it, before the batches that follow.
+void TestLogManager::heldBatchesFollowTheSignalListThatComesAfterThem()
+{
+    QFETCH(QStringList, listBefore);
+    const QString runId = newRunId();
+    if (!listBefore.isEmpty())
+        addInterface("Port", listBefore);
+    send(config(runId));
+    onLogThread([this] { m_manager->holdInterface("Port"); });
+    sendBatch(batchOf("Port", 1'700'000'000'000'000, 10, 2));
+    addInterface("Port", {"b", "a"});
+    onLogThread([this] { m_manager->releaseInterface("Port"); });
+    sendBatch(batchOf("Port", 1'700'000'001'000'000, 5, 2));
+    send(config(QString(), false));
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->events.contains("archivingChanged:0"), ConversionGuardMs);
+
+    Log::TdmxReader reader;
+    QVERIFY(reader.open(QDir(Log::runDirectory(m_dir->path(), runId)).filePath("Port-000.tdmx")));
+    QCOMPARE(reader.columnNames(), (QStringList {"b", "a"}));
+    QList<double> firstColumn;
+    for (const Log::TdmxRecordRef &record : reader.records()) {
+        const Log::TdmxBlockView block = reader.blockView(record);
+        for (quint32 r = 0; r < block.rows; ++r)
+            firstColumn << block.rowValues(r)[0];
+    }
+    QCOMPARE(firstColumn, (QList<double> {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3, 4}));
 }
 
 void TestLogManager::newRunIdStopsTheOldRun()

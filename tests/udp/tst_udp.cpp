@@ -1,3 +1,4 @@
+#include "udpconnectionmanager.h"
 #include "udpschemadataparser.h"
 #include "tests/support/pluginfolder.h"
 #include "tests/support/pluginrecorder.h"
@@ -14,7 +15,16 @@
 #include <QtTest>
 #include <QUdpSocket>
 
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThread>
+
+#include <atomic>
 #include <climits>
+#include <utility>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <memory>
 
 using TestSignals::udpSignal;
@@ -45,6 +55,137 @@ quint16 freePort()
     probe.bind(QHostAddress::LocalHost, 0);
     return probe.localPort();
 }
+
+// A UdpConnectionManager on a thread of its own with one instance on 127.0.0.1, fed counters by a
+// sender here. It holds its thread (in the report of the datagram holdAt, or in a call queued between
+// turns) until told to go on, so that a test can send while it is held.
+class ManagerOnThread
+{
+public:
+    ManagerOnThread()
+        : manager(new UdpConnectionManager)
+    {
+        manager->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::finished, manager, &QObject::deleteLater);
+        thread.start();
+        QObject::connect(
+            manager, &UdpConnectionManager::dataProcessed, manager,
+            [this](const QString &, const DataBatch &batch) {
+                for (const DataSample &sample : batch.samples) {
+                    const auto value = quint32(sample.values.value(0));
+                    {
+                        QMutexLocker locker(&m_mutex);
+                        m_seen << value;
+                    }
+                    if (value == holdAt) {
+                        m_held.release();
+                        resume.acquire();
+                    }
+                }
+            },
+            Qt::DirectConnection);
+    }
+
+    // Whatever failed, the thread is let go and stopped before the fixture goes.
+    ~ManagerOnThread() { stop(); }
+
+    bool bind()
+    {
+        m_config.instanceName = Instance;
+        m_config.listenAddress = QStringLiteral("127.0.0.1");
+        m_config.port = freePort();
+        m_config.comSignals = {udpSignal("n", DataType::UInt32, 0)};
+        bool added = false;
+        bool bound = false;
+        QMetaObject::invokeMethod(manager, "addConnection", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, added),
+                                  Q_ARG(UdpConfigData, m_config));
+        QMetaObject::invokeMethod(manager, "connect", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, bound),
+                                  Q_ARG(UdpConfigData, m_config));
+        return added && bound;
+    }
+
+    // The descriptor of the instance's socket, found by its port; -1 when there is none.
+    int socketDescriptor() const
+    {
+        const QStringList descriptors = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
+        for (const QString &entry : descriptors) {
+            sockaddr_storage address{};
+            socklen_t length = sizeof address;
+            const int descriptor = entry.toInt();
+            if (::getsockname(descriptor, reinterpret_cast<sockaddr *>(&address), &length) == 0 && address.ss_family == AF_INET
+                && ntohs(reinterpret_cast<const sockaddr_in *>(&address)->sin_port) == m_config.port)
+                return descriptor;
+        }
+        return -1;
+    }
+
+    // Sends the next size counters; with hold, the thread holds in the report of the last of them.
+    quint32 sendBurst(int size, bool hold = true)
+    {
+        if (hold)
+            holdAt = m_next + quint32(size) - 1;
+        for (int i = 0; i < size; ++i, ++m_next) {
+            const quint32 value = qToLittleEndian(m_next);
+            m_sender.writeDatagram(reinterpret_cast<const char *>(&value), sizeof value, QHostAddress::LocalHost,
+                                   quint16(m_config.port));
+        }
+        return m_next - 1;
+    }
+
+    // A datagram sent was taken away before the manager read it.
+    void forgetOne() { m_taken << m_next - 1; }
+    qsizetype takenCount() const { return m_taken.size(); }
+
+    bool waitUntilHeld() { return m_held.tryAcquire(1, 5000); }
+
+    // Queues a hold to the thread: it says when it holds, and holds until the second is released.
+    std::pair<std::shared_ptr<QSemaphore>, std::shared_ptr<QSemaphore>> holdBetweenTurns()
+    {
+        auto held = std::make_shared<QSemaphore>();
+        auto goOn = std::make_shared<QSemaphore>();
+        QMetaObject::invokeMethod(
+            manager, [held, goOn] { held->release(); goOn->tryAcquire(1, 10000); }, Qt::QueuedConnection);
+        return {held, goOn};
+    }
+
+    QList<quint32> sentSoFar() const
+    {
+        QList<quint32> sent;
+        for (quint32 n = 1; n < m_next; ++n) {
+            if (!m_taken.contains(n))
+                sent << n;
+        }
+        return sent;
+    }
+
+    // Stops the thread; what the manager read, in order.
+    QList<quint32> stop()
+    {
+        if (thread.isRunning()) {
+            holdAt = 0;
+            resume.release(1 << 20);
+            QMetaObject::invokeMethod(manager, "disconnectAll", Qt::BlockingQueuedConnection);
+            thread.quit();
+            thread.wait();
+        }
+        QMutexLocker locker(&m_mutex);
+        return m_seen;
+    }
+
+    QThread thread;
+    UdpConnectionManager *manager;
+    std::atomic<quint32> holdAt = 0;
+    QSemaphore resume;
+
+private:
+    UdpConfigData m_config;
+    QUdpSocket m_sender;
+    quint32 m_next = 1;
+    QList<quint32> m_taken;
+    QSemaphore m_held;
+    QMutex m_mutex;
+    QList<quint32> m_seen;
+};
 
 } // namespace
 
@@ -266,6 +407,36 @@ private slots:
         QCOMPARE(m_plugin->allSignals().size(), 2);
     }
 
+    // The socket listens where it is told: one address of either family, or every address of both.
+    void listensOn_data()
+    {
+        QTest::addColumn<QString>("listenAddress");
+        QTest::addColumn<QString>("sentTo");
+        QTest::addRow("IPv4 loopback") << "127.0.0.1" << "127.0.0.1";
+        QTest::addRow("IPv6 loopback") << "::1" << "::1";
+        QTest::addRow("all interfaces, sent over IPv4") << "All interfaces" << "127.0.0.1";
+        QTest::addRow("all interfaces, sent over IPv6") << "All interfaces" << "::1";
+    }
+
+    void listensOn()
+    {
+        QFETCH(QString, listenAddress);
+        QFETCH(QString, sentTo);
+        const QHostAddress target(sentTo);
+        QUdpSocket sender;
+        if (!sender.bind(target.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress::LocalHostIPv6
+                                                                            : QHostAddress::LocalHost,
+                         0))
+            QSKIP("no such loopback address here");
+        const quint16 port = freePort();
+        QVERIFY(m_plugin->createInstance(Instance));
+        m_plugin->setSignalList(Instance, {udpSignal("u", DataType::UInt8, 0)});
+        m_plugin->connect(Instance, {{"port", port}, {"listenAddress", listenAddress}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+        sender.writeDatagram(QByteArray(1, char(7)), target, port);
+        QTRY_COMPARE(m_samples, QList<QList<double>>{{7.0}});
+    }
+
     void senderFilter_data()
     {
         QTest::addColumn<QString>("filter");
@@ -480,6 +651,67 @@ private slots:
         QCOMPARE(recorded, expected);
         if (disconnect)
             QTRY_COMPARE(manager->comState(feed), Enums::ComState::DisConnected);
+    }
+
+    // Datagrams that arrive while the manager thread is still busy at the end of a read turn (here: held
+    // while it hands on the last datagram it read) must be read in a later turn, whatever the size of
+    // what came before and what comes meanwhile: round after round, the next burst must arrive. The
+    // same when the thread is held between turns.
+    void readsWhatArrivesAtTheEndOfATurn()
+    {
+        ManagerOnThread fixture;
+        QVERIFY(fixture.bind());
+        const int sizes[] = {1, 2, 31, 32, 33, 100, 255, 256, 257, 258, 1000, 3};
+        constexpr int Rounds = 200;
+        fixture.sendBurst(1);
+        for (int round = 0; round < Rounds; ++round) {
+            QVERIFY2(fixture.waitUntilHeld(),
+                     qPrintable(QStringLiteral("round %1: datagrams up to %2 never read").arg(round).arg(fixture.holdAt)));
+            fixture.sendBurst(sizes[round % std::size(sizes)]);
+            fixture.resume.release();
+        }
+        QVERIFY2(fixture.waitUntilHeld(), "the last burst was never read");
+        fixture.resume.release();
+        for (int round = 0; round < Rounds; ++round) {
+            auto between = fixture.holdBetweenTurns();
+            QVERIFY(between.first->tryAcquire(1, 5000));
+            fixture.sendBurst(sizes[round % std::size(sizes)]);
+            between.second->release();
+            QVERIFY2(fixture.waitUntilHeld(), qPrintable(QStringLiteral("between turns, round %1: never read").arg(round)));
+            fixture.resume.release();
+        }
+        QCOMPARE(fixture.stop(), fixture.sentSoFar());
+    }
+
+    // A turn in which the socket was reported readable but holds nothing any more (the datagram was
+    // taken elsewhere, or dropped by the system as damaged after it was announced) must not leave
+    // the socket unread: the next datagram is read.
+    void readsOnAfterAnEmptyTurn()
+    {
+        ManagerOnThread fixture;
+        QVERIFY(fixture.bind());
+        const int descriptor = fixture.socketDescriptor();
+        QVERIFY(descriptor >= 0);
+        for (int round = 0; round < 50; ++round) {
+            // Held with the datagram announced and a second hold queued behind: the turn that runs the
+            // second hold has seen the socket readable, and it is emptied before the turn reads it.
+            auto first = fixture.holdBetweenTurns();
+            QVERIFY(first.first->tryAcquire(1, 5000));
+            fixture.sendBurst(1, false);
+            auto second = fixture.holdBetweenTurns();
+            first.second->release();
+            QVERIFY(second.first->tryAcquire(1, 5000));
+            char stolen[64];
+            while (::recv(descriptor, stolen, sizeof stolen, MSG_DONTWAIT) > 0)
+                fixture.forgetOne();
+            second.second->release();
+            const quint32 marker = fixture.sendBurst(1);
+            QVERIFY2(fixture.waitUntilHeld(),
+                     qPrintable(QStringLiteral("round %1: datagram %2 after an empty turn never read").arg(round).arg(marker)));
+            fixture.resume.release();
+        }
+        QVERIFY2(fixture.takenCount() > 0, "no turn was empty");
+        QCOMPARE(fixture.stop(), fixture.sentSoFar());
     }
 
 private:
