@@ -45,7 +45,8 @@ bool dropPermissionOverride()
 }
 
 // One start: initialise twice and print what happened as JSON on stdout. With "--create-session"
-// a session is then created, after the database file was removed with "--remove-database".
+// a session is then created, with "--save-signals" a signal list of "Demo" saved, after the database
+// file was removed with "--remove-database".
 int runStart(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -74,6 +75,8 @@ int runStart(int argc, char *argv[])
         QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/tandemix_db.sqlite"));
     if (options.contains(QStringLiteral("--create-session")))
         backend->createSession(QStringLiteral("Probe"));
+    if (options.contains(QStringLiteral("--save-signals")))
+        backend->saveInterfaceSignals(1, QStringLiteral("Demo"), {QVariantMap{{QStringLiteral("name"), QStringLiteral("Speed")}}});
 
     QJsonArray sessions;
     const QVariantList items = Mediator::instance()
@@ -270,34 +273,54 @@ void TestBackendStartup::databaseOfANewerVersionIsNotWritten()
 void TestBackendStartup::unwritableDatabaseIsExplained_data()
 {
     QTest::addColumn<QStringList>("options");
-    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("readOnly");
     QTest::addColumn<QString>("reason");
-    QTest::addRow("read-only file") << QStringList{"--create-session"} << true << QStringLiteral("The database file %1 is read-only.");
-    QTest::addRow("removed while running") << QStringList{"--remove-database", "--create-session"} << false
-                                           << QStringLiteral("The database file %1 was removed while Tandemix was running.");
+    // In the reasons %1 stands for the database file, %2 for its folder.
+    const QString readOnlyFile = QStringLiteral("The database file %1 is read-only.");
+    const QString readOnlyFolder = QStringLiteral("The folder %2 holding the database %1 is read-only.");
+    const QString removed = QStringLiteral("The database file %1 was removed while Tandemix was running.");
+    const QStringList create{QStringLiteral("--create-session")};
+    const QStringList saveSignals{QStringLiteral("--save-signals")};
+    QTest::addRow("read-only file, session created") << create << QStringLiteral("file") << readOnlyFile;
+    QTest::addRow("read-only folder, session created") << create << QStringLiteral("folder") << readOnlyFolder;
+    QTest::addRow("removed, session created") << QStringList{"--remove-database", "--create-session"} << QString()
+                                              << removed;
+    QTest::addRow("read-only file, signal list saved") << saveSignals << QStringLiteral("file") << readOnlyFile;
+    QTest::addRow("read-only folder, signal list saved") << saveSignals << QStringLiteral("folder") << readOnlyFolder;
+    QTest::addRow("removed, signal list saved") << QStringList{"--remove-database", "--save-signals"} << QString()
+                                                << removed;
 }
 
 // The start says why nothing can be kept, and so does each change that the database refuses.
 void TestBackendStartup::unwritableDatabaseIsExplained()
 {
     QFETCH(QStringList, options);
-    QFETCH(bool, readOnly);
+    QFETCH(QString, readOnly);
     QFETCH(QString, reason);
     QVERIFY(!start().isEmpty());
-    if (readOnly)
+    const QString folder = QFileInfo(databasePath()).absolutePath();
+    const auto restore = qScopeGuard([&folder] {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    if (readOnly == QLatin1String("file"))
         QVERIFY(QFile::setPermissions(databasePath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    if (readOnly == QLatin1String("folder"))
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     const QByteArray before = databaseBytes();
+    const QString why = reason.arg(databasePath(), folder);
 
     const QJsonObject report = start(options);
     QCOMPARE(report.value("events").toArray(), QJsonArray{"completed"});
     QJsonArray expected;
-    if (readOnly)
+    if (!readOnly.isEmpty())
         expected.append(QJsonArray{"Database", "The database cannot be written",
-                                   reason.arg(databasePath()) + QStringLiteral("\n\nNothing you change is kept until "
-                                                                               "this is fixed.")});
-    expected.append(QJsonArray{"Session", "Failed to create session", reason.arg(databasePath())});
+                                   why + QStringLiteral("\n\nNothing you change is kept until this is fixed.")});
+    if (options.contains(QStringLiteral("--create-session")))
+        expected.append(QJsonArray{"Session", "Failed to create session", why});
+    else
+        expected.append(QJsonArray{"Demo", QStringLiteral("The signal list of Demo was not saved. ") + why, ""});
     QCOMPARE(report.value("notices").toArray(), expected);
-    if (readOnly)
+    if (!readOnly.isEmpty())
         QCOMPARE(databaseBytes(), before);
 }
 
