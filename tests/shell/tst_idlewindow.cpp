@@ -61,7 +61,9 @@ QStringList runningAnimations(QQuickWindow *window)
     QStringList running;
     QSet<QObject *> done;
     const auto check = [&running](QObject *object) {
-        if (inheritsClass(object, "QQuickAbstractAnimation") && object->property("running").toBool())
+        // A QML timer runs on the animation driver as well.
+        if ((inheritsClass(object, "QQuickAbstractAnimation") || inheritsClass(object, "QQmlTimer"))
+            && object->property("running").toBool())
             running << describe(object);
         auto *item = qobject_cast<QQuickItem *>(object);
         if (item && item->isVisible() && inheritsClass(object, "QQuickBusyIndicator")
