@@ -92,7 +92,9 @@ TestCase {
         tryCompare(list, "count", 1, 10000)
         verify(!main.store.archiveModel.readFailed)
         compare(main.store._archive[0].runs[0].runId, run)
-        compare(findChild(list, "emptyTitle").text, "No recordings yet")
+        // The page shown meanwhile selects the run as it would have on opening.
+        compare(main.store.selectedRunId, run)
+        compare(main.store.selectedRun.name, "held run")
         const heldMs = LoggingFixture.stopHoldMeter()
         verify(heldMs < 500, "the window was held for " + heldMs + " ms")
     }
