@@ -338,6 +338,9 @@ private:
     bool m_archiving = false;
     QList<QPair<QString, QString>> m_pendingArchiveFailures;
     bool m_initialized = false;
+    bool m_databaseOpened = false;
+    // The start met a database that another program holds and goes on once it answers.
+    bool m_waitingForDatabase = false;
     QString m_lastInitError;
     // Run-state changes not yet stored, oldest first, and the timer that retries them.
     QList<RunStateChange> m_pendingRunStates;

@@ -46,7 +46,8 @@ bool dropPermissionOverride()
 
 // One start: initialise twice and print what happened as JSON on stdout. With "--create-session"
 // a session is then created, with "--save-signals" a signal list of "Demo" saved, after the database
-// file was removed with "--remove-database".
+// file was removed with "--remove-database". With "--wait-for-start" a start that waits for the
+// database is followed to its end.
 int runStart(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -71,6 +72,8 @@ int runStart(int argc, char *argv[])
                      [&](const QString &message) { events.append(QStringLiteral("failed: ") + message); });
     backend->tryInitialize();
     backend->tryInitialize();
+    if (options.contains(QStringLiteral("--wait-for-start")))
+        QTest::qWaitFor([&] { return events.size() > 0; }, 120000);
     if (options.contains(QStringLiteral("--remove-database")))
         QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/tandemix_db.sqlite"));
     if (options.contains(QStringLiteral("--create-session")))
@@ -123,9 +126,11 @@ private slots:
     void databaseOfANewerVersionIsNotWritten();
     void unwritableDatabaseIsExplained_data();
     void unwritableDatabaseIsExplained();
+    void startWaitsForADatabaseThatAnotherProgramHolds();
 
 private:
     QJsonObject start(const QStringList &options = {});
+    void startChild(QProcess &child, const QStringList &options);
     QByteArray databaseBytes() const;
     QString databasePath() const;
 
@@ -149,14 +154,19 @@ QByteArray TestBackendStartup::databaseBytes() const
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QJsonObject TestBackendStartup::start(const QStringList &options)
+void TestBackendStartup::startChild(QProcess &child, const QStringList &options)
 {
-    QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome->path());
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--start")} + options);
+}
+
+QJsonObject TestBackendStartup::start(const QStringList &options)
+{
+    QProcess child;
+    startChild(child, options);
     if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
         qWarning() << "start failed:" << child.readAllStandardError();
         return {};
@@ -322,6 +332,46 @@ void TestBackendStartup::unwritableDatabaseIsExplained()
     QCOMPARE(report.value("notices").toArray(), expected);
     if (!readOnly.isEmpty())
         QCOMPARE(databaseBytes(), before);
+}
+
+// Another program holds the database in an exclusive transaction while Tandemix starts: the start
+// neither fails nor holds the window; it says why it waits and goes on once the database answers.
+void TestBackendStartup::startWaitsForADatabaseThatAnotherProgramHolds()
+{
+    QVERIFY(!start().isEmpty());
+    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+    const auto removeHolder = qScopeGuard([&holder] {
+        holder.close();
+        holder = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    });
+    holder.setDatabaseName(databasePath());
+    QVERIFY(holder.open());
+    QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+    QProcess child;
+    startChild(child, {QStringLiteral("--wait-for-start")});
+    QByteArray errors;
+    QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         errors += child.readAllStandardError();
+                         return errors.contains("the start goes on once it answers")
+                                 || child.state() == QProcess::NotRunning;
+                     },
+                     60000),
+             errors.constData());
+    QVERIFY2(child.state() == QProcess::Running, errors.constData());
+    QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
+
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitCode(), 0);
+    const QJsonObject report = QJsonDocument::fromJson(child.readAllStandardOutput()).object();
+    QCOMPARE(report.value("events").toArray(), QJsonArray{"completed"});
+    QCOMPARE(report.value("notices").toArray(),
+             (QJsonArray{QJsonArray{"Database", "The database is in use by another program",
+                                    databasePath() + QStringLiteral(" is locked by another program. Tandemix starts "
+                                                                    "as soon as it can read it.")}}));
+    QCOMPARE(report.value("sessions").toArray().size(), 1);
 }
 
 int main(int argc, char *argv[])
