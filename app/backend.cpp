@@ -4,6 +4,7 @@
 #include "com/comsecrets.h"
 #include "com/secretstore.h"
 #include "core/mediator.h"
+#include "storage/databaselockwatch.h"
 #include "storage/sqlitedataaccess.h"
 
 #include <QDebug>
@@ -70,17 +71,38 @@ void Backend::tryInitialize()
 
 void Backend::initialize()
 {
-    if (m_initialized)
+    if (m_initialized || m_waitingForDatabase)
         return;
 
-    const Enums::DbInitResult opened = m_dataAccess->initDatabase();
-    if (opened == Enums::DbInitResult::Failed) {
-        reportInitFailure(tr("The database could not be opened or created."));
-        return;
+    if (!m_databaseOpened) {
+        const Enums::DbInitResult opened = m_dataAccess->initDatabase();
+        if (opened == Enums::DbInitResult::Failed) {
+            reportInitFailure(tr("The database could not be opened or created."));
+            return;
+        }
+        m_databaseOpened = true;
     }
     // A later version's file is refused before anything is written to it.
     const bool newerLayout = m_dataAccess->storedSchemaVersion() > SqliteDataAccess::schemaVersion();
     if (!m_dataAccess->createTables()) {
+        // Another program holds the database: the start goes on once it answers, rather than
+        // failing or holding the window while it waits.
+        if (!newerLayout && DatabaseLockWatch::instance()->isBlocked()) {
+            m_waitingForDatabase = true;
+            qWarning().noquote() << "Backend::initialize - the database" << SqliteDataAccess::databasePath()
+                                 << "is locked by another program; the start goes on once it answers.";
+            notify(DatabaseSource, tr("The database is in use by another program"), Enums::NotificationSeverity::Warning,
+                   tr("%1 is locked by another program. Tandemix starts as soon as it can read it.")
+                           .arg(SqliteDataAccess::databasePath()));
+            QObject::connect(
+                    DatabaseLockWatch::instance(), &DatabaseLockWatch::answersAgain, this,
+                    [this] {
+                        m_waitingForDatabase = false;
+                        initialize();
+                    },
+                    Qt::SingleShotConnection);
+            return;
+        }
         if (newerLayout)
             reportInitFailure(tr("The database was written by a newer version of Tandemix."));
         else

@@ -189,6 +189,9 @@ public:
 
     /// The recordings grouped by session: {"sessionId", "sessionName", "isOrphan", "runs"}.
     Q_INVOKABLE QVariantList loggingArchive();
+    /// The same with whether the database could be read: {"read", "groups"}. A list that could not
+    /// be read is no empty list; read again on databaseAnswersAgain.
+    Q_INVOKABLE QVariantMap readLoggingArchive();
     /// The run's record as a map; empty when the run has no record.
     Q_INVOKABLE QVariantMap loggingSession(const QString &runId);
     /// The run's events {"eventTime", "eventType", "details"} in time order.
@@ -205,8 +208,9 @@ public:
     /// Shows an existing folder in the desktop's file manager; anything else is refused.
     Q_INVOKABLE void openFolder(const QString &path);
 
-    /// Makes one last attempt, waiting the database's normal time, to store the run states that are
-    /// still waiting for the database; called once at exit. False when some are still not stored.
+    /// Makes one last attempt, waiting up to 5 s for a database that another program holds, to store
+    /// the run states that are still waiting for the database; called once at exit. False when some
+    /// are still not stored.
     bool storePendingRunStates();
     /// How many run-state changes wait for the database.
     int pendingRunStateCount() const { return int(m_pendingRunStates.size()); }
@@ -239,6 +243,9 @@ signals:
     void logFreeBytesChanged();
     void runStartTimeChanged();
     void archivingChanged();
+    /// The database answers again after a statement gave up on a lock that another program held:
+    /// views that show stored data read again.
+    void databaseAnswersAgain();
     void allInterfacesDisconnected();
     /// A notice to show as a toast: source and message joined by ": ".
     void notificationRequested(const QString &message, Enums::NotificationSeverity severity);
@@ -331,6 +338,9 @@ private:
     bool m_archiving = false;
     QList<QPair<QString, QString>> m_pendingArchiveFailures;
     bool m_initialized = false;
+    bool m_databaseOpened = false;
+    // The start met a database that another program holds and goes on once it answers.
+    bool m_waitingForDatabase = false;
     QString m_lastInitError;
     // Run-state changes not yet stored, oldest first, and the timer that retries them.
     QList<RunStateChange> m_pendingRunStates;

@@ -5,6 +5,7 @@
 #include "app/sessiondetailsmanager.h"
 #include "com/commanager.h"
 #include "core/loggingsession.h"
+#include "storage/databaselockwatch.h"
 #include "storage/sqlitedataaccess.h"
 
 #include <QDebug>
@@ -24,7 +25,6 @@ constexpr qint64 AlmostFullBytes = 524288000; // 500 MiB
 constexpr qint64 LowBytes = 2147483648; // 2 GiB
 constexpr int DiskSpaceIntervalMs = 30000;
 constexpr int RunStateRetryIntervalMs = 2000;
-constexpr int RunStateRetryWaitMs = 200;
 
 qint64 freeBytesOfVolume(const QString &folder)
 {
@@ -43,11 +43,16 @@ void Backend::connectRecordingReports()
     using Com::ComManager;
     m_diskSpaceTimer = new QTimer(this);
     m_diskSpaceTimer->setInterval(DiskSpaceIntervalMs);
-    // A retry waits only briefly for the database, so that a long-held lock does not freeze the window.
+    // Writes wait only a short slice for the database, so that a long-held lock does not freeze the
+    // window; they are tried again now and then, and at once when the database answers again.
     m_runStateRetryTimer = new QTimer(this);
     m_runStateRetryTimer->setInterval(RunStateRetryIntervalMs);
-    QObject::connect(m_runStateRetryTimer, &QTimer::timeout, this,
-                     [this] { writePendingRunStates(RunStateRetryWaitMs); });
+    QObject::connect(m_runStateRetryTimer, &QTimer::timeout, this, [this] { writePendingRunStates(-1); });
+    QObject::connect(DatabaseLockWatch::instance(), &DatabaseLockWatch::answersAgain, this, [this] {
+        if (!m_pendingRunStates.isEmpty())
+            writePendingRunStates(-1);
+        emit databaseAnswersAgain();
+    });
 
     QObject::connect(m_comManager, &ComManager::fileLogStatsChanged, this, &Backend::onFileLogStatsReported);
     QObject::connect(m_comManager, &ComManager::recordingFailed, this, &Backend::onRecordingFailed);

@@ -22,6 +22,8 @@
 namespace {
 
 const QString RecordingSource = QStringLiteral("Recording");
+// The last attempt at exit may hold the window: it is closing.
+constexpr int ExitWaitMs = 5000;
 
 // The JSON object of a sidecar; empty when the file is missing, unreadable or holds no object.
 QJsonObject readSidecar(const QString &path)
@@ -108,7 +110,7 @@ bool Backend::writePendingRunStates(int waitMs)
 
 bool Backend::storePendingRunStates()
 {
-    return writePendingRunStates(-1);
+    return writePendingRunStates(ExitWaitMs);
 }
 
 // Recordings that a quit, a crash, a kill or a failed conversion left without archive are converted
@@ -239,6 +241,13 @@ QString Backend::existingRunDirectory(const QString &runId)
 QVariantList Backend::loggingArchive()
 {
     return m_dataAccess->getLoggingArchive();
+}
+
+QVariantMap Backend::readLoggingArchive()
+{
+    bool read = false;
+    const QVariantList groups = m_dataAccess->getLoggingArchive(&read);
+    return {{QStringLiteral("read"), read}, {QStringLiteral("groups"), groups}};
 }
 
 QVariantMap Backend::loggingSession(const QString &runId)

@@ -6,9 +6,12 @@
 #include "com/secretstore.h"
 #include "core/mediator.h"
 #include "core/sessiondetailsdto.h"
+#include "storage/databaselockwatch.h"
 
 #include <QDebug>
 #include <QJsonValue>
+
+#include <utility>
 
 SessionDetailsManager *SessionDetailsManager::instance()
 {
@@ -21,6 +24,23 @@ SessionDetailsManager::SessionDetailsManager(QObject *parent)
     , m_currentSession(new SessionDetails(this))
     , m_mediator(&Mediator::instance())
 {
+}
+
+void SessionDetailsManager::loadOnceTheDatabaseAnswers(int sessionId)
+{
+    // Only the session asked for last is loaded.
+    const bool waiting = m_sessionToLoad > 0;
+    m_sessionToLoad = sessionId;
+    if (waiting)
+        return;
+    QObject::connect(
+            DatabaseLockWatch::instance(), &DatabaseLockWatch::answersAgain, this,
+            [this] {
+                const int sessionId = std::exchange(m_sessionToLoad, -1);
+                if (sessionId > 0)
+                    loadSession(sessionId);
+            },
+            Qt::SingleShotConnection);
 }
 
 void SessionDetailsManager::setComInstanceNames(const QStringList &names)
@@ -49,11 +69,21 @@ bool SessionDetailsManager::loadSession(int sessionId)
             ? reply.value<SessionDetailsDto>()
             : SessionDetailsDto();
     if (details.id() < 1) {
+        // A session that could not be read while another program held the database is not gone:
+        // it is loaded once the database answers.
+        if (DatabaseLockWatch::instance()->isBlocked()) {
+            qWarning() << "SessionDetailsManager::loadSession - the database is locked; loading session id"
+                       << sessionId << "once it answers";
+            loadOnceTheDatabaseAnswers(sessionId);
+            emit sessionLoadUnavailable(sessionId);
+            return false;
+        }
         qWarning() << "SessionDetailsManager::loadSession - failed to load session id " << sessionId;
         emit sessionNotFound(sessionId);
         return false;
     }
 
+    m_sessionToLoad = -1;
     m_currentSession->deleteLater();
     m_currentSession = new SessionDetails(details, this);
 

@@ -59,14 +59,18 @@ signals:
     void comInstanceNamesChanged();
     /// The session does not exist.
     void sessionNotFound(int sessionId);
-    /// No answer could be had yet (Backend not ready).
+    /// No answer could be had yet (Backend not ready, or the database locked by another program; the
+    /// session is then loaded once the database answers).
     void sessionLoadUnavailable(int sessionId);
 
 private:
+    void loadOnceTheDatabaseAnswers(int sessionId);
     int interfaceIndex(const QString &instanceName) const;
     QStringList passwordFieldIds(const QString &pluginType) const;
 
     SessionDetails *m_currentSession = nullptr;
     Mediator *m_mediator = nullptr;
     QStringList m_comInstanceNames;
+    // The session to load once the database answers again; -1 when none waits.
+    int m_sessionToLoad = -1;
 };

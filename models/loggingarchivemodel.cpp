@@ -33,4 +33,18 @@ void LoggingArchiveModel::setArchive(const QVariantList &groups)
     beginResetModel();
     m_groups = groups;
     endResetModel();
+    setReadFailed(false);
+}
+
+void LoggingArchiveModel::markReadFailed()
+{
+    setReadFailed(true);
+}
+
+void LoggingArchiveModel::setReadFailed(bool failed)
+{
+    if (failed == m_readFailed)
+        return;
+    m_readFailed = failed;
+    emit readFailedChanged();
 }

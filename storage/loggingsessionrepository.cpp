@@ -372,8 +372,10 @@ QVariantList LoggingSessionRepository::getLoggingSessionEvents(const QString &ru
     return events;
 }
 
-QVariantList LoggingSessionRepository::getLoggingArchive()
+QVariantList LoggingSessionRepository::getLoggingArchive(bool *read)
 {
+    if (read)
+        *read = false;
     QSqlQuery query(QSqlDatabase::database());
     if (!query.exec(QStringLiteral(
             "SELECT ls.session_id, ls.parent_session_id, ls.name, ls.start_time, ls.end_time, ls.status, "
@@ -383,6 +385,8 @@ QVariantList LoggingSessionRepository::getLoggingArchive()
                    << query.lastError().text();
         return QVariantList();
     }
+    if (read)
+        *read = true;
 
     constexpr int orphanKey = -1;
     QHash<int, QVariantMap> groups;

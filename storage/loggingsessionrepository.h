@@ -45,8 +45,8 @@ public:
     QVariantList getLoggingSessionEvents(const QString &runId);
     // Every run grouped by the session it belongs to: maps with "sessionId", "sessionName",
     // "isOrphan" and "runs". Groups come in the order of their newest run; runs whose session no
-    // longer exists form the last group, "Archived".
-    QVariantList getLoggingArchive();
+    // longer exists form the last group, "Archived". read, when given, tells whether the query ran.
+    QVariantList getLoggingArchive(bool *read = nullptr);
 
     // Stored text of an Enums::LoggingSessionStatus value; "Active" for values outside the enumeration.
     static QString statusToString(int status);

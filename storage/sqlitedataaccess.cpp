@@ -176,13 +176,13 @@ bool SqliteDataAccess::updateLoggingSession(const LoggingSession &run)
 
 bool SqliteDataAccess::recordRunState(const RunStateChange &change, int waitMs, QString *reason)
 {
-    const bool waitDiffers = waitMs >= 0 && waitMs != SqliteDataAccessImpl::busyTimeoutMs;
+    const bool waitDiffers = waitMs >= 0;
     if (waitDiffers)
         SqliteDataAccessImpl::setBusyTimeout(waitMs);
     QSqlError error;
     const bool stored = LoggingSessionRepository().recordRunState(change, &error);
     if (waitDiffers)
-        SqliteDataAccessImpl::setBusyTimeout(SqliteDataAccessImpl::busyTimeoutMs);
+        SqliteDataAccessImpl::setBusyTimeout(-1);
     if (!stored && reason)
         *reason = SqliteDataAccessImpl::describeFailure(error, QSqlDatabase::database().databaseName());
     return stored;
@@ -223,9 +223,9 @@ QVariantList SqliteDataAccess::getLoggingSessionEvents(const QString &runId)
     return LoggingSessionRepository().getLoggingSessionEvents(runId);
 }
 
-QVariantList SqliteDataAccess::getLoggingArchive()
+QVariantList SqliteDataAccess::getLoggingArchive(bool *read)
 {
-    return LoggingSessionRepository().getLoggingArchive();
+    return LoggingSessionRepository().getLoggingArchive(read);
 }
 
 bool SqliteDataAccess::inTransaction(const std::function<bool()> &work)

@@ -114,7 +114,7 @@ public:
     bool updateLoggingSession(const LoggingSession &run);
     // Stores a run's new status and end time with the event that says why, all or nothing, waiting
     // at most waitMs for a database that another program holds (a negative waitMs: the connection's
-    // usual wait of 5 s). On failure, reason (when given) says why in the user's terms.
+    // usual short slice, which is not waited at all while the database is known to be held). On failure, reason (when given) says why in the user's terms.
     bool recordRunState(const RunStateChange &change, int waitMs, QString *reason = nullptr);
     // The run, or a default record (empty run id) when it is unknown.
     LoggingSession getLoggingSession(const QString &runId);
@@ -130,8 +130,9 @@ public:
     bool addLoggingSessionEvent(const QString &runId, const QString &eventType, const QString &details);
     // The run's events, oldest first.
     QVariantList getLoggingSessionEvents(const QString &runId);
-    // Every run grouped by its session; runs without a session last, as "Archived".
-    QVariantList getLoggingArchive();
+    // Every run grouped by its session; runs without a session last, as "Archived". read, when
+    // given, tells whether the database could be read (an empty list may be a failed read).
+    QVariantList getLoggingArchive(bool *read = nullptr);
 
     // Runs work in one transaction: committed when it returns true, rolled back when it returns false
     // or the commit fails. Returns whether the work's changes were committed. The work must not open

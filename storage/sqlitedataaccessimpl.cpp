@@ -1,5 +1,6 @@
 #include "storage/sqlitedataaccessimpl.h"
 
+#include "storage/databaselockwatch.h"
 #include "storage/databaseschema.h"
 
 #include <QDebug>
@@ -12,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 QString SqliteDataAccessImpl::databasePath()
 {
@@ -27,12 +29,12 @@ Enums::DbInitResult SqliteDataAccessImpl::initDatabase()
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
     if (!db.open()) {
         m_setUpError = db.lastError().text();
         qWarning() << "Error: Failed to connect to database:" << m_setUpError;
         return Enums::DbInitResult::Failed;
     }
+    DatabaseLockWatch::instance()->attach(db);
 
     QSqlQuery pragma(db);
     if (!pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"))) {
@@ -52,7 +54,8 @@ bool SqliteDataAccessImpl::createTables()
     if (DatabaseSchema::storedVersion(db) > DatabaseSchema::currentVersion) {
         db.close();
         db.setConnectOptions(db.connectOptions() + QStringLiteral(";QSQLITE_OPEN_READONLY"));
-        db.open();
+        if (db.open())
+            DatabaseLockWatch::instance()->attach(db);
     }
     return false;
 }
@@ -74,29 +77,42 @@ int SqliteDataAccessImpl::storedSchemaVersion()
 
 void SqliteDataAccessImpl::setBusyTimeout(int milliseconds)
 {
-    QSqlQuery query(QSqlDatabase::database());
-    if (!query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(milliseconds)))
-        qWarning() << "SqliteDataAccessImpl::setBusyTimeout - failed:" << query.lastError().text();
+    DatabaseLockWatch::instance()->setWaitMs(milliseconds);
 }
 
 QString SqliteDataAccessImpl::describeFailure(const QSqlError &error, const QString &path)
 {
     // SQLite keeps writing to a removed file it still holds open only as far as it notices: name the
     // removal first, whatever the statement reported.
-    if (!QFileInfo::exists(path))
+    const QFileInfo file(path);
+    if (!file.exists())
         return QStringLiteral("The database file %1 was removed while Tandemix was running.").arg(path);
-    // The driver reports SQLite's primary result code.
+    // The driver reports SQLite's result code, possibly extended; its low byte is the primary code.
     enum { Busy = 5, Locked = 6, ReadOnly = 8, Full = 13, CantOpen = 14 };
-    const int code = error.nativeErrorCode().toInt();
+    const int code = error.nativeErrorCode().toInt() & 0xff;
     const QString text = error.databaseText();
-    if (code == ReadOnly || text.contains(QLatin1String("readonly"), Qt::CaseInsensitive))
+    // A change needs a journal next to the file as well as the file: a folder that cannot be written
+    // refuses it even when the file could be. Both are tried rather than judged by their permission
+    // bits, which say nothing of what this process may do.
+    const QString folder = file.absolutePath();
+    const bool folderWritable =
+            QTemporaryFile(QDir(folder).filePath(QStringLiteral(".tandemix-write-check-XXXXXX"))).open();
+    if (code == ReadOnly || text.contains(QLatin1String("readonly"), Qt::CaseInsensitive)) {
+        if (!folderWritable)
+            return QStringLiteral("The folder %1 holding the database %2 is read-only.").arg(folder, path);
         return QStringLiteral("The database file %1 is read-only.").arg(path);
+    }
     if (code == Busy || code == Locked || text.contains(QLatin1String("locked"), Qt::CaseInsensitive))
         return QStringLiteral("The database %1 is locked by another program.").arg(path);
     if (code == Full || text.contains(QLatin1String("full"), Qt::CaseInsensitive))
         return QStringLiteral("The disk holding the database %1 is full.").arg(path);
-    if (code == CantOpen)
-        return QStringLiteral("The folder of the database %1 cannot be written.").arg(path);
+    if (code == CantOpen) {
+        if (!folderWritable)
+            return QStringLiteral("The folder %1 holding the database %2 is read-only.").arg(folder, path);
+        if (!QFile(path).open(QIODevice::ReadWrite))
+            return QStringLiteral("The database file %1 is read-only.").arg(path);
+        return QStringLiteral("The database %1 cannot be opened for writing.").arg(path);
+    }
     return QStringLiteral("The database %1 cannot be written: %2")
             .arg(path, text.isEmpty() ? error.text() : text);
 }
@@ -120,7 +136,7 @@ QString SqliteDataAccessImpl::writeProblem()
             failure = probe.lastError();
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
     }
-    setBusyTimeout(busyTimeoutMs);
+    setBusyTimeout(-1);
     if (failure.type() == QSqlError::NoError && QFileInfo::exists(path))
         return QString();
     return describeFailure(failure, path);

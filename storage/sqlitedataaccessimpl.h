@@ -24,12 +24,12 @@ class SqliteDataAccessImpl
 public:
     // Path of the database file in the application-data folder; creates the folder when missing.
     static QString databasePath();
-    // How long a statement waits for a database that another connection holds, by default.
-    static constexpr int busyTimeoutMs = 5000;
-    // Sets how long the statements of the default connection wait for a busy database.
+    // Sets how long the statements of the default connection wait for a busy database; a negative
+    // value restores the short slice of DatabaseLockWatch.
     static void setBusyTimeout(int milliseconds);
     // Why a statement on the database file at path failed, in the user's terms, naming the file:
-    // removed, read-only, locked by another program, disk full, or the database's own text.
+    // removed, read-only folder, read-only file, locked by another program, disk full, or the
+    // database's own text.
     static QString describeFailure(const QSqlError &error, const QString &path);
 
     // --- Set-up ---

@@ -130,6 +130,8 @@ QString quotedNames(const QStringList &names)
     return quoted.join(QStringLiteral(", "));
 }
 
+constexpr int SqliteConstraint = 19;
+
 const char kDeleteSignalList[] = "DELETE FROM com_interface_signals WHERE session_id = ? AND instance_name = ?";
 
 } // namespace
@@ -137,11 +139,15 @@ const char kDeleteSignalList[] = "DELETE FROM com_interface_signals WHERE sessio
 Result SqliteDataAccessImpl::saveSignalList(int sessionId, const QString &instanceName,
                                             const QList<ComSignalConfig> &signalList)
 {
-    const QString notSaved = QStringLiteral("The signal list of %1 was not saved.").arg(instanceName);
     QSqlDatabase db = QSqlDatabase::database();
+    const auto notSaved = [&](const QSqlError &error) {
+        return Result::failure(QStringLiteral("The signal list of %1 was not saved. %2")
+                                       .arg(instanceName, describeFailure(error, db.databaseName())));
+    };
     if (!db.isOpen()) {
         qWarning() << "SqliteDataAccessImpl::saveSignalList - Database is not open";
-        return Result::failure(notSaved);
+        return Result::failure(QStringLiteral("The signal list of %1 was not saved. The database %2 is not open.")
+                                       .arg(instanceName, db.databaseName()));
     }
     db.transaction();
 
@@ -153,7 +159,7 @@ Result SqliteDataAccessImpl::saveSignalList(int sessionId, const QString &instan
         qWarning() << "SqliteDataAccessImpl::saveSignalList - Error deleting existing signals:"
                    << clear.lastError().text();
         db.rollback();
-        return Result::failure(notSaved);
+        return notSaved(clear.lastError());
     }
 
     QSqlQuery insert(db);
@@ -179,8 +185,14 @@ Result SqliteDataAccessImpl::saveSignalList(int sessionId, const QString &instan
         insert.addBindValue(i);
         bindProtocolColumns(insert, signal);
         if (!insert.exec()) {
+            const QSqlError error = insert.lastError();
             qWarning() << "SqliteDataAccessImpl::saveSignalList - Error inserting signal" << dataSignal.name() << ":"
-                       << insert.lastError().text();
+                       << error.text();
+            // Only a second signal of the same name is the signal's fault; anything else stops the save.
+            if ((error.nativeErrorCode().toInt() & 0xff) != SqliteConstraint) {
+                db.rollback();
+                return notSaved(error);
+            }
             failedNames.append(dataSignal.name());
         }
     }
@@ -193,9 +205,10 @@ Result SqliteDataAccessImpl::saveSignalList(int sessionId, const QString &instan
     }
 
     if (!db.commit()) {
-        qWarning() << "SqliteDataAccessImpl::saveSignalList - Failed to commit transaction:" << db.lastError().text();
+        const QSqlError error = db.lastError();
+        qWarning() << "SqliteDataAccessImpl::saveSignalList - Failed to commit transaction:" << error.text();
         db.rollback();
-        return Result::failure(notSaved);
+        return notSaved(error);
     }
     return Result::success();
 }

@@ -45,7 +45,9 @@ bool dropPermissionOverride()
 }
 
 // One start: initialise twice and print what happened as JSON on stdout. With "--create-session"
-// a session is then created, after the database file was removed with "--remove-database".
+// a session is then created, with "--save-signals" a signal list of "Demo" saved, after the database
+// file was removed with "--remove-database". With "--wait-for-start" a start that waits for the
+// database is followed to its end.
 int runStart(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -70,10 +72,14 @@ int runStart(int argc, char *argv[])
                      [&](const QString &message) { events.append(QStringLiteral("failed: ") + message); });
     backend->tryInitialize();
     backend->tryInitialize();
+    if (options.contains(QStringLiteral("--wait-for-start")))
+        QTest::qWaitFor([&] { return events.size() > 0; }, 120000);
     if (options.contains(QStringLiteral("--remove-database")))
         QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/tandemix_db.sqlite"));
     if (options.contains(QStringLiteral("--create-session")))
         backend->createSession(QStringLiteral("Probe"));
+    if (options.contains(QStringLiteral("--save-signals")))
+        backend->saveInterfaceSignals(1, QStringLiteral("Demo"), {QVariantMap{{QStringLiteral("name"), QStringLiteral("Speed")}}});
 
     QJsonArray sessions;
     const QVariantList items = Mediator::instance()
@@ -120,9 +126,11 @@ private slots:
     void databaseOfANewerVersionIsNotWritten();
     void unwritableDatabaseIsExplained_data();
     void unwritableDatabaseIsExplained();
+    void startWaitsForADatabaseThatAnotherProgramHolds();
 
 private:
     QJsonObject start(const QStringList &options = {});
+    void startChild(QProcess &child, const QStringList &options);
     QByteArray databaseBytes() const;
     QString databasePath() const;
 
@@ -146,14 +154,19 @@ QByteArray TestBackendStartup::databaseBytes() const
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QJsonObject TestBackendStartup::start(const QStringList &options)
+void TestBackendStartup::startChild(QProcess &child, const QStringList &options)
 {
-    QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome->path());
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--start")} + options);
+}
+
+QJsonObject TestBackendStartup::start(const QStringList &options)
+{
+    QProcess child;
+    startChild(child, options);
     if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
         qWarning() << "start failed:" << child.readAllStandardError();
         return {};
@@ -270,35 +283,95 @@ void TestBackendStartup::databaseOfANewerVersionIsNotWritten()
 void TestBackendStartup::unwritableDatabaseIsExplained_data()
 {
     QTest::addColumn<QStringList>("options");
-    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("readOnly");
     QTest::addColumn<QString>("reason");
-    QTest::addRow("read-only file") << QStringList{"--create-session"} << true << QStringLiteral("The database file %1 is read-only.");
-    QTest::addRow("removed while running") << QStringList{"--remove-database", "--create-session"} << false
-                                           << QStringLiteral("The database file %1 was removed while Tandemix was running.");
+    // In the reasons %1 stands for the database file, %2 for its folder.
+    const QString readOnlyFile = QStringLiteral("The database file %1 is read-only.");
+    const QString readOnlyFolder = QStringLiteral("The folder %2 holding the database %1 is read-only.");
+    const QString removed = QStringLiteral("The database file %1 was removed while Tandemix was running.");
+    const QStringList create{QStringLiteral("--create-session")};
+    const QStringList saveSignals{QStringLiteral("--save-signals")};
+    QTest::addRow("read-only file, session created") << create << QStringLiteral("file") << readOnlyFile;
+    QTest::addRow("read-only folder, session created") << create << QStringLiteral("folder") << readOnlyFolder;
+    QTest::addRow("removed, session created") << QStringList{"--remove-database", "--create-session"} << QString()
+                                              << removed;
+    QTest::addRow("read-only file, signal list saved") << saveSignals << QStringLiteral("file") << readOnlyFile;
+    QTest::addRow("read-only folder, signal list saved") << saveSignals << QStringLiteral("folder") << readOnlyFolder;
+    QTest::addRow("removed, signal list saved") << QStringList{"--remove-database", "--save-signals"} << QString()
+                                                << removed;
 }
 
 // The start says why nothing can be kept, and so does each change that the database refuses.
 void TestBackendStartup::unwritableDatabaseIsExplained()
 {
     QFETCH(QStringList, options);
-    QFETCH(bool, readOnly);
+    QFETCH(QString, readOnly);
     QFETCH(QString, reason);
     QVERIFY(!start().isEmpty());
-    if (readOnly)
+    const QString folder = QFileInfo(databasePath()).absolutePath();
+    const auto restore = qScopeGuard([&folder] {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    if (readOnly == QLatin1String("file"))
         QVERIFY(QFile::setPermissions(databasePath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    if (readOnly == QLatin1String("folder"))
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     const QByteArray before = databaseBytes();
+    const QString why = reason.arg(databasePath(), folder);
 
     const QJsonObject report = start(options);
     QCOMPARE(report.value("events").toArray(), QJsonArray{"completed"});
     QJsonArray expected;
-    if (readOnly)
+    if (!readOnly.isEmpty())
         expected.append(QJsonArray{"Database", "The database cannot be written",
-                                   reason.arg(databasePath()) + QStringLiteral("\n\nNothing you change is kept until "
-                                                                               "this is fixed.")});
-    expected.append(QJsonArray{"Session", "Failed to create session", reason.arg(databasePath())});
+                                   why + QStringLiteral("\n\nNothing you change is kept until this is fixed.")});
+    if (options.contains(QStringLiteral("--create-session")))
+        expected.append(QJsonArray{"Session", "Failed to create session", why});
+    else
+        expected.append(QJsonArray{"Demo", QStringLiteral("The signal list of Demo was not saved. ") + why, ""});
     QCOMPARE(report.value("notices").toArray(), expected);
-    if (readOnly)
+    if (!readOnly.isEmpty())
         QCOMPARE(databaseBytes(), before);
+}
+
+// Another program holds the database in an exclusive transaction while Tandemix starts: the start
+// neither fails nor holds the window; it says why it waits and goes on once the database answers.
+void TestBackendStartup::startWaitsForADatabaseThatAnotherProgramHolds()
+{
+    QVERIFY(!start().isEmpty());
+    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+    const auto removeHolder = qScopeGuard([&holder] {
+        holder.close();
+        holder = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    });
+    holder.setDatabaseName(databasePath());
+    QVERIFY(holder.open());
+    QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+    QProcess child;
+    startChild(child, {QStringLiteral("--wait-for-start")});
+    QByteArray errors;
+    QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         errors += child.readAllStandardError();
+                         return errors.contains("the start goes on once it answers")
+                                 || child.state() == QProcess::NotRunning;
+                     },
+                     60000),
+             errors.constData());
+    QVERIFY2(child.state() == QProcess::Running, errors.constData());
+    QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
+
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitCode(), 0);
+    const QJsonObject report = QJsonDocument::fromJson(child.readAllStandardOutput()).object();
+    QCOMPARE(report.value("events").toArray(), QJsonArray{"completed"});
+    QCOMPARE(report.value("notices").toArray(),
+             (QJsonArray{QJsonArray{"Database", "The database is in use by another program",
+                                    databasePath() + QStringLiteral(" is locked by another program. Tandemix starts "
+                                                                    "as soon as it can read it.")}}));
+    QCOMPARE(report.value("sessions").toArray().size(), 1);
 }
 
 int main(int argc, char *argv[])

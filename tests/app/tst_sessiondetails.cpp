@@ -7,12 +7,15 @@
 #include "com/comsecrets.h"
 #include "com/secretstore.h"
 #include "core/cominterfacebase.h"
+#include "storage/sqlitedataaccess.h"
 #include "tests/support/programrun.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -28,6 +31,7 @@ class TestSessionDetails : public QObject
 private slots:
     void waitsForBackendBeforeLoading();
     void loadsSessionsById();
+    void loadsASessionOnceALockedDatabaseAnswers();
     void secretFieldsLiveOnlyInTheKeyring();
     void replacedConfigurationsKeepSecretsOut();
     void editsOrdinaryFields();
@@ -127,6 +131,38 @@ void TestSessionDetails::loadsSessionsById()
     QCOMPARE(m_manager->currentSession(), before);
     QCOMPARE(current.count(), 2);
     QCOMPARE(names.count(), 1);
+}
+
+// Another program holds the database while a session is opened: the session is not taken for gone,
+// and it is loaded once the database answers again.
+void TestSessionDetails::loadsASessionOnceALockedDatabaseAnswers()
+{
+    const int id = newSessionWithBroker(QStringLiteral("Held"));
+    QSignalSpy current(m_manager, &SessionDetailsManager::currentSessionChanged);
+    QSignalSpy notFound(m_manager, &SessionDetailsManager::sessionNotFound);
+    QSignalSpy unavailable(m_manager, &SessionDetailsManager::sessionLoadUnavailable);
+    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+    const auto removeHolder = qScopeGuard([&holder] {
+        holder.close();
+        holder = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    });
+    holder.setDatabaseName(SqliteDataAccess::databasePath());
+    QVERIFY(holder.open());
+    QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("SqliteDataAccessImpl::getSessionById")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("the database is locked; loading session id")));
+    QVERIFY(!m_manager->loadSession(id));
+    QCOMPARE(notFound.count(), 0);
+    QCOMPARE(unavailable.count(), 1);
+    QCOMPARE(current.count(), 0);
+
+    QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
+    QTRY_COMPARE_WITH_TIMEOUT(current.count(), 1, 30000);
+    QCOMPARE(m_manager->currentSession()->id(), id);
+    QCOMPARE(m_manager->currentSession()->name(), QStringLiteral("Held"));
+    QCOMPARE(notFound.count(), 0);
 }
 
 void TestSessionDetails::secretFieldsLiveOnlyInTheKeyring()

@@ -8,6 +8,7 @@
 #include "storage/sqlitedataaccess.h"
 #include "tests/support/artefacts.h"
 #include "tests/support/recordingfixture.h"
+#include "tests/support/threadholdmeter.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -16,6 +17,8 @@
 #include <QFile>
 #include <QQmlEngine>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -199,9 +202,43 @@ public:
         return path;
     }
 
+    /// Holds the database in an exclusive transaction of a second connection, as another program
+    /// (a backup tool, a second instance) would; false when the lock could not be taken.
+    Q_INVOKABLE bool holdDatabase()
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), HolderConnection);
+        holder.setDatabaseName(SqliteDataAccess::databasePath());
+        return holder.open() && QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+
+    /// Lets the database go again.
+    Q_INVOKABLE bool releaseDatabase()
+    {
+        bool released = false;
+        {
+            QSqlDatabase holder = QSqlDatabase::database(HolderConnection, false);
+            released = QSqlQuery(holder).exec(QStringLiteral("ROLLBACK"));
+            holder.close();
+        }
+        QSqlDatabase::removeDatabase(HolderConnection);
+        return released;
+    }
+
+    /// Starts measuring how long the GUI thread is held at a time.
+    Q_INVOKABLE void startHoldMeter() { m_holdMeter.start(); }
+    /// The longest hold since startHoldMeter, in milliseconds; the meter stops.
+    Q_INVOKABLE int stopHoldMeter()
+    {
+        m_holdMeter.stop();
+        return int(m_holdMeter.longestHoldMs());
+    }
+
 private:
+    static inline const QString HolderConnection = QStringLiteral("holder");
+
     QTemporaryDir m_root;
     quint64 m_mouseTimestamp = 1'000'000;
+    ThreadHoldMeter m_holdMeter;
 };
 
 static void registerLoggingFixture()

@@ -6,7 +6,9 @@
 #include "app/sessiondetailsmanager.h"
 #include "com/commanager.h"
 #include "core/loggingsession.h"
+#include "storage/databaselockwatch.h"
 #include "storage/sqlitedataaccess.h"
+#include "tests/support/threadholdmeter.h"
 #include "tests/support/timerwaits.h"
 
 #include <QDesktopServices>
@@ -338,14 +340,26 @@ void TestRecordingControl::stopIsStoredOnceTheDatabaseIsFreeAgain()
     };
 
     QSignalSpy logged(m_backend, &Backend::eventLogged);
+    QSignalSpy answersAgain(m_backend, &Backend::databaseAnswersAgain);
     QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Backend::writePendingRunStates - the state of run %1 "
                                                                  "was not stored: The database %2 is locked by another "
                                                                  "program.")
                                                           .arg(runId, path)));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("getLoggingArchive - Error executing query")));
+    // The window goes on answering while the stop and the recordings list meet the lock.
+    ThreadHoldMeter guiThread;
+    guiThread.start();
     m_backend->setLoggingEnabled(false);
     QVERIFY(!m_backend->loggingEnabled());
     QCOMPARE(m_backend->pendingRunStateCount(), 1);
     QCOMPARE(storedStatus(), QStringLiteral("Active"));
+    // A list that cannot be read is not passed off as an empty one.
+    QCOMPARE(m_backend->readLoggingArchive().value(QStringLiteral("read")).toBool(), false);
+    QVERIFY(TimerWaits::letPeriodsPass(DatabaseLockWatch::probeIntervalMs, 3));
+    guiThread.stop();
+    QVERIFY2(guiThread.longestHoldMs() < 500,
+             qPrintable(QStringLiteral("the GUI thread was held for %1 ms").arg(guiThread.longestHoldMs())));
+    QCOMPARE(answersAgain.count(), 0);
     QCOMPARE(recordingNotices(logged),
              (QList<QVariantList>{{QStringLiteral("The end of a recording could not be stored yet"),
                                    QVariant::fromValue(Enums::NotificationSeverity::Error),
@@ -354,10 +368,22 @@ void TestRecordingControl::stopIsStoredOnceTheDatabaseIsFreeAgain()
                                                   "database can be written again.")
                                            .arg(path)}}));
 
-    // The first retry after the lock is released stores the stop.
+    // Once the lock is released the database is found answering again: the stop is stored and the
+    // recordings are read again.
     QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_backend->pendingRunStateCount(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(answersAgain.count(), 1, 30000);
+    QCOMPARE(m_backend->pendingRunStateCount(), 0);
     QCOMPARE(storedStatus(), QStringLiteral("Completed ended"));
+    const QVariantMap archive = m_backend->readLoggingArchive();
+    QVERIFY(archive.value(QStringLiteral("read")).toBool());
+    QVariantMap listed;
+    for (const QVariant &group : archive.value(QStringLiteral("groups")).toList()) {
+        for (const QVariant &run : group.toMap().value(QStringLiteral("runs")).toList()) {
+            if (run.toMap().value(QStringLiteral("runId")).toString() == runId)
+                listed = run.toMap();
+        }
+    }
+    QCOMPARE(listed.value(QStringLiteral("status")).toInt(), int(Enums::LoggingSessionStatus::Completed));
     const QVariantList events = m_backend->loggingSessionEvents(runId);
     QCOMPARE(eventTypes(events), (QStringList{QStringLiteral("Started"), QStringLiteral("Completed")}));
     QCOMPARE(eventDetails(events, 1), QStringLiteral("Logging disabled by user"));

@@ -12,6 +12,15 @@ Item {
             store.applyDefaultSelection()
     }
 
+    // A list that could not be read when the page was shown gets its default once it is read.
+    Connections {
+        target: root.store.archiveModel
+        function onReadFailedChanged() {
+            if (root.visible && !root.store.archiveModel.readFailed)
+                root.store.applyDefaultSelection()
+        }
+    }
+
     LoggingShellView {
         objectName: "loggingShellView"
         anchors.fill: parent

@@ -73,6 +73,32 @@ TestCase {
         compare(main.store.selectedRunId, runs.olderA)
     }
 
+    // Another program holds the database while the page opens: the window goes on drawing, the list
+    // says that it could not read the recordings rather than that there are none, and fills in once
+    // the database answers again.
+    function test_listFillsInOnceTheDatabaseAnswers() {
+        const run = LoggingFixture.createRun(sessionA, "held run", 1700000000, 2)
+        verify(LoggingFixture.holdDatabase())
+        LoggingFixture.startHoldMeter()
+        const main = createTemporaryObject(mainComponent, testCase)
+        main.visible = true
+        const list = findChild(main, "archiveList")
+        verify(list)
+        compare(list.count, 0)
+        verify(main.store.archiveModel.readFailed)
+        compare(findChild(list, "emptyTitle").text, "Recordings cannot be read yet")
+
+        verify(LoggingFixture.releaseDatabase())
+        tryCompare(list, "count", 1, 10000)
+        verify(!main.store.archiveModel.readFailed)
+        compare(main.store._archive[0].runs[0].runId, run)
+        // The page shown meanwhile selects the run as it would have on opening.
+        compare(main.store.selectedRunId, run)
+        compare(main.store.selectedRun.name, "held run")
+        const heldMs = LoggingFixture.stopHoldMeter()
+        verify(heldMs < 500, "the window was held for " + heldMs + " ms")
+    }
+
     function test_emptyArchiveSelectsLater() {
         const main = createTemporaryObject(mainComponent, testCase)
         main.visible = true

@@ -149,6 +149,19 @@ TestCase {
         compare(main.sessionViewState.sessionName, onPage4.name)
     }
 
+    // A page read while another program held the database came back empty; it is read again once
+    // the database answers.
+    function test_readsAgainWhenTheDatabaseAnswers() {
+        Utils.createSessions(Backend, Mediator, "Before", 2)
+        const main = createMain()
+        compare(main.sessionListStore.sessionsModel.count, 2)
+        Utils.createSessions(Backend, Mediator, "Meanwhile", 1)
+        compare(main.sessionListStore.sessionsModel.count, 2)
+        Backend.databaseAnswersAgain()
+        compare(main.sessionListStore.sessionsModel.count, 3)
+        compare(main.sessionListStore.serverTotalCount, 3)
+    }
+
     function test_startWithAVanishedViewedSession() {
         Utils.createSessions(Backend, Mediator, "Few", 3)
         UiStateManager.viewedSessionId = 99999

@@ -251,8 +251,11 @@ Item {
         visible: listView.count === 0
 
         Label {
+            objectName: "emptyTitle"
             Layout.fillWidth: true
-            text: "No recordings yet"
+            // A list that could not be read is not known to be empty.
+            text: root.model && root.model.readFailed ? "Recordings cannot be read yet" : "No recordings yet"
+            textFormat: Text.PlainText
             font.pixelSize: 16
             font.bold: true
             color: TmUtils.Colors.textPrimary
@@ -260,8 +263,12 @@ Item {
         }
 
         Label {
+            objectName: "emptyDetail"
             Layout.fillWidth: true
-            text: "Enable logging on a session to start recording."
+            text: root.model && root.model.readFailed
+                  ? "The database is in use by another program. The list fills in as soon as it can be read."
+                  : "Enable logging on a session to start recording."
+            textFormat: Text.PlainText
             font.pixelSize: 13
             color: TmUtils.Colors.textSecondary
             horizontalAlignment: Text.AlignHCenter

@@ -67,6 +67,10 @@ QtObject {
         function onInitCompleted() {
             root.loadArchiveFromBackend()
         }
+        function onDatabaseAnswersAgain() {
+            root.refreshExternalLogFolders()
+            root._reload()
+        }
     }
 
     Component.onCompleted: {
@@ -85,8 +89,14 @@ QtObject {
         selectedRunId = "external"
     }
 
+    // A list that could not be read keeps what was shown and is read again when the database answers.
     function refreshArchive() {
-        _archive = Backend.loggingArchive()
+        const answer = Backend.readLoggingArchive()
+        if (!answer.read) {
+            archiveModel.markReadFailed()
+            return
+        }
+        _archive = answer.groups
         archiveModel.setArchive(_archive)
     }
 

@@ -28,6 +28,10 @@ QtObject {
         function onSessionCreated(sessionId) {
             root._lastCreatedSessionId = sessionId
         }
+        // A page read while another program held the database came back empty: read it again.
+        function onDatabaseAnswersAgain() {
+            root.fetchSessions()
+        }
     }
 
     function fetchSessions() {

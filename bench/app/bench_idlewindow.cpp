@@ -1,0 +1,86 @@
+// The program's window with nothing connected, once the start has settled: frames drawn per second
+// over five seconds. Nothing it shows changes, so it should draw none. Needs a display (run under
+// Xvfb with Mesa's OpenGL); runs in a throw-away data folder of its own.
+
+#include "../log/benchratios.h"
+#include "app/backend.h"
+#include "com/cominterfacefactory.h"
+#include "com/commanager.h"
+#include "tests/support/programwindow.h"
+#include "tests/support/timerwaits.h"
+
+#include <QElapsedTimer>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int PeriodMs = 100;
+constexpr int CountedPeriods = 50;
+
+QQuickItem *mainView(QQuickWindow *window)
+{
+    auto *loader = window->findChild<QQuickItem *>(QStringLiteral("mainLoader"));
+    return loader ? qvariant_cast<QQuickItem *>(loader->property("item")) : nullptr;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
+    registerSharedMetaTypes();
+    qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tandemix"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tandemix"));
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    ProgramWindow::markReturningUser();
+    // The plug-ins lie beside the program, not beside the benchmarks.
+    Com::ComManager::instance().factory()->setSearchRoot(QStringLiteral(TANDEMIX_PROGRAM_DIR));
+    Com::ComManager::instance().factory()->loadPlugins();
+
+    ProgramWindow program;
+    const QString failure = program.load();
+    if (!failure.isEmpty()) {
+        std::fprintf(stderr, "the window did not open: %s\n", qPrintable(failure));
+        return 1;
+    }
+    QQuickWindow *window = program.window();
+    const bool started = QTest::qWaitFor(
+            [&] {
+                QQuickItem *view = mainView(window);
+                return Backend::instance()->isInitialized() && view && view->objectName() == QLatin1String("mainView");
+            },
+            60000);
+    if (!started) {
+        std::fprintf(stderr, "the main view did not come\n");
+        return 1;
+    }
+
+    // The start moves for a while; it has settled after a whole second without a frame (or a minute).
+    QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+    QElapsedTimer settling;
+    settling.start();
+    do {
+        frames.clear();
+        TimerWaits::letPeriodsPass(PeriodMs, 10);
+    } while (!frames.isEmpty() && settling.elapsed() < 60000);
+
+    frames.clear();
+    QElapsedTimer counted;
+    counted.start();
+    TimerWaits::letPeriodsPass(PeriodMs, CountedPeriods);
+    const double perSecond = frames.count() * 1000.0 / double(counted.elapsed());
+    std::printf("%lld frames in %lld ms with nothing connected\n", qint64(frames.count()), counted.elapsed());
+    printRatio("frames per second, idle window with nothing connected", perSecond, 0, false);
+    return 0;
+}
