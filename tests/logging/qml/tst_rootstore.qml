@@ -80,6 +80,9 @@ TestCase {
         const run = LoggingFixture.createRun(sessionA, "held run", 1700000000, 2)
         verify(LoggingFixture.holdDatabase())
         LoggingFixture.startHoldMeter()
+        // The two reads of the page that meet the lock say so.
+        ignoreWarning(/^LoggingSessionRepository::getLoggingArchive - Error executing query: "database is locked/)
+        ignoreWarning(/^SqliteDataAccessImpl::getExternalLogFolders - Error executing query: "database is locked/)
         const main = createTemporaryObject(mainComponent, testCase)
         main.visible = true
         const list = findChild(main, "archiveList")
