@@ -6,6 +6,8 @@
 //   - the 100 widgets are bound to live signals one after another, as drops of signals on them,
 //     until every content shows its signals;
 //   - the finished dashboard is opened from another tab, until every frame is back.
+// First of all, a stored dashboard of 100 widgets is opened, every type made for the first time in
+// the process: the GUI thread's seconds until every frame shows its content, and the longest hold.
 // Before those, the dashboard store alone: the seconds of 100 adds and of 100 bindings in a row,
 // called from C++ on a dashboard that is not shown.
 //
@@ -301,10 +303,26 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_dashboardedits: %s\n", qPrintable(component.errorString()));
         return 1;
     }
+    // As in the program, whose application engine hands its windows' incubation to the window.
+    engine.setIncubationController(window->incubationController());
     QObject *layoutStore = window->property("store").value<QObject *>();
     QMetaObject::invokeMethod(layoutStore, "loadForSession", Q_ARG(QVariant, sessionId));
     QQuickItem *root = window->contentItem();
     waitFor([&] { return window->isExposed(); });
+
+    // A stored dashboard of 100 widgets opened for the first time in the process: every type of
+    // frame and content is made for the first time.
+    double firstWall = 0;
+    const double firstStart = threadSeconds();
+    const qint64 firstHold = heldWhile(
+            {[&] { QMetaObject::invokeMethod(layoutStore, "switchDashboard", Q_ARG(QVariant, storeOnlyId)); }},
+            [&] { return framesWithContent(root) == widgetCount; }, &firstWall);
+    const double firstSeconds = threadSeconds() - firstStart;
+    std::printf("opening a stored dashboard of 100 widgets, first in the process: GUI thread held at most %lld ms; "
+                "all frames shown after %.2f s, GUI thread %.3f s\n",
+                qlonglong(firstHold), firstWall, firstSeconds);
+    QMetaObject::invokeMethod(layoutStore, "switchDashboard", Q_ARG(QVariant, boardId));
+    waitFor([&] { return framesOf(root).isEmpty(); });
 
     // Adds, one drop after another.
     QList<std::function<void()>> adds;
@@ -345,6 +363,9 @@ int main(int argc, char **argv)
                 "after %.2f s\n",
                 qlonglong(openHold), openWall);
 
+    printRatio("GUI-thread seconds to create 100 frames, first in the process", firstSeconds, 1.0, false);
+    printRatio("longest GUI-thread hold (ms), opening 100 widgets first in the process", firstHold < 0 ? 1e9 : firstHold,
+               100, false);
     printRatio("seconds of the store for 100 adds", storeAddSeconds, 0.2, false);
     printRatio("seconds of the store for 100 bindings", storeBindSeconds, 0.2, false);
     printRatio("longest GUI-thread hold (ms), adding 100 widgets", addHold < 0 ? 1e9 : addHold, 100, false);
