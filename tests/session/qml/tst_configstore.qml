@@ -124,6 +124,8 @@ TestCase {
         compare(Utils.signalNames(store.signalListModel), ["A", "B", "C"])
         compare(store.signalListModel.getSignalAt(1).description, "from file")
         compare(store.signalListModel.getSignalAt(2).description, "mine")
+        // A reported list is stored on the next turn of the event loop.
+        tryVerify(() => String(Utils.storedSignalNames(Backend, activeId, "Demo")) === String(["A", "B", "C"]))
         compare(Utils.storedSignalNames(Backend, activeId, "Demo"), ["A", "B", "C"])
         compare(store._appendPendingSignals.length, 0)
     }

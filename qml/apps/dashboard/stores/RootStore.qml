@@ -12,12 +12,18 @@ QtObject {
     property DashboardBackgroundStore backgroundStore: DashboardBackgroundStore {}
     property ComInterfacesSignalsModel comInterfacesSignalsModel: ComInterfacesSignalsModel {}
     property string activeSessionName: ""
+    property var _pendingSignalLists: null
 
     property Connections _backendConnections: Connections {
         target: Backend
 
+        // The signal panel takes the lists on the next turn of the event loop, apart from the
+        // other pages' work on the same change, so that a list of thousands of signals does not
+        // hold the window for all of it at once. Lists that follow each other quickly are
+        // taken once, the newest.
         function onSignalListChanged(list) {
-            root.comInterfacesSignalsModel.updateInterfaces(list)
+            root._pendingSignalLists = list
+            Qt.callLater(root._applySignalLists)
         }
 
         function onInitCompleted() {
@@ -36,6 +42,14 @@ QtObject {
             if (UiStateManager.activeSessionId <= 0)
                 root.loadDashboardForCurrentSession()
         }
+    }
+
+    function _applySignalLists() {
+        if (_pendingSignalLists === null)
+            return
+        const lists = _pendingSignalLists
+        _pendingSignalLists = null
+        comInterfacesSignalsModel.updateInterfaces(lists)
     }
 
     function loadDashboardForCurrentSession() {

@@ -76,6 +76,7 @@ QtObject {
     onViewedSessionIdChanged: _updateConnectionButtons()
 
     function loadPluginInstance(sessionId, pluginType, instanceName) {
+        _persistPending()
         if (discoveryActive)
             stopDiscovery()
         // Signals kept for an append, and a chosen file, belong to the interface that asked.
@@ -109,6 +110,7 @@ QtObject {
     }
 
     function reset() {
+        _persistPending()
         currentPluginType = ""
         currentInstanceName = ""
         configFields = []
@@ -242,6 +244,8 @@ QtObject {
     // Stores the list; when the database refuses it, the list on show goes back to the stored
     // one (the core has told the user why), so that later edits start from what is stored.
     function _persistSignals() {
+        _persistPendingFlag = false
+        _persistTimer.stop()
         if (viewedSessionId <= 0)
             return true
         const result = Backend.saveInterfaceSignals(viewedSessionId, currentInstanceName,
@@ -315,7 +319,27 @@ QtObject {
             }
             _appendPendingSignals = []
         }
-        _persistSignals()
+        _persistOnNextTurn()
+    }
+
+    // A reported list is stored on the next turn of the event loop, apart from the pages' own
+    // work on the same report, so that a list of thousands of signals does not hold the window
+    // for all of it at once. It is stored before anything else can replace the interface shown,
+    // and an edit stored meanwhile stores it with itself.
+    property Timer _persistTimer: Timer {
+        interval: 0
+        onTriggered: root._persistPending()
+    }
+    property bool _persistPendingFlag: false
+
+    function _persistOnNextTurn() {
+        _persistPendingFlag = true
+        _persistTimer.restart()
+    }
+
+    function _persistPending() {
+        if (_persistPendingFlag)
+            _persistSignals()
     }
 
     // A plain load replaces the list: signals kept by an earlier append whose file gave no list
