@@ -203,7 +203,8 @@ int main(int argc, char **argv)
     QMetaObject::invokeMethod(configStore, "loadSignalListFilePath", Q_ARG(QVariant, path));
     const bool accepted = waitFor([&] {
         return signalList->property("signalCount").toInt() == signalCount && dashboardSignalCount(dashboardPage) == signalCount
-                && !configStore->property("signalFileReading").toBool();
+                && !configStore->property("signalFileReading").toBool()
+                && !configStore->property("_persistPendingFlag").toBool();
     });
     meter.stop();
     const double seconds = double(wall.nsecsElapsed()) / 1e9;

@@ -255,7 +255,7 @@ TestCase {
         const main = createMain()
         const store = configStore(main)
         Backend.signalListChanged({ "Demo": reportedList("Signal", 2000) })
-        compare(store.signalListModel.signalCount, 2000)
+        tryCompare(store.signalListModel, "signalCount", 2000)
         const shown = Utils.signalNames(store.signalListModel)
         compare([shown[0], shown[1234], shown[1999]], ["Signal0", "Signal1234", "Signal1999"])
         compare(store.signalListModel.getSignalAt(1999).simulationBehavior, "sine")
@@ -263,8 +263,9 @@ TestCase {
         compare(String(Utils.storedSignalNames(Backend, activeId, "Demo")), String(shown))
     }
 
-    // A reported list is stored a turn later; opening another interface or session before then
-    // stores it first, under the interface it was reported for, and not under the new one.
+    // A reported list is shown and stored a turn later; opening another interface or session
+    // before then shows and stores it first, under the interface it was reported for, and not
+    // under the new one.
     function test_aReportedListIsStoredBeforeAnotherInterfaceOpens_data() {
         return [
             { tag: "another session", otherInterface: false },

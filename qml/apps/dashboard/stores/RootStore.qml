@@ -13,17 +13,20 @@ QtObject {
     property ComInterfacesSignalsModel comInterfacesSignalsModel: ComInterfacesSignalsModel {}
     property string activeSessionName: ""
     property var _pendingSignalLists: null
+    property Timer _signalListsTimer: Timer {
+        interval: 50
+        onTriggered: root._applySignalLists()
+    }
 
     property Connections _backendConnections: Connections {
         target: Backend
 
-        // The signal panel takes the lists on the next turn of the event loop, apart from the
-        // other pages' work on the same change, so that a list of thousands of signals does not
-        // hold the window for all of it at once. Lists that follow each other quickly are
-        // taken once, the newest.
+        // The signal panel takes the lists a moment later, after the sessions page has taken the
+        // same change, so that a list of thousands of signals does not hold the window for all of
+        // it at once. Lists that follow each other quickly are taken once, the newest.
         function onSignalListChanged(list) {
             root._pendingSignalLists = list
-            Qt.callLater(root._applySignalLists)
+            root._signalListsTimer.restart()
         }
 
         function onInitCompleted() {
