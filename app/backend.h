@@ -148,6 +148,10 @@ public:
     /// Replaces the stored signal list of the interface; entries without a name are skipped. A list
     /// the database refuses is kept as it was and the user is told why.
     Q_INVOKABLE Result saveInterfaceSignals(int sessionId, const QString &instanceName, const QVariantList &signalList);
+    /// As saveInterfaceSignals, for a list held as QList<ComSignalConfig> in a QVariant (the signal
+    /// list model's signalConfigs): a list of thousands of signals is stored without a map per signal.
+    /// Anything else in the QVariant stores nothing and fails.
+    Q_INVOKABLE Result saveInterfaceSignalConfigs(int sessionId, const QString &instanceName, const QVariant &configs);
     /// The stored signal list of the interface as signal configuration maps.
     Q_INVOKABLE QVariantList loadInterfaceSignals(int sessionId, const QString &instanceName);
     /// True while any interface instance is busy.
@@ -275,6 +279,8 @@ private:
     void registerMediatorHandlers();
     /// Reads the instance's secret fields from the keyring into a copy of the configuration and
     /// hands it to then(); a keyring failure is reported for the instance instead.
+    // Stores the named signals of the list as the interface's list; a failure is also notified.
+    Result storeInterfaceSignals(int sessionId, const QString &instanceName, const QList<ComSignalConfig> &signalList);
     void withResolvedSecrets(const QVariantMap &configFieldIdValueMap, const QString &instanceName,
                              const QString &pluginType, int sessionId,
                              std::function<void(const QVariantMap &)> then);

@@ -8,6 +8,7 @@
 #include "storage/sqlitedataaccess.h"
 
 #include <QDebug>
+#include <QJSValue>
 #include <QJsonValue>
 #include <QPointer>
 
@@ -102,8 +103,39 @@ QVariantList Backend::getDefaultSignals(const QString &pluginType) const
 Result Backend::saveInterfaceSignals(int sessionId, const QString &instanceName, const QVariantList &signalList)
 {
     QList<ComSignalConfig> toStore;
-    for (const QVariant &entry : signalList) {
-        const ComSignalConfig config = variantToComSignalConfig(entry.toMap());
+    for (const QVariant &entry : signalList)
+        toStore.append(variantToComSignalConfig(entry.toMap()));
+    return storeInterfaceSignals(sessionId, instanceName, toStore);
+}
+
+Result Backend::saveInterfaceSignalConfigs(int sessionId, const QString &instanceName, const QVariant &configs)
+{
+    // From QML the list arrives wrapped in the script value that carried it.
+    const QVariant list = configs.metaType() == QMetaType::fromType<QJSValue>() ? configs.value<QJSValue>().toVariant()
+                                                                                 : configs;
+    if (list.metaType() == QMetaType::fromType<QList<ComSignalConfig>>())
+        return storeInterfaceSignals(sessionId, instanceName, list.value<QList<ComSignalConfig>>());
+    // The script engine hands a list of unknown values back element by element.
+    QList<ComSignalConfig> configsInList;
+    const QVariantList elements = list.toList();
+    configsInList.reserve(elements.size());
+    for (const QVariant &element : elements) {
+        if (element.metaType() != QMetaType::fromType<ComSignalConfig>()) {
+            qWarning() << "Backend::saveInterfaceSignalConfigs - not a signal configuration list:" << list.typeName()
+                       << element.typeName();
+            return Result::failure(QStringLiteral("The signal list of %1 was not saved.").arg(instanceName));
+        }
+        configsInList.append(element.value<ComSignalConfig>());
+    }
+    return storeInterfaceSignals(sessionId, instanceName, configsInList);
+}
+
+Result Backend::storeInterfaceSignals(int sessionId, const QString &instanceName,
+                                     const QList<ComSignalConfig> &signalList)
+{
+    QList<ComSignalConfig> toStore;
+    toStore.reserve(signalList.size());
+    for (const ComSignalConfig &config : signalList) {
         if (config.dataSignal.name().isEmpty()) {
             qWarning() << "Backend::saveInterfaceSignals - skipping signal with empty name";
             continue;

@@ -107,6 +107,11 @@ QVariantList SignalListModel::getAllSignals() const
     return list;
 }
 
+QVariant SignalListModel::signalConfigs() const
+{
+    return QVariant::fromValue(m_signalRows);
+}
+
 bool SignalListModel::hasSignalNamed(const QString &name) const
 {
     return m_nameCounts.contains(name);

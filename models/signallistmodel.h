@@ -55,6 +55,9 @@ public:
                                     int valueKind, double minValue, double maxValue);
     Q_INVOKABLE QVariantMap getSignalAt(int index) const;
     Q_INVOKABLE QVariantList getAllSignals() const;
+    // All rows as they are (a QList<ComSignalConfig> in a QVariant), for a C++ receiver of the
+    // whole list: no map is made per signal, and QML passes the value on untouched.
+    Q_INVOKABLE QVariant signalConfigs() const;
     Q_INVOKABLE bool hasSignalNamed(const QString &name) const;
     // True when a row other than exceptIndex bears the name (exceptIndex -1: any row).
     Q_INVOKABLE bool isNameTakenByOtherRow(const QString &name, int exceptIndex) const;

@@ -47,6 +47,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -428,21 +429,22 @@ Item {
 }
 )";
 
-// The content of every frame on the canvas.
+// The content of every frame on the canvas (the frame items named "widgetFrame_<id>").
 QList<QObject *> frameContents(QQuickItem *scene)
 {
     QList<QObject *> contents;
-    QQuickItem *frames = findItem(scene, QStringLiteral("frames"));
-    if (!frames)
-        return contents;
-    const int count = frames->property("count").toInt();
-    for (int i = 0; i < count; ++i) {
-        QQuickItem *frame = nullptr;
-        QMetaObject::invokeMethod(frames, "itemAt", Q_RETURN_ARG(QQuickItem *, frame), Q_ARG(int, i));
-        QQuickItem *loader = frame ? findItem(frame, QStringLiteral("contentLoader")) : nullptr;
-        if (QObject *content = loader ? loader->property("item").value<QObject *>() : nullptr)
-            contents.append(content);
-    }
+    const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        for (QQuickItem *child : item->childItems()) {
+            if (!child->objectName().startsWith(QLatin1String("widgetFrame_"))) {
+                walk(child);
+                continue;
+            }
+            QQuickItem *loader = findItem(child, QStringLiteral("contentLoader"));
+            if (QObject *content = loader ? loader->property("item").value<QObject *>() : nullptr)
+                contents.append(content);
+        }
+    };
+    walk(scene);
     return contents;
 }
 

@@ -8,6 +8,7 @@
 #include "core/signalconfigmaps.h"
 #include "plugins/common/jsonsignalparser.h"
 #include "tests/support/programrun.h"
+#include "tests/support/testsignals.h"
 #include "tests/support/threadholdmeter.h"
 #include "tests/support/timerwaits.h"
 
@@ -85,6 +86,7 @@ private slots:
     void typedSecretsConnectWithoutTheKeyring();
     void updatingASessionKeepsSecretsOutOfTheDatabase();
     void savesAndLoadsSignalLists();
+    void savesSignalConfigurationsAsTheyAre();
     void answersInterfaceQueries();
     void readsSignalFilesWhileTheGuiThreadAnswers_data();
     void readsSignalFilesWhileTheGuiThreadAnswers();
@@ -612,6 +614,40 @@ void TestBackend::savesAndLoadsSignalLists()
 
     QVERIFY(m_backend->saveInterfaceSignals(id, QStringLiteral("S"), {}).isSuccess());
     QVERIFY(m_backend->loadInterfaceSignals(id, QStringLiteral("S")).isEmpty());
+}
+
+// The editor's rows go to the store as configurations, from C++ or passed on by QML as a list of
+// them; the list is stored whole and in order, unnamed rows left out, and anything else is refused
+// without touching the stored list.
+void TestBackend::savesSignalConfigurationsAsTheyAre()
+{
+    const int id = newSession(QStringLiteral("Configurations"));
+    createInterface(id, QStringLiteral("S"), Simulated);
+    QList<ComSignalConfig> configs;
+    for (int i = 0; i < JsonSignalParser::MaxSignals; ++i)
+        configs.append(TestSignals::signalConfig(QStringLiteral("s%1").arg(i)));
+    configs[7].simatic = SimaticSignalConfig{4, 12, 3};
+    configs.insert(3, TestSignals::signalConfig(QString()));
+    QVariantList elements;
+    for (const ComSignalConfig &config : std::as_const(configs))
+        elements.append(QVariant::fromValue(config));
+
+    for (const QVariant &carried : {QVariant::fromValue(configs), QVariant(elements)}) {
+        QVERIFY(m_backend->saveInterfaceSignals(id, QStringLiteral("S"), {}).isSuccess());
+        QTest::ignoreMessage(QtWarningMsg, "Backend::saveInterfaceSignals - skipping signal with empty name");
+        QVERIFY(m_backend->saveInterfaceSignalConfigs(id, QStringLiteral("S"), carried).isSuccess());
+        const QVariantList loaded = m_backend->loadInterfaceSignals(id, QStringLiteral("S"));
+        QCOMPARE(loaded.size(), JsonSignalParser::MaxSignals);
+        QCOMPARE(loaded.first().toMap().value(QStringLiteral("name")).toString(), QStringLiteral("s0"));
+        QCOMPARE(loaded.at(3).toMap().value(QStringLiteral("name")).toString(), QStringLiteral("s3"));
+        QCOMPARE(loaded.last().toMap().value(QStringLiteral("name")).toString(), QStringLiteral("s1999"));
+        QCOMPARE(loaded.at(7).toMap().value(QStringLiteral("db")).toInt(), 4);
+    }
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not a signal configuration list"));
+    const Result refused = m_backend->saveInterfaceSignalConfigs(id, QStringLiteral("S"), QVariantList{signalMap("A")});
+    QVERIFY(!refused.isSuccess());
+    QCOMPARE(m_backend->loadInterfaceSignals(id, QStringLiteral("S")).size(), JsonSignalParser::MaxSignals);
 }
 
 void TestBackend::answersInterfaceQueries()

@@ -34,6 +34,33 @@ TestCase {
         }
     }
 
+    // The canvas on the real layout store and dashboard store, bound as the page root binds them.
+    Component {
+        id: pageComponent
+        Item {
+            property alias store: pageStore
+            property alias canvas: pageCanvas
+
+            DashboardLayoutStore {
+                id: pageStore
+            }
+
+            DashboardCanvasPanel {
+                id: pageCanvas
+                width: 1008
+                height: 768
+                layoutState: DashboardLayoutState {
+                    layoutModel: pageStore.layoutModel
+                    dashboardsModel: pageStore.dashboardsModel
+                    currentDashboardId: pageStore.currentDashboardId
+                    editMode: pageStore.editMode
+                    columns: pageStore.columns
+                    gutter: pageStore.gutter
+                }
+            }
+        }
+    }
+
     // Stands in for the view's widget drag proxy.
     Component {
         id: widgetDragSourceComponent
@@ -62,6 +89,8 @@ TestCase {
         host.canvas.height = height
         for (const row of rows || [])
             host.state.layoutModel.append(row)
+        // The canvas makes its frames between the window's frames.
+        tryVerify(() => (rows || []).every(row => findChild(host.canvas, "widgetFrame_" + row.widgetId) !== null))
         return { state: host.state, canvas: host.canvas, item: findChild(host.canvas, "canvasItem"),
                  flick: findChild(host.canvas, "canvasFlick") }
     }
@@ -213,5 +242,86 @@ TestCase {
         mouseRelease(handle, 8 + data.dx, 8 + data.dy)
         compare(resized.count, 1)
         compare(Array.from(resized.signalArguments[0]), [4].concat(data.spans))
+    }
+
+    function frameIds(canvas) {
+        const ids = []
+        const walk = item => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (String(child.objectName).startsWith("widgetFrame_"))
+                    ids.push(child.widgetId)
+                else
+                    walk(child)
+            }
+        }
+        walk(canvas)
+        return ids.sort((a, b) => a - b)
+    }
+
+    function panelRows(firstId, count) {
+        const rows = []
+        for (let i = 0; i < count; ++i)
+            rows.push({ widgetId: firstId + i, col: i % 24, row: Math.floor(i / 24), colSpan: 1, rowSpan: 1,
+                        widgetType: "panel", label: "" })
+        return rows
+    }
+
+    // Rows arrive in a burst: the call that adds them returns before their frames are made, and
+    // rows removed or replaced while frames are still being made leave exactly the frames of the
+    // rows that stay.
+    function test_framesAreMadeAfterTheBurstAndFollowRemovals() {
+        const t = makeCanvas(1008, 768)
+        t.state.layoutModel.append(panelRows(1, 40))
+        verify(frameIds(t.canvas).length < 40, "the frames are made between the window's frames")
+        t.state.layoutModel.remove(0, 10)
+        t.state.layoutModel.setProperty(5, "col", 20)
+        const kept = panelRows(11, 30).map(row => row.widgetId)
+        tryVerify(() => frameIds(t.canvas).length === kept.length)
+        compare(frameIds(t.canvas), kept)
+        compare(findChild(t.canvas, "widgetFrame_16").x, 20 * t.canvas.cellWidth)
+
+        t.state.layoutModel.append(panelRows(100, 40))
+        t.state.layoutModel.clear()
+        t.state.layoutModel.append(panelRows(200, 3))
+        // The frames of the cleared rows were queued first: none of them comes after these.
+        tryVerify(() => frameIds(t.canvas).length === 3)
+        compare(frameIds(t.canvas), [200, 201, 202])
+    }
+
+    // A stored dashboard opens with every frame showing its bindings, also when the user switches
+    // to it, away and back while its frames are still being made.
+    function test_switchingWhileFramesAreMadeShowsEveryBinding() {
+        const page = createTemporaryObject(pageComponent, testCase)
+        const sessionId = DashboardFixture.createSession("Switching")
+        verify(sessionId > 0)
+        const big = DashboardManager.createDashboard(sessionId, "Big")
+        const small = DashboardManager.createDashboard(sessionId, "Small")
+        const bound = {}
+        for (let i = 0; i < 30; ++i) {
+            const id = DashboardManager.addWidget(big, "textDisplay", (i % 12) * 2, Math.floor(i / 12) * 2, 2, 2, "")
+            verify(id > 0)
+            DashboardManager.bindSignal(id, "Rig", "Signal" + i, true)
+            bound[id] = "Signal" + i
+        }
+        const smallWidget = DashboardManager.addWidget(small, "gauge", 0, 0, 2, 3, "")
+        DashboardManager.setActiveDashboard(sessionId, big)
+
+        page.store.loadForSession(sessionId)
+        page.store.switchDashboard(small)
+        page.store.switchDashboard(big)
+        page.store.switchDashboard(small)
+        page.store.switchDashboard(big)
+        const ids = Object.keys(bound).map(Number).sort((a, b) => a - b)
+        tryVerify(() => frameIds(page.canvas).length === ids.length, 20000)
+        compare(frameIds(page.canvas), ids)
+        for (const id of ids) {
+            const loader = findChild(findChild(page.canvas, "widgetFrame_" + id), "contentLoader")
+            tryVerify(() => loader.item !== null)
+            compare(loader.item.signalName, bound[id])
+            compare(loader.item.interfaceName, "Rig")
+        }
+        verify(findChild(page.canvas, "widgetFrame_" + smallWidget) === null)
+        compare(page.store.layoutModel.count, ids.length)
     }
 }

@@ -213,14 +213,34 @@ TestCase {
         const root = createTemporaryObject(rootStoreComponent, testCase)
         const model = root.comInterfacesSignalsModel
         Backend.signalListChanged({ "Rig": [{ name: "", unit: "V" }, "not a map", { name: "Temp" }] })
-        compare(model.rowCount(), 1)
+        tryVerify(() => model.rowCount() === 1)
         const listed = model.data(model.index(0, 0), 258)
         compare(listed.length, 3)
         compare([listed[0].name, listed[1].name, listed[2].name], ["", "", "Temp"])
         compare(listed[0].unit, "V")
 
         Backend.signalListChanged({ "Rig": [{ name: "Temp" }] })
-        compare(model.data(model.index(0, 0), 258).length, 1)
+        tryVerify(() => model.data(model.index(0, 0), 258).length === 1)
+    }
+
+    // The panel takes the lists after the change has gone round the pages; of lists announced in a
+    // row it shows the last one, never an older one after it.
+    function test_rootStoreShowsTheNewestOfListsInARow() {
+        const root = createTemporaryObject(rootStoreComponent, testCase)
+        const model = root.comInterfacesSignalsModel
+        const many = []
+        for (let i = 0; i < 2000; ++i)
+            many.push({ name: "Signal" + i, unit: "V" })
+        Backend.signalListChanged({ "Rig": many })
+        Backend.signalListChanged({ "Rig": many, "Bench": [{ name: "Temp" }] })
+        Backend.signalListChanged({ "Rig": many.slice(0, 1500), "Bench": [{ name: "Temp" }] })
+        tryVerify(() => model.rowCount() === 2)
+        const names = [0, 1].map(row => model.data(model.index(row, 0), 257))
+        const rig = names.indexOf("Rig")
+        verify(rig >= 0)
+        const listed = model.data(model.index(rig, 0), 258)
+        compare(listed.length, 1500)
+        compare([listed[0].name, listed[1499].name], ["Signal0", "Signal1499"])
     }
 
     function test_bindingPollsTheHubAndKeepsItsLastValue() {

@@ -124,6 +124,8 @@ TestCase {
         compare(Utils.signalNames(store.signalListModel), ["A", "B", "C"])
         compare(store.signalListModel.getSignalAt(1).description, "from file")
         compare(store.signalListModel.getSignalAt(2).description, "mine")
+        // A reported list is stored on the next turn of the event loop.
+        tryVerify(() => String(Utils.storedSignalNames(Backend, activeId, "Demo")) === String(["A", "B", "C"]))
         compare(Utils.storedSignalNames(Backend, activeId, "Demo"), ["A", "B", "C"])
         compare(store._appendPendingSignals.length, 0)
     }
@@ -238,6 +240,54 @@ TestCase {
         verify(!store.discoveryActive)
         tryVerify(() => notice.opened)
         notice.close()
+    }
+
+    function reportedList(prefix, count) {
+        const list = []
+        for (let i = 0; i < count; ++i)
+            list.push({ "name": prefix + i, "dataType": "float64", "unit": "V", "description": "d" + i,
+                        "minValue": 0, "maxValue": 100, "simulationBehavior": "sine", "updateRateMs": 100 })
+        return list
+    }
+
+    // The largest list a signal file may hold is shown whole, in its order, and stored whole.
+    function test_aReportedListOfTwoThousandIsShownAndStoredWhole() {
+        const main = createMain()
+        const store = configStore(main)
+        Backend.signalListChanged({ "Demo": reportedList("Signal", 2000) })
+        tryCompare(store.signalListModel, "signalCount", 2000)
+        const shown = Utils.signalNames(store.signalListModel)
+        compare([shown[0], shown[1234], shown[1999]], ["Signal0", "Signal1234", "Signal1999"])
+        compare(store.signalListModel.getSignalAt(1999).simulationBehavior, "sine")
+        tryVerify(() => Utils.storedSignalNames(Backend, activeId, "Demo").length === 2000)
+        compare(String(Utils.storedSignalNames(Backend, activeId, "Demo")), String(shown))
+    }
+
+    // A reported list is shown and stored a turn later; opening another interface or session
+    // before then shows and stores it first, under the interface it was reported for, and not
+    // under the new one.
+    function test_aReportedListIsStoredBeforeAnotherInterfaceOpens_data() {
+        return [
+            { tag: "another session", otherInterface: false },
+            { tag: "another interface", otherInterface: true }
+        ]
+    }
+
+    function test_aReportedListIsStoredBeforeAnotherInterfaceOpens(data) {
+        const other = sessionWithDemo("Other")
+        verify(Backend.createComInterface(activeId, "Second", "Simulated").isSuccess)
+        const main = createMain()
+        const store = configStore(main)
+        Backend.signalListChanged({ "Demo": reportedList("Reported", 3) })
+        if (data.otherInterface)
+            store.loadPluginInstance(activeId, "Simulated", "Second")
+        else
+            store.loadPluginInstance(other, "Simulated", "Demo")
+        compare(Utils.storedSignalNames(Backend, activeId, "Demo"), ["Reported0", "Reported1", "Reported2"])
+        // The interface opened holds its own list (its defaults), not the reported one.
+        verify(Utils.storedSignalNames(Backend, other, "Demo").indexOf("Reported0") < 0)
+        verify(Utils.storedSignalNames(Backend, activeId, "Second").indexOf("Reported0") < 0)
+        verify(Utils.signalNames(store.signalListModel).indexOf("Reported0") < 0)
     }
 
     function test_recordingStaysInTheActiveSessionsFolder() {

@@ -179,6 +179,8 @@ TestCase {
         compare(panel.pendingImportPath, "")
         tryCompare(store, "signalFileReading", false)
         compare(Utils.signalNames(store.signalListModel), data.names)
+        // A reported list is stored on the next turn of the event loop.
+        tryVerify(() => String(Utils.storedSignalNames(Backend, activeId, "Demo")) === String(data.names))
         compare(Utils.storedSignalNames(Backend, activeId, "Demo"), data.names)
         compare(store.configValues["configFilePath"] || "", data.tag === "cancel" ? "" : path)
     }

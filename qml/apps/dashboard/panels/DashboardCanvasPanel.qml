@@ -1,4 +1,5 @@
 import QtQuick
+import QtQml.Models
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import imports.utils 1.0 as TmUtils
@@ -235,13 +236,20 @@ Item {
                 }
             }
 
-            Repeater {
+            // Each frame is made in slices between the window's frames, so that a dashboard of
+            // a hundred widgets opens, or takes a burst of new widgets, without the window
+            // stopping to draw. A row removed before its frame is complete drops the half-made
+            // frame with it.
+            Instantiator {
                 id: frames
 
                 objectName: "frames"
                 model: root.layoutState.layoutModel
+                asynchronous: true
 
-                DashboardWidget {
+                onObjectAdded: (index, frame) => frame.parent = canvasItem
+
+                delegate: DashboardWidget {
                     id: frame
 
                     // The row's cell; a frame's own properties carry its id, type, label and spans.

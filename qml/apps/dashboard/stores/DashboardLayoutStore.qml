@@ -172,11 +172,14 @@ QtObject {
     function _loadDashboard(id) {
         currentDashboardId = id
         layoutModel.clear()
-        for (const widget of DashboardManager.loadDashboard(id)) {
-            layoutModel.append({ widgetId: widget.widgetId, col: widget.col, row: widget.row,
-                                 colSpan: widget.colSpan, rowSpan: widget.rowSpan,
-                                 widgetType: widget.widgetType, label: widget.label })
-        }
+        // One insertion of all rows: the canvas starts every frame at once instead of reacting to
+        // a hundred single rows.
+        const rows = DashboardManager.loadDashboard(id).map(widget => ({
+            widgetId: widget.widgetId, col: widget.col, row: widget.row, colSpan: widget.colSpan,
+            rowSpan: widget.rowSpan, widgetType: widget.widgetType, label: widget.label
+        }))
+        if (rows.length > 0)
+            layoutModel.append(rows)
         if (layoutModel.count === 0)
             editMode = true
     }

@@ -12,12 +12,21 @@ QtObject {
     property DashboardBackgroundStore backgroundStore: DashboardBackgroundStore {}
     property ComInterfacesSignalsModel comInterfacesSignalsModel: ComInterfacesSignalsModel {}
     property string activeSessionName: ""
+    property var _pendingSignalLists: null
+    property Timer _signalListsTimer: Timer {
+        interval: 50
+        onTriggered: root._applySignalLists()
+    }
 
     property Connections _backendConnections: Connections {
         target: Backend
 
+        // The signal panel takes the lists a moment later, after the sessions page has taken the
+        // same change, so that a list of thousands of signals does not hold the window for all of
+        // it at once. Lists that follow each other quickly are taken once, the newest.
         function onSignalListChanged(list) {
-            root.comInterfacesSignalsModel.updateInterfaces(list)
+            root._pendingSignalLists = list
+            root._signalListsTimer.restart()
         }
 
         function onInitCompleted() {
@@ -36,6 +45,14 @@ QtObject {
             if (UiStateManager.activeSessionId <= 0)
                 root.loadDashboardForCurrentSession()
         }
+    }
+
+    function _applySignalLists() {
+        if (_pendingSignalLists === null)
+            return
+        const lists = _pendingSignalLists
+        _pendingSignalLists = null
+        comInterfacesSignalsModel.updateInterfaces(lists)
     }
 
     function loadDashboardForCurrentSession() {

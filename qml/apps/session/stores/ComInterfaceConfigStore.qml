@@ -76,6 +76,7 @@ QtObject {
     onViewedSessionIdChanged: _updateConnectionButtons()
 
     function loadPluginInstance(sessionId, pluginType, instanceName) {
+        _settleReportedList()
         if (discoveryActive)
             stopDiscovery()
         // Signals kept for an append, and a chosen file, belong to the interface that asked.
@@ -109,6 +110,7 @@ QtObject {
     }
 
     function reset() {
+        _settleReportedList()
         currentPluginType = ""
         currentInstanceName = ""
         configFields = []
@@ -254,10 +256,13 @@ QtObject {
     // Stores the list; when the database refuses it, the list on show goes back to the stored
     // one (the core has told the user why), so that later edits start from what is stored.
     function _persistSignals() {
+        _persistPendingFlag = false
+        _persistTimer.stop()
         if (viewedSessionId <= 0)
             return true
-        const result = Backend.saveInterfaceSignals(viewedSessionId, currentInstanceName,
-                                                    signalListModel.getAllSignals())
+        // The rows go to the core as they are: no map per signal, however long the list.
+        const result = Backend.saveInterfaceSignalConfigs(viewedSessionId, currentInstanceName,
+                                                          signalListModel.signalConfigs())
         if (result.isSuccess)
             return true
         console.warn("ComInterfaceConfigStore: Failed to store the signal list:", result.message)
@@ -318,7 +323,34 @@ QtObject {
         // A report for a busy instance of another session would overwrite this session's list.
         if (_instanceBusyElsewhere())
             return
-        signalListModel.setSignalListFromVariant(list[currentInstanceName])
+        _reportedList = list[currentInstanceName]
+        _reportTimer.restart()
+    }
+
+    // A reported list is taken in turns of the event loop of its own, apart from the pages' work on
+    // the same report, so that a list of thousands of signals never holds the window for all of
+    // it at once: the list is shown on the next turn and stored on the one after. Both are done at
+    // once before another interface opens or another file is asked for; an edit in between counts
+    // as made before the report.
+    property var _reportedList: null
+    property var _fileReadAfterReport: null
+    property Timer _reportTimer: Timer {
+        interval: 0
+        onTriggered: root._applyReportedList()
+    }
+    property Timer _persistTimer: Timer {
+        interval: 0
+        onTriggered: root._persistPending()
+    }
+    property bool _persistPendingFlag: false
+
+    function _applyReportedList() {
+        _reportTimer.stop()
+        if (_reportedList === null)
+            return
+        const reported = _reportedList
+        _reportedList = null
+        signalListModel.setSignalListFromVariant(reported)
         if (_appendPendingSignals.length > 0) {
             for (let i = 0; i < _appendPendingSignals.length; ++i) {
                 const signal = _appendPendingSignals[i]
@@ -327,17 +359,35 @@ QtObject {
             }
             _appendPendingSignals = []
         }
-        _persistSignals()
+        _persistPendingFlag = true
+        _persistTimer.restart()
+        if (_fileReadAfterReport !== null) {
+            const read = _fileReadAfterReport
+            _fileReadAfterReport = null
+            _onSignalFileRead(read.instanceName, read.path, read.accepted)
+        }
+    }
+
+    function _persistPending() {
+        if (_persistPendingFlag)
+            _persistSignals()
+    }
+
+    function _settleReportedList() {
+        _applyReportedList()
+        _persistPending()
     }
 
     // A plain load replaces the list: signals kept by an earlier append whose file gave no list
     // are dropped here.
     function loadSignalListFilePath(path) {
+        _settleReportedList()
         _appendPendingSignals = []
         _requestSignalFile(path)
     }
 
     function appendSignalListFilePath(path) {
+        _settleReportedList()
         _appendPendingSignals = signalListModel.getAllSignals()
         _requestSignalFile(path)
     }
@@ -363,6 +413,11 @@ QtObject {
     function _onSignalFileRead(instanceName, path, accepted) {
         if (instanceName !== currentInstanceName)
             return
+        // For the page a read ends once its list is shown.
+        if (_reportedList !== null) {
+            _fileReadAfterReport = { instanceName: instanceName, path: path, accepted: accepted }
+            return
+        }
         signalFileReading = Backend.isReadingSignalFile(instanceName)
         if (path !== _chosenSignalFile)
             return
