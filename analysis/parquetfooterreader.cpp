@@ -37,6 +37,10 @@ std::optional<QString> ParquetFooterReader::read(const QStringList &files)
 {
     if (std::optional<QString> nothingReadable = screenFiles(files))
         return nothingReadable;
+    QList<FileColumn> fileColumns;
+    readPerFileColumns(fileColumns);
+    if (std::optional<QString> nothingJoins = screenSchemas(fileColumns))
+        return nothingJoins;
     if (std::optional<QString> failure = readSchema())
         return failure;
 
@@ -44,17 +48,13 @@ std::optional<QString> ParquetFooterReader::read(const QStringList &files)
     if (std::optional<QString> failure = readRowGroups(rowGroups))
         return failure;
 
-    QList<FileColumn> fileColumns;
-    if (const std::optional<QString> clash = readPerFileColumns(fileColumns))
-        return clash;
-
     ParquetSessionMetadata &metadata = m_set.metadata;
     metadata.rangeStartUs = rowGroups.first().t0Us;
     metadata.rangeEndUs = rowGroups.first().t1Us;
     for (const RowGroupInfo &group : std::as_const(rowGroups)) {
         metadata.rangeEndUs = std::max(metadata.rangeEndUs, group.t1Us);
         metadata.totalRows += group.numRows;
-        m_set.rowGroupSpans << RowGroupSpan {group.t0Us, group.t1Us, group.numRows};
+        m_set.rowGroupSpans << RowGroupSpan {group.t0Us, group.t1Us, group.numRows, group.fileName};
         const auto span = m_set.fileSpans.find(group.fileName);
         if (span == m_set.fileSpans.end()) {
             m_set.fileSpans.insert(group.fileName, RowGroupSpan {group.t0Us, group.t1Us, group.numRows});
@@ -254,33 +254,76 @@ void ParquetFooterReader::readKeyValueMetadata()
         m_set.metadata.interfaces << QVariantMap {{QStringLiteral("name"), name}, {QStringLiteral("signals"), names}};
 }
 
-std::optional<QString> ParquetFooterReader::readPerFileColumns(QList<FileColumn> &columns)
+void ParquetFooterReader::readPerFileColumns(QList<FileColumn> &columns)
 {
     QueryResult result;
-    const QString sql =
-        QStringLiteral("SELECT file_name, name FROM parquet_schema(%1) WHERE coalesce(num_children, 0) = 0")
-            .arg(ParquetFileSet::sqlFileList(m_set.files));
+    const QString sql = QStringLiteral("SELECT file_name, name, (type = 'INT96' OR coalesce(converted_type, '') LIKE 'TIMESTAMP%' "
+                                       "OR coalesce(logical_type, '') LIKE 'TimestampType%')::BIGINT "
+                                       "FROM parquet_schema(%1) WHERE coalesce(num_children, 0) = 0")
+                            .arg(ParquetFileSet::sqlFileList(m_set.files));
     if (!m_connection.run(sql, 0, result, true)) {
         qWarning().noquote() << "ParquetQueryWorker: could not read per-file schemas:" << result.error;
-        return std::nullopt;
+        return;
     }
-    // DuckDB binds column names without regard to case, so "Press::x" and "press::x" in two files
-    // would be read as one column holding the rows of both.
-    QHash<QString, QString> spellingByFolded;
     for (Log::DuckDbChunk chunk = result.result.fetchChunk(); !chunk.isNull(); chunk = result.result.fetchChunk()) {
-        for (idx_t row = 0; row < chunk.size(); ++row) {
-            const FileColumn column {chunk.textAt(0, row), chunk.textAt(1, row)};
-            const QString folded = column.name.toCaseFolded();
-            const QString seen = spellingByFolded.value(folded);
-            if (seen.isNull())
-                spellingByFolded.insert(folded, column.name);
-            else if (seen != column.name)
-                return QStringLiteral("the columns \"%1\" and \"%2\" differ only in letter case, so they cannot be "
-                                      "told apart")
-                    .arg(seen, column.name);
-            columns << column;
-        }
+        for (idx_t row = 0; row < chunk.size(); ++row)
+            columns << FileColumn {chunk.textAt(0, row), chunk.textAt(1, row), chunk.isValid(2, row) && chunk.int64At(2, row) != 0};
     }
+}
+
+std::optional<QString> ParquetFooterReader::screenSchemas(QList<FileColumn> &columns)
+{
+    if (columns.isEmpty())
+        return std::nullopt;
+    // The time column as the schema of the whole set names it: the first column of times, or one
+    // called "timestamp". DuckDB binds names without regard to case.
+    QString timeColumn;
+    for (const FileColumn &column : std::as_const(columns)) {
+        if (column.holdsTimes
+            && (timeColumn.isEmpty() || column.name.compare(QLatin1String("timestamp"), Qt::CaseInsensitive) == 0))
+            timeColumn = column.name;
+    }
+    if (timeColumn.isEmpty())
+        return std::nullopt; // told by readSchema for the whole set
+
+    QHash<QString, QString> reasons;
+    QHash<QString, bool> hasTime;
+    // "Press::x" and "press::x" in two files would be read as one column holding the rows of both.
+    QHash<QString, QString> spellingByFolded;
+    for (const FileColumn &column : std::as_const(columns)) {
+        if (column.name.compare(timeColumn, Qt::CaseInsensitive) == 0) {
+            hasTime[column.file] = column.holdsTimes;
+            continue;
+        }
+        const QString folded = column.name.toCaseFolded();
+        const QString seen = spellingByFolded.value(folded);
+        if (seen.isNull())
+            spellingByFolded.insert(folded, column.name);
+        else if (seen != column.name && !reasons.contains(column.file))
+            reasons.insert(column.file, QStringLiteral("its column \"%1\" differs from \"%2\" of another file only in "
+                                                       "letter case, so the two cannot be told apart")
+                                            .arg(column.name, seen));
+    }
+    QStringList kept;
+    for (const QString &file : std::as_const(m_set.files)) {
+        const auto time = hasTime.constFind(file);
+        if (time == hasTime.cend())
+            reasons.insert(file, QStringLiteral("no time column \"%1\"").arg(timeColumn));
+        else if (!*time)
+            reasons.insert(file, QStringLiteral("its column \"%1\" holds no times").arg(timeColumn));
+        const auto reason = reasons.constFind(file);
+        if (reason == reasons.cend())
+            kept << file;
+        else
+            m_set.metadata.unreadableFiles << QStringLiteral("%1: %2").arg(QFileInfo(file).fileName(), *reason);
+    }
+    if (kept.size() == m_set.files.size())
+        return std::nullopt;
+    m_set.files = kept;
+    const QSet<QString> keptSet(kept.cbegin(), kept.cend());
+    columns.removeIf([&keptSet](const FileColumn &column) { return !keptSet.contains(column.file); });
+    if (kept.isEmpty())
+        return QStringLiteral("None of the Parquet files can be read.\n%1").arg(m_set.metadata.unreadableFiles.join(QLatin1Char('\n')));
     return std::nullopt;
 }
 
@@ -306,7 +349,7 @@ void ParquetFooterReader::buildInterfaceGroups(const QList<RowGroupInfo> &rowGro
         const auto found = groupOfFile.constFind(rowGroup.fileName);
         if (found == groupOfFile.cend())
             continue;
-        groups[*found].spans << RowGroupSpan {rowGroup.t0Us, rowGroup.t1Us, rowGroup.numRows};
+        groups[*found].spans << RowGroupSpan {rowGroup.t0Us, rowGroup.t1Us, rowGroup.numRows, rowGroup.fileName};
         if (rowGroup.numRows > 1 && rowGroup.t0Us < rowGroup.t1Us) {
             intervals[*found] << (rowGroup.t1Us - rowGroup.t0Us) / (rowGroup.numRows - 1);
             meanIntervals[*found] << double(rowGroup.t1Us - rowGroup.t0Us) / double(rowGroup.numRows - 1);

@@ -35,14 +35,19 @@ private:
     {
         QString file;
         QString name;
+        /// Its Parquet type holds time stamps.
+        bool holdsTimes = false;
     };
 
     /// Keeps in the set the files whose footers can be read and lists the others with a reason.
     std::optional<QString> screenFiles(const QStringList &files);
+    /// Leaves out, each with its reason, the files that cannot join the others: without the time
+    /// column, or with a column named like another file's but for letter case.
+    std::optional<QString> screenSchemas(QList<FileColumn> &columns);
     std::optional<QString> readSchema();
     std::optional<QString> readRowGroups(QList<RowGroupInfo> &rowGroups);
     void readKeyValueMetadata();
-    std::optional<QString> readPerFileColumns(QList<FileColumn> &columns);
+    void readPerFileColumns(QList<FileColumn> &columns);
     void buildInterfaceGroups(const QList<RowGroupInfo> &rowGroups, const QList<FileColumn> &columns);
     void readGlobalStatistics();
 

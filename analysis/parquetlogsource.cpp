@@ -29,6 +29,14 @@ ParquetLogSource::ParquetLogSource(QObject *parent)
         m_isOpened = false;
         emit openFailed(reason);
     });
+    connect(m_worker, &ParquetQueryWorker::filesLeftOut, this, [this](const ParquetSessionMetadata &metadata) {
+        m_metadata.unreadableFiles = metadata.unreadableFiles;
+        m_metadata.signalNames = metadata.signalNames;
+        m_metadata.fileCount = metadata.fileCount;
+        m_metadata.totalRows = metadata.totalRows;
+        m_metadata.rowGroupCount = metadata.rowGroupCount;
+        emit metadataChanged();
+    });
     connect(m_worker, &ParquetQueryWorker::windowSucceeded, this, &ParquetLogSource::windowReady);
     connect(m_worker, &ParquetQueryWorker::windowFailed, this, &ParquetLogSource::windowFailed);
     connect(m_worker, &ParquetQueryWorker::eventsSucceeded, this, &ParquetLogSource::eventsReady);

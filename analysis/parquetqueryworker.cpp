@@ -4,6 +4,9 @@
 #include "parquetfooterreader.h"
 #include "parquetgaps.h"
 
+#include <QDebug>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -101,6 +104,36 @@ void ParquetQueryWorker::buildSummariesLater()
     QMetaObject::invokeMethod(this, &ParquetQueryWorker::buildWantedSummaries, Qt::QueuedConnection);
 }
 
+bool ParquetQueryWorker::answerLeavingOutFailingFiles(const std::function<bool(QString &)> &attempt, QString &error)
+{
+    for (;;) {
+        error.clear();
+        if (attempt(error))
+            return true;
+        if (error.isEmpty() || m_connection.isStopping())
+            return false;
+        const std::optional<std::pair<QString, QString>> failing = m_set.failingFileIn(error);
+        if (!failing) {
+            // DuckDB's first line: the lines after it quote the statement, which is no text for the user.
+            error = error.section(QLatin1Char('\n'), 0, 0).trimmed();
+            return false;
+        }
+        const auto &[file, reason] = *failing;
+        qWarning().noquote() << "ParquetQueryWorker: left out" << file << "-" << reason;
+        m_set.leaveOut(file, reason);
+        m_summaries.forget(file);
+        m_buckets.clear();
+        m_overview.clear();
+        emit filesLeftOut(m_set.metadata);
+        if (m_set.files.isEmpty()) {
+            m_set.isOpen = false;
+            error = QStringLiteral("None of the Parquet files can be read.\n%1")
+                        .arg(m_set.metadata.unreadableFiles.join(QLatin1Char('\n')));
+            return false;
+        }
+    }
+}
+
 // --- window and overview -------------------------------------------------------------------------
 
 bool ParquetQueryWorker::checkNames(quint64 requestId, const QStringList &names)
@@ -139,7 +172,26 @@ void ParquetQueryWorker::doWindow(quint64 requestId, const QStringList &names, q
     QList<QList<BucketRow>> rows;
     qint64 totalRows = 0;
     QString error;
-    const bool answered = m_buckets.query(requestId, names, t0Us, t1Us, buckets, rows, totalRows, error);
+    const bool answered = answerLeavingOutFailingFiles(
+        [&](QString &attemptError) {
+            // A signal that only left-out files held has no values left.
+            QStringList held;
+            for (const QString &name : names) {
+                if (m_set.signalColumnSet.contains(name))
+                    held << name;
+            }
+            QList<QList<BucketRow>> heldRows;
+            if (!held.isEmpty()
+                && !m_buckets.query(requestId, held, t0Us, t1Us, buckets, heldRows, totalRows, attemptError))
+                return false;
+            rows = QList<QList<BucketRow>>(names.size());
+            for (qsizetype k = 0, h = 0; k < names.size(); ++k) {
+                if (h < held.size() && held.at(h) == names.at(k))
+                    rows[k] = heldRows.value(h++);
+            }
+            return true;
+        },
+        error);
     if (m_summaries.anyWanted())
         buildSummariesLater();
     if (!answered) {
@@ -190,8 +242,22 @@ void ParquetQueryWorker::doOverview(quint64 requestId, const QStringList &names,
     QVariantMap series;
     QVariantMap stats;
     QString error;
-    const bool answered = m_overview.answer(requestId, names, t0Us, t1Us, std::max(maxPoints, 1), originUs,
-                                            double(std::max<qint64>(unitUs, 1)), series, stats, error);
+    const bool answered = answerLeavingOutFailingFiles(
+        [&](QString &attemptError) {
+            QStringList held;
+            for (const QString &name : names) {
+                if (m_set.signalColumnSet.contains(name))
+                    held << name;
+            }
+            series.clear();
+            stats.clear();
+            if (!held.isEmpty()
+                && !m_overview.answer(requestId, held, t0Us, t1Us, std::max(maxPoints, 1), originUs,
+                                      double(std::max<qint64>(unitUs, 1)), series, stats, attemptError))
+                return false;
+            return true;
+        },
+        error);
     if (m_summaries.anyWanted())
         buildSummariesLater();
     if (answered)
@@ -213,7 +279,14 @@ void ParquetQueryWorker::doEvents(quint64 requestId, const QVariantMap &query, q
     QVariantList events;
     QVariantMap summary;
     QString error;
-    if (m_events.search(requestId, query, t0Us, t1Us, events, summary, error))
+    const bool answered = answerLeavingOutFailingFiles(
+        [&](QString &attemptError) {
+            events.clear();
+            summary.clear();
+            return m_events.search(requestId, query, t0Us, t1Us, events, summary, attemptError);
+        },
+        error);
+    if (answered)
         emit eventsSucceeded(requestId, events, summary);
     else if (!error.isEmpty())
         emit eventsFailedInWorker(requestId, error);

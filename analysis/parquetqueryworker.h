@@ -11,6 +11,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <functional>
 
 // Runs every DuckDB statement of one ParquetLogSource on that source's query thread: the opening of
 // a file set from its footers, the window, overview and event queries, and the building of missing
@@ -42,8 +43,8 @@ public slots:
     void doOverview(quint64 requestId, const QStringList &names, qint64 t0Us, qint64 t1Us, int maxPoints,
                     qint64 originUs, qint64 unitUs);
     void doEvents(quint64 requestId, const QVariantMap &query, qint64 t0Us, qint64 t1Us);
-    /// Builds the summary of the next file of the set that lacks a usable one and writes it beside
-    /// the file; one file per call, each call queues the next, so requests are answered in between.
+    /// Builds the summary of the next file of the set that lacks a usable one and writes it to the
+    /// cache; one file per call, each call queues the next, so requests are answered in between.
     void buildWantedSummaries();
 
 signals:
@@ -53,6 +54,9 @@ signals:
     void openFailed(const QString &reason);
     void windowSucceeded(quint64 requestId, const QVariantMap &series, const QVariantMap &stats);
     void windowFailed(quint64 requestId, const QString &reason);
+    /// Files failed while a request read them and were left out of the set: the set's record as it
+    /// is now (unreadable files and signals).
+    void filesLeftOut(const ParquetSessionMetadata &metadata);
 
 private:
     std::optional<QString> openFileSet(const QStringList &files);
@@ -63,6 +67,11 @@ private:
     bool settledWithoutQuery(quint64 requestId, const QStringList &names, bool nothingAsked);
     /// Queues the building of summaries that a request found missing or damaged.
     void buildSummariesLater();
+    /// Runs a request's statements (attempt) until they answer: a file that DuckDB names as failing
+    /// is left out of the set each time, and the request is answered again from the others. False
+    /// with the reason in error when it failed for another reason or no file is left, and with an
+    /// empty error when it ended silently.
+    bool answerLeavingOutFailingFiles(const std::function<bool(QString &)> &attempt, QString &error);
 
     ParquetConnection m_connection;
     ParquetFileSet m_set;

@@ -5,6 +5,7 @@
 #include "tests/support/parquetfixture.h"
 #include "tests/support/recordingfixture.h"
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtEndian>
@@ -271,10 +272,20 @@ bool samePoints(const QList<QPointF> &a, const QList<QPointF> &b)
     });
 }
 
-// The summary beside file belongs to it as it is now, and every piece of it reads intact.
+// Where the source keeps the summary it built of a file that is not its own.
+QString cachedSummaryPath(const QString &file)
+{
+    const std::optional<Log::SummaryStamp> stamp = Log::SummaryStamp::of(file);
+    return stamp ? Log::MinMaxSummary::cachedPath(file, *stamp) : QString();
+}
+
+// The summary that the source reads for file (the one in the cache, else the one beside it)
+// belongs to it as it is now, and every piece of it reads intact.
 bool summaryIsCurrent(const QString &file, const QStringList &columns)
 {
-    std::optional<Log::MinMaxSummary> summary = Log::MinMaxSummary::open(Log::MinMaxSummary::sidecarPath(file));
+    const QString cached = cachedSummaryPath(file);
+    std::optional<Log::MinMaxSummary> summary = Log::MinMaxSummary::open(
+        QFileInfo::exists(cached) ? cached : Log::MinMaxSummary::sidecarPath(file));
     if (!summary || summary->stamp() != Log::SummaryStamp::of(file).value_or(Log::SummaryStamp {}))
         return false;
     for (int level = 0; level < summary->levelCount(); ++level) {
@@ -308,6 +319,20 @@ bool damageByte(const QString &path, qint64 offset)
     file.getChar(&byte);
     file.seek(at);
     return file.putChar(char(byte ^ 0x04));
+}
+
+// Writes 2 000 random bytes into the middle of a file: a data page that no longer decompresses,
+// the footer intact.
+bool damageMiddle(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QRandomGenerator generator(7);
+    QByteArray noise(2000, Qt::Uninitialized);
+    for (char &byte : noise)
+        byte = char(generator.bounded(256));
+    return file.seek(file.size() / 2) && file.write(noise) == noise.size();
 }
 
 } // namespace
@@ -614,6 +639,104 @@ private slots:
         const quint64 id = source.requestWindow({"v"}, 0, 40, 4, 0, 1);
         QVERIFY(log.waitFor(id));
         QCOMPARE(log.answer(id).stats.value("samples").toLongLong(), 5);
+    }
+
+    // A file whose data pages fail to read (its footer intact) is found only by the request that
+    // reads it: it is named with DuckDB's reason, and that request and later ones are answered from
+    // the others. A file that cannot join the set is named at open.
+    void failingFilesAreLeftOutAndTheOthersAnswer()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("failing"));
+        ParquetWriter writer;
+        QVERIFY(writer.write(folder + "/good.parquet", rowsSql(0, 1000, 1000, "1.0 AS v, i::DOUBLE AS w")));
+        const QString damaged = folder + "/damaged.parquet";
+        QVERIFY(writer.run(QStringLiteral("COPY (%1) TO %2 (FORMAT PARQUET, COMPRESSION SNAPPY)")
+                               .arg(rowsSql(2000000, 1000, 200000, "sin(i / 100.0) AS v, i::DOUBLE AS w"),
+                                    Log::sqlLiteral(damaged))));
+        QVERIFY(damageMiddle(damaged));
+        QVERIFY(!writer.run(QStringLiteral("SELECT min(v), max(w) FROM read_parquet(%1)").arg(Log::sqlLiteral(damaged))));
+        QVERIFY(writer.write(folder + "/notime.parquet", "SELECT i::DOUBLE AS x FROM range(10) r(i)"));
+
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QSignalSpy metadataChanged(&source, &LogDataSourceInterface::metadataChanged);
+        QVERIFY(openAndWait(source, {folder}));
+        QCOMPARE(source.unreadableFiles(), QStringList {"notime.parquet: no time column \"time\""});
+        QCOMPARE(source.signalNames(), (QStringList {"v", "w"}));
+
+        metadataChanged.clear();
+        const quint64 window = source.requestWindow({"v", "w"}, source.rangeStartUs(), source.rangeEndUs(), 50, 0, 1);
+        QVERIFY(log.waitFor(window));
+        QCOMPARE(log.answer(window).kind, QStringLiteral("window"));
+        QCOMPARE(log.answer(window).stats.value("samples").toLongLong(), 1000);
+        QCOMPARE(log.answer(window).stats.value("max").toDouble(), 999.0);
+        QCOMPARE(source.unreadableFiles(), (QStringList {"notime.parquet: no time column \"time\"",
+                                                         "damaged.parquet: Snappy decompression failure"}));
+        QCOMPARE(metadataChanged.count(), 1);
+
+        const QVariantMap query {{"conditions", QVariantList {QVariantMap {{"signal", "w"}, {"op", ">"}, {"rhs", "value"}, {"value", 499}}}}};
+        const quint64 events = source.requestEvents(query, source.rangeStartUs(), source.rangeEndUs());
+        QVERIFY(log.waitFor(events));
+        QCOMPARE(log.answer(events).kind, QStringLiteral("events"));
+        QCOMPARE(log.answer(events).events.size(), 1);
+    }
+
+    // The event search meets the damaged file first: it too is answered from the others.
+    void eventSearchLeavesOutAFailingFile()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("failingEvents"));
+        ParquetWriter writer;
+        QVERIFY(writer.write(folder + "/a.parquet", rowsSql(0, 1000, 1000, "i::DOUBLE AS w")));
+        const QString damaged = folder + "/b.parquet";
+        QVERIFY(writer.run(QStringLiteral("COPY (%1) TO %2 (FORMAT PARQUET, COMPRESSION SNAPPY)")
+                               .arg(rowsSql(2000000, 1000, 200000, "i::DOUBLE AS w"), Log::sqlLiteral(damaged))));
+        QVERIFY(damageMiddle(damaged));
+        QVERIFY(!writer.run(QStringLiteral("SELECT max(w) FROM read_parquet(%1)").arg(Log::sqlLiteral(damaged))));
+
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {folder}));
+        const QVariantMap query {{"conditions", QVariantList {QVariantMap {{"signal", "w"}, {"op", ">"}, {"rhs", "value"}, {"value", 499}}}}};
+        const quint64 events = source.requestEvents(query, source.rangeStartUs(), source.rangeEndUs());
+        QVERIFY(log.waitFor(events));
+        QCOMPARE(log.answer(events).kind, QStringLiteral("events"));
+        QCOMPARE(log.answer(events).events.size(), 1);
+        QCOMPARE(source.unreadableFiles(), QStringList {"b.parquet: Snappy decompression failure"});
+    }
+
+    // A folder the user only opens to look at is only read: the summary built of its large file
+    // goes to the cache.
+    void openingAFolderLeavesItAsItWas()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("readonly-use"));
+        ParquetWriter writer;
+        const QString large = folder + "/large.parquet";
+        QVERIFY(writer.write(large, rowsSql(0, 1000, Log::MinMaxSummary::smallestSummarisedRows + 1000, "(i % 7)::DOUBLE AS v")));
+        QVERIFY(writer.write(folder + "/small.parquet", rowsSql(-1000000, 1000, 10, "1.0 AS v")));
+        QVERIFY(QFileInfo(folder).isWritable());
+        const auto listing = [&folder] {
+            QStringList entries;
+            for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+                QFile file(entry.absoluteFilePath());
+                file.open(QIODevice::ReadOnly);
+                entries << entry.fileName() + QLatin1Char(' ')
+                        + QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex());
+            }
+            return entries;
+        };
+        const QStringList before = listing();
+        QCOMPARE(before.size(), 2);
+        {
+            ParquetLogSource source;
+            AnswerLog log(source);
+            QVERIFY(openAndWait(source, {folder}));
+            QTRY_VERIFY_WITH_TIMEOUT(summaryIsCurrent(large, {QStringLiteral("v")}), 120000);
+            QVERIFY(QFileInfo::exists(cachedSummaryPath(large)));
+            const quint64 id = source.requestWindow({"v"}, source.rangeStartUs(), source.rangeEndUs(), 100, 0, 1);
+            QVERIFY(log.waitFor(id));
+            QCOMPARE(log.answer(id).kind, QStringLiteral("window"));
+        }
+        QCOMPARE(listing(), before);
     }
 
     void nothingReadable()
@@ -1037,7 +1160,7 @@ private slots:
                         QVERIFY(samePoints(pointsOf(answer.series.value(column)), pointsOf(firstAnswers.at(w).value(column))));
                 }
             }
-            // A summary that is missing, stale or damaged is built again and stored beside the file.
+            // A summary that is missing, stale or damaged is built again and stored in the cache.
             QTRY_VERIFY_WITH_TIMEOUT(summaryIsCurrent(file, columns), 120000);
         }
     }
@@ -1192,9 +1315,10 @@ private slots:
         QVERIFY(writer.write(folder + "/a.parquet", rowsSql(0, 10, 3, "1.0::DOUBLE AS \"Press::x\"")));
         QVERIFY(writer.write(folder + "/b.parquet", rowsSql(0, 10, 3, "2.0::DOUBLE AS \"press::x\"")));
         ParquetLogSource source;
-        QString failure;
-        QVERIFY(!openAndWait(source, {folder}, &failure));
-        QCOMPARE(failure, QStringLiteral("the columns \"Press::x\" and \"press::x\" differ only in letter case, so they cannot be told apart"));
+        QVERIFY(openAndWait(source, {folder}));
+        QCOMPARE(source.unreadableFiles(), QStringList {"b.parquet: its column \"press::x\" differs from \"Press::x\" of "
+                                                        "another file only in letter case, so the two cannot be told apart"});
+        QCOMPARE(source.signalNames(), QStringList {"Press::x"});
     }
 
     void cancelQueuedRequest()
@@ -1242,7 +1366,7 @@ private slots:
 
         // Once the file's summary is built and a first small window has been answered (the lane of
         // the windows read row by row opens at its first read), the request runs at once.
-        const auto summarised = [&] { return QFileInfo::exists(Log::MinMaxSummary::sidecarPath(file)); };
+        const auto summarised = [&] { return QFileInfo::exists(cachedSummaryPath(file)); };
         const auto ready = [&](ParquetLogSource &source, AnswerLog &log) {
             QVERIFY(openAndWait(source, {file}));
             QTRY_VERIFY_WITH_TIMEOUT(summarised(), 120000);

@@ -446,6 +446,11 @@ TestCase {
         source.windowFailed(request.id, "disk on fire")
         compare(timeline.store.detailInFlight, 0)
         compare(findChild(pane, "graph").seriesList[0].count, 2)
+        // The reason shows where the plot is, until a request is answered.
+        const failure = findChild(timeline, "detailFailureText")
+        verify(failure.visible)
+        compare(failure.textFormat, Text.PlainText)
+        compare(failure.text, "The data of this window cannot be read.\ndisk on fire")
 
         // A failure after the window moved on clears the curves, which would stand at wrong times.
         timeline.store.setWindow(2000000, 32000000)
@@ -462,6 +467,11 @@ TestCase {
         compare(source.requests.length, count)
         // A failure with an unknown id is ignored silently.
         source.windowFailed(9999, "not ours")
+        timeline.store.scheduleDetail()
+        findChild(timeline, "detailPump").stop()
+        timeline.store.pumpDetail()
+        source.replyTo(source.last("window"))
+        verify(!failure.visible)
     }
 
     function test_latencyEndToEnd() {

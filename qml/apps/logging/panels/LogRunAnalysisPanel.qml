@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Controls.Material
 import Tandemix
 import LogAnalysis
 import apps.logging
@@ -198,20 +199,37 @@ Item {
             }
         }
 
-        Text {
-            objectName: "unreadableNotice"
+        // Every left-out file stays readable: past a few lines the list scrolls.
+        Flickable {
+            id: unreadableList
+
+            objectName: "unreadableList"
             Layout.fillWidth: true
+            Layout.preferredHeight: Math.min(contentHeight, unreadableNotice.font.pixelSize * 6)
             visible: root._unreadableFiles.length > 0
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            maximumLineCount: 4
-            elide: Text.ElideRight
-            font.pixelSize: 12
-            color: TmUtils.Colors.warning
-            text: (root._unreadableFiles.length === 1 ? qsTr("1 file cannot be read and is left out:")
-                                                      : qsTr("%1 files cannot be read and are left out:")
-                                                        .arg(root._unreadableFiles.length))
-                  + "\n" + root._unreadableFiles.join("\n")
+            clip: true
+            contentWidth: width
+            contentHeight: unreadableNotice.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {
+                objectName: "unreadableScrollBar"
+                policy: unreadableList.contentHeight > unreadableList.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
+
+            Text {
+                id: unreadableNotice
+
+                objectName: "unreadableNotice"
+                width: unreadableList.width - 12
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 12
+                color: TmUtils.Colors.warning
+                text: (root._unreadableFiles.length === 1 ? qsTr("1 file cannot be read and is left out:")
+                                                          : qsTr("%1 files cannot be read and are left out:")
+                                                            .arg(root._unreadableFiles.length))
+                      + "\n" + root._unreadableFiles.join("\n")
+            }
         }
 
         Rectangle {

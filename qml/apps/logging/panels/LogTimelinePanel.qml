@@ -243,6 +243,19 @@ Item {
     }
 
     Text {
+        objectName: "detailFailureText"
+        anchors.centerIn: paneStack
+        width: paneStack.width * 0.7
+        visible: root.store.detailFailure !== ""
+        horizontalAlignment: Text.AlignHCenter
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: 14
+        color: TmUtils.Colors.textSecondary
+        text: qsTr("The data of this window cannot be read.\n%1").arg(root.store.detailFailure)
+    }
+
+    Text {
         id: windowAnchor
 
         objectName: "windowAnchor"

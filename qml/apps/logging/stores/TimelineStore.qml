@@ -77,6 +77,8 @@ QtObject {
     property var overviewRequestNames: []
     /// The source the ids in flight belong to.
     property var requestSource: null
+    /// Why the newest detail request failed, shown where its plot is; empty once one is answered.
+    property string detailFailure: ""
 
     /// A detail reply: the whole maps and, per pane, the names it held when the request went out.
     signal detailReady(var series, var stats, var paneNames)
@@ -272,6 +274,7 @@ QtObject {
     }
 
     onSourceChanged: {
+        detailFailure = ""
         detailInFlight = 0
         overviewInFlight = 0
         requestSource = null
@@ -288,6 +291,7 @@ QtObject {
         function onWindowReady(requestId, series, stats) {
             if (requestId === store.detailInFlight) {
                 store.detailInFlight = 0
+                store.detailFailure = ""
                 store.detailReady(series, stats, store.detailRequestPanes)
                 if (store.detailDirty)
                     detailPump.start()
@@ -302,6 +306,7 @@ QtObject {
         function onWindowFailed(requestId, reason) {
             if (requestId === store.detailInFlight) {
                 store.detailInFlight = 0
+                store.detailFailure = reason
                 // The curves on show belong to the failed request's window; once the window or the
                 // unit has moved on they would stand at wrong times, and no reply will replace them.
                 const asked = store.detailRequestWindow
