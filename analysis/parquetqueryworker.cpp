@@ -64,8 +64,19 @@ void ParquetQueryWorker::doOpen(const QStringList &files)
         return;
     }
     emit openSucceeded(m_set.metadata);
-    if (m_summaries.anyWanted())
-        buildSummariesLater();
+    // The summaries are looked for after the open is reported: a request before that is answered
+    // from the rows, as when there is none.
+    const quint64 generation = ++m_openGeneration;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (generation != m_openGeneration || !m_set.isOpen || m_connection.isStopping())
+                return;
+            m_summaries.read(m_set);
+            if (m_summaries.anyWanted())
+                buildSummariesLater();
+        },
+        Qt::QueuedConnection);
 }
 
 std::optional<QString> ParquetQueryWorker::openFileSet(const QStringList &files)
@@ -86,7 +97,6 @@ std::optional<QString> ParquetQueryWorker::openFileSet(const QStringList &files)
     if (std::optional<QString> failure = ParquetFooterReader(m_connection, m_set).read(files))
         return failure;
     ParquetGapFinder(m_connection, m_set).find(m_set.metadata);
-    m_summaries.read(m_set);
     m_set.isOpen = true;
     return std::nullopt;
 }

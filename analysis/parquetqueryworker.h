@@ -73,6 +73,8 @@ private:
     /// empty error when it ended silently.
     bool answerLeavingOutFailingFiles(const std::function<bool(QString &)> &attempt, QString &error);
 
+    /// Counts the opens, so that the summaries are read for the set last opened only.
+    quint64 m_openGeneration = 0;
     ParquetConnection m_connection;
     ParquetFileSet m_set;
     ParquetSummaries m_summaries;
