@@ -95,7 +95,7 @@ bool ParquetConnection::run(const QString &sql, quint64 requestId, QueryResult &
     }
     {
         QMutexLocker locker(&m_cancelMutex);
-        if (isStopping() || (requestId != 0 && m_cancelledIds.contains(requestId))) {
+        if (isStopping() || (requestId != 0 && m_cancelledIds.contains(requestId)) || (requestId == 0 && isOpenCancelled())) {
             result.cancelled = true;
             return false;
         }
@@ -117,7 +117,8 @@ bool ParquetConnection::run(const QString &sql, quint64 requestId, QueryResult &
         QMutexLocker locker(&m_cancelMutex);
         m_runningRequestId = 0;
         m_running = nullptr;
-        cancelledMeanwhile = isStopping() || (requestId != 0 && m_cancelledIds.contains(requestId));
+        cancelledMeanwhile = isStopping() || (requestId != 0 && m_cancelledIds.contains(requestId))
+            || (requestId == 0 && isOpenCancelled());
     }
     if (cancelledMeanwhile) {
         // Whatever the statement gave, nobody waits for it any more.
@@ -174,6 +175,15 @@ void ParquetConnection::cancelRequest(quint64 requestId)
     QMutexLocker locker(&m_cancelMutex);
     m_cancelledIds.insert(requestId);
     if (m_running && requestId == m_runningRequestId)
+        duckdb_interrupt(m_running);
+}
+
+void ParquetConnection::cancelOpensUpTo(quint64 serial)
+{
+    QMutexLocker locker(&m_cancelMutex);
+    if (serial > m_cancelledOpens.load())
+        m_cancelledOpens.store(serial);
+    if (m_running && m_runningRequestId == 0 && isOpenCancelled())
         duckdb_interrupt(m_running);
 }
 

@@ -59,6 +59,19 @@ public:
     /// Sets the stop flag and interrupts whatever statement runs; no statement starts after it (any thread).
     void requestStop();
     bool isStopping() const { return m_stopFlag && m_stopFlag->load(); }
+
+    /// The open numbered serial runs its statements (request 0) from now on; 0 when none runs.
+    /// Query thread only.
+    void beginOpen(quint64 serial) { m_openSerial.store(serial); }
+    /// Ends every open numbered up to serial: its statement is interrupted when it runs, and none
+    /// of its statements starts after it (any thread).
+    void cancelOpensUpTo(quint64 serial);
+    /// Whether the open that runs was cancelled.
+    bool isOpenCancelled() const
+    {
+        const quint64 serial = m_openSerial.load();
+        return serial != 0 && serial <= m_cancelledOpens.load();
+    }
     /// True when the request was cancelled before it ran; its id and older ones are then forgotten.
     bool droppedAsCancelled(quint64 requestId);
     /// Forgets the cancellation of the request and of every older one: they have ended.
@@ -85,6 +98,8 @@ private:
     Database &databaseOf(Lane lane) { return lane == Lane::Narrow ? m_narrow : m_wide; }
 
     std::atomic_bool *m_stopFlag = nullptr;
+    std::atomic<quint64> m_openSerial {0};
+    std::atomic<quint64> m_cancelledOpens {0};
     /// Where DuckDB spills what does not fit in its memory limit.
     QTemporaryDir m_spillFolder;
     Database m_wide;

@@ -37,16 +37,20 @@ std::optional<QString> ParquetFooterReader::read(const QStringList &files)
 {
     if (std::optional<QString> nothingReadable = screenFiles(files))
         return nothingReadable;
+    reportProgress(0.4);
     QList<FileColumn> fileColumns;
     readPerFileColumns(fileColumns);
     if (std::optional<QString> nothingJoins = screenSchemas(fileColumns))
         return nothingJoins;
+    reportProgress(0.5);
     if (std::optional<QString> failure = readSchema())
         return failure;
+    reportProgress(0.6);
 
     QList<RowGroupInfo> rowGroups;
     if (std::optional<QString> failure = readRowGroups(rowGroups))
         return failure;
+    reportProgress(0.7);
 
     ParquetSessionMetadata &metadata = m_set.metadata;
     metadata.rangeStartUs = rowGroups.first().t0Us;
@@ -69,6 +73,7 @@ std::optional<QString> ParquetFooterReader::read(const QStringList &files)
     metadata.signalNames = m_set.signalColumns;
 
     readKeyValueMetadata();
+    reportProgress(0.8);
 
     QList<qint64> intervals;
     for (const RowGroupInfo &group : std::as_const(rowGroups)) {
@@ -114,12 +119,19 @@ std::optional<QString> ParquetFooterReader::screenFiles(const QStringList &files
         unreadable << QStringLiteral("%1: %2").arg(QFileInfo(file).fileName(), reason);
     };
     QStringList candidates;
-    for (const QString &file : files) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString &file = files.at(i);
         if (const std::optional<QString> reason = unreadableFileReason(file))
             setAside(file, *reason);
         else
             candidates << file;
+        if (i % 256 == 255) {
+            if (m_connection.isOpenCancelled() || m_connection.isStopping())
+                return QStringLiteral("cancelled");
+            reportProgress(0.2 * double(i) / double(files.size()));
+        }
     }
+    reportProgress(0.2);
     // A footer that DuckDB cannot parse in a file that ends as a Parquet file should: one statement
     // over all files, and one per file only when that fails.
     const auto footersReadable = [this](const QStringList &set) {
@@ -131,7 +143,7 @@ std::optional<QString> ParquetFooterReader::screenFiles(const QStringList &files
     if (!candidates.isEmpty() && !footersReadable(candidates)) {
         QStringList readable;
         for (const QString &file : std::as_const(candidates)) {
-            if (m_connection.isStopping())
+            if (m_connection.isStopping() || m_connection.isOpenCancelled())
                 break;
             if (footersReadable({file}))
                 readable << file;

@@ -2,6 +2,7 @@
 
 #include "parquetfileset.h"
 
+#include <functional>
 #include <optional>
 
 class ParquetConnection;
@@ -15,6 +16,9 @@ class ParquetFooterReader
 {
 public:
     ParquetFooterReader(ParquetConnection &connection, ParquetFileSet &set);
+
+    /// Told how far the reading has come, from 0 to 1, between its steps.
+    void setProgress(std::function<void(double)> progress) { m_progress = std::move(progress); }
 
     /// Fills the set from the files; the reason when it cannot be opened, else nothing. Gaps and
     /// summaries are not looked for here.
@@ -51,6 +55,13 @@ private:
     void buildInterfaceGroups(const QList<RowGroupInfo> &rowGroups, const QList<FileColumn> &columns);
     void readGlobalStatistics();
 
+    void reportProgress(double done) const
+    {
+        if (m_progress)
+            m_progress(done);
+    }
+
     ParquetConnection &m_connection;
     ParquetFileSet &m_set;
+    std::function<void(double)> m_progress;
 };

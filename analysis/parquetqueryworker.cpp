@@ -54,11 +54,25 @@ ParquetQueryWorker::~ParquetQueryWorker() = default;
 
 // --- opening -------------------------------------------------------------------------------------
 
+QString ParquetQueryWorker::openCancelledText()
+{
+    return QStringLiteral("Opening was cancelled.");
+}
+
 void ParquetQueryWorker::doOpen(const QStringList &files)
 {
-    const std::optional<QString> failure = openFileSet(files);
+    const quint64 generation = ++m_openGeneration;
+    m_connection.beginOpen(generation);
+    std::optional<QString> failure = openFileSet(files);
+    const bool cancelled = m_connection.isOpenCancelled();
+    m_connection.beginOpen(0);
     if (m_connection.isStopping())
         return;
+    if (cancelled) {
+        // What was read of the set is incomplete: nothing of it answers a request.
+        m_set.isOpen = false;
+        failure = openCancelledText();
+    }
     if (failure) {
         emit openFailed(*failure);
         return;
@@ -66,7 +80,6 @@ void ParquetQueryWorker::doOpen(const QStringList &files)
     emit openSucceeded(m_set.metadata);
     // The summaries are looked for after the open is reported: a request before that is answered
     // from the rows, as when there is none.
-    const quint64 generation = ++m_openGeneration;
     QMetaObject::invokeMethod(
         this,
         [this, generation] {
@@ -94,8 +107,12 @@ std::optional<QString> ParquetQueryWorker::openFileSet(const QStringList &files)
     QString error;
     if (!m_connection.ensureOpen(error))
         return error;
-    if (std::optional<QString> failure = ParquetFooterReader(m_connection, m_set).read(files))
+    ParquetFooterReader reader(m_connection, m_set);
+    reader.setProgress([this](double done) { emit openProgress(0.9 * done); });
+    if (std::optional<QString> failure = reader.read(files))
         return failure;
+    if (m_connection.isOpenCancelled())
+        return openCancelledText();
     ParquetGapFinder(m_connection, m_set).find(m_set.metadata);
     m_set.isOpen = true;
     return std::nullopt;

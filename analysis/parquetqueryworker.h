@@ -31,10 +31,15 @@ public:
     void cancelRequest(quint64 requestId) { m_connection.cancelRequest(requestId); }
     /// Sets the stop flag and interrupts whatever statement runs; no statement starts after it (any thread).
     void requestStop() { m_connection.requestStop(); }
+    /// Ends the first `count` opens asked of this worker, the one running included (any thread).
+    void cancelOpens(quint64 count) { m_connection.cancelOpensUpTo(count); }
     /// The files of which this worker's DuckDB database keeps read contents in memory, sorted; empty
     /// while it has no database. Opening another set of files starts a new database, so only the
     /// files of the set last opened can be listed. Query thread only.
     QStringList cachedFiles() { return m_connection.cachedFiles(); }
+
+    /// The reason an open that was cancelled fails with.
+    static QString openCancelledText();
 
 public slots:
     void doOpen(const QStringList &files);
@@ -52,6 +57,8 @@ signals:
     void eventsFailedInWorker(quint64 requestId, const QString &reason);
     void openSucceeded(const ParquetSessionMetadata &metadata);
     void openFailed(const QString &reason);
+    /// How far the open that runs has come, from 0 to 1.
+    void openProgress(double done);
     void windowSucceeded(quint64 requestId, const QVariantMap &series, const QVariantMap &stats);
     void windowFailed(quint64 requestId, const QString &reason);
     /// Files failed while a request read them and were left out of the set: the set's record as it
@@ -73,7 +80,8 @@ private:
     /// empty error when it ended silently.
     bool answerLeavingOutFailingFiles(const std::function<bool(QString &)> &attempt, QString &error);
 
-    /// Counts the opens, so that the summaries are read for the set last opened only.
+    /// Counts the opens, so that the summaries are read for the set last opened only and an open
+    /// can be cancelled by its number.
     quint64 m_openGeneration = 0;
     ParquetConnection m_connection;
     ParquetFileSet m_set;

@@ -739,6 +739,49 @@ private slots:
         QCOMPARE(listing(), before);
     }
 
+    // An open tells how far it has come, and can be ended: it fails as cancelled, and the next
+    // open of the same folder is not touched by that.
+    void openProgressAndCancel()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("many"));
+        ParquetWriter writer;
+        for (int i = 0; i < 300; ++i)
+            QVERIFY(writer.write(folder + QStringLiteral("/f%1.parquet").arg(i, 3, 10, QLatin1Char('0')),
+                                 rowsSql(i * 1000000LL, 1000, 100, "i::DOUBLE AS v")));
+
+        ParquetLogSource source;
+        QSignalSpy opened(&source, &LogDataSourceInterface::opened);
+        QSignalSpy failed(&source, &LogDataSourceInterface::openFailed);
+        QSignalSpy opening(&source, &ParquetLogSource::openingChanged);
+        QList<double> progress;
+        connect(&source, &ParquetLogSource::openProgressChanged, &source, [&] { progress << source.openProgress(); });
+
+        QVERIFY(!source.open({folder}));
+        QVERIFY(source.isOpening());
+        source.cancelOpen();
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 60000);
+        QCOMPARE(failed.first().first().toString(), ParquetQueryWorker::openCancelledText());
+        QCOMPARE(opened.count(), 0);
+        QVERIFY(!source.isOpening());
+        QCOMPARE(opening.count(), 2);
+        AnswerLog log(source);
+        const quint64 refused = source.requestWindow({"v"}, 0, 10, 10, 0, 1);
+        QVERIFY(log.waitFor(refused));
+        QCOMPARE(log.answer(refused).reason, QStringLiteral("source is not open"));
+
+        progress.clear();
+        QVERIFY(openAndWait(source, {folder}));
+        QCOMPARE(source.signalNames(), QStringList {"v"});
+        QVERIFY(!progress.isEmpty());
+        QVERIFY(std::is_sorted(progress.cbegin(), progress.cend()));
+        QVERIFY(progress.first() > 0.0 && progress.last() <= 1.0);
+        // Cancelling with no open on its way changes nothing.
+        source.cancelOpen();
+        const quint64 answered = source.requestWindow({"v"}, 0, 300000000, 10, 0, 1);
+        QVERIFY(log.waitFor(answered));
+        QCOMPARE(log.answer(answered).stats.value("samples").toLongLong(), 30000);
+    }
+
     void nothingReadable()
     {
         const QString folder = m_dir.filePath(QStringLiteral("unreadable/all"));

@@ -223,6 +223,28 @@ public:
         return folder;
     }
 
+    /// A folder of `count` small Parquet files, 100 rows of "v" each, one second apart.
+    Q_INVOKABLE QString buildManyFilesFolder(const QString &name, int count)
+    {
+        const QString folder = m_root.filePath(QStringLiteral("external/") + name);
+        QDir().mkpath(folder);
+        Log::DuckDbDatabase database;
+        Log::DuckDbConnection connection;
+        if (!database.open(QString()) || !connection.connect(database))
+            return {};
+        for (int i = 0; i < count; ++i) {
+            Log::DuckDbResult result;
+            const QString path = folder + QStringLiteral("/f%1.parquet").arg(i, 5, 10, QLatin1Char('0'));
+            if (!result.run(connection.handle(),
+                            QStringLiteral("COPY (SELECT make_timestamp(1700000000000000 + %1 * 1000000 + i * 1000) AS time, "
+                                           "i::DOUBLE AS v FROM range(100) r(i)) TO %2 (FORMAT PARQUET)")
+                                .arg(i)
+                                .arg(Log::sqlLiteral(path))))
+                return {};
+        }
+        return folder;
+    }
+
     /// A folder holding one file that is named like an archive but is none.
     Q_INVOKABLE QString buildBrokenFolder(const QString &name)
     {

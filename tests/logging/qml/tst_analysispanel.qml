@@ -310,6 +310,27 @@ TestCase {
         verify(!findChild(timeline, "detailFailureText").visible)
     }
 
+    // An open on its way shows how far it has come and can be cancelled; the panel then says so.
+    function test_openShowsProgressAndCancels() {
+        const folder = LoggingFixture.buildManyFilesFolder("many", 1000)
+        verify(folder !== "")
+        const host = makeHost()
+        const failed = failedSpy; failed.clear()
+        ignoreWarning(/could not open session: Opening was cancelled/)
+        host.runState.externalUrl = folder
+        host.runState.runId = "external"
+        host.panel.runSelected()
+        const progress = findChild(host.panel, "openProgress")
+        verify(progress.visible)
+        compare(findChild(host.panel, "openProgressText").textFormat, Text.PlainText)
+        // At once: a folder this large is still opening.
+        mouseClick(findChild(host.panel, "cancelOpenButton"))
+        failed.wait(30000)
+        compare(LogAnalysisManager.activeLogDataSource, null)
+        verify(!progress.visible)
+        compare(visibleText(host.panel, "openFailureText"), "This data cannot be opened for analysis.\nOpening was cancelled.")
+    }
+
     function test_nothingReadableSaysWhy() {
         const host = makeHost()
         const failed = failedSpy; failed.clear()

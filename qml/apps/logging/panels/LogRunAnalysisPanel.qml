@@ -46,6 +46,8 @@ Item {
     property string _openFailure: ""
     readonly property var _unreadableFiles: _dataSource && _dataSource.unreadableFiles ? _dataSource.unreadableFiles : []
     readonly property string _selectionKey: logRunState.runId + "\n" + openablePath
+    readonly property bool _opening: _dataSource !== null && _dataSource.opening === true
+    readonly property real _openProgress: _opening && _dataSource.openProgress !== undefined ? _dataSource.openProgress : 0
 
     function runSelected() {
         _handledSelection = _selectionKey
@@ -263,6 +265,38 @@ Item {
                 font.pixelSize: 14
                 color: TmUtils.Colors.textSecondary
                 text: qsTr("This data cannot be opened for analysis.\n%1").arg(root._openFailure)
+            }
+
+            // An open on its way: how far it has come, and a way to stop it.
+            Column {
+                objectName: "openProgress"
+                anchors.centerIn: parent
+                z: 1
+                spacing: 10
+                visible: root._opening
+
+                Text {
+                    objectName: "openProgressText"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    textFormat: Text.PlainText
+                    font.pixelSize: 14
+                    color: TmUtils.Colors.textSecondary
+                    text: qsTr("Opening… %1 %").arg(Math.round(100 * root._openProgress))
+                }
+                ProgressBar {
+                    objectName: "openProgressBar"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 240
+                    from: 0
+                    to: 1
+                    value: root._openProgress
+                }
+                TmControls.TmButton {
+                    objectName: "cancelOpenButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: qsTr("Cancel")
+                    onClicked: root._dataSource.cancelOpen()
+                }
             }
 
             LogTimelinePanel {
