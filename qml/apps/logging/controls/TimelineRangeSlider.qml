@@ -38,6 +38,18 @@ Item {
     readonly property real _arrowNavigationNudge: (viewEndUs - viewStartUs) / 10
     property int _clickedTrackX: 0
 
+    readonly property var _shownGaps: {
+        const shown = []
+        const gaps = root.gaps || []
+        for (let i = 0; i < gaps.length; ++i) {
+            const x0 = Math.max(_paX, timeToX(Number(gaps[i].startUs)))
+            const x1 = Math.min(_paX + _paW, timeToX(Number(gaps[i].endUs)))
+            if (x1 - x0 >= minGapPx)
+                shown.push(gaps[i])
+        }
+        return shown
+    }
+
     function timeToX(t) {
         return _paX + (t - rangeStartUs) / _span * _paW
     }
@@ -287,7 +299,9 @@ Item {
         id: gapBands
 
         objectName: "gapBands"
-        model: root.gaps
+        // Only the gaps wide enough to be seen get a band: a folder of many files can bring a
+        // thousand, most of them narrower than a pixel at once.
+        model: root._shownGaps
 
         Item {
             id: gapBand
@@ -308,8 +322,7 @@ Item {
             visible: _x1 - _x0 >= root.minGapPx
             clip: true
 
-            // A folder of many files can bring a thousand gaps, most of them too narrow to show at
-            // once: only a band wide enough to be seen carries its drawing, hover and tip.
+            // Drawn, hovered and tipped only while it is wide enough to be seen.
             Loader {
                 id: bandContent
 
