@@ -54,7 +54,10 @@ bool ParquetConnection::open(Lane lane, QString &error)
         settings += QStringLiteral("; SET threads = %1; SET memory_limit = %2; SET temp_directory = ''")
                         .arg(QString::number(narrowLaneThreads), sqlLiteral(QStringLiteral("128MB")));
     } else {
-        settings += QStringLiteral("; SET memory_limit = %1").arg(sqlLiteral(QStringLiteral("256MB")));
+        // The allocator's own threads hand freed memory back to the system while the query thread
+        // waits: what a large folder took does not stay with the process once it is left.
+        settings += QStringLiteral("; SET memory_limit = %1; SET allocator_background_threads = true")
+                        .arg(sqlLiteral(QStringLiteral("256MB")));
         if (m_spillFolder.isValid())
             settings += QStringLiteral("; SET temp_directory = %1").arg(sqlLiteral(m_spillFolder.path()));
     }
