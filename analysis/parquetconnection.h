@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <vector>
 
 // The outcome of one statement run by ParquetConnection::run.
 struct QueryResult
@@ -53,6 +54,12 @@ public:
     /// interrupted (see result); an interrupted statement of a request that is still wanted runs
     /// once more when retryOnInterrupt is set (an interrupt aimed at an older request can hit it).
     bool run(const QString &sql, quint64 requestId, QueryResult &result, bool retryOnInterrupt, Lane lane = Lane::Wide);
+
+    /// Runs the statements for requestId on the wide lane's database, up to `threads` of them at
+    /// once, each on a connection of its own (results[i] for sqls[i]). False when one failed (its
+    /// result holds why), or the request was cancelled or the source is going (every result then
+    /// marked cancelled). Cancelling the request interrupts all of them.
+    bool runConcurrently(const QStringList &sqls, quint64 requestId, std::vector<QueryResult> &results, int threads);
 
     /// Marks the request cancelled and interrupts its statement when it is running (any thread).
     void cancelRequest(quint64 requestId);
@@ -110,4 +117,6 @@ private:
     quint64 m_runningRequestId = 0;
     /// The connection whose statement runs, or nullptr.
     duckdb_connection m_running = nullptr;
+    /// The connections of runConcurrently while its statements run.
+    QList<duckdb_connection> m_runningTogether;
 };

@@ -1242,6 +1242,88 @@ private slots:
         QCOMPARE(log.answer(bad).reason, QStringLiteral("unknown operator: ≥"));
     }
 
+    // A recording of many row groups is searched in stretches side by side: runs that go on across
+    // the seams, runs closer than the merge gap and short runs at the seams come out as one search
+    // over the rows in time order gives them.
+    void eventSearchInStretches_data()
+    {
+        QTest::addColumn<qint64>("mergeGapUs");
+        QTest::addColumn<qint64>("minDurationUs");
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::newRow("every run") << qint64(0) << qint64(0) << 0.0 << 1.0;
+        QTest::newRow("merged") << qint64(300000) << qint64(0) << 0.0 << 1.0;
+        QTest::newRow("long ones") << qint64(0) << qint64(280000) << 0.0 << 1.0;
+        QTest::newRow("merged, long, inside the range") << qint64(250000) << qint64(400000) << 0.13 << 0.77;
+    }
+
+    void eventSearchInStretches()
+    {
+        QFETCH(qint64, mergeGapUs);
+        QFETCH(qint64, minDurationUs);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        // 1 kHz rows in row groups of 2048, a 20 ms hole every 7000 rows; v above 50 for 300 rows of
+        // every 900 and for 101 rows around the end of every 4096.
+        const QString file = m_dir.filePath(QStringLiteral("stretches/s.parquet"));
+        ParquetWriter writer;
+        if (!QFileInfo::exists(file))
+            QVERIFY(writer.write(file,
+                                 QStringLiteral("SELECT make_timestamp(i * 1000 + (i // 7000) * 20000) AS time, "
+                                                "CASE WHEN (i // 300) %% 3 = 0 OR i %% 4096 BETWEEN 4000 AND 4100 "
+                                                "THEN 60.0 + i %% 5 ELSE 10.0 END AS v FROM range(70000) r(i)")
+                                     .replace(QStringLiteral("%%"), QStringLiteral("%")),
+                                 QString(), 2048));
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {file}));
+        const qint64 span = source.rangeEndUs() - source.rangeStartUs();
+        const qint64 t0 = source.rangeStartUs() + qint64(from * double(span));
+        const qint64 t1 = source.rangeStartUs() + qint64(to * double(span));
+        const QVariantMap query {{"conditions", QVariantList {QVariantMap {{"signal", "v"}, {"op", ">"}, {"value", 50}}}},
+                                 {"mergeGapUs", mergeGapUs},
+                                 {"minDurationUs", minDurationUs}};
+        const quint64 id = source.requestEvents(query, t0, t1);
+        QVERIFY(log.waitFor(id));
+        QCOMPARE(log.answer(id).kind, QStringLiteral("events"));
+
+        // The same by hand, over the rows sorted by time.
+        const QString sql = QStringLiteral(
+            "WITH s AS (SELECT epoch_us(time) AS t, v, coalesce(v > 50, false) AS hit FROM read_parquet(%1) "
+            "WHERE time BETWEEN make_timestamp(%2) AND make_timestamp(%3)), "
+            "st AS (SELECT *, CASE WHEN hit AND NOT coalesce(lag(hit) OVER (ORDER BY t) AND t - lag(t) OVER (ORDER BY t) <= 5000, "
+            "false) THEN 1 ELSE 0 END AS s FROM s), "
+            "nu AS (SELECT *, sum(s) OVER (ORDER BY t ROWS UNBOUNDED PRECEDING) AS r FROM st), "
+            "runs AS (SELECT r, min(t) AS t0, max(t) AS t1, count(*) AS n FROM nu WHERE hit GROUP BY r), "
+            "sp AS (SELECT *, t0 - lag(t1) OVER (ORDER BY r) AS apart FROM runs), "
+            "mg AS (SELECT *, sum(CASE WHEN apart < %4 THEN 0 ELSE 1 END) OVER (ORDER BY r ROWS UNBOUNDED PRECEDING) AS g FROM sp) "
+            "SELECT min(t0), max(t1), sum(n)::BIGINT FROM mg GROUP BY g HAVING max(t1) - min(t0) >= %5 ORDER BY 1")
+                                .arg(Log::sqlLiteral(file))
+                                .arg(t0)
+                                .arg(t1)
+                                .arg(mergeGapUs)
+                                .arg(minDurationUs);
+        Log::DuckDbDatabase database;
+        Log::DuckDbConnection connection;
+        Log::DuckDbResult expected;
+        QVERIFY(database.open(QString()) && connection.connect(database) && expected.run(connection.handle(), sql));
+        QStringList want;
+        for (Log::DuckDbChunk chunk = expected.fetchChunk(); !chunk.isNull(); chunk = expected.fetchChunk()) {
+            for (idx_t row = 0; row < chunk.size(); ++row)
+                want << QStringLiteral("%1-%2:%3").arg(chunk.int64At(0, row)).arg(chunk.int64At(1, row)).arg(chunk.int64At(2, row));
+        }
+        QStringList got;
+        for (const QVariant &event : log.answer(id).events) {
+            const QVariantMap map = event.toMap();
+            got << QStringLiteral("%1-%2:%3")
+                       .arg(map.value("startUs").toLongLong())
+                       .arg(map.value("endUs").toLongLong())
+                       .arg(map.value("sampleCount").toLongLong());
+        }
+        QVERIFY(want.size() > 3);
+        QCOMPARE(got, want);
+    }
+
     void eventSearchRowOrder_data()
     {
         // load > 50 at 10 Hz for 10.0..12.0 s and 12.4..13.0 s (0.4 s apart: merged by a 0.5 s gap) and
