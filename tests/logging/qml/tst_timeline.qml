@@ -472,6 +472,25 @@ TestCase {
         timeline.store.pumpDetail()
         source.replyTo(source.last("window"))
         verify(!failure.visible)
+
+        // So does an overview's, on the strip.
+        timeline.store.scheduleOverview()
+        findChild(timeline, "overviewPump").stop()
+        timeline.store.pumpOverview()
+        let overviewId = timeline.store.overviewInFlight
+        verify(overviewId !== 0)
+        ignoreWarning("LogTimelinePanel: window request failed: no statistics")
+        source.windowFailed(overviewId, "no statistics")
+        const overviewFailure = findChild(timeline, "overviewFailureText")
+        verify(overviewFailure.visible)
+        compare(overviewFailure.textFormat, Text.PlainText)
+        compare(overviewFailure.text, "The overview cannot be read: no statistics")
+        timeline.store.scheduleOverview()
+        findChild(timeline, "overviewPump").stop()
+        timeline.store.pumpOverview()
+        overviewId = timeline.store.overviewInFlight
+        source.windowReady(overviewId, {}, { min: 0, max: 1 })
+        verify(!overviewFailure.visible)
     }
 
     function test_latencyEndToEnd() {

@@ -294,6 +294,19 @@ Item {
             onWindowRequested: (t0, t1) => root.store.setWindow(t0, t1)
             onWidthChanged: root.store.scheduleOverview()
 
+            Text {
+                objectName: "overviewFailureText"
+                anchors.centerIn: parent
+                width: parent.width * 0.9
+                visible: root.store.overviewFailure !== ""
+                horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: 12
+                color: TmUtils.Colors.textSecondary
+                text: qsTr("The overview cannot be read: %1").arg(root.store.overviewFailure)
+            }
+
             TapHandler {
                 objectName: "sliderMenuTap"
                 acceptedButtons: Qt.RightButton

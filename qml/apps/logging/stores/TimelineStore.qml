@@ -79,6 +79,8 @@ QtObject {
     property var requestSource: null
     /// Why the newest detail request failed, shown where its plot is; empty once one is answered.
     property string detailFailure: ""
+    /// The same for the overview.
+    property string overviewFailure: ""
 
     /// A detail reply: the whole maps and, per pane, the names it held when the request went out.
     signal detailReady(var series, var stats, var paneNames)
@@ -275,6 +277,7 @@ QtObject {
 
     onSourceChanged: {
         detailFailure = ""
+        overviewFailure = ""
         detailInFlight = 0
         overviewInFlight = 0
         requestSource = null
@@ -297,6 +300,7 @@ QtObject {
                     detailPump.start()
             } else if (requestId === store.overviewInFlight) {
                 store.overviewInFlight = 0
+                store.overviewFailure = ""
                 store.overviewReady(series, stats, store.overviewRequestNames)
                 if (store.overviewDirty)
                     overviewPump.start()
@@ -315,6 +319,7 @@ QtObject {
                     store.detailCleared()
             } else if (requestId === store.overviewInFlight) {
                 store.overviewInFlight = 0
+                store.overviewFailure = reason
             } else {
                 return
             }
