@@ -122,13 +122,35 @@ void ParquetQueryWorker::buildWantedSummaries()
 {
     if (!m_set.isOpen || m_connection.isStopping())
         return;
-    if (m_summaries.buildNext(m_connection, m_set))
+    QString failure;
+    const bool built = m_summaries.buildNext(m_connection, m_set, failure);
+    // Building reads the whole file: a file whose data fail is found here before a request meets it.
+    if (!failure.isEmpty())
+        leaveOutFailingFile(failure);
+    if (built)
         buildSummariesLater();
 }
 
 void ParquetQueryWorker::buildSummariesLater()
 {
     QMetaObject::invokeMethod(this, &ParquetQueryWorker::buildWantedSummaries, Qt::QueuedConnection);
+}
+
+bool ParquetQueryWorker::leaveOutFailingFile(const QString &error)
+{
+    const std::optional<std::pair<QString, QString>> failing = m_set.failingFileIn(error);
+    if (!failing)
+        return false;
+    const auto &[file, reason] = *failing;
+    qWarning().noquote() << "ParquetQueryWorker: left out" << file << "-" << reason;
+    m_set.leaveOut(file, reason);
+    m_summaries.forget(file);
+    m_buckets.clear();
+    m_overview.clear();
+    if (m_set.files.isEmpty())
+        m_set.isOpen = false;
+    emit filesLeftOut(m_set.metadata);
+    return true;
 }
 
 bool ParquetQueryWorker::answerLeavingOutFailingFiles(const std::function<bool(QString &)> &attempt, QString &error)
@@ -139,21 +161,12 @@ bool ParquetQueryWorker::answerLeavingOutFailingFiles(const std::function<bool(Q
             return true;
         if (error.isEmpty() || m_connection.isStopping())
             return false;
-        const std::optional<std::pair<QString, QString>> failing = m_set.failingFileIn(error);
-        if (!failing) {
+        if (!leaveOutFailingFile(error)) {
             // DuckDB's first line: the lines after it quote the statement, which is no text for the user.
             error = error.section(QLatin1Char('\n'), 0, 0).trimmed();
             return false;
         }
-        const auto &[file, reason] = *failing;
-        qWarning().noquote() << "ParquetQueryWorker: left out" << file << "-" << reason;
-        m_set.leaveOut(file, reason);
-        m_summaries.forget(file);
-        m_buckets.clear();
-        m_overview.clear();
-        emit filesLeftOut(m_set.metadata);
-        if (m_set.files.isEmpty()) {
-            m_set.isOpen = false;
+        if (!m_set.isOpen) {
             error = QStringLiteral("None of the Parquet files can be read.\n%1")
                         .arg(m_set.metadata.unreadableFiles.join(QLatin1Char('\n')));
             return false;

@@ -74,6 +74,9 @@ private:
     bool settledWithoutQuery(quint64 requestId, const QStringList &names, bool nothingAsked);
     /// Queues the building of summaries that a request found missing or damaged.
     void buildSummariesLater();
+    /// Leaves the file that DuckDB names in the error out of the set, with its reason; false when
+    /// it names no file of the set.
+    bool leaveOutFailingFile(const QString &error);
     /// Runs a request's statements (attempt) until they answer: a file that DuckDB names as failing
     /// is left out of the set each time, and the request is answered again from the others. False
     /// with the reason in error when it failed for another reason or no file is left, and with an

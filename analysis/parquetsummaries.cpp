@@ -65,7 +65,7 @@ bool ParquetSummaries::anyWanted() const
     return std::any_of(m_summaries.cbegin(), m_summaries.cend(), [](const FileSummary &summary) { return summary.wanted; });
 }
 
-bool ParquetSummaries::buildNext(ParquetConnection &connection, const ParquetFileSet &set)
+bool ParquetSummaries::buildNext(ParquetConnection &connection, const ParquetFileSet &set, QString &failure)
 {
     const auto next = std::find_if(set.files.cbegin(), set.files.cend(),
                                    [this](const QString &file) { return m_summaries.value(file).wanted; });
@@ -102,6 +102,7 @@ bool ParquetSummaries::buildNext(ParquetConnection &connection, const ParquetFil
         entry.summary = std::make_shared<MinMaxSummary>(std::move(*summary));
     } else if (!summary) {
         qWarning().noquote() << "ParquetQueryWorker: could not summarise" << file << "-" << error.section(QLatin1Char('\n'), 0, 0);
+        failure = error;
     }
     return true;
 }

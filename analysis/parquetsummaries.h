@@ -28,8 +28,8 @@ public:
     /// Whether a file of the set still waits for its summary to be built.
     bool anyWanted() const;
     /// Builds the summary of the next file that wants one and writes it to the cache; false when
-    /// none was left to build.
-    bool buildNext(ParquetConnection &connection, const ParquetFileSet &set);
+    /// none was left to build. failure: DuckDB's error when the file could not be read.
+    bool buildNext(ParquetConnection &connection, const ParquetFileSet &set, QString &failure);
     /// The level of the file's summary that answers for cells of cellUs, with the cells and the
     /// extremes of the names that the file holds read and checked; -1 when the file is to be read
     /// row by row (no usable summary, or a piece of it found damaged, which is then set aside to be

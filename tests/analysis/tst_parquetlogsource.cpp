@@ -681,6 +681,25 @@ private slots:
         QCOMPARE(log.answer(events).events.size(), 1);
     }
 
+    // Building a large file's summary reads all of it: a damaged data page is found then, before
+    // any request meets it.
+    void summaryBuildLeavesOutAFailingFile()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("failingSummary"));
+        ParquetWriter writer;
+        QVERIFY(writer.write(folder + "/a.parquet", rowsSql(0, 1000, 1000, "i::DOUBLE AS w")));
+        const QString damaged = folder + "/b.parquet";
+        QVERIFY(writer.run(QStringLiteral("COPY (%1) TO %2 (FORMAT PARQUET, COMPRESSION SNAPPY)")
+                               .arg(rowsSql(2000000, 1000, Log::MinMaxSummary::smallestSummarisedRows + 1000, "i::DOUBLE AS w"),
+                                    Log::sqlLiteral(damaged))));
+        QVERIFY(damageMiddle(damaged));
+        QVERIFY(!writer.run(QStringLiteral("SELECT sum(epoch_us(time)), sum(w) FROM read_parquet(%1)").arg(Log::sqlLiteral(damaged))));
+
+        ParquetLogSource source;
+        QVERIFY(openAndWait(source, {folder}));
+        QTRY_COMPARE_WITH_TIMEOUT(source.unreadableFiles(), QStringList {"b.parquet: Snappy decompression failure"}, 120000);
+    }
+
     // The event search meets the damaged file first: it too is answered from the others.
     void eventSearchLeavesOutAFailingFile()
     {
@@ -691,7 +710,7 @@ private slots:
         QVERIFY(writer.run(QStringLiteral("COPY (%1) TO %2 (FORMAT PARQUET, COMPRESSION SNAPPY)")
                                .arg(rowsSql(2000000, 1000, 200000, "i::DOUBLE AS w"), Log::sqlLiteral(damaged))));
         QVERIFY(damageMiddle(damaged));
-        QVERIFY(!writer.run(QStringLiteral("SELECT max(w) FROM read_parquet(%1)").arg(Log::sqlLiteral(damaged))));
+        QVERIFY(!writer.run(QStringLiteral("SELECT sum(w) FROM read_parquet(%1)").arg(Log::sqlLiteral(damaged))));
 
         ParquetLogSource source;
         AnswerLog log(source);
