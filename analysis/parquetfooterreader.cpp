@@ -197,22 +197,39 @@ std::optional<QString> ParquetFooterReader::readSchema()
 
 std::optional<QString> ParquetFooterReader::readRowGroups(QList<RowGroupInfo> &rowGroups)
 {
+    // One pass over the column chunks of every row group: those of the time column give the row
+    // groups' spans, the others the extremes and count of the whole set's values.
     const QString tz = m_set.timeColumnHasTimeZone ? QStringLiteral("::TIMESTAMPTZ") : QStringLiteral("::TIMESTAMP");
     QueryResult index;
-    const QString sql = QStringLiteral("SELECT epoch_us(stats_min_value%1) AS t0, epoch_us(stats_max_value%1) AS t1, "
-                                       "row_group_num_rows, file_name FROM parquet_metadata(%2) "
-                                       "WHERE path_in_schema = %3 AND stats_min_value IS NOT NULL ORDER BY t0")
+    const QString sql = QStringLiteral("SELECT path_in_schema = %3, CASE WHEN path_in_schema = %3 THEN epoch_us(stats_min_value%1) END, "
+                                       "CASE WHEN path_in_schema = %3 THEN epoch_us(stats_max_value%1) END, row_group_num_rows, "
+                                       "file_name, CASE WHEN path_in_schema <> %3 THEN TRY_CAST(stats_min_value AS DOUBLE) END, "
+                                       "CASE WHEN path_in_schema <> %3 THEN TRY_CAST(stats_max_value AS DOUBLE) END "
+                                       "FROM parquet_metadata(%2)")
                             .arg(tz, ParquetFileSet::sqlFileList(m_set.files), sqlLiteral(m_set.timeColumn));
     if (!m_connection.run(sql, 0, index, true))
         return openFailureText(index);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    m_valueMin = nan;
+    m_valueMax = nan;
+    m_valueCount = 0;
     for (Log::DuckDbChunk chunk = index.result.fetchChunk(); !chunk.isNull(); chunk = index.result.fetchChunk()) {
         for (idx_t row = 0; row < chunk.size(); ++row) {
-            if (!chunk.isValid(0, row) || !chunk.isValid(1, row))
+            if (chunk.isValid(0, row) && chunk.int64At(0, row) != 0) {
+                if (chunk.isValid(1, row) && chunk.isValid(2, row))
+                    rowGroups << RowGroupInfo {chunk.int64At(1, row), chunk.int64At(2, row), chunk.int64At(3, row),
+                                               chunk.textAt(4, row)};
                 continue;
-            rowGroups << RowGroupInfo {chunk.int64At(0, row), chunk.int64At(1, row), chunk.int64At(2, row),
-                                       chunk.textAt(3, row)};
+            }
+            m_valueCount += chunk.int64At(3, row);
+            if (chunk.isValid(5, row))
+                m_valueMin = std::fmin(m_valueMin, chunk.doubleAt(5, row));
+            if (chunk.isValid(6, row))
+                m_valueMax = std::fmax(m_valueMax, chunk.doubleAt(6, row));
         }
     }
+    std::stable_sort(rowGroups.begin(), rowGroups.end(),
+                     [](const RowGroupInfo &a, const RowGroupInfo &b) { return a.t0Us < b.t0Us; });
     if (rowGroups.isEmpty())
         return QStringLiteral("the Parquet files carry no row-group statistics for column '%1'; they cannot be "
                               "indexed without a scan")
@@ -396,22 +413,5 @@ void ParquetFooterReader::buildInterfaceGroups(const QList<RowGroupInfo> &rowGro
 
 void ParquetFooterReader::readGlobalStatistics()
 {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    double min = nan;
-    double max = nan;
-    qint64 count = 0;
-    QueryResult stats;
-    const QString sql = QStringLiteral("SELECT min(TRY_CAST(stats_min_value AS DOUBLE)), max(TRY_CAST(stats_max_value AS "
-                                       "DOUBLE)), sum(row_group_num_rows) FROM parquet_metadata(%1) WHERE "
-                                       "path_in_schema <> %2")
-                            .arg(ParquetFileSet::sqlFileList(m_set.files), sqlLiteral(m_set.timeColumn));
-    if (m_connection.run(sql, 0, stats, true)) {
-        Log::DuckDbChunk chunk = stats.result.fetchChunk();
-        if (!chunk.isNull() && chunk.size() > 0) {
-            min = chunk.doubleAt(0, 0);
-            max = chunk.doubleAt(1, 0);
-            count = chunk.int64At(2, 0);
-        }
-    }
-    m_set.metadata.globalStats = LogAnalysis::windowStatsMap(count, m_set.metadata.totalRows, {}, min, max);
+    m_set.metadata.globalStats = LogAnalysis::windowStatsMap(m_valueCount, m_set.metadata.totalRows, {}, m_valueMin, m_valueMax);
 }

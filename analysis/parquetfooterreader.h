@@ -64,4 +64,9 @@ private:
     ParquetConnection &m_connection;
     ParquetFileSet &m_set;
     std::function<void(double)> m_progress;
+    /// Extremes and number of the values of every column but the time, from the row groups'
+    /// statistics (readRowGroups).
+    double m_valueMin = 0.0;
+    double m_valueMax = 0.0;
+    qint64 m_valueCount = 0;
 };
