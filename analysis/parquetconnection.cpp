@@ -4,6 +4,9 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+#include <thread>
+
 using Log::sqlLiteral;
 
 ParquetConnection::ParquetConnection(std::atomic_bool *stopFlag)
@@ -54,7 +57,10 @@ bool ParquetConnection::open(Lane lane, QString &error)
         settings += QStringLiteral("; SET threads = %1; SET memory_limit = %2; SET temp_directory = ''")
                         .arg(QString::number(narrowLaneThreads), sqlLiteral(QStringLiteral("128MB")));
     } else {
-        settings += QStringLiteral("; SET memory_limit = %1").arg(sqlLiteral(QStringLiteral("256MB")));
+        // The allocator's own threads hand freed memory back to the system while the query thread
+        // waits: what a large folder took does not stay with the process once it is left.
+        settings += QStringLiteral("; SET memory_limit = %1; SET allocator_background_threads = true")
+                        .arg(sqlLiteral(QStringLiteral("256MB")));
         if (m_spillFolder.isValid())
             settings += QStringLiteral("; SET temp_directory = %1").arg(sqlLiteral(m_spillFolder.path()));
     }
@@ -95,7 +101,7 @@ bool ParquetConnection::run(const QString &sql, quint64 requestId, QueryResult &
     }
     {
         QMutexLocker locker(&m_cancelMutex);
-        if (isStopping() || (requestId != 0 && m_cancelledIds.contains(requestId))) {
+        if (isStopping() || (requestId != 0 && m_cancelledIds.contains(requestId)) || (requestId == 0 && isOpenCancelled())) {
             result.cancelled = true;
             return false;
         }
@@ -117,7 +123,8 @@ bool ParquetConnection::run(const QString &sql, quint64 requestId, QueryResult &
         QMutexLocker locker(&m_cancelMutex);
         m_runningRequestId = 0;
         m_running = nullptr;
-        cancelledMeanwhile = isStopping() || (requestId != 0 && m_cancelledIds.contains(requestId));
+        cancelledMeanwhile = isStopping() || (requestId != 0 && m_cancelledIds.contains(requestId))
+            || (requestId == 0 && isOpenCancelled());
     }
     if (cancelledMeanwhile) {
         // Whatever the statement gave, nobody waits for it any more.
@@ -132,6 +139,71 @@ bool ParquetConnection::run(const QString &sql, quint64 requestId, QueryResult &
         return run(sql, requestId, result, false, lane);
     }
     return false;
+}
+
+bool ParquetConnection::runConcurrently(const QStringList &sqls, quint64 requestId, std::vector<QueryResult> &results,
+                                        int threads)
+{
+    results = std::vector<QueryResult>(size_t(sqls.size()));
+    const auto allCancelled = [&results] {
+        for (QueryResult &result : results) {
+            result.result.reset();
+            result.cancelled = true;
+        }
+        return false;
+    };
+    QString error;
+    if (!m_wide.connection.isConnected() && !isStopping() && !open(Lane::Wide, error)) {
+        for (QueryResult &result : results)
+            result.error = error;
+        return false;
+    }
+    std::vector<Log::DuckDbConnection> connections(size_t(std::clamp<qsizetype>(threads, 1, std::max<qsizetype>(sqls.size(), 1))));
+    {
+        QMutexLocker locker(&m_cancelMutex);
+        if (isStopping() || (requestId != 0 && m_cancelledIds.contains(requestId)))
+            return allCancelled();
+        for (Log::DuckDbConnection &connection : connections) {
+            if (!connection.connect(m_wide.database)) {
+                for (QueryResult &result : results)
+                    result.error = QStringLiteral("could not connect to DuckDB");
+                return false;
+            }
+            m_runningTogether << connection.handle();
+        }
+        m_runningRequestId = requestId;
+    }
+
+    std::atomic<qsizetype> next {0};
+    std::atomic_bool failed {false};
+    std::vector<std::thread> workers;
+    for (Log::DuckDbConnection &connection : connections) {
+        workers.emplace_back([&, handle = connection.handle()] {
+            for (qsizetype i = next++; i < sqls.size() && !failed.load(); i = next++) {
+                QueryResult &result = results[size_t(i)];
+                result.ok = result.result.run(handle, sqls.at(i));
+                if (!result.ok) {
+                    result.error = result.result.errorText();
+                    result.interrupted = result.result.errorType() == DUCKDB_ERROR_INTERRUPT
+                        || result.error.contains(QLatin1String("INTERRUPT"), Qt::CaseInsensitive);
+                    failed.store(true);
+                }
+            }
+        });
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+
+    bool cancelledMeanwhile = false;
+    {
+        QMutexLocker locker(&m_cancelMutex);
+        m_runningTogether.clear();
+        m_runningRequestId = 0;
+        cancelledMeanwhile = isStopping() || (requestId != 0 && m_cancelledIds.contains(requestId));
+    }
+    if (cancelledMeanwhile)
+        return allCancelled();
+    return !failed.load();
 }
 
 QStringList ParquetConnection::cachedFiles()
@@ -173,7 +245,20 @@ void ParquetConnection::cancelRequest(quint64 requestId)
 {
     QMutexLocker locker(&m_cancelMutex);
     m_cancelledIds.insert(requestId);
-    if (m_running && requestId == m_runningRequestId)
+    if (requestId != m_runningRequestId)
+        return;
+    if (m_running)
+        duckdb_interrupt(m_running);
+    for (duckdb_connection connection : std::as_const(m_runningTogether))
+        duckdb_interrupt(connection);
+}
+
+void ParquetConnection::cancelOpensUpTo(quint64 serial)
+{
+    QMutexLocker locker(&m_cancelMutex);
+    if (serial > m_cancelledOpens.load())
+        m_cancelledOpens.store(serial);
+    if (m_running && m_runningRequestId == 0 && isOpenCancelled())
         duckdb_interrupt(m_running);
 }
 
@@ -184,6 +269,8 @@ void ParquetConnection::requestStop()
         m_stopFlag->store(true);
     if (m_running)
         duckdb_interrupt(m_running);
+    for (duckdb_connection connection : std::as_const(m_runningTogether))
+        duckdb_interrupt(connection);
 }
 
 bool ParquetConnection::failedSilently(quint64 requestId, const QueryResult &result)

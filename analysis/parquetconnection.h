@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <vector>
 
 // The outcome of one statement run by ParquetConnection::run.
 struct QueryResult
@@ -54,11 +55,30 @@ public:
     /// once more when retryOnInterrupt is set (an interrupt aimed at an older request can hit it).
     bool run(const QString &sql, quint64 requestId, QueryResult &result, bool retryOnInterrupt, Lane lane = Lane::Wide);
 
+    /// Runs the statements for requestId on the wide lane's database, up to `threads` of them at
+    /// once, each on a connection of its own (results[i] for sqls[i]). False when one failed (its
+    /// result holds why), or the request was cancelled or the source is going (every result then
+    /// marked cancelled). Cancelling the request interrupts all of them.
+    bool runConcurrently(const QStringList &sqls, quint64 requestId, std::vector<QueryResult> &results, int threads);
+
     /// Marks the request cancelled and interrupts its statement when it is running (any thread).
     void cancelRequest(quint64 requestId);
     /// Sets the stop flag and interrupts whatever statement runs; no statement starts after it (any thread).
     void requestStop();
     bool isStopping() const { return m_stopFlag && m_stopFlag->load(); }
+
+    /// The open numbered serial runs its statements (request 0) from now on; 0 when none runs.
+    /// Query thread only.
+    void beginOpen(quint64 serial) { m_openSerial.store(serial); }
+    /// Ends every open numbered up to serial: its statement is interrupted when it runs, and none
+    /// of its statements starts after it (any thread).
+    void cancelOpensUpTo(quint64 serial);
+    /// Whether the open that runs was cancelled.
+    bool isOpenCancelled() const
+    {
+        const quint64 serial = m_openSerial.load();
+        return serial != 0 && serial <= m_cancelledOpens.load();
+    }
     /// True when the request was cancelled before it ran; its id and older ones are then forgotten.
     bool droppedAsCancelled(quint64 requestId);
     /// Forgets the cancellation of the request and of every older one: they have ended.
@@ -85,6 +105,8 @@ private:
     Database &databaseOf(Lane lane) { return lane == Lane::Narrow ? m_narrow : m_wide; }
 
     std::atomic_bool *m_stopFlag = nullptr;
+    std::atomic<quint64> m_openSerial {0};
+    std::atomic<quint64> m_cancelledOpens {0};
     /// Where DuckDB spills what does not fit in its memory limit.
     QTemporaryDir m_spillFolder;
     Database m_wide;
@@ -95,4 +117,6 @@ private:
     quint64 m_runningRequestId = 0;
     /// The connection whose statement runs, or nullptr.
     duckdb_connection m_running = nullptr;
+    /// The connections of runConcurrently while its statements run.
+    QList<duckdb_connection> m_runningTogether;
 };

@@ -2,6 +2,8 @@
 
 #include "log/duckdbhandles.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <limits>
 
@@ -129,4 +131,54 @@ QStringList ParquetFileSet::filesInTimeOrder(const QStringList &list) const
         ordered << spans.at(i).second;
     }
     return ordered;
+}
+
+void ParquetFileSet::leaveOut(const QString &file, const QString &reason)
+{
+    if (!files.removeOne(file))
+        return;
+    metadata.unreadableFiles << QStringLiteral("%1: %2").arg(QFileInfo(file).fileName(), reason);
+    const auto ofFile = [&file](const RowGroupSpan &span) { return span.file == file; };
+    rowGroupSpans.removeIf(ofFile);
+    for (InterfaceGroup &group : interfaceGroups) {
+        group.files.removeOne(file);
+        group.spans.removeIf(ofFile);
+    }
+    const RowGroupSpan span = fileSpans.take(file);
+    interfaceByFile.remove(file);
+    metadata.fileCount = files.size();
+    metadata.totalRows -= span.rows;
+    metadata.rowGroupCount = rowGroupSpans.size();
+
+    // A column is named in a statement only while a file of the set holds it.
+    const bool columnsKnown = columnsOfFile.remove(file) > 0
+        && std::all_of(files.cbegin(), files.cend(), [this](const QString &f) { return columnsOfFile.contains(f); });
+    if (!columnsKnown)
+        return;
+    QSet<QString> held;
+    for (const QString &f : std::as_const(files))
+        held.unite(columnsOfFile.value(f));
+    signalColumns.removeIf([&held](const QString &column) { return !held.contains(column); });
+    signalColumnSet = QSet<QString>(signalColumns.cbegin(), signalColumns.cend());
+    metadata.signalNames = signalColumns;
+}
+
+std::optional<std::pair<QString, QString>> ParquetFileSet::failingFileIn(const QString &error) const
+{
+    for (const QString &file : files) {
+        for (const QString &written : {file, globEscaped(file)}) {
+            const QString quoted = QLatin1Char('"') + written + QLatin1Char('"');
+            const qsizetype at = error.indexOf(quoted);
+            if (at < 0)
+                continue;
+            // 'Failed to read file "<path>": <reason>': the reason is the rest of that line.
+            QString reason = error.mid(at + quoted.size()).section(QLatin1Char('\n'), 0, 0);
+            if (reason.startsWith(QLatin1Char(':')))
+                reason = reason.mid(1).trimmed();
+            if (reason.isEmpty())
+                reason = error.section(QLatin1Char('\n'), 0, 0).trimmed();
+            return std::make_pair(file, reason);
+        }
+    }
+    return std::nullopt;
 }

@@ -16,6 +16,8 @@ struct RowGroupSpan
     qint64 t0Us = 0;
     qint64 t1Us = 0;
     qint64 rows = 0;
+    /// The file the row group belongs to (empty in the spans of a whole file).
+    QString file;
 };
 
 // The files of one interface ("tm_interface"; empty for files without one). Its samples are judged
@@ -86,6 +88,13 @@ struct ParquetFileSet
     qint64 rowGroupCountInRange(const QString &column, qint64 t0Us, qint64 t1Us) const;
     /// Rows of the row groups of the set that overlap [t0Us, t1Us].
     qint64 rowsInRange(qint64 t0Us, qint64 t1Us) const;
+    /// Leaves a file that failed while it was read out of the set, with the reason among the
+    /// unreadable files; signal columns that no other file holds go with it.
+    void leaveOut(const QString &file, const QString &reason);
+    /// The file of the set that DuckDB named in an error text ("Failed to read file ...") and the
+    /// reason it gave, or nothing when it named no file of the set.
+    std::optional<std::pair<QString, QString>> failingFileIn(const QString &error) const;
+
     /// The files ordered by their first time when their time spans neither overlap nor touch, else
     /// nothing.
     QStringList filesInTimeOrder(const QStringList &files) const;

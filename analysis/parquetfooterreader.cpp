@@ -37,16 +37,20 @@ std::optional<QString> ParquetFooterReader::read(const QStringList &files)
 {
     if (std::optional<QString> nothingReadable = screenFiles(files))
         return nothingReadable;
+    reportProgress(0.4);
+    QList<FileColumn> fileColumns;
+    readPerFileColumns(fileColumns);
+    if (std::optional<QString> nothingJoins = screenSchemas(fileColumns))
+        return nothingJoins;
+    reportProgress(0.5);
     if (std::optional<QString> failure = readSchema())
         return failure;
+    reportProgress(0.6);
 
     QList<RowGroupInfo> rowGroups;
     if (std::optional<QString> failure = readRowGroups(rowGroups))
         return failure;
-
-    QList<FileColumn> fileColumns;
-    if (const std::optional<QString> clash = readPerFileColumns(fileColumns))
-        return clash;
+    reportProgress(0.7);
 
     ParquetSessionMetadata &metadata = m_set.metadata;
     metadata.rangeStartUs = rowGroups.first().t0Us;
@@ -54,7 +58,7 @@ std::optional<QString> ParquetFooterReader::read(const QStringList &files)
     for (const RowGroupInfo &group : std::as_const(rowGroups)) {
         metadata.rangeEndUs = std::max(metadata.rangeEndUs, group.t1Us);
         metadata.totalRows += group.numRows;
-        m_set.rowGroupSpans << RowGroupSpan {group.t0Us, group.t1Us, group.numRows};
+        m_set.rowGroupSpans << RowGroupSpan {group.t0Us, group.t1Us, group.numRows, group.fileName};
         const auto span = m_set.fileSpans.find(group.fileName);
         if (span == m_set.fileSpans.end()) {
             m_set.fileSpans.insert(group.fileName, RowGroupSpan {group.t0Us, group.t1Us, group.numRows});
@@ -69,6 +73,7 @@ std::optional<QString> ParquetFooterReader::read(const QStringList &files)
     metadata.signalNames = m_set.signalColumns;
 
     readKeyValueMetadata();
+    reportProgress(0.8);
 
     QList<qint64> intervals;
     for (const RowGroupInfo &group : std::as_const(rowGroups)) {
@@ -114,12 +119,19 @@ std::optional<QString> ParquetFooterReader::screenFiles(const QStringList &files
         unreadable << QStringLiteral("%1: %2").arg(QFileInfo(file).fileName(), reason);
     };
     QStringList candidates;
-    for (const QString &file : files) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString &file = files.at(i);
         if (const std::optional<QString> reason = unreadableFileReason(file))
             setAside(file, *reason);
         else
             candidates << file;
+        if (i % 256 == 255) {
+            if (m_connection.isOpenCancelled() || m_connection.isStopping())
+                return QStringLiteral("cancelled");
+            reportProgress(0.2 * double(i) / double(files.size()));
+        }
     }
+    reportProgress(0.2);
     // A footer that DuckDB cannot parse in a file that ends as a Parquet file should: one statement
     // over all files, and one per file only when that fails.
     const auto footersReadable = [this](const QStringList &set) {
@@ -131,7 +143,7 @@ std::optional<QString> ParquetFooterReader::screenFiles(const QStringList &files
     if (!candidates.isEmpty() && !footersReadable(candidates)) {
         QStringList readable;
         for (const QString &file : std::as_const(candidates)) {
-            if (m_connection.isStopping())
+            if (m_connection.isStopping() || m_connection.isOpenCancelled())
                 break;
             if (footersReadable({file}))
                 readable << file;
@@ -185,22 +197,39 @@ std::optional<QString> ParquetFooterReader::readSchema()
 
 std::optional<QString> ParquetFooterReader::readRowGroups(QList<RowGroupInfo> &rowGroups)
 {
+    // One pass over the column chunks of every row group: those of the time column give the row
+    // groups' spans, the others the extremes and count of the whole set's values.
     const QString tz = m_set.timeColumnHasTimeZone ? QStringLiteral("::TIMESTAMPTZ") : QStringLiteral("::TIMESTAMP");
     QueryResult index;
-    const QString sql = QStringLiteral("SELECT epoch_us(stats_min_value%1) AS t0, epoch_us(stats_max_value%1) AS t1, "
-                                       "row_group_num_rows, file_name FROM parquet_metadata(%2) "
-                                       "WHERE path_in_schema = %3 AND stats_min_value IS NOT NULL ORDER BY t0")
+    const QString sql = QStringLiteral("SELECT path_in_schema = %3, CASE WHEN path_in_schema = %3 THEN epoch_us(stats_min_value%1) END, "
+                                       "CASE WHEN path_in_schema = %3 THEN epoch_us(stats_max_value%1) END, row_group_num_rows, "
+                                       "file_name, CASE WHEN path_in_schema <> %3 THEN TRY_CAST(stats_min_value AS DOUBLE) END, "
+                                       "CASE WHEN path_in_schema <> %3 THEN TRY_CAST(stats_max_value AS DOUBLE) END "
+                                       "FROM parquet_metadata(%2)")
                             .arg(tz, ParquetFileSet::sqlFileList(m_set.files), sqlLiteral(m_set.timeColumn));
     if (!m_connection.run(sql, 0, index, true))
         return openFailureText(index);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    m_valueMin = nan;
+    m_valueMax = nan;
+    m_valueCount = 0;
     for (Log::DuckDbChunk chunk = index.result.fetchChunk(); !chunk.isNull(); chunk = index.result.fetchChunk()) {
         for (idx_t row = 0; row < chunk.size(); ++row) {
-            if (!chunk.isValid(0, row) || !chunk.isValid(1, row))
+            if (chunk.isValid(0, row) && chunk.int64At(0, row) != 0) {
+                if (chunk.isValid(1, row) && chunk.isValid(2, row))
+                    rowGroups << RowGroupInfo {chunk.int64At(1, row), chunk.int64At(2, row), chunk.int64At(3, row),
+                                               chunk.textAt(4, row)};
                 continue;
-            rowGroups << RowGroupInfo {chunk.int64At(0, row), chunk.int64At(1, row), chunk.int64At(2, row),
-                                       chunk.textAt(3, row)};
+            }
+            m_valueCount += chunk.int64At(3, row);
+            if (chunk.isValid(5, row))
+                m_valueMin = std::fmin(m_valueMin, chunk.doubleAt(5, row));
+            if (chunk.isValid(6, row))
+                m_valueMax = std::fmax(m_valueMax, chunk.doubleAt(6, row));
         }
     }
+    std::stable_sort(rowGroups.begin(), rowGroups.end(),
+                     [](const RowGroupInfo &a, const RowGroupInfo &b) { return a.t0Us < b.t0Us; });
     if (rowGroups.isEmpty())
         return QStringLiteral("the Parquet files carry no row-group statistics for column '%1'; they cannot be "
                               "indexed without a scan")
@@ -254,33 +283,76 @@ void ParquetFooterReader::readKeyValueMetadata()
         m_set.metadata.interfaces << QVariantMap {{QStringLiteral("name"), name}, {QStringLiteral("signals"), names}};
 }
 
-std::optional<QString> ParquetFooterReader::readPerFileColumns(QList<FileColumn> &columns)
+void ParquetFooterReader::readPerFileColumns(QList<FileColumn> &columns)
 {
     QueryResult result;
-    const QString sql =
-        QStringLiteral("SELECT file_name, name FROM parquet_schema(%1) WHERE coalesce(num_children, 0) = 0")
-            .arg(ParquetFileSet::sqlFileList(m_set.files));
+    const QString sql = QStringLiteral("SELECT file_name, name, (type = 'INT96' OR coalesce(converted_type, '') LIKE 'TIMESTAMP%' "
+                                       "OR coalesce(logical_type, '') LIKE 'TimestampType%')::BIGINT "
+                                       "FROM parquet_schema(%1) WHERE coalesce(num_children, 0) = 0")
+                            .arg(ParquetFileSet::sqlFileList(m_set.files));
     if (!m_connection.run(sql, 0, result, true)) {
         qWarning().noquote() << "ParquetQueryWorker: could not read per-file schemas:" << result.error;
-        return std::nullopt;
+        return;
     }
-    // DuckDB binds column names without regard to case, so "Press::x" and "press::x" in two files
-    // would be read as one column holding the rows of both.
-    QHash<QString, QString> spellingByFolded;
     for (Log::DuckDbChunk chunk = result.result.fetchChunk(); !chunk.isNull(); chunk = result.result.fetchChunk()) {
-        for (idx_t row = 0; row < chunk.size(); ++row) {
-            const FileColumn column {chunk.textAt(0, row), chunk.textAt(1, row)};
-            const QString folded = column.name.toCaseFolded();
-            const QString seen = spellingByFolded.value(folded);
-            if (seen.isNull())
-                spellingByFolded.insert(folded, column.name);
-            else if (seen != column.name)
-                return QStringLiteral("the columns \"%1\" and \"%2\" differ only in letter case, so they cannot be "
-                                      "told apart")
-                    .arg(seen, column.name);
-            columns << column;
-        }
+        for (idx_t row = 0; row < chunk.size(); ++row)
+            columns << FileColumn {chunk.textAt(0, row), chunk.textAt(1, row), chunk.isValid(2, row) && chunk.int64At(2, row) != 0};
     }
+}
+
+std::optional<QString> ParquetFooterReader::screenSchemas(QList<FileColumn> &columns)
+{
+    if (columns.isEmpty())
+        return std::nullopt;
+    // The time column as the schema of the whole set names it: the first column of times, or one
+    // called "timestamp". DuckDB binds names without regard to case.
+    QString timeColumn;
+    for (const FileColumn &column : std::as_const(columns)) {
+        if (column.holdsTimes
+            && (timeColumn.isEmpty() || column.name.compare(QLatin1String("timestamp"), Qt::CaseInsensitive) == 0))
+            timeColumn = column.name;
+    }
+    if (timeColumn.isEmpty())
+        return std::nullopt; // told by readSchema for the whole set
+
+    QHash<QString, QString> reasons;
+    QHash<QString, bool> hasTime;
+    // "Press::x" and "press::x" in two files would be read as one column holding the rows of both.
+    QHash<QString, QString> spellingByFolded;
+    for (const FileColumn &column : std::as_const(columns)) {
+        if (column.name.compare(timeColumn, Qt::CaseInsensitive) == 0) {
+            hasTime[column.file] = column.holdsTimes;
+            continue;
+        }
+        const QString folded = column.name.toCaseFolded();
+        const QString seen = spellingByFolded.value(folded);
+        if (seen.isNull())
+            spellingByFolded.insert(folded, column.name);
+        else if (seen != column.name && !reasons.contains(column.file))
+            reasons.insert(column.file, QStringLiteral("its column \"%1\" differs from \"%2\" of another file only in "
+                                                       "letter case, so the two cannot be told apart")
+                                            .arg(column.name, seen));
+    }
+    QStringList kept;
+    for (const QString &file : std::as_const(m_set.files)) {
+        const auto time = hasTime.constFind(file);
+        if (time == hasTime.cend())
+            reasons.insert(file, QStringLiteral("no time column \"%1\"").arg(timeColumn));
+        else if (!*time)
+            reasons.insert(file, QStringLiteral("its column \"%1\" holds no times").arg(timeColumn));
+        const auto reason = reasons.constFind(file);
+        if (reason == reasons.cend())
+            kept << file;
+        else
+            m_set.metadata.unreadableFiles << QStringLiteral("%1: %2").arg(QFileInfo(file).fileName(), *reason);
+    }
+    if (kept.size() == m_set.files.size())
+        return std::nullopt;
+    m_set.files = kept;
+    const QSet<QString> keptSet(kept.cbegin(), kept.cend());
+    columns.removeIf([&keptSet](const FileColumn &column) { return !keptSet.contains(column.file); });
+    if (kept.isEmpty())
+        return QStringLiteral("None of the Parquet files can be read.\n%1").arg(m_set.metadata.unreadableFiles.join(QLatin1Char('\n')));
     return std::nullopt;
 }
 
@@ -306,7 +378,7 @@ void ParquetFooterReader::buildInterfaceGroups(const QList<RowGroupInfo> &rowGro
         const auto found = groupOfFile.constFind(rowGroup.fileName);
         if (found == groupOfFile.cend())
             continue;
-        groups[*found].spans << RowGroupSpan {rowGroup.t0Us, rowGroup.t1Us, rowGroup.numRows};
+        groups[*found].spans << RowGroupSpan {rowGroup.t0Us, rowGroup.t1Us, rowGroup.numRows, rowGroup.fileName};
         if (rowGroup.numRows > 1 && rowGroup.t0Us < rowGroup.t1Us) {
             intervals[*found] << (rowGroup.t1Us - rowGroup.t0Us) / (rowGroup.numRows - 1);
             meanIntervals[*found] << double(rowGroup.t1Us - rowGroup.t0Us) / double(rowGroup.numRows - 1);
@@ -341,22 +413,5 @@ void ParquetFooterReader::buildInterfaceGroups(const QList<RowGroupInfo> &rowGro
 
 void ParquetFooterReader::readGlobalStatistics()
 {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    double min = nan;
-    double max = nan;
-    qint64 count = 0;
-    QueryResult stats;
-    const QString sql = QStringLiteral("SELECT min(TRY_CAST(stats_min_value AS DOUBLE)), max(TRY_CAST(stats_max_value AS "
-                                       "DOUBLE)), sum(row_group_num_rows) FROM parquet_metadata(%1) WHERE "
-                                       "path_in_schema <> %2")
-                            .arg(ParquetFileSet::sqlFileList(m_set.files), sqlLiteral(m_set.timeColumn));
-    if (m_connection.run(sql, 0, stats, true)) {
-        Log::DuckDbChunk chunk = stats.result.fetchChunk();
-        if (!chunk.isNull() && chunk.size() > 0) {
-            min = chunk.doubleAt(0, 0);
-            max = chunk.doubleAt(1, 0);
-            count = chunk.int64At(2, 0);
-        }
-    }
-    m_set.metadata.globalStats = LogAnalysis::windowStatsMap(count, m_set.metadata.totalRows, {}, min, max);
+    m_set.metadata.globalStats = LogAnalysis::windowStatsMap(m_valueCount, m_set.metadata.totalRows, {}, m_valueMin, m_valueMax);
 }

@@ -21,13 +21,29 @@ ParquetLogSource::ParquetLogSource(QObject *parent)
     connect(m_worker, &ParquetQueryWorker::openSucceeded, this, [this](const ParquetSessionMetadata &metadata) {
         m_metadata = metadata;
         m_isOpened = true;
+        openEnded();
         emit metadataChanged();
         emit rangeEndChanged();
         emit opened();
     });
     connect(m_worker, &ParquetQueryWorker::openFailed, this, [this](const QString &reason) {
         m_isOpened = false;
+        openEnded();
         emit openFailed(reason);
+    });
+    connect(m_worker, &ParquetQueryWorker::openProgress, this, [this](double done) {
+        if (m_opensPending == 0 || done == m_openProgress)
+            return;
+        m_openProgress = done;
+        emit openProgressChanged();
+    });
+    connect(m_worker, &ParquetQueryWorker::filesLeftOut, this, [this](const ParquetSessionMetadata &metadata) {
+        m_metadata.unreadableFiles = metadata.unreadableFiles;
+        m_metadata.signalNames = metadata.signalNames;
+        m_metadata.fileCount = metadata.fileCount;
+        m_metadata.totalRows = metadata.totalRows;
+        m_metadata.rowGroupCount = metadata.rowGroupCount;
+        emit metadataChanged();
     });
     connect(m_worker, &ParquetQueryWorker::windowSucceeded, this, &ParquetLogSource::windowReady);
     connect(m_worker, &ParquetQueryWorker::windowFailed, this, &ParquetLogSource::windowFailed);
@@ -87,8 +103,35 @@ std::optional<QString> ParquetLogSource::open(const QStringList &paths)
         return reason;
     }
     m_isOpened = false;
-    emit openRequested(m_files);
+    askOpen();
     return std::nullopt;
+}
+
+void ParquetLogSource::askOpen()
+{
+    ++m_opensAsked;
+    ++m_opensPending;
+    if (m_openProgress != 0.0) {
+        m_openProgress = 0.0;
+        emit openProgressChanged();
+    }
+    if (m_opensPending == 1)
+        emit openingChanged();
+    emit openRequested(m_files);
+}
+
+void ParquetLogSource::openEnded()
+{
+    if (m_opensPending == 0)
+        return;
+    if (--m_opensPending == 0)
+        emit openingChanged();
+}
+
+void ParquetLogSource::cancelOpen()
+{
+    if (m_opensPending > 0)
+        m_worker->cancelOpens(m_opensAsked);
 }
 
 quint64 ParquetLogSource::requestWindow(const QStringList &names, qint64 t0Us, qint64 t1Us, int maxPoints,
@@ -122,5 +165,5 @@ void ParquetLogSource::cancel(quint64 requestId)
 void ParquetLogSource::invalidateOverview()
 {
     if (m_isOpened)
-        emit openRequested(m_files);
+        askOpen();
 }

@@ -4,6 +4,9 @@
 #include "parquetfooterreader.h"
 #include "parquetgaps.h"
 
+#include <QDebug>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -51,18 +54,42 @@ ParquetQueryWorker::~ParquetQueryWorker() = default;
 
 // --- opening -------------------------------------------------------------------------------------
 
+QString ParquetQueryWorker::openCancelledText()
+{
+    return QStringLiteral("Opening was cancelled.");
+}
+
 void ParquetQueryWorker::doOpen(const QStringList &files)
 {
-    const std::optional<QString> failure = openFileSet(files);
+    const quint64 generation = ++m_openGeneration;
+    m_connection.beginOpen(generation);
+    std::optional<QString> failure = openFileSet(files);
+    const bool cancelled = m_connection.isOpenCancelled();
+    m_connection.beginOpen(0);
     if (m_connection.isStopping())
         return;
+    if (cancelled) {
+        // What was read of the set is incomplete: nothing of it answers a request.
+        m_set.isOpen = false;
+        failure = openCancelledText();
+    }
     if (failure) {
         emit openFailed(*failure);
         return;
     }
     emit openSucceeded(m_set.metadata);
-    if (m_summaries.anyWanted())
-        buildSummariesLater();
+    // The summaries are looked for after the open is reported: a request before that is answered
+    // from the rows, as when there is none.
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (generation != m_openGeneration || !m_set.isOpen || m_connection.isStopping())
+                return;
+            m_summaries.read(m_set);
+            if (m_summaries.anyWanted())
+                buildSummariesLater();
+        },
+        Qt::QueuedConnection);
 }
 
 std::optional<QString> ParquetQueryWorker::openFileSet(const QStringList &files)
@@ -80,10 +107,13 @@ std::optional<QString> ParquetQueryWorker::openFileSet(const QStringList &files)
     QString error;
     if (!m_connection.ensureOpen(error))
         return error;
-    if (std::optional<QString> failure = ParquetFooterReader(m_connection, m_set).read(files))
+    ParquetFooterReader reader(m_connection, m_set);
+    reader.setProgress([this](double done) { emit openProgress(0.9 * done); });
+    if (std::optional<QString> failure = reader.read(files))
         return failure;
+    if (m_connection.isOpenCancelled())
+        return openCancelledText();
     ParquetGapFinder(m_connection, m_set).find(m_set.metadata);
-    m_summaries.read(m_set);
     m_set.isOpen = true;
     return std::nullopt;
 }
@@ -92,13 +122,56 @@ void ParquetQueryWorker::buildWantedSummaries()
 {
     if (!m_set.isOpen || m_connection.isStopping())
         return;
-    if (m_summaries.buildNext(m_connection, m_set))
+    QString failure;
+    const bool built = m_summaries.buildNext(m_connection, m_set, failure);
+    // Building reads the whole file: a file whose data fail is found here before a request meets it.
+    if (!failure.isEmpty())
+        leaveOutFailingFile(failure);
+    if (built)
         buildSummariesLater();
 }
 
 void ParquetQueryWorker::buildSummariesLater()
 {
     QMetaObject::invokeMethod(this, &ParquetQueryWorker::buildWantedSummaries, Qt::QueuedConnection);
+}
+
+bool ParquetQueryWorker::leaveOutFailingFile(const QString &error)
+{
+    const std::optional<std::pair<QString, QString>> failing = m_set.failingFileIn(error);
+    if (!failing)
+        return false;
+    const auto &[file, reason] = *failing;
+    qWarning().noquote() << "ParquetQueryWorker: left out" << file << "-" << reason;
+    m_set.leaveOut(file, reason);
+    m_summaries.forget(file);
+    m_buckets.clear();
+    m_overview.clear();
+    if (m_set.files.isEmpty())
+        m_set.isOpen = false;
+    emit filesLeftOut(m_set.metadata);
+    return true;
+}
+
+bool ParquetQueryWorker::answerLeavingOutFailingFiles(const std::function<bool(QString &)> &attempt, QString &error)
+{
+    for (;;) {
+        error.clear();
+        if (attempt(error))
+            return true;
+        if (error.isEmpty() || m_connection.isStopping())
+            return false;
+        if (!leaveOutFailingFile(error)) {
+            // DuckDB's first line: the lines after it quote the statement, which is no text for the user.
+            error = error.section(QLatin1Char('\n'), 0, 0).trimmed();
+            return false;
+        }
+        if (!m_set.isOpen) {
+            error = QStringLiteral("None of the Parquet files can be read.\n%1")
+                        .arg(m_set.metadata.unreadableFiles.join(QLatin1Char('\n')));
+            return false;
+        }
+    }
 }
 
 // --- window and overview -------------------------------------------------------------------------
@@ -139,7 +212,26 @@ void ParquetQueryWorker::doWindow(quint64 requestId, const QStringList &names, q
     QList<QList<BucketRow>> rows;
     qint64 totalRows = 0;
     QString error;
-    const bool answered = m_buckets.query(requestId, names, t0Us, t1Us, buckets, rows, totalRows, error);
+    const bool answered = answerLeavingOutFailingFiles(
+        [&](QString &attemptError) {
+            // A signal that only left-out files held has no values left.
+            QStringList held;
+            for (const QString &name : names) {
+                if (m_set.signalColumnSet.contains(name))
+                    held << name;
+            }
+            QList<QList<BucketRow>> heldRows;
+            if (!held.isEmpty()
+                && !m_buckets.query(requestId, held, t0Us, t1Us, buckets, heldRows, totalRows, attemptError))
+                return false;
+            rows = QList<QList<BucketRow>>(names.size());
+            for (qsizetype k = 0, h = 0; k < names.size(); ++k) {
+                if (h < held.size() && held.at(h) == names.at(k))
+                    rows[k] = heldRows.value(h++);
+            }
+            return true;
+        },
+        error);
     if (m_summaries.anyWanted())
         buildSummariesLater();
     if (!answered) {
@@ -190,8 +282,22 @@ void ParquetQueryWorker::doOverview(quint64 requestId, const QStringList &names,
     QVariantMap series;
     QVariantMap stats;
     QString error;
-    const bool answered = m_overview.answer(requestId, names, t0Us, t1Us, std::max(maxPoints, 1), originUs,
-                                            double(std::max<qint64>(unitUs, 1)), series, stats, error);
+    const bool answered = answerLeavingOutFailingFiles(
+        [&](QString &attemptError) {
+            QStringList held;
+            for (const QString &name : names) {
+                if (m_set.signalColumnSet.contains(name))
+                    held << name;
+            }
+            series.clear();
+            stats.clear();
+            if (!held.isEmpty()
+                && !m_overview.answer(requestId, held, t0Us, t1Us, std::max(maxPoints, 1), originUs,
+                                      double(std::max<qint64>(unitUs, 1)), series, stats, attemptError))
+                return false;
+            return true;
+        },
+        error);
     if (m_summaries.anyWanted())
         buildSummariesLater();
     if (answered)
@@ -213,7 +319,14 @@ void ParquetQueryWorker::doEvents(quint64 requestId, const QVariantMap &query, q
     QVariantList events;
     QVariantMap summary;
     QString error;
-    if (m_events.search(requestId, query, t0Us, t1Us, events, summary, error))
+    const bool answered = answerLeavingOutFailingFiles(
+        [&](QString &attemptError) {
+            events.clear();
+            summary.clear();
+            return m_events.search(requestId, query, t0Us, t1Us, events, summary, attemptError);
+        },
+        error);
+    if (answered)
         emit eventsSucceeded(requestId, events, summary);
     else if (!error.isEmpty())
         emit eventsFailedInWorker(requestId, error);

@@ -11,6 +11,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <functional>
 
 // Runs every DuckDB statement of one ParquetLogSource on that source's query thread: the opening of
 // a file set from its footers, the window, overview and event queries, and the building of missing
@@ -30,10 +31,15 @@ public:
     void cancelRequest(quint64 requestId) { m_connection.cancelRequest(requestId); }
     /// Sets the stop flag and interrupts whatever statement runs; no statement starts after it (any thread).
     void requestStop() { m_connection.requestStop(); }
+    /// Ends the first `count` opens asked of this worker, the one running included (any thread).
+    void cancelOpens(quint64 count) { m_connection.cancelOpensUpTo(count); }
     /// The files of which this worker's DuckDB database keeps read contents in memory, sorted; empty
     /// while it has no database. Opening another set of files starts a new database, so only the
     /// files of the set last opened can be listed. Query thread only.
     QStringList cachedFiles() { return m_connection.cachedFiles(); }
+
+    /// The reason an open that was cancelled fails with.
+    static QString openCancelledText();
 
 public slots:
     void doOpen(const QStringList &files);
@@ -42,8 +48,8 @@ public slots:
     void doOverview(quint64 requestId, const QStringList &names, qint64 t0Us, qint64 t1Us, int maxPoints,
                     qint64 originUs, qint64 unitUs);
     void doEvents(quint64 requestId, const QVariantMap &query, qint64 t0Us, qint64 t1Us);
-    /// Builds the summary of the next file of the set that lacks a usable one and writes it beside
-    /// the file; one file per call, each call queues the next, so requests are answered in between.
+    /// Builds the summary of the next file of the set that lacks a usable one and writes it to the
+    /// cache; one file per call, each call queues the next, so requests are answered in between.
     void buildWantedSummaries();
 
 signals:
@@ -51,8 +57,13 @@ signals:
     void eventsFailedInWorker(quint64 requestId, const QString &reason);
     void openSucceeded(const ParquetSessionMetadata &metadata);
     void openFailed(const QString &reason);
+    /// How far the open that runs has come, from 0 to 1.
+    void openProgress(double done);
     void windowSucceeded(quint64 requestId, const QVariantMap &series, const QVariantMap &stats);
     void windowFailed(quint64 requestId, const QString &reason);
+    /// Files failed while a request read them and were left out of the set: the set's record as it
+    /// is now (unreadable files and signals).
+    void filesLeftOut(const ParquetSessionMetadata &metadata);
 
 private:
     std::optional<QString> openFileSet(const QStringList &files);
@@ -63,7 +74,18 @@ private:
     bool settledWithoutQuery(quint64 requestId, const QStringList &names, bool nothingAsked);
     /// Queues the building of summaries that a request found missing or damaged.
     void buildSummariesLater();
+    /// Leaves the file that DuckDB names in the error out of the set, with its reason; false when
+    /// it names no file of the set.
+    bool leaveOutFailingFile(const QString &error);
+    /// Runs a request's statements (attempt) until they answer: a file that DuckDB names as failing
+    /// is left out of the set each time, and the request is answered again from the others. False
+    /// with the reason in error when it failed for another reason or no file is left, and with an
+    /// empty error when it ended silently.
+    bool answerLeavingOutFailingFiles(const std::function<bool(QString &)> &attempt, QString &error);
 
+    /// Counts the opens, so that the summaries are read for the set last opened only and an open
+    /// can be cancelled by its number.
+    quint64 m_openGeneration = 0;
     ParquetConnection m_connection;
     ParquetFileSet m_set;
     ParquetSummaries m_summaries;

@@ -4,6 +4,8 @@
 #include "parquetfileset.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -37,12 +39,21 @@ void ParquetSummaries::read(const ParquetFileSet &set)
         entry.cellUs = MinMaxSummary::cellWidthFor(span.rows, span.t1Us - span.t0Us);
         m_finestCellUs = m_finestCellUs == 0 ? entry.cellUs : std::min(m_finestCellUs, entry.cellUs);
 
-        std::optional<MinMaxSummary> summary = MinMaxSummary::open(MinMaxSummary::sidecarPath(file));
         const std::optional<Log::SummaryStamp> stamp = Log::SummaryStamp::of(file);
         const QStringList columns = summarisedColumns(set, file);
-        const bool current = summary && stamp && summary->stamp() == *stamp && summary->timeColumn() == set.timeColumn
-            && std::all_of(columns.begin(), columns.end(), [&](const QString &column) { return summary->hasColumn(column); });
-        if (current)
+        const auto current = [&](const std::optional<MinMaxSummary> &summary) {
+            return summary && stamp && summary->stamp() == *stamp && summary->timeColumn() == set.timeColumn
+                && std::all_of(columns.begin(), columns.end(), [&](const QString &column) { return summary->hasColumn(column); });
+        };
+        // The program's own archives carry theirs beside them from their conversion; every summary
+        // built here lives in the cache, and is the newer one where both are there (it replaces one
+        // found damaged beside the file).
+        std::optional<MinMaxSummary> summary;
+        if (stamp)
+            summary = MinMaxSummary::open(MinMaxSummary::cachedPath(file, *stamp));
+        if (!current(summary))
+            summary = MinMaxSummary::open(MinMaxSummary::sidecarPath(file));
+        if (current(summary))
             entry.summary = std::make_shared<MinMaxSummary>(std::move(*summary));
         else
             entry.wanted = true;
@@ -54,7 +65,7 @@ bool ParquetSummaries::anyWanted() const
     return std::any_of(m_summaries.cbegin(), m_summaries.cend(), [](const FileSummary &summary) { return summary.wanted; });
 }
 
-bool ParquetSummaries::buildNext(ParquetConnection &connection, const ParquetFileSet &set)
+bool ParquetSummaries::buildNext(ParquetConnection &connection, const ParquetFileSet &set, QString &failure)
 {
     const auto next = std::find_if(set.files.cbegin(), set.files.cend(),
                                    [this](const QString &file) { return m_summaries.value(file).wanted; });
@@ -82,12 +93,16 @@ bool ParquetSummaries::buildNext(ParquetConnection &connection, const ParquetFil
     if (connection.isStopping())
         return false;
     if (summary && before && Log::SummaryStamp::of(file) == before) {
-        // Kept for this open also when it cannot be stored (a folder without write access).
-        if (!summary->write(MinMaxSummary::sidecarPath(file), *before, &error))
+        // Stored in the cache, never beside a file that the program only reads; kept for this open
+        // also when it cannot be stored.
+        const QString path = MinMaxSummary::cachedPath(file, *before);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!summary->write(path, *before, &error))
             qWarning().noquote() << "ParquetQueryWorker: could not store the summary of" << file << "-" << error;
         entry.summary = std::make_shared<MinMaxSummary>(std::move(*summary));
     } else if (!summary) {
         qWarning().noquote() << "ParquetQueryWorker: could not summarise" << file << "-" << error.section(QLatin1Char('\n'), 0, 0);
+        failure = error;
     }
     return true;
 }

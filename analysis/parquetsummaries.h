@@ -11,9 +11,10 @@
 class ParquetConnection;
 struct ParquetFileSet;
 
-// The min/max summaries of the files of an opened Parquet set: read and checked at open, built
-// when missing, stale or damaged (and stored beside the file, or kept in memory when that fails),
-// and handed to the window queries only whole and intact.
+// The min/max summaries of the files of an opened Parquet set: read and checked at open (beside the
+// file, where the program's own archives carry theirs, or else in the cache), built when missing,
+// stale or damaged (and stored in the cache, or kept in memory when that fails), and handed to the
+// window queries only whole and intact.
 class ParquetSummaries
 {
 public:
@@ -22,11 +23,13 @@ public:
     /// Reads the headers of the sidecars of the set's files that are large enough to be summarised;
     /// those missing, stale or damaged are marked to be built.
     void read(const ParquetFileSet &set);
+    /// Forgets the summary of a file that left the set.
+    void forget(const QString &file) { m_summaries.remove(file); }
     /// Whether a file of the set still waits for its summary to be built.
     bool anyWanted() const;
-    /// Builds the summary of the next file that wants one and writes it beside the file; false when
-    /// none was left to build.
-    bool buildNext(ParquetConnection &connection, const ParquetFileSet &set);
+    /// Builds the summary of the next file that wants one and writes it to the cache; false when
+    /// none was left to build. failure: DuckDB's error when the file could not be read.
+    bool buildNext(ParquetConnection &connection, const ParquetFileSet &set, QString &failure);
     /// The level of the file's summary that answers for cells of cellUs, with the cells and the
     /// extremes of the names that the file holds read and checked; -1 when the file is to be read
     /// row by row (no usable summary, or a piece of it found damaged, which is then set aside to be

@@ -2,11 +2,15 @@
 
 #include "log/crc32c.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QtEndian>
 
 #include <algorithm>
@@ -110,6 +114,15 @@ std::optional<SummaryStamp> SummaryStamp::of(const QString &path)
 QString MinMaxSummary::sidecarPath(const QString &parquetPath)
 {
     return parquetPath + QStringLiteral(".minmax");
+}
+
+QString MinMaxSummary::cachedPath(const QString &parquetPath, const SummaryStamp &stamp)
+{
+    QCryptographicHash identity(QCryptographicHash::Sha1);
+    identity.addData(QFileInfo(parquetPath).fileName().toUtf8());
+    identity.addData(QByteArray::number(stamp.size) + '-' + QByteArray::number(stamp.tailCrc));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+        .filePath(QStringLiteral("summaries/%1.minmax").arg(QString::fromLatin1(identity.result().toHex())));
 }
 
 qint64 MinMaxSummary::cellWidthFor(qint64 rows, qint64 spanUs)

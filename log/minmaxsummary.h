@@ -89,6 +89,9 @@ public:
 
     /// parquetPath + ".minmax".
     static QString sidecarPath(const QString &parquetPath);
+    /// Where the summary of a file that is not the program's own is kept: in the program's cache
+    /// folder, named after the file's name and identity (its stamp), never beside the file.
+    static QString cachedPath(const QString &parquetPath, const SummaryStamp &stamp);
     static bool isWorthwhile(qint64 rows) { return rows >= smallestSummarisedRows; }
     /// The level-0 cell width for a file of rows over spanUs: the smallest power of two of
     /// microseconds that holds rowsPerCell rows at the mean rate (1 when there is no rate).

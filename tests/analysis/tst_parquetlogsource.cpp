@@ -5,6 +5,7 @@
 #include "tests/support/parquetfixture.h"
 #include "tests/support/recordingfixture.h"
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtEndian>
@@ -271,10 +272,20 @@ bool samePoints(const QList<QPointF> &a, const QList<QPointF> &b)
     });
 }
 
-// The summary beside file belongs to it as it is now, and every piece of it reads intact.
+// Where the source keeps the summary it built of a file that is not its own.
+QString cachedSummaryPath(const QString &file)
+{
+    const std::optional<Log::SummaryStamp> stamp = Log::SummaryStamp::of(file);
+    return stamp ? Log::MinMaxSummary::cachedPath(file, *stamp) : QString();
+}
+
+// The summary that the source reads for file (the one in the cache, else the one beside it)
+// belongs to it as it is now, and every piece of it reads intact.
 bool summaryIsCurrent(const QString &file, const QStringList &columns)
 {
-    std::optional<Log::MinMaxSummary> summary = Log::MinMaxSummary::open(Log::MinMaxSummary::sidecarPath(file));
+    const QString cached = cachedSummaryPath(file);
+    std::optional<Log::MinMaxSummary> summary = Log::MinMaxSummary::open(
+        QFileInfo::exists(cached) ? cached : Log::MinMaxSummary::sidecarPath(file));
     if (!summary || summary->stamp() != Log::SummaryStamp::of(file).value_or(Log::SummaryStamp {}))
         return false;
     for (int level = 0; level < summary->levelCount(); ++level) {
@@ -308,6 +319,20 @@ bool damageByte(const QString &path, qint64 offset)
     file.getChar(&byte);
     file.seek(at);
     return file.putChar(char(byte ^ 0x04));
+}
+
+// Writes 2 000 random bytes into the middle of a file: a data page that no longer decompresses,
+// the footer intact.
+bool damageMiddle(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QRandomGenerator generator(7);
+    QByteArray noise(2000, Qt::Uninitialized);
+    for (char &byte : noise)
+        byte = char(generator.bounded(256));
+    return file.seek(file.size() / 2) && file.write(noise) == noise.size();
 }
 
 } // namespace
@@ -614,6 +639,166 @@ private slots:
         const quint64 id = source.requestWindow({"v"}, 0, 40, 4, 0, 1);
         QVERIFY(log.waitFor(id));
         QCOMPARE(log.answer(id).stats.value("samples").toLongLong(), 5);
+    }
+
+    // A file whose data pages fail to read (its footer intact) is found only by the request that
+    // reads it: it is named with DuckDB's reason, and that request and later ones are answered from
+    // the others. A file that cannot join the set is named at open.
+    void failingFilesAreLeftOutAndTheOthersAnswer()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("failing"));
+        ParquetWriter writer;
+        QVERIFY(writer.write(folder + "/good.parquet", rowsSql(0, 1000, 1000, "1.0 AS v, i::DOUBLE AS w")));
+        const QString damaged = folder + "/damaged.parquet";
+        QVERIFY(writer.run(QStringLiteral("COPY (%1) TO %2 (FORMAT PARQUET, COMPRESSION SNAPPY)")
+                               .arg(rowsSql(2000000, 1000, 200000, "sin(i / 100.0) AS v, i::DOUBLE AS w"),
+                                    Log::sqlLiteral(damaged))));
+        QVERIFY(damageMiddle(damaged));
+        QVERIFY(!writer.run(QStringLiteral("SELECT min(v), max(w) FROM read_parquet(%1)").arg(Log::sqlLiteral(damaged))));
+        QVERIFY(writer.write(folder + "/notime.parquet", "SELECT i::DOUBLE AS x FROM range(10) r(i)"));
+
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QSignalSpy metadataChanged(&source, &LogDataSourceInterface::metadataChanged);
+        QVERIFY(openAndWait(source, {folder}));
+        QCOMPARE(source.unreadableFiles(), QStringList {"notime.parquet: no time column \"time\""});
+        QCOMPARE(source.signalNames(), (QStringList {"v", "w"}));
+
+        metadataChanged.clear();
+        const quint64 window = source.requestWindow({"v", "w"}, source.rangeStartUs(), source.rangeEndUs(), 50, 0, 1);
+        QVERIFY(log.waitFor(window));
+        QCOMPARE(log.answer(window).kind, QStringLiteral("window"));
+        QCOMPARE(log.answer(window).stats.value("samples").toLongLong(), 1000);
+        QCOMPARE(log.answer(window).stats.value("max").toDouble(), 999.0);
+        QCOMPARE(source.unreadableFiles(), (QStringList {"notime.parquet: no time column \"time\"",
+                                                         "damaged.parquet: Snappy decompression failure"}));
+        QCOMPARE(metadataChanged.count(), 1);
+
+        const QVariantMap query {{"conditions", QVariantList {QVariantMap {{"signal", "w"}, {"op", ">"}, {"rhs", "value"}, {"value", 499}}}}};
+        const quint64 events = source.requestEvents(query, source.rangeStartUs(), source.rangeEndUs());
+        QVERIFY(log.waitFor(events));
+        QCOMPARE(log.answer(events).kind, QStringLiteral("events"));
+        QCOMPARE(log.answer(events).events.size(), 1);
+    }
+
+    // Building a large file's summary reads all of it: a damaged data page is found then, before
+    // any request meets it.
+    void summaryBuildLeavesOutAFailingFile()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("failingSummary"));
+        ParquetWriter writer;
+        QVERIFY(writer.write(folder + "/a.parquet", rowsSql(0, 1000, 1000, "i::DOUBLE AS w")));
+        const QString damaged = folder + "/b.parquet";
+        QVERIFY(writer.run(QStringLiteral("COPY (%1) TO %2 (FORMAT PARQUET, COMPRESSION SNAPPY)")
+                               .arg(rowsSql(2000000, 1000, Log::MinMaxSummary::smallestSummarisedRows + 1000, "i::DOUBLE AS w"),
+                                    Log::sqlLiteral(damaged))));
+        QVERIFY(damageMiddle(damaged));
+        QVERIFY(!writer.run(QStringLiteral("SELECT sum(epoch_us(time)), sum(w) FROM read_parquet(%1)").arg(Log::sqlLiteral(damaged))));
+
+        ParquetLogSource source;
+        QVERIFY(openAndWait(source, {folder}));
+        QTRY_COMPARE_WITH_TIMEOUT(source.unreadableFiles(), QStringList {"b.parquet: Snappy decompression failure"}, 120000);
+    }
+
+    // The event search meets the damaged file first: it too is answered from the others.
+    void eventSearchLeavesOutAFailingFile()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("failingEvents"));
+        ParquetWriter writer;
+        QVERIFY(writer.write(folder + "/a.parquet", rowsSql(0, 1000, 1000, "i::DOUBLE AS w")));
+        const QString damaged = folder + "/b.parquet";
+        QVERIFY(writer.run(QStringLiteral("COPY (%1) TO %2 (FORMAT PARQUET, COMPRESSION SNAPPY)")
+                               .arg(rowsSql(2000000, 1000, 200000, "i::DOUBLE AS w"), Log::sqlLiteral(damaged))));
+        QVERIFY(damageMiddle(damaged));
+        QVERIFY(!writer.run(QStringLiteral("SELECT sum(w) FROM read_parquet(%1)").arg(Log::sqlLiteral(damaged))));
+
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {folder}));
+        const QVariantMap query {{"conditions", QVariantList {QVariantMap {{"signal", "w"}, {"op", ">"}, {"rhs", "value"}, {"value", 499}}}}};
+        const quint64 events = source.requestEvents(query, source.rangeStartUs(), source.rangeEndUs());
+        QVERIFY(log.waitFor(events));
+        QCOMPARE(log.answer(events).kind, QStringLiteral("events"));
+        QCOMPARE(log.answer(events).events.size(), 1);
+        QCOMPARE(source.unreadableFiles(), QStringList {"b.parquet: Snappy decompression failure"});
+    }
+
+    // A folder the user only opens to look at is only read: the summary built of its large file
+    // goes to the cache.
+    void openingAFolderLeavesItAsItWas()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("readonly-use"));
+        ParquetWriter writer;
+        const QString large = folder + "/large.parquet";
+        QVERIFY(writer.write(large, rowsSql(0, 1000, Log::MinMaxSummary::smallestSummarisedRows + 1000, "(i % 7)::DOUBLE AS v")));
+        QVERIFY(writer.write(folder + "/small.parquet", rowsSql(-1000000, 1000, 10, "1.0 AS v")));
+        QVERIFY(QFileInfo(folder).isWritable());
+        const auto listing = [&folder] {
+            QStringList entries;
+            for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+                QFile file(entry.absoluteFilePath());
+                file.open(QIODevice::ReadOnly);
+                entries << entry.fileName() + QLatin1Char(' ')
+                        + QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex());
+            }
+            return entries;
+        };
+        const QStringList before = listing();
+        QCOMPARE(before.size(), 2);
+        {
+            ParquetLogSource source;
+            AnswerLog log(source);
+            QVERIFY(openAndWait(source, {folder}));
+            QTRY_VERIFY_WITH_TIMEOUT(summaryIsCurrent(large, {QStringLiteral("v")}), 120000);
+            QVERIFY(QFileInfo::exists(cachedSummaryPath(large)));
+            const quint64 id = source.requestWindow({"v"}, source.rangeStartUs(), source.rangeEndUs(), 100, 0, 1);
+            QVERIFY(log.waitFor(id));
+            QCOMPARE(log.answer(id).kind, QStringLiteral("window"));
+        }
+        QCOMPARE(listing(), before);
+    }
+
+    // An open tells how far it has come, and can be ended: it fails as cancelled, and the next
+    // open of the same folder is not touched by that.
+    void openProgressAndCancel()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("many"));
+        ParquetWriter writer;
+        for (int i = 0; i < 300; ++i)
+            QVERIFY(writer.write(folder + QStringLiteral("/f%1.parquet").arg(i, 3, 10, QLatin1Char('0')),
+                                 rowsSql(i * 1000000LL, 1000, 100, "i::DOUBLE AS v")));
+
+        ParquetLogSource source;
+        QSignalSpy opened(&source, &LogDataSourceInterface::opened);
+        QSignalSpy failed(&source, &LogDataSourceInterface::openFailed);
+        QSignalSpy opening(&source, &ParquetLogSource::openingChanged);
+        QList<double> progress;
+        connect(&source, &ParquetLogSource::openProgressChanged, &source, [&] { progress << source.openProgress(); });
+
+        QVERIFY(!source.open({folder}));
+        QVERIFY(source.isOpening());
+        source.cancelOpen();
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 60000);
+        QCOMPARE(failed.first().first().toString(), ParquetQueryWorker::openCancelledText());
+        QCOMPARE(opened.count(), 0);
+        QVERIFY(!source.isOpening());
+        QCOMPARE(opening.count(), 2);
+        AnswerLog log(source);
+        const quint64 refused = source.requestWindow({"v"}, 0, 10, 10, 0, 1);
+        QVERIFY(log.waitFor(refused));
+        QCOMPARE(log.answer(refused).reason, QStringLiteral("source is not open"));
+
+        progress.clear();
+        QVERIFY(openAndWait(source, {folder}));
+        QCOMPARE(source.signalNames(), QStringList {"v"});
+        QVERIFY(!progress.isEmpty());
+        QVERIFY(std::is_sorted(progress.cbegin(), progress.cend()));
+        QVERIFY(progress.first() > 0.0 && progress.last() <= 1.0);
+        // Cancelling with no open on its way changes nothing.
+        source.cancelOpen();
+        const quint64 answered = source.requestWindow({"v"}, 0, 300000000, 10, 0, 1);
+        QVERIFY(log.waitFor(answered));
+        QCOMPARE(log.answer(answered).stats.value("samples").toLongLong(), 30000);
     }
 
     void nothingReadable()
@@ -1037,7 +1222,7 @@ private slots:
                         QVERIFY(samePoints(pointsOf(answer.series.value(column)), pointsOf(firstAnswers.at(w).value(column))));
                 }
             }
-            // A summary that is missing, stale or damaged is built again and stored beside the file.
+            // A summary that is missing, stale or damaged is built again and stored in the cache.
             QTRY_VERIFY_WITH_TIMEOUT(summaryIsCurrent(file, columns), 120000);
         }
     }
@@ -1074,6 +1259,88 @@ private slots:
         const quint64 bad = source.requestEvents({{"conditions", QVariantList {QVariantMap {{"signal", "iface::load"}, {"op", "≥"}}}}}, 0, 1);
         QVERIFY(log.waitFor(bad));
         QCOMPARE(log.answer(bad).reason, QStringLiteral("unknown operator: ≥"));
+    }
+
+    // A recording of many row groups is searched in stretches side by side: runs that go on across
+    // the seams, runs closer than the merge gap and short runs at the seams come out as one search
+    // over the rows in time order gives them.
+    void eventSearchInStretches_data()
+    {
+        QTest::addColumn<qint64>("mergeGapUs");
+        QTest::addColumn<qint64>("minDurationUs");
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::newRow("every run") << qint64(0) << qint64(0) << 0.0 << 1.0;
+        QTest::newRow("merged") << qint64(300000) << qint64(0) << 0.0 << 1.0;
+        QTest::newRow("long ones") << qint64(0) << qint64(280000) << 0.0 << 1.0;
+        QTest::newRow("merged, long, inside the range") << qint64(250000) << qint64(400000) << 0.13 << 0.77;
+    }
+
+    void eventSearchInStretches()
+    {
+        QFETCH(qint64, mergeGapUs);
+        QFETCH(qint64, minDurationUs);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        // 1 kHz rows in row groups of 2048, a 20 ms hole every 7000 rows; v above 50 for 300 rows of
+        // every 900 and for 101 rows around the end of every 4096.
+        const QString file = m_dir.filePath(QStringLiteral("stretches/s.parquet"));
+        ParquetWriter writer;
+        if (!QFileInfo::exists(file))
+            QVERIFY(writer.write(file,
+                                 QStringLiteral("SELECT make_timestamp(i * 1000 + (i // 7000) * 20000) AS time, "
+                                                "CASE WHEN (i // 300) %% 3 = 0 OR i %% 4096 BETWEEN 4000 AND 4100 "
+                                                "THEN 60.0 + i %% 5 ELSE 10.0 END AS v FROM range(70000) r(i)")
+                                     .replace(QStringLiteral("%%"), QStringLiteral("%")),
+                                 QString(), 2048));
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {file}));
+        const qint64 span = source.rangeEndUs() - source.rangeStartUs();
+        const qint64 t0 = source.rangeStartUs() + qint64(from * double(span));
+        const qint64 t1 = source.rangeStartUs() + qint64(to * double(span));
+        const QVariantMap query {{"conditions", QVariantList {QVariantMap {{"signal", "v"}, {"op", ">"}, {"value", 50}}}},
+                                 {"mergeGapUs", mergeGapUs},
+                                 {"minDurationUs", minDurationUs}};
+        const quint64 id = source.requestEvents(query, t0, t1);
+        QVERIFY(log.waitFor(id));
+        QCOMPARE(log.answer(id).kind, QStringLiteral("events"));
+
+        // The same by hand, over the rows sorted by time.
+        const QString sql = QStringLiteral(
+            "WITH s AS (SELECT epoch_us(time) AS t, v, coalesce(v > 50, false) AS hit FROM read_parquet(%1) "
+            "WHERE time BETWEEN make_timestamp(%2) AND make_timestamp(%3)), "
+            "st AS (SELECT *, CASE WHEN hit AND NOT coalesce(lag(hit) OVER (ORDER BY t) AND t - lag(t) OVER (ORDER BY t) <= 5000, "
+            "false) THEN 1 ELSE 0 END AS s FROM s), "
+            "nu AS (SELECT *, sum(s) OVER (ORDER BY t ROWS UNBOUNDED PRECEDING) AS r FROM st), "
+            "runs AS (SELECT r, min(t) AS t0, max(t) AS t1, count(*) AS n FROM nu WHERE hit GROUP BY r), "
+            "sp AS (SELECT *, t0 - lag(t1) OVER (ORDER BY r) AS apart FROM runs), "
+            "mg AS (SELECT *, sum(CASE WHEN apart < %4 THEN 0 ELSE 1 END) OVER (ORDER BY r ROWS UNBOUNDED PRECEDING) AS g FROM sp) "
+            "SELECT min(t0), max(t1), sum(n)::BIGINT FROM mg GROUP BY g HAVING max(t1) - min(t0) >= %5 ORDER BY 1")
+                                .arg(Log::sqlLiteral(file))
+                                .arg(t0)
+                                .arg(t1)
+                                .arg(mergeGapUs)
+                                .arg(minDurationUs);
+        Log::DuckDbDatabase database;
+        Log::DuckDbConnection connection;
+        Log::DuckDbResult expected;
+        QVERIFY(database.open(QString()) && connection.connect(database) && expected.run(connection.handle(), sql));
+        QStringList want;
+        for (Log::DuckDbChunk chunk = expected.fetchChunk(); !chunk.isNull(); chunk = expected.fetchChunk()) {
+            for (idx_t row = 0; row < chunk.size(); ++row)
+                want << QStringLiteral("%1-%2:%3").arg(chunk.int64At(0, row)).arg(chunk.int64At(1, row)).arg(chunk.int64At(2, row));
+        }
+        QStringList got;
+        for (const QVariant &event : log.answer(id).events) {
+            const QVariantMap map = event.toMap();
+            got << QStringLiteral("%1-%2:%3")
+                       .arg(map.value("startUs").toLongLong())
+                       .arg(map.value("endUs").toLongLong())
+                       .arg(map.value("sampleCount").toLongLong());
+        }
+        QVERIFY(want.size() > 3);
+        QCOMPARE(got, want);
     }
 
     void eventSearchRowOrder_data()
@@ -1192,9 +1459,10 @@ private slots:
         QVERIFY(writer.write(folder + "/a.parquet", rowsSql(0, 10, 3, "1.0::DOUBLE AS \"Press::x\"")));
         QVERIFY(writer.write(folder + "/b.parquet", rowsSql(0, 10, 3, "2.0::DOUBLE AS \"press::x\"")));
         ParquetLogSource source;
-        QString failure;
-        QVERIFY(!openAndWait(source, {folder}, &failure));
-        QCOMPARE(failure, QStringLiteral("the columns \"Press::x\" and \"press::x\" differ only in letter case, so they cannot be told apart"));
+        QVERIFY(openAndWait(source, {folder}));
+        QCOMPARE(source.unreadableFiles(), QStringList {"b.parquet: its column \"press::x\" differs from \"Press::x\" of "
+                                                        "another file only in letter case, so the two cannot be told apart"});
+        QCOMPARE(source.signalNames(), QStringList {"Press::x"});
     }
 
     void cancelQueuedRequest()
@@ -1242,7 +1510,7 @@ private slots:
 
         // Once the file's summary is built and a first small window has been answered (the lane of
         // the windows read row by row opens at its first read), the request runs at once.
-        const auto summarised = [&] { return QFileInfo::exists(Log::MinMaxSummary::sidecarPath(file)); };
+        const auto summarised = [&] { return QFileInfo::exists(cachedSummaryPath(file)); };
         const auto ready = [&](ParquetLogSource &source, AnswerLog &log) {
             QVERIFY(openAndWait(source, {file}));
             QTRY_VERIFY_WITH_TIMEOUT(summarised(), 120000);

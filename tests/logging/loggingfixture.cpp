@@ -5,6 +5,7 @@
 #include "com/commanager.h"
 #include "core/loggingsession.h"
 #include "log/archivebuilder.h"
+#include "log/duckdbhandles.h"
 #include "storage/sqlitedataaccess.h"
 #include "tests/support/artefacts.h"
 #include "tests/support/recordingfixture.h"
@@ -170,6 +171,80 @@ public:
         if (!cut.open(QIODevice::WriteOnly) || cut.write(bytes.left(bytes.size() / 2)) < 0
             || !random.open(QIODevice::WriteOnly) || random.write(noise) < 0)
             return {};
+        return folder;
+    }
+
+    /// The external folder of buildExternalFolder with `count` more files of random bytes,
+    /// "Bad-1.parquet" and on.
+    Q_INVOKABLE QString buildFolderWithBadFiles(const QString &name, int count)
+    {
+        const QString folder = buildExternalFolder(name);
+        if (folder.isEmpty())
+            return {};
+        QRandomGenerator generator(43);
+        for (int i = 1; i <= count; ++i) {
+            QByteArray noise(1024, Qt::Uninitialized);
+            for (char &byte : noise)
+                byte = char(generator.bounded(256));
+            QFile file(folder + QStringLiteral("/Bad-%1.parquet").arg(i));
+            if (!file.open(QIODevice::WriteOnly) || file.write(noise) < 0)
+                return {};
+        }
+        return folder;
+    }
+
+    /// The external folder of buildExternalFolder with "Ext-9.parquet", whose data pages fail to
+    /// decompress (2 000 random bytes in its middle, its footer intact), and "Plain.parquet", which
+    /// has no time column.
+    Q_INVOKABLE QString buildFolderWithFailingFile(const QString &name)
+    {
+        const QString folder = buildExternalFolder(name);
+        if (folder.isEmpty())
+            return {};
+        Log::DuckDbDatabase database;
+        Log::DuckDbConnection connection;
+        Log::DuckDbResult result;
+        const QString damaged = folder + QStringLiteral("/Ext-9.parquet");
+        const QString plain = folder + QStringLiteral("/Plain.parquet");
+        if (!database.open(QString()) || !connection.connect(database)
+            || !result.run(connection.handle(),
+                           QStringLiteral("COPY (SELECT make_timestamp(1700000001000000 + i * 10) AS time, sin(i / 100.0) AS "
+                                          "\"Ext::a\", i::DOUBLE AS \"Ext::b\" FROM range(200000) r(i)) TO %1 "
+                                          "(FORMAT PARQUET, COMPRESSION SNAPPY)")
+                               .arg(Log::sqlLiteral(damaged)))
+            || !result.run(connection.handle(), QStringLiteral("COPY (SELECT i::DOUBLE AS x FROM range(10) r(i)) TO %1 "
+                                                               "(FORMAT PARQUET)")
+                                                    .arg(Log::sqlLiteral(plain))))
+            return {};
+        QFile file(damaged);
+        QByteArray noise(2000, Qt::Uninitialized);
+        QRandomGenerator generator(7);
+        for (char &byte : noise)
+            byte = char(generator.bounded(256));
+        if (!file.open(QIODevice::ReadWrite) || !file.seek(file.size() / 2) || file.write(noise) != noise.size())
+            return {};
+        return folder;
+    }
+
+    /// A folder of `count` small Parquet files, 100 rows of "v" each, one second apart.
+    Q_INVOKABLE QString buildManyFilesFolder(const QString &name, int count)
+    {
+        const QString folder = m_root.filePath(QStringLiteral("external/") + name);
+        QDir().mkpath(folder);
+        Log::DuckDbDatabase database;
+        Log::DuckDbConnection connection;
+        if (!database.open(QString()) || !connection.connect(database))
+            return {};
+        for (int i = 0; i < count; ++i) {
+            Log::DuckDbResult result;
+            const QString path = folder + QStringLiteral("/f%1.parquet").arg(i, 5, 10, QLatin1Char('0'));
+            if (!result.run(connection.handle(),
+                            QStringLiteral("COPY (SELECT make_timestamp(1700000000000000 + %1 * 1000000 + i * 1000) AS time, "
+                                           "i::DOUBLE AS v FROM range(100) r(i)) TO %2 (FORMAT PARQUET)")
+                                .arg(i)
+                                .arg(Log::sqlLiteral(path))))
+                return {};
+        }
         return folder;
     }
 

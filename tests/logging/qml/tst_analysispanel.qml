@@ -264,6 +264,72 @@ TestCase {
         verify(!notice.visible)
     }
 
+    function test_everyLeftOutFileIsReachable() {
+        const folder = LoggingFixture.buildFolderWithBadFiles("five-bad", 5)
+        verify(folder !== "")
+        const host = makeHost()
+        openAndWait(host, "external", folder)
+        const list = findChild(host.panel, "unreadableList")
+        const notice = findChild(host.panel, "unreadableNotice")
+        tryVerify(() => list.visible && list.height > 0)
+        compare(notice.text.split("\n").length, 6)
+        for (let i = 1; i <= 5; ++i)
+            verify(notice.text.indexOf("Bad-" + i + ".parquet: not a Parquet file (no footer)") >= 0, "Bad-" + i)
+        // Nothing is cut: what does not fit scrolls into view, the last line included.
+        verify(!notice.truncated)
+        tryVerify(() => inside(list, host.panel), 5000, "the list lies inside the panel")
+        verify(list.contentHeight > list.height, "five files take more than the list's height")
+        list.contentY = list.contentHeight - list.height
+        verify(notice.mapToItem(list, 0, notice.height).y <= list.height + 0.5, "the last line scrolls into view")
+        verify(findChild(host.panel, "unreadableScrollBar").visible)
+    }
+
+    // A file whose data fail while a window reads them is named with DuckDB's reason and the good
+    // files plot; a file without the time column is named at open.
+    function test_failingFileIsNamedAndTheOthersPlot() {
+        const folder = LoggingFixture.buildFolderWithFailingFile("failing")
+        verify(folder !== "")
+        const host = makeHost()
+        openAndWait(host, "external", folder)
+        const source = LogAnalysisManager.activeLogDataSource
+        compare(source.signalNames, ["Ext::a", "Ext::b"])
+        const notice = findChild(host.panel, "unreadableNotice")
+        tryVerify(() => notice.visible)
+        compare(notice.text, "1 file cannot be read and is left out:\nPlain.parquet: no time column \"time\"")
+
+        ignoreWarning(/left out .*Ext-9.parquet - Snappy decompression failure/)
+        host.signalState.signalNames = source.signalNames
+        host.signalState.panes = [["Ext::a", "Ext::b"]]
+        host.signalState.selectedSignals = ["Ext::a", "Ext::b"]
+        const timeline = findChild(host.panel, "timeline")
+        const pane = findChild(timeline, "paneRepeater").itemAt(0)
+        tryVerify(() => findChild(pane, "graph").seriesList[0].count > 0, 20000, "the good files plot")
+        tryCompare(notice, "text", "2 files cannot be read and are left out:\nPlain.parquet: no time column \"time\"\n"
+                   + "Ext-9.parquet: Snappy decompression failure")
+        verify(!findChild(timeline, "detailFailureText").visible)
+    }
+
+    // An open on its way shows how far it has come and can be cancelled; the panel then says so.
+    function test_openShowsProgressAndCancels() {
+        const folder = LoggingFixture.buildManyFilesFolder("many", 1000)
+        verify(folder !== "")
+        const host = makeHost()
+        const failed = failedSpy; failed.clear()
+        ignoreWarning(/could not open session: Opening was cancelled/)
+        host.runState.externalUrl = folder
+        host.runState.runId = "external"
+        host.panel.runSelected()
+        const progress = findChild(host.panel, "openProgress")
+        verify(progress.visible)
+        compare(findChild(host.panel, "openProgressText").textFormat, Text.PlainText)
+        // At once: a folder this large is still opening.
+        mouseClick(findChild(host.panel, "cancelOpenButton"))
+        failed.wait(30000)
+        compare(LogAnalysisManager.activeLogDataSource, null)
+        verify(!progress.visible)
+        compare(visibleText(host.panel, "openFailureText"), "This data cannot be opened for analysis.\nOpening was cancelled.")
+    }
+
     function test_nothingReadableSaysWhy() {
         const host = makeHost()
         const failed = failedSpy; failed.clear()

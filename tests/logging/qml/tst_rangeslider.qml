@@ -217,22 +217,27 @@ TestCase {
             { startUs: 55000000, endUs: 70000000 },
             { startUs: "x", endUs: 3 },
         ] })
+        // A 2.9 px gap and one without times get no band; a 3 px gap does.
         const bands = findChild(slider, "gapBands")
-        compare(bands.count, 4)
-        verify(!bands.itemAt(0).visible, "a 2.9 px gap is hidden")
-        verify(bands.itemAt(1).visible, "a 3 px gap is shown")
-        compare(bands.itemAt(1).width, 3)
-        verify(bands.itemAt(2).visible)
-        compare(bands.itemAt(2).x + bands.itemAt(2).width, 600)
-        verify(!bands.itemAt(3).visible)
+        compare(bands.count, 2)
+        verify(bands.itemAt(0).visible, "a 3 px gap is shown")
+        compare(bands.itemAt(0).x, 200)
+        compare(bands.itemAt(0).width, 3)
+        verify(bands.itemAt(1).visible)
+        compare(bands.itemAt(1).x + bands.itemAt(1).width, 600)
 
-        const shown = bands.itemAt(2)
+        const shown = bands.itemAt(1)
         mouseMove(shown, 10, 30)
         tryCompare(shown, "hovered", true)
         const tip = findChild(shown, "gapToolTip")
         tryCompare(tip, "opened", true, 3000)
         compare(tip.text, "No data · " + LogTimeFormat.range(55000000, 70000000) + " (15.0 s)")
         mouseMove(slider, 300, 30)
+
+        // Twice as wide, the 2.9 px gap shows too.
+        slider.width = 1200
+        tryCompare(bands, "count", 3)
+        compare(bands.itemAt(0).width, 5.8)
     }
 
     function menuItem(menu, name) {

@@ -442,6 +442,11 @@ TestCase {
         source.windowFailed(request.id, "disk on fire")
         compare(timeline.store.detailInFlight, 0)
         compare(findChild(pane, "graph").seriesList[0].count, 2)
+        // The reason shows where the plot is, until a request is answered.
+        const failure = findChild(timeline, "detailFailureText")
+        verify(failure.visible)
+        compare(failure.textFormat, Text.PlainText)
+        compare(failure.text, "The data of this window cannot be read.\ndisk on fire")
 
         // A failure after the window moved on clears the curves, which would stand at wrong times.
         timeline.store.setWindow(2000000, 32000000)
@@ -458,6 +463,30 @@ TestCase {
         compare(source.requests.length, count)
         // A failure with an unknown id is ignored silently.
         source.windowFailed(9999, "not ours")
+        timeline.store.scheduleDetail()
+        findChild(timeline, "detailPump").stop()
+        timeline.store.pumpDetail()
+        source.replyTo(source.last("window"))
+        verify(!failure.visible)
+
+        // So does an overview's, on the strip.
+        timeline.store.scheduleOverview()
+        findChild(timeline, "overviewPump").stop()
+        timeline.store.pumpOverview()
+        let overviewId = timeline.store.overviewInFlight
+        verify(overviewId !== 0)
+        ignoreWarning("LogTimelinePanel: window request failed: no statistics")
+        source.windowFailed(overviewId, "no statistics")
+        const overviewFailure = findChild(timeline, "overviewFailureText")
+        verify(overviewFailure.visible)
+        compare(overviewFailure.textFormat, Text.PlainText)
+        compare(overviewFailure.text, "The overview cannot be read: no statistics")
+        timeline.store.scheduleOverview()
+        findChild(timeline, "overviewPump").stop()
+        timeline.store.pumpOverview()
+        overviewId = timeline.store.overviewInFlight
+        source.windowReady(overviewId, {}, { min: 0, max: 1 })
+        verify(!overviewFailure.visible)
     }
 
     function test_latencyEndToEnd() {

@@ -38,6 +38,18 @@ Item {
     readonly property real _arrowNavigationNudge: (viewEndUs - viewStartUs) / 10
     property int _clickedTrackX: 0
 
+    readonly property var _shownGaps: {
+        const shown = []
+        const gaps = root.gaps || []
+        for (let i = 0; i < gaps.length; ++i) {
+            const x0 = Math.max(_paX, timeToX(Number(gaps[i].startUs)))
+            const x1 = Math.min(_paX + _paW, timeToX(Number(gaps[i].endUs)))
+            if (x1 - x0 >= minGapPx)
+                shown.push(gaps[i])
+        }
+        return shown
+    }
+
     function timeToX(t) {
         return _paX + (t - rangeStartUs) / _span * _paW
     }
@@ -287,7 +299,9 @@ Item {
         id: gapBands
 
         objectName: "gapBands"
-        model: root.gaps
+        // Only the gaps wide enough to be seen get a band: a folder of many files can bring a
+        // thousand, most of them narrower than a pixel at once.
+        model: root._shownGaps
 
         Item {
             id: gapBand
@@ -298,8 +312,8 @@ Item {
             readonly property real endUs: Number(modelData.endUs)
             readonly property real _x0: Math.max(root._paX, root.timeToX(startUs))
             readonly property real _x1: Math.min(root._paX + root._paW, root.timeToX(endUs))
-            readonly property alias hovered: gapHover.hovered
-            readonly property alias toolTipText: gapTip.text
+            readonly property bool hovered: bandContent.item ? bandContent.item.hovered : false
+            readonly property string toolTipText: bandContent.item ? bandContent.item.toolTipText : ""
 
             objectName: "gapBand"
             x: _x0
@@ -308,45 +322,57 @@ Item {
             visible: _x1 - _x0 >= root.minGapPx
             clip: true
 
-            Rectangle {
-                anchors.fill: parent
-                color: Qt.rgba(_tertiary.r, _tertiary.g, _tertiary.b, 0.08)
-                readonly property color _tertiary: TmUtils.Colors.textTertiary
-            }
-
-            Canvas {
-                id: hatch
+            // Drawn, hovered and tipped only while it is wide enough to be seen.
+            Loader {
+                id: bandContent
 
                 anchors.fill: parent
-                onWidthChanged: requestPaint()
-                onHeightChanged: requestPaint()
-                onPaint: {
-                    const ctx = getContext("2d")
-                    ctx.reset()
-                    ctx.globalAlpha = 0.25
-                    ctx.strokeStyle = TmUtils.Colors.textTertiary
-                    ctx.lineWidth = 1
-                    ctx.beginPath()
-                    for (let x = -height; x < width; x += 6) {
-                        ctx.moveTo(x, height)
-                        ctx.lineTo(x + height, 0)
+                active: gapBand.visible
+                sourceComponent: Item {
+                    readonly property alias hovered: gapHover.hovered
+                    readonly property alias toolTipText: gapTip.text
+
+                    Rectangle {
+                        anchors.fill: parent
+                        color: Qt.rgba(_tertiary.r, _tertiary.g, _tertiary.b, 0.08)
+                        readonly property color _tertiary: TmUtils.Colors.textTertiary
                     }
-                    ctx.stroke()
+
+                    Canvas {
+                        id: hatch
+
+                        anchors.fill: parent
+                        onWidthChanged: requestPaint()
+                        onHeightChanged: requestPaint()
+                        onPaint: {
+                            const ctx = getContext("2d")
+                            ctx.reset()
+                            ctx.globalAlpha = 0.25
+                            ctx.strokeStyle = TmUtils.Colors.textTertiary
+                            ctx.lineWidth = 1
+                            ctx.beginPath()
+                            for (let x = -height; x < width; x += 6) {
+                                ctx.moveTo(x, height)
+                                ctx.lineTo(x + height, 0)
+                            }
+                            ctx.stroke()
+                        }
+                    }
+
+                    HoverHandler {
+                        id: gapHover
+                    }
+
+                    TmControls.TmToolTip {
+                        id: gapTip
+
+                        objectName: "gapToolTip"
+                        visible: gapHover.hovered
+                        delay: 400
+                        text: qsTr("No data · %1 (%2)").arg(LogTimeFormat.range(gapBand.startUs, gapBand.endUs))
+                                                       .arg(LogTimeFormat.durationUs(gapBand.endUs - gapBand.startUs))
+                    }
                 }
-            }
-
-            HoverHandler {
-                id: gapHover
-            }
-
-            TmControls.TmToolTip {
-                id: gapTip
-
-                objectName: "gapToolTip"
-                visible: gapHover.hovered
-                delay: 400
-                text: qsTr("No data · %1 (%2)").arg(LogTimeFormat.range(gapBand.startUs, gapBand.endUs))
-                                               .arg(LogTimeFormat.durationUs(gapBand.endUs - gapBand.startUs))
             }
         }
     }

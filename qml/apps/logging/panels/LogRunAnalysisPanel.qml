@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Controls.Material
 import Tandemix
 import LogAnalysis
 import apps.logging
@@ -45,6 +46,8 @@ Item {
     property string _openFailure: ""
     readonly property var _unreadableFiles: _dataSource && _dataSource.unreadableFiles ? _dataSource.unreadableFiles : []
     readonly property string _selectionKey: logRunState.runId + "\n" + openablePath
+    readonly property bool _opening: _dataSource !== null && _dataSource.opening === true
+    readonly property real _openProgress: _opening && _dataSource.openProgress !== undefined ? _dataSource.openProgress : 0
 
     function runSelected() {
         _handledSelection = _selectionKey
@@ -198,20 +201,37 @@ Item {
             }
         }
 
-        Text {
-            objectName: "unreadableNotice"
+        // Every left-out file stays readable: past a few lines the list scrolls.
+        Flickable {
+            id: unreadableList
+
+            objectName: "unreadableList"
             Layout.fillWidth: true
+            Layout.preferredHeight: Math.min(contentHeight, unreadableNotice.font.pixelSize * 6)
             visible: root._unreadableFiles.length > 0
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            maximumLineCount: 4
-            elide: Text.ElideRight
-            font.pixelSize: 12
-            color: TmUtils.Colors.warning
-            text: (root._unreadableFiles.length === 1 ? qsTr("1 file cannot be read and is left out:")
-                                                      : qsTr("%1 files cannot be read and are left out:")
-                                                        .arg(root._unreadableFiles.length))
-                  + "\n" + root._unreadableFiles.join("\n")
+            clip: true
+            contentWidth: width
+            contentHeight: unreadableNotice.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {
+                objectName: "unreadableScrollBar"
+                policy: unreadableList.contentHeight > unreadableList.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
+
+            Text {
+                id: unreadableNotice
+
+                objectName: "unreadableNotice"
+                width: unreadableList.width - 12
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 12
+                color: TmUtils.Colors.warning
+                text: (root._unreadableFiles.length === 1 ? qsTr("1 file cannot be read and is left out:")
+                                                          : qsTr("%1 files cannot be read and are left out:")
+                                                            .arg(root._unreadableFiles.length))
+                      + "\n" + root._unreadableFiles.join("\n")
+            }
         }
 
         Rectangle {
@@ -245,6 +265,38 @@ Item {
                 font.pixelSize: 14
                 color: TmUtils.Colors.textSecondary
                 text: qsTr("This data cannot be opened for analysis.\n%1").arg(root._openFailure)
+            }
+
+            // An open on its way: how far it has come, and a way to stop it.
+            Column {
+                objectName: "openProgress"
+                anchors.centerIn: parent
+                z: 1
+                spacing: 10
+                visible: root._opening
+
+                Text {
+                    objectName: "openProgressText"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    textFormat: Text.PlainText
+                    font.pixelSize: 14
+                    color: TmUtils.Colors.textSecondary
+                    text: qsTr("Opening… %1 %").arg(Math.round(100 * root._openProgress))
+                }
+                ProgressBar {
+                    objectName: "openProgressBar"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 240
+                    from: 0
+                    to: 1
+                    value: root._openProgress
+                }
+                TmControls.TmButton {
+                    objectName: "cancelOpenButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: qsTr("Cancel")
+                    onClicked: root._dataSource.cancelOpen()
+                }
             }
 
             LogTimelinePanel {

@@ -243,6 +243,19 @@ Item {
     }
 
     Text {
+        objectName: "detailFailureText"
+        anchors.centerIn: paneStack
+        width: paneStack.width * 0.7
+        visible: root.store.detailFailure !== ""
+        horizontalAlignment: Text.AlignHCenter
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: 14
+        color: TmUtils.Colors.textSecondary
+        text: qsTr("The data of this window cannot be read.\n%1").arg(root.store.detailFailure)
+    }
+
+    Text {
         id: windowAnchor
 
         objectName: "windowAnchor"
@@ -280,6 +293,19 @@ Item {
             gaps: root.source ? root.source.gaps : []
             onWindowRequested: (t0, t1) => root.store.setWindow(t0, t1)
             onWidthChanged: root.store.scheduleOverview()
+
+            Text {
+                objectName: "overviewFailureText"
+                anchors.centerIn: parent
+                width: parent.width * 0.9
+                visible: root.store.overviewFailure !== ""
+                horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: 12
+                color: TmUtils.Colors.textSecondary
+                text: qsTr("The overview cannot be read: %1").arg(root.store.overviewFailure)
+            }
 
             TapHandler {
                 objectName: "sliderMenuTap"

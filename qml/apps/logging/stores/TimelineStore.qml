@@ -77,6 +77,10 @@ QtObject {
     property var overviewRequestNames: []
     /// The source the ids in flight belong to.
     property var requestSource: null
+    /// Why the newest detail request failed, shown where its plot is; empty once one is answered.
+    property string detailFailure: ""
+    /// The same for the overview.
+    property string overviewFailure: ""
 
     /// A detail reply: the whole maps and, per pane, the names it held when the request went out.
     signal detailReady(var series, var stats, var paneNames)
@@ -272,6 +276,8 @@ QtObject {
     }
 
     onSourceChanged: {
+        detailFailure = ""
+        overviewFailure = ""
         detailInFlight = 0
         overviewInFlight = 0
         requestSource = null
@@ -288,11 +294,13 @@ QtObject {
         function onWindowReady(requestId, series, stats) {
             if (requestId === store.detailInFlight) {
                 store.detailInFlight = 0
+                store.detailFailure = ""
                 store.detailReady(series, stats, store.detailRequestPanes)
                 if (store.detailDirty)
                     detailPump.start()
             } else if (requestId === store.overviewInFlight) {
                 store.overviewInFlight = 0
+                store.overviewFailure = ""
                 store.overviewReady(series, stats, store.overviewRequestNames)
                 if (store.overviewDirty)
                     overviewPump.start()
@@ -302,6 +310,7 @@ QtObject {
         function onWindowFailed(requestId, reason) {
             if (requestId === store.detailInFlight) {
                 store.detailInFlight = 0
+                store.detailFailure = reason
                 // The curves on show belong to the failed request's window; once the window or the
                 // unit has moved on they would stand at wrong times, and no reply will replace them.
                 const asked = store.detailRequestWindow
@@ -310,6 +319,7 @@ QtObject {
                     store.detailCleared()
             } else if (requestId === store.overviewInFlight) {
                 store.overviewInFlight = 0
+                store.overviewFailure = reason
             } else {
                 return
             }

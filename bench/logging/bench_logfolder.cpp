@@ -1,0 +1,222 @@
+// A folder of 10 000 small Parquet files opened on the logging page's analysis panel as a user opens
+// it: the folder picked, its first signal dragged onto the plot, the curve shown. Measured: the
+// longest hold of the GUI thread from the pick to the curve (a 5 ms timer's worst lateness, without
+// the time the thread stood ready while other processes had the processors), the time that took,
+// and the process's resident memory with a small folder open before, with the large one, and after
+// going back to the small one. Needs a display (run under Xvfb with Mesa's OpenGL).
+
+#include "../log/benchratios.h"
+#include "analysis/loganalysismanager.h"
+#include "log/duckdbhandles.h"
+#include "tests/support/threadholdmeter.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(apps_loggingPlugin)
+Q_IMPORT_QML_PLUGIN(imports_graphsPlugin)
+Q_IMPORT_QML_PLUGIN(imports_utilsPlugin)
+Q_IMPORT_QML_PLUGIN(imports_controlsPlugin)
+Q_IMPORT_QML_PLUGIN(imports_commonstoresPlugin)
+Q_IMPORT_QML_PLUGIN(LogAnalysisPlugin)
+Q_IMPORT_QML_PLUGIN(TandemixPlugin)
+
+namespace {
+
+// TANDEMIX_BENCH_FILES overrides the number of files for a quick look.
+const int manyFileCount = qEnvironmentVariableIsSet("TANDEMIX_BENCH_FILES") ? qEnvironmentVariable("TANDEMIX_BENCH_FILES").toInt()
+                                                                          : 10'000;
+constexpr double MiB = 1024.0 * 1024.0;
+
+template<typename Condition>
+void waitFor(Condition condition, const char *what)
+{
+    if (!QTest::qWaitFor(condition, 900000)) {
+        std::fprintf(stderr, "timed out waiting for %s\n", what);
+        std::exit(1);
+    }
+}
+
+double residentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(::sysconf(_SC_PAGESIZE)) / MiB : 0;
+}
+
+// A folder of count files of one interface, 100 rows and 4 signals each, one second apart, written
+// as the archive writes them.
+QString folderOf(const QString &root, const QString &name, int count)
+{
+    const QString folder = QDir(root).filePath(name);
+    QDir().mkpath(folder);
+    Log::DuckDbDatabase database;
+    Log::DuckDbConnection connection;
+    if (!database.open(QString()) || !connection.connect(database))
+        return folder;
+    for (int file = 0; file < count; ++file) {
+        const QString path = QDir(folder).filePath(QStringLiteral("Bench%1-0.parquet").arg(file));
+        const QString sql = QStringLiteral(
+            "COPY (SELECT make_timestamp(1700000000000000 + %1::BIGINT * 1000000 + i * 1000) AS time, i * 1.5 AS "
+            "\"Bench::a\", i * 2.5 AS \"Bench::b\", sin(i) AS \"Bench::c\", cos(i) AS \"Bench::d\" FROM range(100) r(i)) "
+            "TO %2 (FORMAT PARQUET, COMPRESSION ZSTD, KV_METADATA { tm_interface: 'Bench', tm_columns: '[]' })")
+                                .arg(file)
+                                .arg(Log::sqlLiteral(path));
+        Log::DuckDbResult result;
+        if (!result.run(connection.handle(), sql)) {
+            std::fprintf(stderr, "fixture failed: %s\n", qPrintable(result.errorText()));
+            std::exit(1);
+        }
+    }
+    return folder;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QTemporaryDir root(QDir::currentPath() + QStringLiteral("/logfolder-bench-XXXXXX"));
+    const QString small = folderOf(root.path(), QStringLiteral("small"), 1);
+    const QString many = folderOf(root.path(), QStringLiteral("many"), manyFileCount);
+
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral(":/tandemix/imports"));
+    QQmlComponent component(view.engine());
+    component.setData(R"(
+        import QtQuick
+        import LogAnalysis
+        import apps.logging
+
+        Item {
+            width: 1400
+            height: 900
+            property var manager: LogAnalysisManager
+
+            LogRunState { id: runState }
+            LogSignalSelectionState { id: signalState }
+            LogRunAnalysisPanel {
+                id: panel
+                anchors.fill: parent
+                logRunState: runState
+                signalState: signalState
+            }
+
+            function pick(folder) {
+                runState.externalUrl = folder
+                runState.runId = "external"
+                panel.runSelected()
+            }
+            // The first signal onto the plot, as a drag from the signal list does.
+            function plotFirst() {
+                const source = LogAnalysisManager.activeLogDataSource
+                signalState.signalNames = source.signalNames
+                signalState.panes = [[source.signalNames[0]]]
+                signalState.selectedSignals = [source.signalNames[0]]
+            }
+            function curvePoints() {
+                const timeline = findTimeline(panel)
+                const repeater = timeline ? findNamed(timeline, "paneRepeater") : null
+                const pane = repeater ? repeater.itemAt(0) : null
+                const graph = pane ? findNamed(pane, "graph") : null
+                return graph && graph.seriesList.length > 0 ? graph.seriesList[0].count : 0
+            }
+            function findTimeline(item) { return findNamed(item, "timeline") }
+            function findNamed(item, name) {
+                if (item.objectName === name)
+                    return item
+                for (let i = 0; i < item.children.length; ++i) {
+                    const found = findNamed(item.children[i], name)
+                    if (found)
+                        return found
+                }
+                return null
+            }
+        })",
+                      QUrl());
+    std::unique_ptr<QObject> rootObject(component.create());
+    if (!rootObject) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    auto *rootItem = qobject_cast<QQuickItem *>(rootObject.get());
+    rootItem->setParentItem(view.contentItem());
+    view.resize(int(rootItem->width()), int(rootItem->height()));
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        return 1;
+    auto *manager = rootObject->property("manager").value<LogAnalysisManager *>();
+    if (!manager) {
+        std::fprintf(stderr, "no analysis manager\n");
+        return 1;
+    }
+
+    // Picks the folder and plots its first signal, as a user does; answers when the curve shows.
+    const auto openAndPlot = [&](const QString &folder) {
+        bool opened = false;
+        const QMetaObject::Connection connection =
+            QObject::connect(manager, &LogAnalysisManager::opened, manager, [&] { opened = true; });
+        QMetaObject::invokeMethod(rootObject.get(), "pick", Q_ARG(QVariant, folder));
+        waitFor([&] { return opened; }, "the folder to open");
+        QObject::disconnect(connection);
+        QMetaObject::invokeMethod(rootObject.get(), "plotFirst");
+        waitFor(
+            [&] {
+                QVariant points;
+                QMetaObject::invokeMethod(rootObject.get(), "curvePoints", Q_RETURN_ARG(QVariant, points));
+                return points.toInt() > 0;
+            },
+            "the curve");
+    };
+    // What the window let go of is handed back once the event loop has run its deferred deletes.
+    const auto settle = [] {
+        QTest::qWait(1000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(500);
+    };
+
+    openAndPlot(small);
+    settle();
+    const double before = residentMiB();
+
+    ThreadHoldMeter meter;
+    QElapsedTimer clock;
+    clock.start();
+    meter.start();
+    openAndPlot(many);
+    meter.stop();
+    const double openSeconds = clock.nsecsElapsed() / 1e9;
+    settle();
+    const double withMany = residentMiB();
+
+    openAndPlot(small);
+    settle();
+    const double after = residentMiB();
+
+    std::printf("(%d files opened and plotted in %.1f s; resident: %.1f MiB with a small folder, %.1f MiB with "
+                "the %d files, %.1f MiB after going back)\n",
+                manyFileCount, openSeconds, before, withMany, manyFileCount, after);
+    printRatio("longest GUI hold from picking a 10 000-file folder to its curve, ms", double(meter.longestHoldMs()), 100,
+               false);
+    if (withMany > before)
+        printRatio("memory kept after leaving the 10 000-file folder / memory it took, logging page",
+                   (after - before) / (withMany - before), 0.15, false);
+    return 0;
+}
