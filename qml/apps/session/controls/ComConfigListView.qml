@@ -164,8 +164,10 @@ Item {
                     // Ports and identifiers read as digits, without group separators.
                     textFromValue: (value, locale) => String(value)
                     valueFromText: (text, locale) => numberRow._valueFromText(text)
+                    // Every typed character stays in the field until the text is committed: a
+                    // character dropped while typing would change the number without a word.
                     validator: RegularExpressionValidator {
-                        regularExpression: /-?[0-9]{0,10}/
+                        regularExpression: /.*/
                     }
                     onValueModified: {
                         numberRow.refused = false
@@ -178,8 +180,12 @@ Item {
                 Layout.fillWidth: true
                 Layout.leftMargin: 140
                 visible: numberRow.refused
-                text: qsTr("\"%1\" was not taken: enter a whole number from %2 to %3")
-                          .arg(numberRow.refusedText).arg(numberField.from).arg(numberField.to)
+                text: {
+                    // In one pass: a typed "%2" stays as it is.
+                    const values = [numberRow.refusedText, numberField.from, numberField.to]
+                    return qsTr("\"%1\" was not taken: enter a whole number from %2 to %3")
+                           .replace(/%([123])/g, (marker, digit) => values[digit - 1])
+                }
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
                 font.pixelSize: 12
