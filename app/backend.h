@@ -252,6 +252,8 @@ signals:
     /// The first-run session was stored.
     void firstRunSeedCompleted(int sessionId);
     void sessionCreated(int sessionId);
+    /// The session's stored details (its name among them) were replaced.
+    void sessionUpdated(int sessionId);
     void initCompleted();
     void initFailed(const QString &message);
     void discoveryItemFound(const QString &instanceName, const QVariantMap &item);
