@@ -455,6 +455,18 @@ void TestDashboardWindow::manyTabsKeepTheCurrentOneInView()
         QVERIFY2(textLayoutFaults(tab).isEmpty(), qPrintable(textLayoutFaults(tab)));
     }
 
+    // The wheel over the tabs brings the first one into view and leaves the current one as it is.
+    const int current = currentDashboardId();
+    const QPoint overTabs = sceneCentre(holder);
+    for (int turn = 0; turn < 30 && !tabInView(0); ++turn) {
+        QWheelEvent wheel(overTabs, m_window->mapToGlobal(overTabs), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(m_window, &wheel);
+        TM_WAIT_AT_REST(find(QStringLiteral("dashboardTab_0")));
+    }
+    QVERIFY2(tabInView(0), "the wheel did not bring the first tab into view");
+    QCOMPARE(currentDashboardId(), current);
+
     // Switching to the first tab scrolls it into view; the last one's cross then deletes it.
     QQuickItem *tabBar = find(QStringLiteral("tabBar"));
     QMetaObject::invokeMethod(tabBar, "setCurrentIndex", Q_ARG(int, 0));
