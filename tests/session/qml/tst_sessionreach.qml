@@ -554,6 +554,8 @@ TestCase {
             { tag: "discovered", type: "MQTT", text: "Discover at least one signal to connect." + guide },
             { tag: "from the device", type: "SerialPort",
               text: "Press Connect and the signal list is read from the device. Loading a file is optional — it adds units and ranges." + guide },
+            { tag: "from the audio file", type: "Audio File", text: "Press Connect and the signal list is made from the audio file.",
+              noFile: true },
         ]
     }
 
@@ -564,6 +566,9 @@ TestCase {
         tryVerify(() => hint.visible)
         compare(hint.text, data.text)
         verifyInView(hint, "the notice")
+        // Only a page whose plug-in reads signal-list files offers to load one.
+        compare(child(main, "loadConfigButton").visible, !data.noFile && data.type !== "MQTT")
+        compare(hint.actionButton.text === "", !!data.noFile || data.type === "MQTT")
     }
 
     function test_warningHintShowsAWarningSign() {
