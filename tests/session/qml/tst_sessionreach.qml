@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import QtCore
 import TestSupport
 import Tandemix
 import imports.utils 1.0 as TmUtils
@@ -261,6 +262,52 @@ TestCase {
         compare(box.displayText, "Select COM type...")
         compare(child(main, "interfaceNameField").text, "")
         verify(!child(main, "acceptInterfaceButton").enabled)
+    }
+
+    // The heading beside the "+" opens the add row too; the proposed name is replaced by what is
+    // typed, not run on.
+    function test_addRowFromTheHeadingReplacesTheProposedName() {
+        const main = createMain()
+        main.sessionDetailsStore.loadAvailablePluginTypes()
+        clickAtRest(child(main, "addInterfaceHeading"), "the heading")
+        const box = child(main, "interfaceTypeBox")
+        tryVerify(() => box.visible)
+        box.currentIndex = box.find("Udp")
+        const field = child(main, "interfaceNameField")
+        compare(field.text, "Udp")
+        clickAtRest(field, "the name field")
+        tryVerify(() => field.activeFocus && field.selectedText === "Udp")
+        for (const c of "MyUdp")
+            keyClick(c)
+        compare(field.text, "MyUdp")
+    }
+
+    // The fields' scroll bar covers no button of a field, once the form is taller than its room.
+    function test_fieldScrollBarCoversNoButton() {
+        const fields = createTemporaryQmlObject("import apps.session; ComConfigListView { width: 700; height: 120; "
+                                                + "configValues: ({}); configFields: [] }", testCase)
+        fields.configFields = Backend.getConfigFieldsAsVariant("Audio File")
+        const browse = child(fields, "browseButton_audioFile")
+        const bar = child(fields, "fieldsScrollBar")
+        const list = child(fields, "fieldsListView")
+        verify(atRest(browse))
+        verify(list.contentHeight > list.height, "the form fits its room: nothing to scroll")
+        verify(!overlaps(sceneRect(browse), sceneRect(bar)), "the scroll bar covers Browse")
+        verify(sceneRect(browse).x + browse.width <= sceneRect(fields).x + fields.width + 0.5)
+    }
+
+    // The file choosers open in the user's home folder, not in the program's working folder.
+    function test_fileChoosersOpenAtHome() {
+        addInterface(activeId, "Player", "Audio File")
+        const main = createMain()
+        const home = String(StandardPaths.standardLocations(StandardPaths.HomeLocation)[0])
+        verify(home.indexOf("file://") === 0, home)
+        compare(String(child(main, "signalFileDialog").currentFolder), home)
+        tryVerify(() => findChild(main, "pathField_audioFile") !== null, 5000, "the audio file's field")
+        const row = findChild(main, "pathField_audioFile").parent.parent
+        const chooser = Array.from(row.resources).find(o => o.objectName === "fileDialog_audioFile")
+        verify(chooser, "the audio file's chooser")
+        compare(String(chooser.currentFolder), home)
     }
 
     function test_numberFieldsRefuseOutOfRangeInput_data() {

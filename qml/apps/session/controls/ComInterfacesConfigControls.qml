@@ -79,6 +79,12 @@ RowLayout {
         Layout.preferredWidth: 160
         text: comInterfaceComboBox.currentText
         placeholderText: qsTr("Name")
+        // The proposed name is selected as the field takes the focus, so that typing replaces it
+        // instead of running on from it. Later, as the click that gave the focus places the cursor.
+        onActiveFocusChanged: {
+            if (activeFocus)
+                Qt.callLater(selectAll)
+        }
     }
 
     TmControls.TmIconButton {
@@ -112,6 +118,13 @@ RowLayout {
         objectName: "addInterfaceHeading"
         visible: !root.addMode && (!root.comInterfacesModel || root.comInterfacesModel.count === 0)
         text: qsTr("Add Com Interface")
+
+        // The heading reads as the button's caption, and answers a click as the button does.
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: root._open()
+        }
     }
 
     // The tabs take their width from the bar; the holder keeps the bar's own content width out of

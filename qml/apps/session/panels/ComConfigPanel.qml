@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
+import QtCore
 import QtQuick.Layouts
 import imports.utils 1.0 as TmUtils
 import imports.controls 1.0 as TmControls
@@ -286,6 +287,8 @@ Item {
 
         objectName: "signalFileDialog"
         title: "Select schema file"
+        // The user's files, not the folder the program was started from.
+        currentFolder: StandardPaths.standardLocations(StandardPaths.HomeLocation)[0]
         nameFilters: ["All files (*)", "XML files (*.xml)", "JSON files (*.json)"]
         onAccepted: root._acceptFile(selectedFile)
     }
