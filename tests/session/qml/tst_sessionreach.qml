@@ -533,6 +533,8 @@ TestCase {
     // A name of 300 characters neither widens a dialog nor loses its end; Escape closes the switch
     // dialog as Cancel does.
     function test_longNamesKeepDialogsNarrow() {
+        // The text's width never feeds back into the dialog's, and so not into the text's again.
+        failOnWarning(/loop/i)
         const longName = "Start" + "N".repeat(290) + "End"
         Backend.createSession(longName)
         const longId = Utils.sessionIdByName(Mediator, longName)
