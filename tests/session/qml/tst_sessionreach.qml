@@ -175,6 +175,21 @@ TestCase {
             }
         }
 
+        // The addressing at the foot of the form scrolls wholly into view, its last row included.
+        if (data.extra && !data.confirm) {
+            const block = child(editor, "addressingBlock")
+            verify(block.visible)
+            const scroll = child(editor, "signalFieldScroll")
+            const flick = scroll.contentItem
+            flick.contentY = Math.max(0, flick.contentHeight - flick.height)
+            let lastRow = null
+            for (let i = 0; i < block.children.length; ++i) {
+                if (block.children[i].visible && block.children[i].height > 0)
+                    lastRow = block.children[i]
+            }
+            verifyInView(lastRow, "the last addressing row")
+        }
+
         // Escape answers like the Cancel on show: the confirmation first, then the form.
         keyClick(Qt.Key_Escape)
         if (data.confirm) {
