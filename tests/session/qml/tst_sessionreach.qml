@@ -480,6 +480,19 @@ TestCase {
         const atStart = view.contentX
         mouseWheel(tabs, tabs.width / 2, tabs.height / 2, 0, -120)
         tryVerify(() => view.contentX > atStart, 5000, "the wheel did not scroll towards the end")
+
+        // A drag to the left brings in the tabs beyond the right edge.
+        verify(atRest(tabs.itemAt(0)))
+        const beforeDrag = view.contentX
+        const current = tabs.currentIndex
+        const y = tabs.height / 2
+        mousePress(tabs, tabs.width - 40, y)
+        for (let step = 1; step <= 10; ++step)
+            mouseMove(tabs, tabs.width - 40 - step * 40, y)
+        mouseRelease(tabs, tabs.width - 440, y)
+        tryVerify(() => !view.moving && view.contentX > beforeDrag + 100, 5000,
+                  "the drag moved the tabs from " + beforeDrag + " to " + view.contentX)
+        compare(tabs.currentIndex, current)
     }
 
     function test_twelveInterfacesAtStartShowTheCurrentTab() {
