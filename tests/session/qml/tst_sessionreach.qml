@@ -295,6 +295,10 @@ TestCase {
         for (const c of "MyUdp")
             keyClick(c)
         compare(field.text, "MyUdp")
+        // Return accepts the name as the check button does.
+        keyClick(Qt.Key_Return)
+        tryCompare(SessionDetailsManager, "comInstanceNames", ["MyUdp"])
+        verify(!box.visible)
     }
 
     // The fields' scroll bar covers no button of a field, once the form is taller than its room.

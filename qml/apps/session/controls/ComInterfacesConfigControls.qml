@@ -85,6 +85,9 @@ RowLayout {
             if (activeFocus)
                 Qt.callLater(selectAll)
         }
+        // Return accepts the name as the check button does.
+        Keys.onReturnPressed: root._accept()
+        Keys.onEnterPressed: root._accept()
     }
 
     TmControls.TmIconButton {
