@@ -143,12 +143,15 @@ Item {
             }
 
             // The cell nearest to the wished one (by distance on the screen) at which a frame of these
-            // spans stays inside the grid and overlaps no other frame; null when there is no room.
-            function freeCell(col, row, colSpan, rowSpan) {
+            // spans stays inside the grid and overlaps no other frame than the one being moved
+            // (`movedId`); null when there is no room.
+            function freeCell(col, row, colSpan, rowSpan, movedId) {
                 const model = root.layoutState.layoutModel
                 const others = []
-                for (let i = 0; model && i < model.count; ++i)
-                    others.push(model.get(i))
+                for (let i = 0; model && i < model.count; ++i) {
+                    if (model.get(i).widgetId !== movedId)
+                        others.push(model.get(i))
+                }
                 const fits = (c, r) => others.every(w => c >= w.col + w.colSpan || w.col >= c + colSpan
                                                          || r >= w.row + w.rowSpan || w.row >= r + rowSpan)
                 let best = null
@@ -187,15 +190,19 @@ Item {
                 reposDraggingId = widgetId
                 reposDragColSpan = colSpan
                 reposDragRowSpan = rowSpan
-                reposSnapPos = snap(p.x, p.y, reposDragHotspot.x, reposDragHotspot.y, colSpan, rowSpan)
+                reposSnapPos = Qt.point(col, row)
                 reposGhostVisible = true
             }
 
+            // A moved frame, too, lands beside the others, never on one of them.
             function continueMove(windowX, windowY) {
                 if (reposDraggingId === -1)
                     return
                 const p = mapFromItem(null, windowX, windowY)
-                reposSnapPos = snap(p.x, p.y, reposDragHotspot.x, reposDragHotspot.y, reposDragColSpan, reposDragRowSpan)
+                const wished = snap(p.x, p.y, reposDragHotspot.x, reposDragHotspot.y, reposDragColSpan, reposDragRowSpan)
+                const free = freeCell(wished.x, wished.y, reposDragColSpan, reposDragRowSpan, reposDraggingId)
+                if (free)
+                    reposSnapPos = free
             }
 
             function finishMove() {
