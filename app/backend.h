@@ -165,6 +165,10 @@ public:
     Q_INVOKABLE QString normalizeLogRoot(const QString &path) const;
     /// True when the text, normalised, names an absolute folder: the only form taken as log root.
     Q_INVOKABLE bool isUsableLogRoot(const QString &path) const;
+    /// Why the text cannot be the log root, as the end of a sentence; empty when it can: it is
+    /// empty (the default folder), or an absolute path that is no file and in which, or in whose
+    /// nearest existing parent, a folder can be made.
+    Q_INVOKABLE QString logRootRefusal(const QString &path) const;
     /// Chooses the log root; while recording it takes effect with the next run. Empty text means
     /// the default folder; any other text that is no absolute folder is refused with a warning.
     Q_INVOKABLE void setLogRoot(const QString &path);
@@ -259,6 +263,8 @@ signals:
     /// The first-run session was stored.
     void firstRunSeedCompleted(int sessionId);
     void sessionCreated(int sessionId);
+    /// The session's stored details (its name among them) were replaced.
+    void sessionUpdated(int sessionId);
     void initCompleted();
     void initFailed(const QString &message);
     void discoveryItemFound(const QString &instanceName, const QVariantMap &item);

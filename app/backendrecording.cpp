@@ -10,9 +10,11 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
@@ -210,6 +212,31 @@ bool Backend::isUsableLogRoot(const QString &path) const
 {
     const QString root = normalizeLogRoot(path);
     return !root.isEmpty() && QDir::isAbsolutePath(root);
+}
+
+QString Backend::logRootRefusal(const QString &path) const
+{
+    const QString root = normalizeLogRoot(path);
+    if (root.isEmpty())
+        return QString();
+    if (!QDir::isAbsolutePath(root))
+        return tr("the log folder must be an absolute path, such as /home/user/recordings.");
+    const QFileInfo target(QDir::cleanPath(root));
+    if (target.exists() && !target.isDir())
+        return tr("it is a file, not a folder.");
+    // The folder and the ones above it that are still missing are made when recording starts: the
+    // nearest existing one must be a folder that takes new entries.
+    QFileInfo existing = target;
+    while (!existing.exists() && !existing.isRoot())
+        existing = QFileInfo(existing.absolutePath());
+    if (!existing.isDir())
+        return tr("it lies under the file %1.").arg(existing.absoluteFilePath());
+    // A probe, not the permission bits: a pseudo file system such as /proc refuses new entries
+    // whatever its bits say, and so does a read-only mount.
+    const QTemporaryDir probe(QDir(existing.absoluteFilePath()).filePath(QStringLiteral(".tandemix-check-XXXXXX")));
+    if (!probe.isValid())
+        return tr("no folder can be made in %1.").arg(existing.absoluteFilePath());
+    return QString();
 }
 
 void Backend::setLogRoot(const QString &path)

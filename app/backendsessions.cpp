@@ -60,6 +60,7 @@ Result Backend::updateSession(const SessionDetailsDto &sessionDetails)
                    Enums::NotificationSeverity::Error, problem);
         return Result(false, QStringLiteral("Failed to update session"));
     }
+    emit sessionUpdated(toStore.id());
     return Result(true, QString());
 }
 

@@ -165,6 +165,7 @@ private slots:
     void restartBringsTabsActiveDashboardAndBackgroundBack();
     void everyLibraryEntryReachesTheCanvasAndReads();
     void widgetsDroppedFromTheLibraryShowLiveSignals();
+    void aDropNeverLandsOnAnotherWidget();
     void multiGraphAndTapeShowLiveHistories();
     void multiGraphYRangeTakesWhatIsTyped();
     void valuesGoStaleWhenTheirInterfaceStopsOrGoes();
@@ -196,6 +197,8 @@ private:
     void dragSignalOnto(const QString &signalName, QQuickItem *target, bool expectAccepted);
     void waitForFrames(int count);
     static QQuickItem *contentOf(QQuickItem *frame);
+    static QQuickItem *valueItemOf(QQuickItem *content);
+    static QString editModeContentFaults(QQuickItem *frame);
 
     ProgramWindow m_program;
     QPointer<QQuickWindow> m_window;
@@ -456,6 +459,18 @@ void TestDashboardWindow::manyTabsKeepTheCurrentOneInView()
         QVERIFY2(textLayoutFaults(tab).isEmpty(), qPrintable(textLayoutFaults(tab)));
     }
 
+    // The wheel over the tabs brings the first one into view and leaves the current one as it is.
+    const int current = currentDashboardId();
+    const QPoint overTabs = sceneCentre(holder);
+    for (int turn = 0; turn < 30 && !tabInView(0); ++turn) {
+        QWheelEvent wheel(overTabs, m_window->mapToGlobal(overTabs), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(m_window, &wheel);
+        TM_WAIT_AT_REST(find(QStringLiteral("dashboardTab_0")));
+    }
+    QVERIFY2(tabInView(0), "the wheel did not bring the first tab into view");
+    QCOMPARE(currentDashboardId(), current);
+
     // Switching to the first tab scrolls it into view; the last one's cross then deletes it.
     QQuickItem *tabBar = find(QStringLiteral("tabBar"));
     QMetaObject::invokeMethod(tabBar, "setCurrentIndex", Q_ARG(int, 0));
@@ -594,8 +609,47 @@ void TestDashboardWindow::dropFromLibrary(const QString &type, int col, int row,
     QTest::mouseRelease(m_window, Qt::LeftButton, {}, target);
     QTRY_VERIFY2((*frame = frameOfType(type)) != nullptr, qPrintable(type + QLatin1String(" was not added")));
     TM_WAIT_AT_REST(*frame);
-    QCOMPARE((*frame)->property("colSpan").toInt(), entry->property("colSpan").toInt());
-    QCOMPARE((*frame)->property("rowSpan").toInt(), entry->property("rowSpan").toInt());
+    // A widget takes at least its library size, more where its content needs the room.
+    QVERIFY((*frame)->property("colSpan").toInt() >= entry->property("colSpan").toInt());
+    QVERIFY((*frame)->property("rowSpan").toInt() >= entry->property("rowSpan").toInt());
+}
+
+// The part of a widget's content that carries its value or plot.
+QQuickItem *TestDashboardWindow::valueItemOf(QQuickItem *content)
+{
+    for (const char *name : {"renderer", "valueText", "primaryAsAbsolute", "primaryAsPercentage", "indicator", "led",
+                             "tapeReadout", "pane_0", "videoOutput"}) {
+        if (QQuickItem *item = findItem(content, QLatin1String(name)); item && item->isVisible())
+            return item;
+    }
+    return nullptr;
+}
+
+// In edit mode the frame's value or plot stands whole below the title bar, in the content's room.
+QString TestDashboardWindow::editModeContentFaults(QQuickItem *frame)
+{
+    const QString type = frame->property("widgetType").toString();
+    QQuickItem *titleBar = findItem(frame, QStringLiteral("titleBar"));
+    QQuickItem *loader = findItem(frame, QStringLiteral("contentLoader"));
+    QQuickItem *content = contentOf(frame);
+    if (!titleBar || !titleBar->isVisible() || !loader || !content)
+        return type + QStringLiteral(": not in edit mode or without content");
+    const QRectF room = sceneRect(loader);
+    const QRectF bar = sceneRect(titleBar);
+    if (room.top() < bar.bottom() || !sceneRect(frame).adjusted(-1, -1, 1, 1).contains(room))
+        return type + QStringLiteral(": the content does not stand below the title bar inside the frame");
+    QQuickItem *value = valueItemOf(content);
+    if (!value)
+        return type + QStringLiteral(": no value or plot is shown");
+    const QRectF shown = sceneRect(value);
+    if (shown.width() < 8 || shown.height() < 8 || !room.adjusted(-1, -1, 1, 1).contains(shown))
+        return type + QStringLiteral(": its %1 is %2 x %3 px at %4,%5 in a room of %6 x %7 px at %8,%9")
+                .arg(value->objectName()).arg(shown.width()).arg(shown.height()).arg(shown.x()).arg(shown.y())
+                .arg(room.width()).arg(room.height()).arg(room.x()).arg(room.y());
+    if (::inherits(value, "QQuickText") && value->property("contentHeight").toReal() > shown.height() + 1)
+        return type + QStringLiteral(": its value is cut");
+    const QString texts = textLayoutFaults(content);
+    return texts.isEmpty() ? QString() : type + QStringLiteral(": ") + texts;
 }
 
 QQuickItem *TestDashboardWindow::contentOf(QQuickItem *frame)
@@ -657,6 +711,19 @@ void TestDashboardWindow::everyLibraryEntryReachesTheCanvasAndReads()
                 ? findItem(contentOf(frame), QStringLiteral("pane_0")) : frame;
             CHECKED(dragSignalOnto(placement.signalName, target, true));
         }
+        // Still in edit mode, as right after the drop: the value or plot shows below the title bar.
+        TM_WAIT_AT_REST(contentOf(frame));
+        QTRY_VERIFY2(editModeContentFaults(frame).isEmpty(), qPrintable(editModeContentFaults(frame)));
+    }
+    // No drop landed on a widget dropped before it.
+    QList<QRect> cells;
+    for (const Placement &placement : placements) {
+        QQuickItem *frame = frameOfType(placement.type);
+        const QRect cell(frame->property("col").toInt(), frame->property("row").toInt(), frame->property("colSpan").toInt(),
+                         frame->property("rowSpan").toInt());
+        for (const QRect &other : std::as_const(cells))
+            QVERIFY2(!cell.intersects(other), qPrintable(placement.type + QLatin1String(" overlaps another widget")));
+        cells << cell;
     }
     // Out of edit mode, as the user leaves it to watch.
     QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(find(QStringLiteral("editModeButton"))));
@@ -692,6 +759,56 @@ void TestDashboardWindow::widgetsDroppedFromTheLibraryShowLiveSignals()
     QCOMPARE(bindings.size(), 1);
     QCOMPARE(bindings.first().toMap().value(QStringLiteral("signalName")).toString(), QStringLiteral("IsEnabled"));
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-widgets.png"))));
+}
+
+// A Multi Graph aimed so that it would cover a gauge dropped before lands beside it, as near as
+// there is room; so does a second gauge aimed at the first one's own cell.
+void TestDashboardWindow::aDropNeverLandsOnAnotherWidget()
+{
+    QQuickItem *gauge = nullptr;
+    CHECKED(dropFromLibrary(QStringLiteral("gauge"), 8, 8, &gauge));
+    const auto cellOf = [](QQuickItem *frame) {
+        return QRect(frame->property("col").toInt(), frame->property("row").toInt(), frame->property("colSpan").toInt(),
+                     frame->property("rowSpan").toInt());
+    };
+    const QRect gaugeCell = cellOf(gauge);
+    QCOMPARE(gaugeCell.topLeft(), QPoint(8, 8));
+
+    QQuickItem *graph = nullptr;
+    CHECKED(dropFromLibrary(QStringLiteral("multiGraph"), 4, 7, &graph));
+    const QRect graphCell = cellOf(graph);
+    QVERIFY2(!graphCell.intersects(gaugeCell), qPrintable(QStringLiteral("the graph at %1,%2 %3 x %4 covers the gauge")
+                                                              .arg(graphCell.x()).arg(graphCell.y())
+                                                              .arg(graphCell.width()).arg(graphCell.height())));
+    QVERIFY(QRect(0, 0, 24, 24).contains(graphCell));
+    QVERIFY2(!sceneRect(graph).intersects(sceneRect(gauge)), "the frames overlap on the screen");
+
+    // Aimed at the gauge itself: the new one stands next to it.
+    const QRect before = cellOf(gauge);
+    DashboardManager &store = DashboardManager::instance();
+    const int widgets = store.loadDashboard(currentDashboardId()).size();
+    CHECKED(openLibrary());
+    QQuickItem *entry = find(QStringLiteral("libraryItem_gauge"));
+    CHECKED(scrollLibraryTo(entry));
+    const QPoint from = sceneCentre(entry);
+    QTest::mousePress(m_window, Qt::LeftButton, {}, from);
+    moveHeld(from, from - QPoint(24, 0));
+    QTRY_COMPARE(find(QStringLiteral("collapsibleLibraryPanel"))->width(), 0.0);
+    TM_WAIT_AT_REST(find(QStringLiteral("canvasItem")));
+    const QPoint target = sceneCentre(gauge);
+    moveHeld(from - QPoint(24, 0), target);
+    QTest::mouseRelease(m_window, Qt::LeftButton, {}, target);
+    QTRY_COMPARE(store.loadDashboard(currentDashboardId()).size(), widgets + 1);
+    QList<QRect> cells;
+    for (const QVariant &widget : store.loadDashboard(currentDashboardId())) {
+        const QVariantMap w = widget.toMap();
+        const QRect cell(w.value("col").toInt(), w.value("row").toInt(), w.value("colSpan").toInt(), w.value("rowSpan").toInt());
+        for (const QRect &other : std::as_const(cells))
+            QVERIFY2(!cell.intersects(other), qPrintable(w.value("widgetType").toString() + QLatin1String(" overlaps")));
+        cells << cell;
+    }
+    QCOMPARE(cellOf(gauge), before);
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-drop-beside.png"))));
 }
 
 void TestDashboardWindow::multiGraphAndTapeShowLiveHistories()

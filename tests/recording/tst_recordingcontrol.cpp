@@ -102,6 +102,8 @@ private slots:
     void runHasIdNameStatusAndEvents();
     void stopIsStoredOnceTheDatabaseIsFreeAgain();
     void sameRootInAnotherFormIsIgnored();
+    void logRootRefusalNamesWhatCannotHoldRecordings_data();
+    void logRootRefusalNamesWhatCannotHoldRecordings();
     void recordingStateFollowsReports_data();
     void recordingStateFollowsReports();
     void recordingStateChangesAreSignalledOnce();
@@ -449,6 +451,39 @@ void TestRecordingControl::sameRootInAnotherFormIsIgnored()
     QCOMPARE(sent.count(), 1);
     QCOMPARE(sent.at(0).at(0).value<LoggingConfig>().filePath, root + QStringLiteral("-other"));
     QVERIFY(!sent.at(0).at(0).value<LoggingConfig>().enabled);
+}
+
+void TestRecordingControl::logRootRefusalNamesWhatCannotHoldRecordings_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+    // "@" stands for a scratch folder holding the file "afile.txt".
+    QTest::addRow("empty: the default folder") << QString() << QString();
+    QTest::addRow("an existing folder") << QStringLiteral("@") << QString();
+    QTest::addRow("a missing folder") << QStringLiteral("@/new/logs") << QString();
+    QTest::addRow("as a file URL") << QStringLiteral("file://@/new") << QString();
+    QTest::addRow("relative") << QStringLiteral("logs") << QStringLiteral("the log folder must be an absolute path, such as /home/user/recordings.");
+    QTest::addRow("a file") << QStringLiteral("@/afile.txt") << QStringLiteral("it is a file, not a folder.");
+    QTest::addRow("under a file") << QStringLiteral("@/afile.txt/sessions") << QStringLiteral("it lies under the file @/afile.txt.");
+    QTest::addRow("a pseudo file system") << QStringLiteral("/proc/self") << QStringLiteral("no folder can be made in /proc/self.");
+    QTest::addRow("under a pseudo file system") << QStringLiteral("/proc/self/logs") << QStringLiteral("no folder can be made in /proc/self.");
+}
+
+void TestRecordingControl::logRootRefusalNamesWhatCannotHoldRecordings()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    const QString scratch = m_dir.filePath(QStringLiteral("refusals"));
+    QVERIFY(QDir().mkpath(scratch));
+    QFile file(QDir(scratch).filePath(QStringLiteral("afile.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    path.replace(QLatin1Char('@'), scratch);
+    reason.replace(QLatin1Char('@'), scratch);
+    QCOMPARE(m_backend->logRootRefusal(path), reason);
+    // Asking creates nothing: a taken folder is made when recording starts.
+    QVERIFY(!QFileInfo::exists(QDir(scratch).filePath(QStringLiteral("new"))));
+    QCOMPARE(QDir(scratch).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("afile.txt")});
 }
 
 void TestRecordingControl::recordingStateFollowsReports_data()

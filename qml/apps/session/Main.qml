@@ -67,12 +67,27 @@ Item {
         logRootRefusal: root.loggingStore.logRootRefusal
     }
 
+    // A name from the list as it goes into a dialog: on one line and, when longer than a line of the
+    // dialog, shortened in its middle, so that its start and its end both show.
+    function _dialogName(name) {
+        dialogNameMetrics.text = TmUtils.NameFormat.line(name)
+        return dialogNameMetrics.elidedText
+    }
+
+    TextMetrics {
+        id: dialogNameMetrics
+
+        font.pixelSize: 16
+        elide: Text.ElideMiddle
+        elideWidth: 360
+    }
+
     function _activeSessionName() {
         const activeId = UiStateManager.activeSessionId
         const model = sessionListStore.sessionsModel
         for (let i = 0; i < model.count; ++i) {
             if (model.get(i).sessionId === activeId)
-                return model.get(i).name
+                return _dialogName(model.get(i).name)
         }
         return "Session " + activeId
     }
@@ -113,14 +128,14 @@ Item {
 
     // What deleting the session removes, in one sentence for the confirmation.
     function _deletionText(summary) {
-        const names = summary.interfaces.join(", ")
+        const names = summary.interfaces.map(name => _dialogName(name)).join(", ")
         const interfaces = summary.interfaces.length === 0 ? qsTr("no interfaces")
                          : _fill(summary.interfaces.length === 1 ? qsTr("its interface %1") : qsTr("its interfaces %1"),
                                  [names])
         const recordings = summary.recordings === 1 ? qsTr("1 recording")
                                                      : _fill(qsTr("%1 recordings"), [summary.recordings])
         return _fill(qsTr("Session \"%1\" is deleted with %2 and the list entries of its %3. The recording files stay "
-                          + "on disk but are no longer listed."), [summary.name, interfaces, recordings])
+                          + "on disk but are no longer listed."), [_dialogName(summary.name), interfaces, recordings])
     }
 
     function _requestSessionDelete(sessionId) {
@@ -132,7 +147,7 @@ Item {
         if (summary.recording) {
             noticeDialog.show(qsTr("Cannot Delete Session"),
                               qsTr("Session \"%1\" is recording. Stop the recording before deleting it.")
-                              .arg(summary.name))
+                              .arg(_dialogName(summary.name)))
             return
         }
         _pendingDeleteSessionId = sessionId
@@ -192,11 +207,31 @@ Item {
             if (typeof state === "number" && state !== Enums.ComState.DisConnected
                     && state !== Enums.ComState.ConnectError && state !== Enums.ComState.ConnectionLost) {
                 noticeDialog.show(qsTr("Cannot Remove Interface"),
-                                  qsTr("Disconnect \"%1\" before removing it.").arg(instanceName))
+                                  qsTr("Disconnect \"%1\" before removing it.").arg(_dialogName(instanceName)))
                 return
             }
         }
-        sessionDetailsStore.removeComInterface(instanceName)
+        const signalCount = Backend.loadInterfaceSignals(sessionDetailsStore.viewedSessionId, instanceName).length
+        confirmRemoveInterfaceDialog.instanceName = instanceName
+        confirmRemoveInterfaceDialog.removalText = _interfaceRemovalText(instanceName, signalCount)
+        confirmRemoveInterfaceDialog.open()
+    }
+
+    // What removing the interface takes with it, in one sentence for the confirmation.
+    function _interfaceRemovalText(instanceName, signalCount) {
+        const signalList = signalCount === 0 ? qsTr("its empty signal list")
+                         : signalCount === 1 ? qsTr("its signal list of 1 signal")
+                                             : _fill(qsTr("its signal list of %1 signals"), [signalCount])
+        return _fill(qsTr("Interface \"%1\" is removed from session \"%2\" with its configuration and %3. "
+                          + "Recordings made with it stay."),
+                     [_dialogName(instanceName), _dialogName(sessionDetailsStore.sessionName), signalList])
+    }
+
+    function _confirmRemoveInterface() {
+        const instanceName = confirmRemoveInterfaceDialog.instanceName
+        confirmRemoveInterfaceDialog.instanceName = ""
+        if (instanceName !== "")
+            sessionDetailsStore.removeComInterface(instanceName)
     }
 
     Connections {
@@ -325,18 +360,14 @@ Item {
         modal: true
         focus: true
         anchors.centerIn: Overlay.overlay
-        closePolicy: Popup.NoAutoClose
+        closePolicy: Popup.CloseOnEscape
         standardButtons: Dialog.Ok | Dialog.Cancel
         // The text's own width: its implicit width changes as it wraps and would feed back into the dialog's.
         contentWidth: 420
         onAccepted: root._confirmSwitch()
         onRejected: root._pendingActiveSessionId = -1
 
-        Label {
-            // A fixed width to wrap in: a width taken from the dialog would feed back into it.
-            width: 420
-            wrapMode: Text.WordWrap
-            textFormat: Text.PlainText
+        DialogText {
             text: {
                 const name = confirmSwitchDialog.activeSessionName
                 if (!confirmSwitchDialog.stopsRecording)
@@ -363,11 +394,27 @@ Item {
         // The text's own width: its implicit width changes as it wraps and would feed back into the dialog's.
         contentWidth: 420
 
-        Label {
-            // A fixed width to wrap in: a width taken from the dialog would feed back into it.
-            width: 420
-            wrapMode: Text.WordWrap
+        DialogText {
             text: qsTr("The active session has live connections. Disconnect all interfaces before deleting it.")
+        }
+    }
+
+    // The text of a dialog, wrapped within a fixed width: the dialog takes its width from the text
+    // and never the other way round, and a name too long for a line breaks anywhere instead of
+    // widening the dialog.
+    component DialogText: Item {
+        property alias text: dialogLabel.text
+
+        implicitWidth: 420
+        implicitHeight: dialogLabel.implicitHeight
+
+        Label {
+            id: dialogLabel
+
+            objectName: "dialogText"
+            width: 420
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
         }
     }
 
@@ -386,11 +433,7 @@ Item {
         // The text's own width: its implicit width changes as it wraps and would feed back into the dialog's.
         contentWidth: 420
 
-        Label {
-            // A fixed width to wrap in: a width taken from the dialog would feed back into it.
-            width: 420
-            wrapMode: Text.WordWrap
-            textFormat: Text.PlainText
+        DialogText {
             text: deleteDialog.question + "\n\n" + deleteDialog.deletionText
         }
     }
@@ -415,6 +458,27 @@ Item {
         onRejected: root._pendingDeleteSessionId = -1
     }
 
+    TmPopups.TmDialog {
+        id: confirmRemoveInterfaceDialog
+
+        objectName: "confirmRemoveInterfaceDialog"
+        property string instanceName: ""
+        property string removalText: ""
+
+        title: qsTr("Remove Interface")
+        modal: true
+        focus: true
+        anchors.centerIn: Overlay.overlay
+        closePolicy: Popup.CloseOnEscape
+        standardButtons: Dialog.Ok | Dialog.Cancel
+        onAccepted: root._confirmRemoveInterface()
+        onRejected: instanceName = ""
+
+        DialogText {
+            text: qsTr("Are you sure you want to remove this interface?") + "\n\n" + confirmRemoveInterfaceDialog.removalText
+        }
+    }
+
     // Refusals of the page: an interface that is still connected, or busy in another session.
     TmPopups.TmDialog {
         id: noticeDialog
@@ -435,11 +499,7 @@ Item {
         // The text's own width: its implicit width changes as it wraps and would feed back into the dialog's.
         contentWidth: 420
 
-        Label {
-            // A fixed width to wrap in: a width taken from the dialog would feed back into it.
-            width: 420
-            wrapMode: Text.WordWrap
-            textFormat: Text.PlainText
+        DialogText {
             text: noticeDialog.message
         }
     }

@@ -206,6 +206,27 @@ TestCase {
         tryCompare(frame, "opacity", 1)
     }
 
+    // A frame moved onto another lands on the free cell nearest to where it was aimed.
+    function test_moveNeverLandsOnAnotherFrame() {
+        const t = makeCanvas(1008, 768, [
+            { widgetId: 9, col: 2, row: 1, colSpan: 4, rowSpan: 3, widgetType: "panel", label: "" },
+            { widgetId: 10, col: 10, row: 1, colSpan: 4, rowSpan: 3, widgetType: "panel", label: "" }
+        ])
+        t.state.editMode = true
+        const moved = spy(t.canvas, "widgetMoveRequested")
+        // Aimed one cell right of the other frame's own cell, which it would cover.
+        mousePress(t.item, 95, 40)
+        mouseMove(t.item, 250, 40)
+        mouseMove(t.item, 95 + 9 * 40, 40)
+        mouseRelease(t.item, 95 + 9 * 40, 40)
+        compare(moved.count, 1)
+        const [id, col, row] = Array.from(moved.signalArguments[0])
+        compare(id, 9)
+        verify(col + 4 <= 10 || col >= 14 || row + 3 <= 1 || row >= 4, "moved onto the other frame: " + col + "," + row)
+        // Three rows down is nearer on the screen than four columns across.
+        compare([col, row], [11, 4])
+    }
+
     // A move whose press never gets its release ends without a request.
     function test_cancelledMoveRequestsNothing() {
         const t = makeCanvas(1008, 768, [{ widgetId: 3, col: 2, row: 1, colSpan: 4, rowSpan: 3, widgetType: "panel", label: "" }])

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestSupport
 import imports.utils 1.0 as TmUtils
 import Tandemix
 import apps.dashboard
@@ -244,6 +245,27 @@ TestCase {
             texts.push(notice.children[i].text)
         verify(texts.indexOf("No Active Connections") >= 0)
         verify(texts.indexOf("Navigate to Sessions page to create and manage connections") >= 0)
+    }
+
+    // However narrow the panel, the notice's texts wrap inside it, none cut at its edges.
+    function test_signalListNoticeFitsThePanel_data() {
+        return [120, 160, 190, 260].map(w => ({ tag: w + " px", width: w }))
+    }
+
+    function test_signalListNoticeFitsThePanel(data) {
+        const list = makeSignalList({})
+        list.width = data.width
+        const notice = findChild(list, "emptyNotice")
+        verify(Waits.windowPolished(list), "the panel laid out")
+        for (let i = 0; i < notice.children.length; ++i) {
+            const text = notice.children[i]
+            if (text.text === undefined || !text.visible)
+                continue
+            verify(!text.truncated, text.text)
+            const left = text.mapToItem(list, 0, 0).x + (text.width - text.contentWidth) / 2
+            verify(left >= -0.5 && left + text.contentWidth <= list.width + 0.5,
+                   "\"" + text.text + "\" runs out of the " + data.width + " px panel: " + left + " + " + text.contentWidth)
+        }
     }
 
     function demoAndPress() {

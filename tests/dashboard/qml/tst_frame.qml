@@ -190,6 +190,16 @@ TestCase {
         const deleted = spy(frame, "deleteRequested")
         mouseClick(findChild(frame, "deleteButton"))
         compare(Array.from(deleted.signalArguments[0]), [frame.widgetId])
+
+        // A label that only repeats the type's key, as a new widget's does, gives way to the type's
+        // name in the library.
+        const names = { gauge: "Gauge", metric: "Metric", singleGraph: "Single Graph", multiGraph: "Multi Graph",
+                        textDisplay: "Text Display", boolean: "Boolean", boolGrid: "Boolean List",
+                        video: "Video Stream", vertTape: "Vertical Tape" }
+        for (const type in names) {
+            const typed = makeFrame(type, { label: type, editMode: true })
+            compare(findChild(typed, "titleText").text, names[type])
+        }
     }
 
     function test_movePressCancelledByLeavingEditMode() {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestSupport
 import imports.utils 1.0 as TmUtils
 import Tandemix
 import apps.dashboard
@@ -278,6 +279,57 @@ TestCase {
             const box = item.mapToItem(t.widget, 0, 0)
             verify(box.x >= 0 && box.x + item.width <= t.widget.width + 0.5, item.objectName + " leaves the widget")
         }
+    }
+
+    // At any size the toolbar's controls stand side by side inside the widget, the status among
+    // them, and a plot with room for its curves remains below them, in and out of edit mode.
+    function test_smallSizesKeepControlsApartAndAPlot_data() {
+        const rows = []
+        for (const size of [[210, 73], [263, 99], [317, 73], [425, 125], [533, 151]]) {
+            for (const edit of [false, true])
+                rows.push({ tag: size[0] + " x " + size[1] + (edit ? " in edit mode" : ""), width: size[0],
+                            height: size[1], edit: edit, autoY: true })
+        }
+        rows.push({ tag: "317 x 151 with a Y range", width: 317, height: 151, edit: false, autoY: false })
+        return rows
+    }
+
+    function test_smallSizesKeepControlsApartAndAPlot(data) {
+        DashboardFixture.setConnected("Rig", true)
+        const t = makeWidget({}, [{ name: "A" }])
+        t.frame.width = data.width
+        t.frame.height = data.height
+        t.frame.editMode = data.edit
+        if (!data.autoY)
+            t.widget._setPaneSetting(0, "autoY", false)
+        const pane = findChild(t.widget, "pane_0")
+        tryCompare(findChild(t.widget, "signalManager"), "activeSignalCount", 1)
+        verify(Waits.windowPolished(t.frame), "the widget laid out")
+        const toolbar = findChild(t.widget, "pauseButton").parent
+        const shown = []
+        if (toolbar.visible) {
+            for (let i = 0; i < toolbar.children.length; ++i) {
+                const item = toolbar.children[i]
+                if (!item.visible || item.width <= 0 || (item.text === undefined && item.objectName === ""))
+                    continue
+                const box = item.mapToItem(t.widget, 0, 0, item.width, item.height)
+                verify(box.x >= -0.5 && box.x + box.width <= t.widget.width + 0.5,
+                       (item.objectName || item.text) + " leaves the widget")
+                shown.push({ name: item.objectName || item.text, box: box })
+            }
+            verify(findChild(t.widget, "pauseButton").visible)
+        }
+        for (let a = 0; a < shown.length; ++a) {
+            for (let b = a + 1; b < shown.length; ++b) {
+                const p = shown[a].box
+                const q = shown[b].box
+                verify(p.x + p.width <= q.x + 0.5 || q.x + q.width <= p.x + 0.5,
+                       shown[a].name + " lies over " + shown[b].name)
+            }
+        }
+        // Below the 28 px title bar of edit mode three rows leave a strip; the plot still draws in it.
+        const leastPlot = data.edit && data.height < 80 ? 4 : 16
+        tryVerify(() => pane.plotArea.height >= leastPlot, 5000, "the plot is " + pane.plotArea.height + " px high")
     }
 
     // A click in a Y range field lands in the field, not on a step button: what is typed is stored.

@@ -207,6 +207,24 @@ TestCase {
         compare(root.activeSessionName, "")
     }
 
+    // A rename on the sessions page reaches the toolbar's session name at once; one of another
+    // session leaves it.
+    function test_rootStoreFollowsARenameOfItsSession() {
+        const active = DashboardFixture.createSession("Before rename")
+        const other = DashboardFixture.createSession("Elsewhere")
+        UiStateManager.activeSessionId = active
+        const root = createTemporaryObject(rootStoreComponent, testCase)
+        compare(root.activeSessionName, "Before rename")
+        for (const entry of [{ id: other, name: "Elsewhere renamed", shown: "Before rename" },
+                             { id: active, name: "After rename", shown: "After rename" }]) {
+            verify(SessionDetailsManager.loadSession(entry.id))
+            SessionDetailsManager.currentSession.name = entry.name
+            verify(SessionDetailsManager.saveSession().isSuccess)
+            compare(root.activeSessionName, entry.shown)
+        }
+        UiStateManager.activeSessionId = -1
+    }
+
     // The signal panel lists what the signal lists announce, an entry without a name or one that is
     // no map included (as a signal with an empty name), and stays usable.
     function test_rootStoreListsSignalsWithoutAName() {

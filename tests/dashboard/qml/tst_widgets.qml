@@ -321,6 +321,55 @@ TestCase {
         compare(label.secondaryPixelSize, data.secondary)
     }
 
+    // At any width, each text the label draws stays within its own width (so it is cut short, not
+    // drawn in full over its neighbour) and inside the label, and no two texts meet.
+    function test_signalLabelTextsNeverMeet_data() {
+        const rows = []
+        for (const arrangement of ["inline", "stacked", "vertical"]) {
+            for (const width of [0, 4, 12, 30, 60, 400])
+                rows.push({ tag: arrangement + " " + width + " px", arrangement: arrangement, width: width })
+        }
+        return rows
+    }
+
+    function test_signalLabelTextsNeverMeet(data) {
+        const label = createTemporaryObject(labelComponent, testCase, {
+            signalName: "FaultAlarmActive", interfaceName: "Demo", x: 20, y: 20,
+            stacked: data.arrangement !== "inline", isVertical: data.arrangement === "vertical" })
+        label.width = data.arrangement === "vertical" ? label.implicitWidth : data.width
+        label.height = data.arrangement === "vertical" ? data.width : label.implicitHeight
+        verify(Waits.windowPolished(label), "the label laid out")
+        const drawn = []
+        const visit = (item) => {
+            if (!item.visible)
+                return
+            if (item.text !== undefined && item.contentWidth !== undefined && item.text !== "") {
+                verify(item.contentWidth <= item.width + 0.5,
+                       "\"" + item.text + "\" is drawn " + item.contentWidth + " px wide in " + item.width + " px")
+                const r = item.mapToItem(label, 0, 0, item.width, item.height)
+                drawn.push({ text: item.text, rect: r })
+            }
+            for (let i = 0; i < item.children.length; ++i)
+                visit(item.children[i])
+        }
+        visit(label)
+        for (const entry of drawn) {
+            const r = entry.rect
+            verify(r.x >= -0.5 && r.y >= -0.5 && r.x + r.width <= label.width + 0.5 && r.y + r.height <= label.height + 0.5,
+                   "\"" + entry.text + "\" runs out of the label: " + JSON.stringify(r))
+        }
+        for (let a = 0; a < drawn.length; ++a) {
+            for (let b = a + 1; b < drawn.length; ++b) {
+                const p = drawn[a].rect
+                const q = drawn[b].rect
+                verify(p.x + p.width <= q.x + 0.5 || q.x + q.width <= p.x + 0.5 || p.y + p.height <= q.y + 0.5
+                       || q.y + q.height <= p.y + 0.5, "\"" + drawn[a].text + "\" meets \"" + drawn[b].text + "\"")
+            }
+        }
+        if (data.width >= 60)
+            verify(drawn.length >= 1, "nothing is drawn at " + data.width + " px")
+    }
+
     function test_signalLabelLayouts() {
         const label = createTemporaryObject(labelComponent, testCase, { signalName: "", interfaceName: "" })
         const primary = findChild(label, "primaryText")

@@ -115,6 +115,9 @@ TestCase {
         tryVerify(() => connectButton.enabled, 5000)
         verify(!disconnectButton.enabled)
         child(main, "sessionDetailsView").removeInterfaceRequested("Demo")
+        const question = child(main, "confirmRemoveInterfaceDialog")
+        tryVerify(() => question.opened)
+        question.accept()
         compare(SessionDetailsManager.comInstanceNames, [])
         verify(child(main, "addInterfaceHint").visible)
     }

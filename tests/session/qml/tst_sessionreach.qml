@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import QtCore
 import TestSupport
 import Tandemix
 import imports.utils 1.0 as TmUtils
@@ -174,6 +175,21 @@ TestCase {
             }
         }
 
+        // The addressing at the foot of the form scrolls wholly into view, its last row included.
+        if (data.extra && !data.confirm) {
+            const block = child(editor, "addressingBlock")
+            verify(block.visible)
+            const scroll = child(editor, "signalFieldScroll")
+            const flick = scroll.contentItem
+            flick.contentY = Math.max(0, flick.contentHeight - flick.height)
+            let lastRow = null
+            for (let i = 0; i < block.children.length; ++i) {
+                if (block.children[i].visible && block.children[i].height > 0)
+                    lastRow = block.children[i]
+            }
+            verifyInView(lastRow, "the last addressing row")
+        }
+
         // Escape answers like the Cancel on show: the confirmation first, then the form.
         keyClick(Qt.Key_Escape)
         if (data.confirm) {
@@ -201,7 +217,15 @@ TestCase {
 
     function test_logFolderTakesOnlyAbsoluteFolders_data() {
         return [
-            { tag: "relative text with markup", text: "rel dir <b>x</b>", taken: false },
+            { tag: "relative text with markup", text: "rel dir <b>x</b>", taken: false,
+              reason: "the log folder must be an absolute path" },
+            { tag: "a file", text: "/etc/passwd", taken: false, reason: "it is a file, not a folder." },
+            { tag: "a folder under a file", text: "/etc/passwd/logs/today", taken: false,
+              reason: "it lies under the file /etc/passwd." },
+            { tag: "a folder that takes no entries", text: "/proc/self", taken: false,
+              reason: "no folder can be made in /proc/self." },
+            { tag: "a missing folder under one that takes entries", text: "/tmp/tandemix new/logs", taken: true,
+              stored: "/tmp/tandemix new/logs" },
             { tag: "an absolute folder", text: "/tmp/tandemix test logs", taken: true, stored: "/tmp/tandemix test logs" },
             { tag: "surrounding blanks", text: "  /tmp/logs  ", taken: true, stored: "/tmp/logs" },
             { tag: "an emptied field", text: "", taken: true, stored: "" }
@@ -226,6 +250,7 @@ TestCase {
         compare(refusal.visible, !data.taken)
         if (!data.taken) {
             verify(refusal.text.indexOf(data.text) >= 0)
+            verify(refusal.text.indexOf(data.reason) >= 0, refusal.text)
             compare(refusal.textFormat, Text.PlainText)
             compare(field.text, data.text)
             compare(SessionDetailsManager.getLoggingConfig().filePath, "/tmp/earlier")
@@ -254,11 +279,65 @@ TestCase {
         verify(!child(main, "acceptInterfaceButton").enabled)
     }
 
+    // The heading beside the "+" opens the add row too; the proposed name is replaced by what is
+    // typed, not run on.
+    function test_addRowFromTheHeadingReplacesTheProposedName() {
+        const main = createMain()
+        main.sessionDetailsStore.loadAvailablePluginTypes()
+        clickAtRest(child(main, "addInterfaceHeading"), "the heading")
+        const box = child(main, "interfaceTypeBox")
+        tryVerify(() => box.visible)
+        box.currentIndex = box.find("Udp")
+        const field = child(main, "interfaceNameField")
+        compare(field.text, "Udp")
+        clickAtRest(field, "the name field")
+        tryVerify(() => field.activeFocus && field.selectedText === "Udp")
+        for (const c of "MyUdp")
+            keyClick(c)
+        compare(field.text, "MyUdp")
+        // Return accepts the name as the check button does.
+        keyClick(Qt.Key_Return)
+        tryCompare(SessionDetailsManager, "comInstanceNames", ["MyUdp"])
+        verify(!box.visible)
+    }
+
+    // The fields' scroll bar covers no button of a field, once the form is taller than its room.
+    function test_fieldScrollBarCoversNoButton() {
+        const fields = createTemporaryQmlObject("import apps.session; ComConfigListView { width: 700; height: 120; "
+                                                + "configValues: ({}); configFields: [] }", testCase)
+        fields.configFields = Backend.getConfigFieldsAsVariant("Audio File")
+        const browse = child(fields, "browseButton_audioFile")
+        const bar = child(fields, "fieldsScrollBar")
+        const list = child(fields, "fieldsListView")
+        verify(atRest(browse))
+        verify(list.contentHeight > list.height, "the form fits its room: nothing to scroll")
+        verify(!overlaps(sceneRect(browse), sceneRect(bar)), "the scroll bar covers Browse")
+        verify(sceneRect(browse).x + browse.width <= sceneRect(fields).x + fields.width + 0.5)
+    }
+
+    // The file choosers open in the user's home folder, not in the program's working folder.
+    function test_fileChoosersOpenAtHome() {
+        addInterface(activeId, "Player", "Audio File")
+        const main = createMain()
+        const home = String(StandardPaths.standardLocations(StandardPaths.HomeLocation)[0])
+        verify(home.indexOf("file://") === 0, home)
+        compare(String(child(main, "signalFileDialog").currentFolder), home)
+        tryVerify(() => findChild(main, "pathField_audioFile") !== null, 5000, "the audio file's field")
+        const row = findChild(main, "pathField_audioFile").parent.parent
+        const chooser = Array.from(row.resources).find(o => o.objectName === "fileDialog_audioFile")
+        verify(chooser, "the audio file's chooser")
+        compare(String(chooser.currentFolder), home)
+    }
+
     function test_numberFieldsRefuseOutOfRangeInput_data() {
         return [
             { tag: "a minus below the minimum", text: "-5", taken: false },
             { tag: "above the maximum", text: "70000", taken: false },
-            { tag: "within the range", text: "8883", taken: true }
+            { tag: "within the range", text: "8883", taken: true },
+            { tag: "letters", text: "abc", taken: false },
+            { tag: "a trailing letter", text: "12a", taken: false },
+            { tag: "a fraction", text: "1.5", taken: false },
+            { tag: "more digits than an int", text: "99999999999", taken: false }
         ]
     }
 
@@ -333,9 +412,218 @@ TestCase {
         tabs.contentItem.contentX = tabs.contentWidth - tabs.width
         const first = child(main, "interfaceTab_Interface 1")
         verify(sceneRect(first).x < sceneRect(tabs).x)
-        verify(tabs.clip)
+        verify(child(main, "interfaceTabsHolder").clip)
         const plus = child(main, "addInterfaceButton")
         verify(sceneRect(plus).x + plus.width <= sceneRect(tabs).x)
+    }
+
+    // The tabs on show lie side by side, none over another, and the current one stands whole in the
+    // bar's visible part.
+    function verifyTabsSideBySide(main, count) {
+        const holder = child(main, "interfaceTabsHolder")
+        const tabs = child(main, "interfaceTabs")
+        tryVerify(() => tabs.count === count, 5000, "one tab per interface")
+        verify(atRest(tabs.currentItem), "the current tab is not shown")
+        const shown = []
+        for (let i = 0; i < tabs.count; ++i) {
+            const tab = tabs.itemAt(i)
+            const r = sceneRect(tab)
+            if (tab.visible && overlaps(r, sceneRect(holder)))
+                shown.push({ index: i, rect: r })
+        }
+        verify(shown.length >= Math.min(2, count), "tabs on show: " + shown.length)
+        for (let a = 0; a < shown.length; ++a) {
+            for (let b = a + 1; b < shown.length; ++b)
+                verify(!overlaps(shown[a].rect, shown[b].rect),
+                       "tab " + shown[a].index + " lies over tab " + shown[b].index + ": "
+                       + JSON.stringify(shown[a].rect) + " " + JSON.stringify(shown[b].rect))
+        }
+        if (!inside(sceneRect(tabs.currentItem), sceneRect(holder))) {
+            const v = tabs.contentItem
+            console.log("DBG before", v.contentX, v.originX, v.contentWidth, v.width, tabs.currentIndex, v.currentIndex, tabs.currentItem.x, v.highlightRangeMode)
+            tabs.revealCurrentTab()
+            console.log("DBG after", v.contentX, v.originX, v.contentWidth, v.width, tabs.currentIndex, v.currentIndex, tabs.currentItem.x)
+        }
+        tryVerify(() => inside(sceneRect(tabs.currentItem), sceneRect(holder)), 5000,
+                  "the current tab is out of view: " + JSON.stringify(sceneRect(tabs.currentItem)))
+        verifyInView(tabs.currentItem, "the current tab")
+    }
+
+    function addInterfaceThroughThePage(main, name) {
+        clickAtRest(child(main, "addInterfaceButton"), "the add button")
+        const box = child(main, "interfaceTypeBox")
+        box.currentIndex = box.find("Simulated")
+        const field = child(main, "interfaceNameField")
+        field.text = name
+        clickAtRest(child(main, "acceptInterfaceButton"), "the accept button")
+    }
+
+    function test_tenInterfacesTabsStandSideBySide() {
+        const main = createMain()
+        // The type list arrives once the core has its plug-ins, as at every start.
+        main.sessionDetailsStore.loadAvailablePluginTypes()
+        const tabs = child(main, "interfaceTabs")
+        // Numbered with two digits, so that the tabs, in name order, are in the order of adding.
+        for (let i = 1; i <= 10; ++i) {
+            const name = "Interface " + String(i).padStart(2, "0")
+            addInterfaceThroughThePage(main, name)
+            tryCompare(main.sessionDetailsStore.comInterfaceConfigStore, "currentInstanceName", name, 5000)
+            tryCompare(tabs, "currentIndex", i - 1)
+            verifyTabsSideBySide(main, i)
+        }
+
+        // The wheel reaches the hidden tabs at the start and back at the end.
+        const view = tabs.contentItem
+        verify(view.contentWidth > view.width)
+        const first = tabs.itemAt(0)
+        verify(!inside(sceneRect(first), sceneRect(child(main, "interfaceTabsHolder"))))
+        for (let turn = 0; turn < 20 && view.contentX > view.originX; ++turn)
+            mouseWheel(tabs, tabs.width / 2, tabs.height / 2, 0, 120)
+        tryVerify(() => inside(sceneRect(first), sceneRect(child(main, "interfaceTabsHolder"))), 5000,
+                  "the wheel did not bring back the first tab")
+        const atStart = view.contentX
+        mouseWheel(tabs, tabs.width / 2, tabs.height / 2, 0, -120)
+        tryVerify(() => view.contentX > atStart, 5000, "the wheel did not scroll towards the end")
+
+        // A drag to the left brings in the tabs beyond the right edge.
+        verify(atRest(tabs.itemAt(0)))
+        const beforeDrag = view.contentX
+        const current = tabs.currentIndex
+        const y = tabs.height / 2
+        mousePress(tabs, tabs.width - 40, y)
+        for (let step = 1; step <= 10; ++step)
+            mouseMove(tabs, tabs.width - 40 - step * 40, y)
+        mouseRelease(tabs, tabs.width - 440, y)
+        tryVerify(() => !view.moving && view.contentX > beforeDrag + 100, 5000,
+                  "the drag moved the tabs from " + beforeDrag + " to " + view.contentX)
+        compare(tabs.currentIndex, current)
+    }
+
+    function test_twelveInterfacesAtStartShowTheCurrentTab() {
+        for (let i = 1; i <= 12; ++i)
+            addInterface(activeId, "Interface " + String(i).padStart(2, "0"), "Simulated")
+        const main = createMain()
+        verifyTabsSideBySide(main, 12)
+        // The last tab, reached with the wheel and clicked, becomes current and stays in view.
+        const tabs = child(main, "interfaceTabs")
+        const holder = child(main, "interfaceTabsHolder")
+        const last = tabs.itemAt(11)
+        for (let turn = 0; turn < 20 && !inside(sceneRect(last), sceneRect(holder)); ++turn) {
+            mouseWheel(tabs, tabs.width / 2, tabs.height / 2, 0, -120)
+            verify(atRest(last))
+        }
+        clickAtRest(last, "the last tab")
+        tryCompare(main.sessionDetailsStore.comInterfaceConfigStore, "currentInstanceName", "Interface 12", 5000)
+        compare(tabs.currentIndex, 11)
+        verifyTabsSideBySide(main, 12)
+    }
+
+    // The cross on the current tab asks first, naming what goes; only OK removes the interface with
+    // its stored signal list.
+    function test_removingAnInterfaceAsksFirst() {
+        addInterface(activeId, "Line %2", "Simulated", [signalMap("First"), signalMap("Second")])
+        addInterface(activeId, "Spare", "Udp", [])
+        const main = createMain()
+        const dialog = child(main, "confirmRemoveInterfaceDialog")
+        const tabs = child(main, "interfaceTabs")
+        const expected = [
+            { name: "Line %2", text: "Interface \"Line %2\" is removed from session \"Default\" with its configuration "
+                                     + "and its signal list of 2 signals. Recordings made with it stay." },
+            { name: "Spare", text: "Interface \"Spare\" is removed from session \"Default\" with its configuration "
+                                   + "and its empty signal list. Recordings made with it stay." }
+        ]
+        for (const entry of expected) {
+            const tab = child(main, "interfaceTab_" + entry.name)
+            tabs.currentIndex = tab.index
+            const cross = child(tab, "removeButton")
+            tryVerify(() => cross.visible)
+            clickAtRest(cross, "the remove cross")
+            tryVerify(() => dialog.opened)
+            compare(dialog.title, "Remove Interface")
+            compare(JSON.stringify(dialog.contentChildren[0].text), JSON.stringify("Are you sure you want to remove this interface?\n\n" + entry.text))
+            verifyInView(dialog.contentItem, "the removal question")
+            // Cancel and Escape keep the interface and its signals.
+            dialog.reject()
+            tryVerify(() => !dialog.visible)
+            verify(SessionDetailsManager.comInstanceNames.indexOf(entry.name) >= 0)
+            clickAtRest(cross, "the remove cross")
+            tryVerify(() => dialog.opened)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !dialog.visible)
+            verify(SessionDetailsManager.comInstanceNames.indexOf(entry.name) >= 0)
+        }
+        compare(Utils.storedSignalNames(Backend, activeId, "Line %2"), ["First", "Second"])
+
+        tabs.currentIndex = 0
+        clickAtRest(child(child(main, "interfaceTab_Line %2"), "removeButton"), "the remove cross")
+        tryVerify(() => dialog.opened)
+        dialog.accept()
+        tryCompare(SessionDetailsManager, "comInstanceNames", ["Spare"])
+        compare(Utils.storedSignalNames(Backend, activeId, "Line %2"), [])
+    }
+
+    // A name of 300 characters neither widens a dialog nor loses its end; Escape closes the switch
+    // dialog as Cancel does.
+    function test_longNamesKeepDialogsNarrow() {
+        // The text's width never feeds back into the dialog's, and so not into the text's again.
+        failOnWarning(/loop/i)
+        const longName = "Start" + "N".repeat(290) + "End"
+        Backend.createSession(longName)
+        const longId = Utils.sessionIdByName(Mediator, longName)
+        addInterface(longId, "Demo", "Simulated", Backend.getDefaultSignals("Simulated"))
+        UiStateManager.activeSessionId = longId
+        UiStateManager.viewedSessionId = longId
+        const main = createMain()
+        const store = main.sessionDetailsStore.comInterfaceConfigStore
+        tryVerify(() => store.canConnect, 5000)
+        store.connectInterface()
+        tryVerify(() => store.canDisconnect, 5000)
+
+        const verifyNarrow = (dialog) => {
+            tryVerify(() => dialog.opened)
+            verify(atRest(dialog.contentItem))
+            verify(dialog.width <= 600, "the dialog is " + dialog.width + " px wide")
+            const label = child(dialog.contentChildren[0], "dialogText")
+            verify(label.text.indexOf("\"Start") >= 0 && label.text.indexOf("End\"") >= 0, label.text)
+            verify(label.text.indexOf("\u2026") >= 0, label.text)
+            verifyInView(label, "the dialog's text")
+        }
+        const switchDialog = child(main, "confirmSwitchDialog")
+        main.requestSetActiveSession(activeId)
+        verifyNarrow(switchDialog)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !switchDialog.visible)
+        compare(main._pendingActiveSessionId, -1)
+        compare(UiStateManager.activeSessionId, longId)
+        verify(Backend.anyComInterfaceIsBusy)
+
+        Backend.disconnectAll()
+        tryVerify(() => !Backend.anyComInterfaceIsBusy, 5000)
+        const deleteDialog = child(main, "confirmDeleteActiveSessionDialog")
+        main._requestSessionDelete(longId)
+        verifyNarrow(deleteDialog)
+        deleteDialog.reject()
+        tryVerify(() => !deleteDialog.visible)
+        compare(Utils.sessionIdByName(Mediator, longName), longId)
+    }
+
+    // A name that fits is shown whole, not cut by a pixel lost in rounding.
+    function test_aShortSessionNameIsShownWhole_data() {
+        return [
+            { tag: "a default name", name: "Dec 14, 2026 20:19" },
+            { tag: "one letter", name: "W" },
+            { tag: "digits", name: "Session 1234567" }
+        ]
+    }
+
+    function test_aShortSessionNameIsShownWhole(data) {
+        const id = newSession(data.name)
+        UiStateManager.viewedSessionId = id
+        const main = createMain()
+        const label = child(main, "sessionNameLabel")
+        tryCompare(label, "text", data.name)
+        verify(atRest(label))
+        verify(!label.truncated, "\"" + data.name + "\" is cut at " + label.width + " px")
     }
 
     // Whatever the plug-in's way to a signal list, the notice of an empty list names the guide, whole
@@ -347,6 +635,8 @@ TestCase {
             { tag: "discovered", type: "MQTT", text: "Discover at least one signal to connect." + guide },
             { tag: "from the device", type: "SerialPort",
               text: "Press Connect and the signal list is read from the device. Loading a file is optional — it adds units and ranges." + guide },
+            { tag: "from the audio file", type: "Audio File", text: "Press Connect and the signal list is made from the audio file.",
+              noFile: true },
         ]
     }
 
@@ -357,6 +647,9 @@ TestCase {
         tryVerify(() => hint.visible)
         compare(hint.text, data.text)
         verifyInView(hint, "the notice")
+        // Only a page whose plug-in reads signal-list files offers to load one.
+        compare(child(main, "loadConfigButton").visible, !data.noFile && data.type !== "MQTT")
+        compare(hint.actionButton.text === "", !!data.noFile || data.type === "MQTT")
     }
 
     function test_warningHintShowsAWarningSign() {

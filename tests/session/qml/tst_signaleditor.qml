@@ -114,6 +114,48 @@ TestCase {
         verify(!editor.detailVisible)
     }
 
+    // What is typed into "Min" stays as typed: a text that states a storable number is sent as that
+    // number, any other keeps the save button off with the reason beside the field.
+    function test_typedBoundsAreKeptOrRefused_data() {
+        return [
+            { tag: "a decimal", typed: "-2.5", sent: -2.5 },
+            { tag: "an exponent", typed: "1e-7", sent: 1e-7 },
+            { tag: "beyond a double", typed: "-1e400", reason: "Too large to store: the magnitude must stay below 1.8e308" },
+            { tag: "a trailing letter", typed: "12a", reason: "Not a number: use digits, a point and an optional exponent such as 1e-3" },
+            { tag: "letters", typed: "abc", reason: "Not a number: use digits, a point and an optional exponent such as 1e-3" },
+            { tag: "nothing", typed: "", reason: "Enter a number" }
+        ]
+    }
+
+    function test_typedBoundsAreKeptOrRefused(data) {
+        const editor = createTemporaryObject(editorComponent, testCase)
+        verify(Waits.windowPolished(editor), "the editor laid out")
+        const added = spyOn(editor, "addSignalRequested")
+        editor.openNew()
+        findChild(editor, "nameField").text = "A"
+        const min = findChild(editor, "minField")
+        min.forceActiveFocus()
+        min.selectAll()
+        keyClick(Qt.Key_Delete)
+        for (const c of data.typed)
+            keyClick(c)
+        compare(min.text, data.typed)
+        const refusal = findChild(editor, "minRefusal")
+        const save = findChild(editor, "saveSignalButton")
+        if (data.reason) {
+            verify(Waits.windowPolished(editor), "the editor laid out")
+            verify(refusal.visible)
+            compare(refusal.text, data.reason)
+            verify(!save.enabled)
+            return
+        }
+        verify(!refusal.visible)
+        verify(save.enabled)
+        save.clicked()
+        compare(added.count, 1)
+        compare(Utils.args(added, 0)[4], data.sent)
+    }
+
     function test_num_data() {
         return [
             { tag: "trailing letters", text: "12abc", value: 12 },

@@ -44,11 +44,9 @@ RowLayout {
         }
     }
 
-    // Scrolls the tabs so that the current one stands wholly in view; the bar follows a change of
-    // the current tab by itself, but not one made before its tabs were laid out or a new width.
+    // Scrolls the tabs so that the current one stands wholly in view.
     function _revealCurrentTab() {
-        if (tabBar.currentIndex >= 0 && tabBar.contentItem)
-            tabBar.contentItem.positionViewAtIndex(tabBar.currentIndex, ListView.Contain)
+        tabBar.revealCurrentTab()
     }
 
     onActiveDashboardIdChanged: _syncCurrentIndex()

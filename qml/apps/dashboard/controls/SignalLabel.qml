@@ -24,6 +24,9 @@ Item {
     // The stacked and the turned arrangement are each made the first time the label takes it and
     // kept from then on: most labels keep the inline one, and make no texts they never show.
     readonly property bool _stackedShown: stacked && !isVertical
+    // A Text only elides within a width it has: one given no room at all would be drawn in full,
+    // over whatever lies beside it. A text shows only while it has the room of an ellipsis.
+    readonly property real _leastTextWidth: pixelSize
 
     implicitWidth: isVertical ? (verticalLoader.item ? verticalLoader.item.labelWidth : 0)
                    : stacked ? (stackedLoader.item ? stackedLoader.item.labelWidth : 0)
@@ -44,6 +47,7 @@ Item {
             id: primaryText
 
             objectName: "primaryText"
+            visible: width >= root._leastTextWidth
             width: Math.min(implicitWidth, inlineRow.width)
             text: root._signalText
             textFormat: Text.PlainText
@@ -58,7 +62,7 @@ Item {
             id: secondaryText
 
             objectName: "secondaryText"
-            visible: root._hasInterface
+            visible: root._hasInterface && width >= root._leastTextWidth
             width: Math.max(0, inlineRow.width - primaryText.width - inlineRow.spacing)
             text: root._interfaceText
             textFormat: Text.PlainText
@@ -86,6 +90,7 @@ Item {
 
             objectName: "stackedColumn"
             spacing: 0
+            visible: width >= root._leastTextWidth
 
             Text {
                 id: stackedPrimaryText
@@ -142,6 +147,7 @@ Item {
                 Column {
                     anchors.fill: parent
                     spacing: 0
+                    visible: width >= root._leastTextWidth
 
                     Text {
                         id: verticalPrimaryText

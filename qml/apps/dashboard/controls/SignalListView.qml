@@ -130,13 +130,17 @@ Item {
             fillMode: Image.PreserveAspectFit
         }
 
+        // Both texts wrap within the panel: a narrow panel would cut a line that keeps its length.
         Text {
             Layout.alignment: Qt.AlignHCenter
+            Layout.fillWidth: true
             text: qsTr("No Active Connections")
             color: TmUtils.Colors.textPrimary
             font.pixelSize: 18
             font.family: TmUtils.Fonts.primary
             font.bold: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
         }
 
         Text {

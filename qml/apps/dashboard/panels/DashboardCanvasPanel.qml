@@ -23,6 +23,21 @@ Item {
     readonly property real cellHeight: Math.max(1, (height - 2 * pad) / rows)
     readonly property real canvasWidth: columns * cellWidth
     readonly property real canvasHeight: rows * cellHeight
+    // The frame's edit chrome: the title bar above the content and the margin around it.
+    readonly property real titleBarHeight: 28
+    readonly property real contentMargin: 4
+    // The least room, in pixels, in which each kind of content shows its value or plot.
+    readonly property var leastContentSize: ({
+        "gauge": Qt.size(50, 50),
+        "metric": Qt.size(80, 40),
+        "singleGraph": Qt.size(80, 50),
+        "textDisplay": Qt.size(60, 32),
+        "boolean": Qt.size(24, 24),
+        "boolGrid": Qt.size(80, 40),
+        "multiGraph": Qt.size(320, 160),
+        "vertTape": Qt.size(60, 120),
+        "video": Qt.size(160, 90)
+    })
 
     signal widgetSelected(int widgetId)
     signal widgetDropped(string type, int col, int row, int colSpan, int rowSpan)
@@ -116,21 +131,79 @@ Item {
                                                  root.cellWidth, root.cellHeight, root.columns, root.rows)
             }
 
+            // The spans a dropped widget takes: its own, grown where its frame would otherwise give
+            // its content, below the edit-mode title bar, less room than the content needs to show.
+            function dropSpans(type, colSpan, rowSpan) {
+                const least = root.leastContentSize[type]
+                if (!least)
+                    return Qt.size(colSpan, rowSpan)
+                const frameWidth = least.width + 2 * root.contentMargin + root.gutter
+                const frameHeight = least.height + root.titleBarHeight + 2 * root.contentMargin + root.gutter
+                return Qt.size(Math.min(root.columns, Math.max(colSpan, Math.ceil(frameWidth / root.cellWidth))),
+                               Math.min(root.rows, Math.max(rowSpan, Math.ceil(frameHeight / root.cellHeight))))
+            }
+
+            // The cell nearest to the wished one (by distance on the screen) at which a frame of these
+            // spans stays inside the grid and overlaps no other frame than the one being moved
+            // (`movedId`); null when there is no room.
+            function freeCell(col, row, colSpan, rowSpan, movedId) {
+                const model = root.layoutState.layoutModel
+                const others = []
+                for (let i = 0; model && i < model.count; ++i) {
+                    if (model.get(i).widgetId !== movedId)
+                        others.push(model.get(i))
+                }
+                const fits = (c, r) => others.every(w => c >= w.col + w.colSpan || w.col >= c + colSpan
+                                                         || r >= w.row + w.rowSpan || w.row >= r + rowSpan)
+                let best = null
+                let bestDistance = Infinity
+                for (let r = 0; r + rowSpan <= root.rows; ++r) {
+                    for (let c = 0; c + colSpan <= root.columns; ++c) {
+                        const dx = (c - col) * root.cellWidth
+                        const dy = (r - row) * root.cellHeight
+                        const distance = dx * dx + dy * dy
+                        if (distance < bestDistance && fits(c, r)) {
+                            best = Qt.point(c, r)
+                            bestDistance = distance
+                        }
+                    }
+                }
+                return best
+            }
+
+            // Where a widget dragged from the library lands, with the spans it takes there.
+            function placeDrop(drag) {
+                const spans = dropSpans(drag.source.widgetType, drag.source.colSpan, drag.source.rowSpan)
+                const wished = snap(drag.x, drag.y, spans.width * root.cellWidth / 2, spans.height * root.cellHeight / 2,
+                                    spans.width, spans.height)
+                const free = freeCell(wished.x, wished.y, spans.width, spans.height)
+                previewColSpan = spans.width
+                previewRowSpan = spans.height
+                previewVisible = free !== null
+                if (free)
+                    snapPos = free
+                return free
+            }
+
             function startMove(widgetId, col, row, colSpan, rowSpan, windowX, windowY) {
                 const p = mapFromItem(null, windowX, windowY)
                 reposDragHotspot = Qt.point(p.x - col * root.cellWidth, p.y - row * root.cellHeight)
                 reposDraggingId = widgetId
                 reposDragColSpan = colSpan
                 reposDragRowSpan = rowSpan
-                reposSnapPos = snap(p.x, p.y, reposDragHotspot.x, reposDragHotspot.y, colSpan, rowSpan)
+                reposSnapPos = Qt.point(col, row)
                 reposGhostVisible = true
             }
 
+            // A moved frame, too, lands beside the others, never on one of them.
             function continueMove(windowX, windowY) {
                 if (reposDraggingId === -1)
                     return
                 const p = mapFromItem(null, windowX, windowY)
-                reposSnapPos = snap(p.x, p.y, reposDragHotspot.x, reposDragHotspot.y, reposDragColSpan, reposDragRowSpan)
+                const wished = snap(p.x, p.y, reposDragHotspot.x, reposDragHotspot.y, reposDragColSpan, reposDragRowSpan)
+                const free = freeCell(wished.x, wished.y, reposDragColSpan, reposDragRowSpan, reposDraggingId)
+                if (free)
+                    reposSnapPos = free
             }
 
             function finishMove() {
@@ -329,26 +402,20 @@ Item {
                 keys: ["tandemix/widget"]
 
                 onEntered: drag => {
-                    console.debug("On entered, keys ", drag.keys)
-                    canvasItem.previewColSpan = drag.source.colSpan
-                    canvasItem.previewRowSpan = drag.source.rowSpan
-                    canvasItem.previewVisible = true
+                    canvasItem.placeDrop(drag)
                     root.dragEntered()
                 }
-                onPositionChanged: drag => {
-                    const cs = drag.source.colSpan
-                    const rs = drag.source.rowSpan
-                    canvasItem.snapPos = canvasItem.snap(drag.x, drag.y, cs * root.cellWidth / 2,
-                                                         rs * root.cellHeight / 2, cs, rs)
-                    canvasItem.previewColSpan = cs
-                    canvasItem.previewRowSpan = rs
-                }
+                onPositionChanged: drag => canvasItem.placeDrop(drag)
                 onDropped: drop => {
-                    drop.accept()
-                    const source = drop.source
+                    const place = canvasItem.placeDrop(drop)
                     canvasItem.previewVisible = false
-                    root.widgetDropped(source.widgetType, canvasItem.snapPos.x, canvasItem.snapPos.y,
-                                       source.colSpan, source.rowSpan)
+                    if (!place) {
+                        drop.accepted = false
+                        return
+                    }
+                    drop.accept()
+                    root.widgetDropped(drop.source.widgetType, place.x, place.y, canvasItem.previewColSpan,
+                                       canvasItem.previewRowSpan)
                 }
                 onExited: {
                     canvasItem.previewVisible = false

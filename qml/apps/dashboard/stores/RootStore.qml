@@ -32,6 +32,12 @@ QtObject {
         function onInitCompleted() {
             root.loadDashboardForCurrentSession()
         }
+
+        // A rename on the sessions page reaches the toolbar at once.
+        function onSessionUpdated(sessionId) {
+            if (sessionId === root._dashboardSessionId())
+                root._refreshActiveSessionName()
+        }
     }
 
     property Connections _sessionConnections: Connections {

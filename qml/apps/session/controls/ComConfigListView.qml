@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
+import QtCore
 import QtQuick.Layouts
 import imports.utils 1.0 as TmUtils
 import imports.controls 1.0 as TmControls
@@ -63,10 +64,18 @@ Item {
         objectName: "fieldsListView"
         anchors.fill: parent
         clip: true
+        // The rows keep clear of the scroll bar while it shows, so that it covers no button.
+        readonly property real _barRoom: contentHeight > height ? fieldsScrollBar.width : 0
+
         interactive: contentHeight > height
         model: root.configFields
         spacing: 0
-        ScrollBar.vertical: ScrollBar { active: true }
+        ScrollBar.vertical: ScrollBar {
+            id: fieldsScrollBar
+
+            objectName: "fieldsScrollBar"
+            active: true
+        }
 
         delegate: Loader {
             id: fieldLoader
@@ -74,7 +83,7 @@ Item {
             required property var modelData
             property var fieldData: modelData
 
-            width: ListView.view ? ListView.view.width : 0
+            width: ListView.view ? ListView.view.width - fieldsListView._barRoom : 0
             active: root._isShown(modelData)
             sourceComponent: root._editorFor(modelData.type)
             onLoaded: {
@@ -164,8 +173,10 @@ Item {
                     // Ports and identifiers read as digits, without group separators.
                     textFromValue: (value, locale) => String(value)
                     valueFromText: (text, locale) => numberRow._valueFromText(text)
+                    // Every typed character stays in the field until the text is committed: a
+                    // character dropped while typing would change the number without a word.
                     validator: RegularExpressionValidator {
-                        regularExpression: /-?[0-9]{0,10}/
+                        regularExpression: /.*/
                     }
                     onValueModified: {
                         numberRow.refused = false
@@ -178,8 +189,12 @@ Item {
                 Layout.fillWidth: true
                 Layout.leftMargin: 140
                 visible: numberRow.refused
-                text: qsTr("\"%1\" was not taken: enter a whole number from %2 to %3")
-                          .arg(numberRow.refusedText).arg(numberField.from).arg(numberField.to)
+                text: {
+                    // In one pass: a typed "%2" stays as it is.
+                    const values = [numberRow.refusedText, numberField.from, numberField.to]
+                    return qsTr("\"%1\" was not taken: enter a whole number from %2 to %3")
+                           .replace(/%([123])/g, (marker, digit) => values[digit - 1])
+                }
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
                 font.pixelSize: 12
@@ -299,6 +314,7 @@ Item {
                     onEditingFinished: root.fieldUpdated(fileField.fieldId, text)
                 }
                 TmControls.TmButton {
+                    objectName: "browseButton_" + fileField.fieldId
                     text: qsTr("Browse…")
                     onClicked: fileDialog.open()
                 }
@@ -310,6 +326,8 @@ Item {
 
                 objectName: "fileDialog_" + fileField.fieldId
                 title: fileField.label
+                // The user's files, not the folder the program was started from.
+                currentFolder: StandardPaths.standardLocations(StandardPaths.HomeLocation)[0]
                 nameFilters: {
                     const filters = root._option(fileField.options, "nameFilters", [])
                     return filters.length > 0 ? filters : ["All files (*)"]

@@ -79,6 +79,15 @@ RowLayout {
         Layout.preferredWidth: 160
         text: comInterfaceComboBox.currentText
         placeholderText: qsTr("Name")
+        // The proposed name is selected as the field takes the focus, so that typing replaces it
+        // instead of running on from it. Later, as the click that gave the focus places the cursor.
+        onActiveFocusChanged: {
+            if (activeFocus)
+                Qt.callLater(selectAll)
+        }
+        // Return accepts the name as the check button does.
+        Keys.onReturnPressed: root._accept()
+        Keys.onEnterPressed: root._accept()
     }
 
     TmControls.TmIconButton {
@@ -112,35 +121,46 @@ RowLayout {
         objectName: "addInterfaceHeading"
         visible: !root.addMode && (!root.comInterfacesModel || root.comInterfacesModel.count === 0)
         text: qsTr("Add Com Interface")
+
+        // The heading reads as the button's caption, and answers a click as the button does.
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: root._open()
+        }
     }
 
-    TmControls.TmTabBarMaterial {
-        id: comInterfacesTabs
-
-        objectName: "interfaceTabs"
+    // The tabs take their width from the bar; the holder keeps the bar's own content width out of
+    // the row's layout, so the two never size each other. Tabs beyond its width are cut off at its
+    // edges, never drawn over the buttons beside it; the bar scrolls the current tab into view.
+    Item {
+        objectName: "interfaceTabsHolder"
+        clip: true
         Layout.leftMargin: 24
         Layout.fillWidth: true
-        // Tabs flicked to the left end at the bar's edge instead of sliding under the "+".
-        clip: true
-        // The tabs take their width from the bar, so the bar must not take its width from them.
-        Layout.preferredWidth: 1
-        implicitWidth: 1
+        Layout.preferredHeight: comInterfacesTabs.implicitHeight
 
-        Repeater {
-            model: root.comInterfacesModel
+        TmControls.TmTabBarMaterial {
+            id: comInterfacesTabs
 
-            TmControls.TmRemovableTabButton {
-                required property string instanceName
-                required property string pluginType
-                required property int index
+            objectName: "interfaceTabs"
+            width: parent.width
+            height: parent.height
 
-                objectName: "interfaceTab_" + instanceName
-                text: instanceName
-                width: Math.max(100, comInterfacesTabs.width / 5)
-                showRemoveButton: comInterfacesTabs.currentItem === this
-                onRemoveRequested: {
-                    console.debug("Attempting to remove com intstance, name:", instanceName)
-                    root.removeInterfaceRequested(instanceName)
+            Repeater {
+                model: root.comInterfacesModel
+
+                TmControls.TmRemovableTabButton {
+                    required property string instanceName
+                    required property string pluginType
+                    required property int index
+
+                    objectName: "interfaceTab_" + instanceName
+                    text: instanceName
+                    // Five tabs and the gaps between them fill the bar.
+                    width: Math.max(100, (comInterfacesTabs.width - 4 * comInterfacesTabs.spacing) / 5)
+                    showRemoveButton: comInterfacesTabs.currentItem === this
+                    onRemoveRequested: root.removeInterfaceRequested(instanceName)
                 }
             }
         }

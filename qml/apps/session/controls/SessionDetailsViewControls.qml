@@ -72,9 +72,10 @@ Item {
             objectName: "sessionNameLabel"
             visible: !root.editMode
             // A long name gives way: it is cut with an ellipsis so that the rename button and the
-            // view tabs stay in the window.
+            // view tabs stay in the window. The layout gives whole pixels: a width below the
+            // text's fractional width would cut a name that fits.
             Layout.fillWidth: true
-            Layout.maximumWidth: implicitWidth
+            Layout.maximumWidth: Math.ceil(implicitWidth)
             Layout.minimumWidth: Math.min(implicitWidth, 40)
             elide: Text.ElideRight
             text: TmUtils.NameFormat.line(root.sessionName)

@@ -26,8 +26,11 @@ ColumnLayout {
     readonly property alias minField: minField
     readonly property alias maxField: maxField
     readonly property alias descField: descField
-    readonly property bool canSave: nameField.text.length >= 1 && minField.acceptableInput
-                                    && maxField.acceptableInput && !nameTaken
+    // Why the text in "Min" or "Max" cannot be stored; empty when it can.
+    readonly property string minRefusal: _numberRefusal(minField.text)
+    readonly property string maxRefusal: _numberRefusal(maxField.text)
+    readonly property bool canSave: nameField.text.length >= 1 && minRefusal === "" && maxRefusal === ""
+                                    && !nameTaken
     // The least height that keeps the buttons whole and some of the fields in view.
     readonly property real minimumHeight: buttonRow.implicitHeight + buttonRow.Layout.topMargin + spacing
                                           + fieldScroll.Layout.minimumHeight
@@ -35,6 +38,24 @@ ColumnLayout {
     signal saveClicked()
     signal deleteClicked()
     signal cancelClicked()
+
+    // The number a text states in full, in decimal or exponent form; NaN for any other text, so that
+    // a trailing letter or a dropped exponent never turns into a different number.
+    function parseNumber(text) {
+        const candidate = String(text).trim()
+        return /^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$/.test(candidate) ? Number(candidate) : NaN
+    }
+
+    function _numberRefusal(text) {
+        if (String(text).trim() === "")
+            return qsTr("Enter a number")
+        const value = parseNumber(text)
+        if (isNaN(value))
+            return qsTr("Not a number: use digits, a point and an optional exponent such as 1e-3")
+        if (!isFinite(value))
+            return qsTr("Too large to store: the magnitude must stay below 1.8e308")
+        return ""
+    }
 
     // Puts the fields of a new signal in place.
     function clear() {
@@ -161,11 +182,18 @@ ColumnLayout {
                     Layout.fillWidth: true
                     text: "0"
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
-                    validator: DoubleValidator {
-                        locale: "C"
-                        notation: DoubleValidator.StandardNotation
-                    }
                 }
+            }
+            Label {
+                objectName: "minRefusal"
+                Layout.fillWidth: true
+                Layout.leftMargin: 70
+                text: root.minRefusal
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                font.pixelSize: 11
+                color: TmUtils.Colors.error
+                visible: text !== ""
             }
             FieldRow {
                 label: qsTr("Max")
@@ -175,11 +203,18 @@ ColumnLayout {
                     Layout.fillWidth: true
                     text: "100"
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
-                    validator: DoubleValidator {
-                        locale: "C"
-                        notation: DoubleValidator.StandardNotation
-                    }
                 }
+            }
+            Label {
+                objectName: "maxRefusal"
+                Layout.fillWidth: true
+                Layout.leftMargin: 70
+                text: root.maxRefusal
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                font.pixelSize: 11
+                color: TmUtils.Colors.error
+                visible: text !== ""
             }
             FieldRow {
                 label: qsTr("Description")

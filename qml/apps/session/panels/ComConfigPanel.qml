@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
+import QtCore
 import QtQuick.Layouts
 import imports.utils 1.0 as TmUtils
 import imports.controls 1.0 as TmControls
@@ -17,6 +18,9 @@ Item {
     readonly property bool isViewingActiveSession: viewState.viewedSessionId > 0
                                                    && viewState.viewedSessionId === viewState.activeSessionId
     property string pendingImportPath: ""
+    // The audio-file plug-in makes its signals from the audio file and reads no signal-list file:
+    // its page neither offers one nor speaks of one.
+    readonly property bool _readsSignalFiles: viewState.currentPluginType !== "Audio File"
 
     signal fieldUpdated(string fieldId, var value)
     signal connectRequested()
@@ -206,13 +210,15 @@ Item {
                 const guide = qsTr("Signal lists are explained in docs/signal-lists.md.")
                 switch (root.viewState.signalDiscoveryMode) {
                 case 1: return qsTr("Discover at least one signal to connect") + ". " + guide
-                case 2: return qsTr("Press Connect and the signal list is read from the device. Loading a file is optional — it adds units and ranges.") + " " + guide
+                case 2: return root._readsSignalFiles
+                               ? qsTr("Press Connect and the signal list is read from the device. Loading a file is optional — it adds units and ranges.") + " " + guide
+                               : qsTr("Press Connect and the signal list is made from the audio file.")
                 default: return qsTr("Load or add at least one signal to connect") + ". " + guide
                 }
             }
             severity: root.viewState.signalDiscoveryMode === 2 ? TmControls.Alert.Severity.Info
                                                                : TmControls.Alert.Severity.Warning
-            actionButton.text: root.viewState.signalDiscoveryMode === 1 ? "" : qsTr("Load signals")
+            actionButton.text: root.viewState.signalDiscoveryMode === 1 || !root._readsSignalFiles ? "" : qsTr("Load signals")
         }
 
         Flow {
@@ -227,7 +233,7 @@ Item {
 
                 objectName: "loadConfigButton"
                 text: "Load signals"
-                visible: root.viewState.signalDiscoveryMode !== 1
+                visible: root.viewState.signalDiscoveryMode !== 1 && root._readsSignalFiles
                 enabled: !signalListViewItem.detailVisible && !root.viewState.signalFileReading
                 customBackground: TmUtils.Colors.accent
                 customForeground: TmUtils.Colors.accentText
@@ -281,6 +287,8 @@ Item {
 
         objectName: "signalFileDialog"
         title: "Select schema file"
+        // The user's files, not the folder the program was started from.
+        currentFolder: StandardPaths.standardLocations(StandardPaths.HomeLocation)[0]
         nameFilters: ["All files (*)", "XML files (*.xml)", "JSON files (*.json)"]
         onAccepted: root._acceptFile(selectedFile)
     }

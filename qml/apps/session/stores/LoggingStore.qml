@@ -77,13 +77,15 @@ QtObject {
         _applyCoreLogRoot()
     }
 
-    // Only an absolute folder is taken; an empty text means "no folder of its own", which shows
-    // and uses the default folder.
+    // Only a folder that can hold recordings is taken; an empty text means "no folder of its own",
+    // which shows and uses the default folder.
     function setLogRoot(path) {
         const folder = Backend.normalizeLogRoot(path)
-        if (folder !== "" && !Backend.isUsableLogRoot(folder)) {
-            logRootRefusal = qsTr("\"%1\" was not taken: the log folder must be an absolute path, such as /home/user/recordings.")
-                                 .arg(folder)
+        const reason = Backend.logRootRefusal(folder)
+        if (reason !== "") {
+            // In one pass: a folder name that holds "%2" itself stays as it is.
+            const values = [folder, reason]
+            logRootRefusal = qsTr("\"%1\" was not taken: %2").replace(/%([12])/g, (marker, digit) => values[digit - 1])
             return
         }
         logRootRefusal = ""

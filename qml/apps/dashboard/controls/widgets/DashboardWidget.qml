@@ -26,6 +26,22 @@ Item {
     property var _currentBindings: []
     readonly property var _singleSignalTypes: ["gauge", "metric", "textDisplay", "singleGraph", "boolean", "vertTape"]
     readonly property var _boolOnlySignalTypes: ["boolean", "boolGrid"]
+    // The title of a widget without a label of its own: the name its type has in the library, not
+    // the type's key (which a new widget's label repeats).
+    readonly property string _typeName: {
+        switch (widgetType) {
+        case "gauge": return qsTr("Gauge")
+        case "metric": return qsTr("Metric")
+        case "singleGraph": return qsTr("Single Graph")
+        case "multiGraph": return qsTr("Multi Graph")
+        case "textDisplay": return qsTr("Text Display")
+        case "boolean": return qsTr("Boolean")
+        case "boolGrid": return qsTr("Boolean List")
+        case "video": return qsTr("Video Stream")
+        case "vertTape": return qsTr("Vertical Tape")
+        default: return widgetType
+        }
+    }
 
     signal clicked()
     signal deleteRequested(int widgetId)
@@ -377,7 +393,7 @@ Item {
             anchors.right: deleteButton.visible ? deleteButton.left : parent.right
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            text: root.label.length > 0 ? root.label : root.widgetType
+            text: root.label.length > 0 && root.label !== root.widgetType ? root.label : root._typeName
             textFormat: Text.PlainText
             font.pixelSize: 11
             font.weight: Font.Medium

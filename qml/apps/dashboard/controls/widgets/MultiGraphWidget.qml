@@ -40,6 +40,9 @@ Item {
     // Below this height the frame around the panes narrows, the time axis drops its title and the
     // status moves up into the toolbar, so that the plots keep the room.
     readonly property bool _compact: height < 220
+    // The toolbar shows only above a pane of the least height that still shows a plot.
+    readonly property real _leastPlotHeight: 48
+    readonly property bool _toolbarFits: height - 8 >= pauseButton.implicitHeight + _leastPlotHeight
     // Bound signals whose interface is connected and lists them: the sources still delivering.
     readonly property int _liveSignalCount: {
         const connected = TmCommonStore.RealtimeDataModel.connectedInterfaces
@@ -245,20 +248,36 @@ Item {
 
         // The toolbar lays its controls out first; the two captions show only in the width they
         // leave, and the time slider narrows before anything is cut off.
+        // In a narrow widget the controls give way in groups, the least needed first: grid and
+        // style, then the time window, then "Auto Y" with the Y range; pause and restart stay. In a
+        // low one the whole row gives way, so that a plot remains.
         RowLayout {
             id: toolbar
 
-            readonly property real _essentialWidth: 4 * pauseButton.implicitWidth + autoscaleCheckbox.implicitWidth
-                                                    + (yRangeRow.visible ? yRangeRow.implicitWidth + spacing : 0)
-                                                    + timeRangeSlider.Layout.minimumWidth + timeValueText.Layout.preferredWidth
-                                                    + 6 * spacing
-            readonly property real _spare: width - _essentialWidth
+            // Measured on the widget, which its frame sizes, not on the row, which the layout sizes
+            // while it places the controls: a choice of controls that follows the row's own width
+            // would change the row inside its own layout pass.
+            readonly property real _room: root.width - 8
+            readonly property real _controlsWidth: 2 * pauseButton.implicitWidth + spacing
+            readonly property real _autoYWidth: autoscaleCheckbox.implicitWidth + spacing
+                                                + (root._paneSetting(root.activePaneIndex, "autoY", true)
+                                                   ? 0 : yRangeRow.implicitWidth + spacing)
+            readonly property real _timeWidth: timeRangeSlider.Layout.minimumWidth + timeValueText.Layout.preferredWidth
+                                               + 2 * spacing
+            readonly property real _styleWidth: 2 * (pauseButton.implicitWidth + spacing)
+            readonly property bool _showsAutoY: _room >= _controlsWidth + _autoYWidth
+            readonly property bool _showsTime: _showsAutoY && _room >= _controlsWidth + _autoYWidth + _timeWidth
+            readonly property bool _showsStyle: _showsTime && _room >= _controlsWidth + _autoYWidth + _timeWidth + _styleWidth
+            readonly property real _essentialWidth: _controlsWidth + (_showsAutoY ? _autoYWidth : 0)
+                                                    + (_showsTime ? _timeWidth : 0) + (_showsStyle ? _styleWidth : 0)
+            readonly property real _spare: _room - _essentialWidth
             readonly property bool _graphLabelFits: _spare >= activeGraphLabel.implicitWidth + spacing
             readonly property bool _timeCaptionFits: _spare - (activeGraphLabel.visible ? activeGraphLabel.implicitWidth + spacing : 0)
                                                      >= timeCaption.implicitWidth + spacing
                                                         + timeRangeSlider.Layout.maximumWidth - timeRangeSlider.Layout.minimumWidth
 
             Layout.fillWidth: true
+            visible: root._toolbarFits
             spacing: 8
 
             TmControls.TmIconButton {
@@ -285,6 +304,7 @@ Item {
 
             TmControls.TmIconButton {
                 objectName: "gridButton"
+                visible: toolbar._showsStyle
                 variant: TmControls.TmIconButton.Variant.Flat
                 size: TmControls.TmIconButton.Size.Small
                 iconHoverColor: TmUtils.Colors.accent
@@ -295,6 +315,7 @@ Item {
 
             TmControls.TmIconButton {
                 objectName: "styleButton"
+                visible: toolbar._showsStyle
                 variant: TmControls.TmIconButton.Variant.Flat
                 size: TmControls.TmIconButton.Size.Small
                 iconHoverColor: TmUtils.Colors.accent
@@ -319,6 +340,7 @@ Item {
                 id: autoscaleCheckbox
 
                 objectName: "autoscaleCheckbox"
+                visible: toolbar._showsAutoY
                 Layout.preferredHeight: pauseButton.implicitHeight
                 text: qsTr("Auto Y")
                 checked: root._paneSetting(root.activePaneIndex, "autoY", true)
@@ -337,7 +359,7 @@ Item {
 
                 objectName: "yRangeRow"
                 spacing: 4
-                visible: !root._paneSetting(root.activePaneIndex, "autoY", true)
+                visible: toolbar._showsAutoY && !root._paneSetting(root.activePaneIndex, "autoY", true)
 
                 Text {
                     text: qsTr("Y:")
@@ -368,17 +390,17 @@ Item {
                 }
             }
 
-            Item {
-                Layout.fillWidth: true
-                visible: !compactStatus.visible
-            }
-
+            // Always in the row, as the room between the controls: a filling spacer and a filling
+            // status that change places as the widget's height crosses the line are not always
+            // placed again by the row.
             StatusText {
                 id: compactStatus
 
+                readonly property bool shown: signalManager.activeSignalCount > 0 && root._compact
+
                 objectName: "toolbarStatusText"
                 Layout.fillWidth: true
-                visible: signalManager.activeSignalCount > 0 && root._compact
+                text: shown ? root._statusText : ""
                 horizontalAlignment: Text.AlignRight
                 elide: Text.ElideRight
             }
@@ -386,7 +408,7 @@ Item {
             Text {
                 id: timeCaption
 
-                visible: toolbar._timeCaptionFits
+                visible: toolbar._showsTime && toolbar._timeCaptionFits
                 text: qsTr("Time:")
                 font.pixelSize: 11
                 color: TmUtils.Colors.textSecondary
@@ -396,6 +418,7 @@ Item {
                 id: timeRangeSlider
 
                 objectName: "timeRangeSlider"
+                visible: toolbar._showsTime
                 Layout.preferredWidth: 120
                 Layout.maximumWidth: 120
                 Layout.minimumWidth: 48
@@ -411,6 +434,7 @@ Item {
                 id: timeValueText
 
                 objectName: "timeValueText"
+                visible: toolbar._showsTime
                 Layout.preferredWidth: 30
                 text: Math.floor(timeRangeSlider.value + 0.5) + "s"
                 font.pixelSize: 11
@@ -461,7 +485,8 @@ Item {
                         manualYMin: root._paneSetting(index, "yMin", -15)
                         manualYMax: root._paneSetting(index, "yMax", 20)
                         active: root.paneCount > 1 && index === root.activePaneIndex
-                        xLabelsVisible: index === paneRepeater.count - 1
+                        // A low pane gives the time labels' height to its plot.
+                        xLabelsVisible: index === paneRepeater.count - 1 && height >= 80
                         xTitle: index === paneRepeater.count - 1 && !root._compact ? qsTr("Time (s)") : ""
 
                         onWidestYLabelPxChanged: root._recordLabelWidth(index, pane.widestYLabelPx)
