@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestSupport
 import apps.settings
 import SettingsTest
 
@@ -39,8 +40,10 @@ Item {
             }
         }
 
+        // The list makes its rows when it is polished, which may still be pending.
         function rowsOf(root) {
             const list = findChild(root, "sidebarList")
+            verify(Waits.windowPolished(list), "the sidebar laid out")
             const rows = []
             for (let i = 0; i < list.contentItem.children.length; ++i) {
                 const child = list.contentItem.children[i]
