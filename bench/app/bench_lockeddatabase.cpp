@@ -4,6 +4,7 @@
 // the reads the logging page makes on it, to the moment the stop is stored after the lock goes.
 // Runs in a throw-away data folder of its own.
 
+#include "bench/common/scratchhome.h"
 #include "../log/benchratios.h"
 #include "app/backend.h"
 #include "app/sessiondetailsmanager.h"
@@ -54,8 +55,7 @@ int main(int argc, char *argv[])
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    useScratchHome(home);
     registerSharedMetaTypes();
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tandemix"));
