@@ -6,13 +6,13 @@
 // going back to the small one. Needs a display (run under Xvfb with Mesa's OpenGL).
 
 #include "../log/benchratios.h"
+#include "bench/common/parquetfolder.h"
+#include "bench/common/residentmemory.h"
 #include "analysis/loganalysismanager.h"
-#include "log/duckdbhandles.h"
 #include "tests/support/threadholdmeter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -26,7 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(apps_loggingPlugin)
 Q_IMPORT_QML_PLUGIN(imports_graphsPlugin)
@@ -54,11 +53,7 @@ void waitFor(Condition condition, const char *what)
 
 double residentMiB()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(::sysconf(_SC_PAGESIZE)) / MiB : 0;
+    return residentBytes() / MiB;
 }
 
 // A folder of count files of one interface, 100 rows and 4 signals each, one second apart, written
@@ -66,25 +61,8 @@ double residentMiB()
 QString folderOf(const QString &root, const QString &name, int count)
 {
     const QString folder = QDir(root).filePath(name);
-    QDir().mkpath(folder);
-    Log::DuckDbDatabase database;
-    Log::DuckDbConnection connection;
-    if (!database.open(QString()) || !connection.connect(database))
-        return folder;
-    for (int file = 0; file < count; ++file) {
-        const QString path = QDir(folder).filePath(QStringLiteral("Bench%1-0.parquet").arg(file));
-        const QString sql = QStringLiteral(
-            "COPY (SELECT make_timestamp(1700000000000000 + %1::BIGINT * 1000000 + i * 1000) AS time, i * 1.5 AS "
-            "\"Bench::a\", i * 2.5 AS \"Bench::b\", sin(i) AS \"Bench::c\", cos(i) AS \"Bench::d\" FROM range(100) r(i)) "
-            "TO %2 (FORMAT PARQUET, COMPRESSION ZSTD, KV_METADATA { tm_interface: 'Bench', tm_columns: '[]' })")
-                                .arg(file)
-                                .arg(Log::sqlLiteral(path));
-        Log::DuckDbResult result;
-        if (!result.run(connection.handle(), sql)) {
-            std::fprintf(stderr, "fixture failed: %s\n", qPrintable(result.errorText()));
-            std::exit(1);
-        }
-    }
+    if (!writeBenchParquetFiles(folder, count))
+        std::exit(1);
     return folder;
 }
 
