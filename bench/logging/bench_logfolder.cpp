@@ -6,6 +6,8 @@
 // going back to the small one. Needs a display (run under Xvfb with Mesa's OpenGL).
 
 #include "../log/benchratios.h"
+#include "bench/common/viewscene.h"
+#include "bench/common/waitorexit.h"
 #include "bench/common/parquetfolder.h"
 #include "bench/common/residentmemory.h"
 #include "analysis/loganalysismanager.h"
@@ -42,14 +44,8 @@ const int manyFileCount = qEnvironmentVariableIsSet("TANDEMIX_BENCH_FILES") ? qE
                                                                           : 10'000;
 constexpr double MiB = 1024.0 * 1024.0;
 
-template<typename Condition>
-void waitFor(Condition condition, const char *what)
-{
-    if (!QTest::qWaitFor(condition, 900000)) {
-        std::fprintf(stderr, "timed out waiting for %s\n", what);
-        std::exit(1);
-    }
-}
+// How long a wait may take before the run ends.
+constexpr int waitLimitMs = 900000;
 
 double residentMiB()
 {
@@ -129,16 +125,8 @@ int main(int argc, char **argv)
             }
         })",
                       QUrl());
-    std::unique_ptr<QObject> rootObject(component.create());
-    if (!rootObject) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-        return 1;
-    }
-    auto *rootItem = qobject_cast<QQuickItem *>(rootObject.get());
-    rootItem->setParentItem(view.contentItem());
-    view.resize(int(rootItem->width()), int(rootItem->height()));
-    view.show();
-    if (!QTest::qWaitForWindowExposed(&view))
+    const std::unique_ptr<QQuickItem> rootObject = showScene(component, view);
+    if (!rootObject)
         return 1;
     auto *manager = rootObject->property("manager").value<LogAnalysisManager *>();
     if (!manager) {
@@ -152,16 +140,16 @@ int main(int argc, char **argv)
         const QMetaObject::Connection connection =
             QObject::connect(manager, &LogAnalysisManager::opened, manager, [&] { opened = true; });
         QMetaObject::invokeMethod(rootObject.get(), "pick", Q_ARG(QVariant, folder));
-        waitFor([&] { return opened; }, "the folder to open");
+        waitOrExit([&] { return opened; }, "the folder to open", waitLimitMs);
         QObject::disconnect(connection);
         QMetaObject::invokeMethod(rootObject.get(), "plotFirst");
-        waitFor(
+        waitOrExit(
             [&] {
                 QVariant points;
                 QMetaObject::invokeMethod(rootObject.get(), "curvePoints", Q_RETURN_ARG(QVariant, points));
                 return points.toInt() > 0;
             },
-            "the curve");
+            "the curve", waitLimitMs);
     };
     // What the window let go of is handed back once the event loop has run its deferred deletes.
     const auto settle = [] {
