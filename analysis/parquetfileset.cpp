@@ -163,6 +163,16 @@ void ParquetFileSet::leaveOut(const QString &file, const QString &reason)
     metadata.signalNames = signalColumns;
 }
 
+QStringList ParquetFileSet::heldSignals(const QStringList &names) const
+{
+    QStringList held;
+    for (const QString &name : names) {
+        if (signalColumnSet.contains(name))
+            held << name;
+    }
+    return held;
+}
+
 std::optional<std::pair<QString, QString>> ParquetFileSet::failingFileIn(const QString &error) const
 {
     for (const QString &file : files) {

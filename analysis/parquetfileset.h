@@ -85,6 +85,9 @@ struct ParquetFileSet
     static qint64 gapThresholdFromInterval(qint64 intervalUs);
     qint64 globalGapThreshold() const;
     qint64 gapThresholdFor(const QString &column) const;
+    /// The names, in their order, that are signal columns of the set; a signal only files that were
+    /// left out held is not among them.
+    QStringList heldSignals(const QStringList &names) const;
     qint64 rowGroupCountInRange(const QString &column, qint64 t0Us, qint64 t1Us) const;
     /// Rows of the row groups of the set that overlap [t0Us, t1Us].
     qint64 rowsInRange(qint64 t0Us, qint64 t1Us) const;

@@ -215,11 +215,7 @@ void ParquetQueryWorker::doWindow(quint64 requestId, const QStringList &names, q
     const bool answered = answerLeavingOutFailingFiles(
         [&](QString &attemptError) {
             // A signal that only left-out files held has no values left.
-            QStringList held;
-            for (const QString &name : names) {
-                if (m_set.signalColumnSet.contains(name))
-                    held << name;
-            }
+            const QStringList held = m_set.heldSignals(names);
             QList<QList<BucketRow>> heldRows;
             if (!held.isEmpty()
                 && !m_buckets.query(requestId, held, t0Us, t1Us, buckets, heldRows, totalRows, attemptError))
@@ -284,11 +280,7 @@ void ParquetQueryWorker::doOverview(quint64 requestId, const QStringList &names,
     QString error;
     const bool answered = answerLeavingOutFailingFiles(
         [&](QString &attemptError) {
-            QStringList held;
-            for (const QString &name : names) {
-                if (m_set.signalColumnSet.contains(name))
-                    held << name;
-            }
+            const QStringList held = m_set.heldSignals(names);
             series.clear();
             stats.clear();
             if (!held.isEmpty()

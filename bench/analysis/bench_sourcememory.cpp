@@ -3,18 +3,17 @@
 // the process's resident memory after each open has answered.
 
 #include "../log/benchratios.h"
+#include "bench/common/parquetfolder.h"
+#include "bench/common/residentmemory.h"
 #include "analysis/loganalysismanager.h"
-#include "log/duckdbhandles.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -27,42 +26,13 @@ QString benchFolder()
     return dir.path();
 }
 
-// Resident memory of this process in bytes.
-double residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(::sysconf(_SC_PAGESIZE)) : 0;
-}
-
 // A folder of count Parquet files of one interface, 100 rows and 4 signals each, one second apart,
 // written as the archive writes them.
 QString folderOf(const QString &name, int count)
 {
     const QString folder = QDir(benchFolder()).filePath(name);
-    if (QFileInfo::exists(folder))
-        return folder;
-    QDir().mkpath(folder);
-    Log::DuckDbDatabase database;
-    Log::DuckDbConnection connection;
-    if (!database.open(QString()) || !connection.connect(database))
-        return folder;
-    for (int file = 0; file < count; ++file) {
-        const QString path = QDir(folder).filePath(QStringLiteral("Bench%1-0.parquet").arg(file));
-        const QString sql = QStringLiteral(
-            "COPY (SELECT make_timestamp(1700000000000000 + %1::BIGINT * 1000000 + i * 1000) AS time, i * 1.5 AS "
-            "\"Bench::a\", i * 2.5 AS \"Bench::b\", sin(i) AS \"Bench::c\", cos(i) AS \"Bench::d\" FROM range(100) r(i)) "
-            "TO %2 (FORMAT PARQUET, COMPRESSION ZSTD, KV_METADATA { tm_interface: 'Bench', tm_columns: '[]' })")
-                .arg(file)
-                .arg(Log::sqlLiteral(path));
-        Log::DuckDbResult result;
-        if (!result.run(connection.handle(), sql)) {
-            std::fprintf(stderr, "fixture failed: %s\n", qPrintable(result.errorText()));
-            break;
-        }
-    }
+    if (!QFileInfo::exists(folder))
+        writeBenchParquetFiles(folder, count);
     return folder;
 }
 

@@ -2,6 +2,7 @@
 // over five seconds. Nothing it shows changes, so it should draw none. Needs a display (run under
 // Xvfb with Mesa's OpenGL); runs in a throw-away data folder of its own.
 
+#include "bench/common/scratchhome.h"
 #include "../log/benchratios.h"
 #include "app/backend.h"
 #include "com/cominterfacefactory.h"
@@ -34,8 +35,7 @@ int main(int argc, char *argv[])
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    useScratchHome(home);
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
     registerSharedMetaTypes();
     qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");

@@ -4,7 +4,9 @@
 // the reads the logging page makes on it, to the moment the stop is stored after the lock goes.
 // Runs in a throw-away data folder of its own.
 
+#include "bench/common/scratchhome.h"
 #include "../log/benchratios.h"
+#include "bench/common/waitorexit.h"
 #include "app/backend.h"
 #include "app/sessiondetailsmanager.h"
 #include "core/metatypes.h"
@@ -28,14 +30,8 @@ namespace {
 
 constexpr int LockHeldMs = 20000;
 
-template<typename Condition>
-void waitFor(Condition condition, const char *what, int timeoutMs = 120000)
-{
-    if (!QTest::qWaitFor(condition, timeoutMs)) {
-        std::fprintf(stderr, "timed out waiting for %s\n", what);
-        std::exit(1);
-    }
-}
+// How long a wait may take before the run ends.
+constexpr int waitLimitMs = 120000;
 
 // What the logging page reads when recording switches off: the list and the selected run.
 void readAsTheLoggingPage(Backend *backend, const QString &runId)
@@ -54,8 +50,7 @@ int main(int argc, char *argv[])
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    useScratchHome(home);
     registerSharedMetaTypes();
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tandemix"));
@@ -96,8 +91,8 @@ int main(int argc, char *argv[])
     readAsTheLoggingPage(backend, runId);
     bool released = false;
     QTimer::singleShot(LockHeldMs, [&] { released = QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")); });
-    waitFor([&] { return released; }, "the lock's end", LockHeldMs + 60000);
-    waitFor([&] { return backend->pendingRunStateCount() == 0; }, "the stop to be stored");
+    waitOrExit([&] { return released; }, "the lock's end", LockHeldMs + 60000);
+    waitOrExit([&] { return backend->pendingRunStateCount() == 0; }, "the stop to be stored", waitLimitMs);
     const qint64 storedAfterMs = sinceStop.elapsed();
     guiThread.stop();
     holder.close();

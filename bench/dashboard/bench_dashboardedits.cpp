@@ -13,7 +13,11 @@
 //
 // The mix is the 100 widgets of bench_dashboardlive: 4 multi-graphs, 12 tapes, 12 single graphs,
 // 12 gauges, 12 metric cards, 12 text displays, 12 boolean lists and 24 lamps.
+#include "bench/common/scratchhome.h"
 #include "bench/log/benchratios.h"
+#include "bench/common/dashboardframes.h"
+#include "bench/common/eventloopwait.h"
+#include "bench/common/hundredwidgets.h"
 #include "bench/common/offscreenquick.h"
 #include "app/backend.h"
 #include "models/dashboardmanager.h"
@@ -50,48 +54,6 @@ const QString interfaceName = QStringLiteral("Demo");
 const char *const measuredNames[] = {"Joint1Angle", "Joint2Angle", "Joint3Angle", "Joint4Angle", "Joint5Angle",
                                      "GripperForce", "PayloadWeight", "CycleCount", "MotorTemp"};
 const char *const booleanNames[] = {"IsEnabled", "IsHoming", "FaultActive", "GripperClosed"};
-
-struct Band
-{
-    const char *type;
-    int count;
-    int colSpan;
-    int rowSpan;
-};
-
-constexpr Band bands[] = {
-    {"multiGraph", 4, 6, 4}, {"vertTape", 12, 2, 6}, {"singleGraph", 12, 2, 3}, {"gauge", 12, 2, 3},
-    {"metric", 12, 2, 2},    {"textDisplay", 12, 2, 2}, {"boolGrid", 12, 2, 2}, {"boolean", 24, 1, 2},
-};
-
-struct Placement
-{
-    QString type;
-    int col;
-    int row;
-    int colSpan;
-    int rowSpan;
-};
-
-// The 100 widgets filling the 24 x 24 grid band by band.
-QList<Placement> placements()
-{
-    QList<Placement> list;
-    int row = 0;
-    for (const Band &band : bands) {
-        int col = 0;
-        for (int i = 0; i < band.count; ++i) {
-            if (col + band.colSpan > 24) {
-                col = 0;
-                row += band.rowSpan;
-            }
-            list.append({QString::fromLatin1(band.type), col, row, band.colSpan, band.rowSpan});
-            col += band.colSpan;
-        }
-        row += band.rowSpan;
-    }
-    return list;
-}
 
 struct Binding
 {
@@ -160,28 +122,6 @@ Window {
 }
 )";
 
-// The frames on the canvas (the frame items named "widgetFrame_<id>").
-QList<QQuickItem *> framesOf(QQuickItem *root)
-{
-    QList<QQuickItem *> frames;
-    const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-        for (QQuickItem *child : item->childItems()) {
-            if (child->objectName().startsWith(QLatin1String("widgetFrame_")))
-                frames.append(child);
-            else
-                walk(child);
-        }
-    };
-    walk(root);
-    return frames;
-}
-
-QObject *contentOf(QQuickItem *frame)
-{
-    QQuickItem *loader = findItem(frame, QStringLiteral("contentLoader"));
-    return loader ? loader->property("item").value<QObject *>() : nullptr;
-}
-
 int framesWithContent(QQuickItem *root)
 {
     int count = 0;
@@ -204,21 +144,6 @@ int framesShowingSignals(QQuickItem *root)
             count += !content->property("bindings").toList().isEmpty();
     }
     return count;
-}
-
-// Runs the event loop until done() holds, at most timeoutMs; false on time-out.
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 300000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
 }
 
 // Runs the steps one after another, each from the event loop once the previous one has returned,
@@ -252,8 +177,7 @@ qint64 heldWhile(const QList<std::function<void()>> &steps, const std::function<
 int main(int argc, char **argv)
 {
     QTemporaryDir scratch;
-    qputenv("XDG_DATA_HOME", scratch.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
+    useScratchHome(scratch);
     QCoreApplication::setOrganizationName(QStringLiteral("TandemixBench"));
     QCoreApplication::setApplicationName(QStringLiteral("bench_dashboardedits"));
     QGuiApplication app(argc, argv);
@@ -265,14 +189,14 @@ int main(int argc, char **argv)
     }
     const int sessionId = database->createSession(QStringLiteral("Bench"));
     DashboardManager &store = DashboardManager::instance();
-    const QList<Placement> layout = placements();
+    const QList<WidgetPlacement> layout = hundredWidgetPlacements();
 
     // The store alone, on a dashboard that is not shown.
     const int storeOnlyId = store.createDashboard(sessionId, QStringLiteral("Store only"));
     QElapsedTimer clock;
     clock.start();
     QList<QPair<int, QString>> storedWidgets;
-    for (const Placement &p : layout)
+    for (const WidgetPlacement &p : layout)
         storedWidgets.append({store.addWidget(storeOnlyId, p.type, p.col, p.row, p.colSpan, p.rowSpan, p.type), p.type});
     const double storeAddSeconds = double(clock.nsecsElapsed()) / 1e9;
     QList<Binding> storeBindings = bindingsFor(storedWidgets);
@@ -326,7 +250,7 @@ int main(int argc, char **argv)
 
     // Adds, one drop after another.
     QList<std::function<void()>> adds;
-    for (const Placement &p : layout) {
+    for (const WidgetPlacement &p : layout) {
         adds.append([=] {
             QMetaObject::invokeMethod(layoutStore, "addWidget", Q_ARG(QVariant, p.type), Q_ARG(QVariant, p.col),
                                       Q_ARG(QVariant, p.row), Q_ARG(QVariant, p.colSpan), Q_ARG(QVariant, p.rowSpan));

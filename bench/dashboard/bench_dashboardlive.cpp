@@ -21,6 +21,9 @@
 //
 // Options: --seconds N (length of each live run, default 5), --only dashboard|bare, --type T (only
 // the widgets of type T, to see that type's share).
+#include "bench/common/scratchhome.h"
+#include "bench/common/dashboardframes.h"
+#include "bench/common/hundredwidgets.h"
 #include "bench/common/offscreenquick.h"
 #include "bench/log/benchratios.h"
 #include "app/backend.h"
@@ -128,20 +131,6 @@ QList<ComSignalConfig> demoSignalList()
     return list;
 }
 
-// One band of the grid: count widgets of one type side by side (wrapping at 24 columns).
-struct Band
-{
-    const char *type;
-    int count;
-    int colSpan;
-    int rowSpan;
-};
-
-constexpr Band bands[] = {
-    {"multiGraph", 4, 6, 4}, {"vertTape", 12, 2, 6}, {"singleGraph", 12, 2, 3}, {"gauge", 12, 2, 3},
-    {"metric", 12, 2, 2},    {"textDisplay", 12, 2, 2}, {"boolGrid", 12, 2, 2}, {"boolean", 24, 1, 2},
-};
-
 // Stores a dashboard with the 100 widgets and their bindings, or with those of one type only (all
 // types when onlyType is empty); its id, or -1.
 int storeDashboard(int sessionId, const QString &onlyType)
@@ -152,40 +141,28 @@ int storeDashboard(int sessionId, const QString &onlyType)
         return -1;
     int measured = 0;
     int state = 0;
-    int row = 0;
     int widgets = 0;
-    for (const Band &band : bands) {
-        const QString type = QString::fromLatin1(band.type);
-        int col = 0;
-        for (int i = 0; i < band.count; ++i) {
-            if (col + band.colSpan > 24) {
-                col = 0;
-                row += band.rowSpan;
-            }
-            if (!onlyType.isEmpty() && type != onlyType) {
-                col += band.colSpan;
-                continue;
-            }
-            const int id = store.addWidget(dashboardId, type, col, row, band.colSpan, band.rowSpan, type);
-            if (id <= 0)
-                return -1;
-            ++widgets;
-            col += band.colSpan;
-            const auto signalName = [](int s) { return QString::fromLatin1(demoSignals[s].name); };
-            if (type == QLatin1String("multiGraph")) {
-                for (int k = 0; k < 4; ++k)
-                    store.bindSignal(id, interfaceName, signalName(measured++ % measuredCount), false, 0);
-            } else if (type == QLatin1String("boolGrid")) {
-                for (int k = 0; k < 3; ++k)
-                    store.bindSignal(id, interfaceName, signalName(measuredCount + (state + k) % booleanCount), false, 0);
-                ++state;
-            } else if (type == QLatin1String("boolean")) {
-                store.bindSignal(id, interfaceName, signalName(measuredCount + state++ % booleanCount), true, 0);
-            } else {
-                store.bindSignal(id, interfaceName, signalName(measured++ % measuredCount), true, 0);
-            }
+    for (const WidgetPlacement &p : hundredWidgetPlacements()) {
+        const QString &type = p.type;
+        if (!onlyType.isEmpty() && type != onlyType)
+            continue;
+        const int id = store.addWidget(dashboardId, type, p.col, p.row, p.colSpan, p.rowSpan, type);
+        if (id <= 0)
+            return -1;
+        ++widgets;
+        const auto signalName = [](int s) { return QString::fromLatin1(demoSignals[s].name); };
+        if (type == QLatin1String("multiGraph")) {
+            for (int k = 0; k < 4; ++k)
+                store.bindSignal(id, interfaceName, signalName(measured++ % measuredCount), false, 0);
+        } else if (type == QLatin1String("boolGrid")) {
+            for (int k = 0; k < 3; ++k)
+                store.bindSignal(id, interfaceName, signalName(measuredCount + (state + k) % booleanCount), false, 0);
+            ++state;
+        } else if (type == QLatin1String("boolean")) {
+            store.bindSignal(id, interfaceName, signalName(measuredCount + state++ % booleanCount), true, 0);
+        } else {
+            store.bindSignal(id, interfaceName, signalName(measured++ % measuredCount), true, 0);
         }
-        row += band.rowSpan;
     }
     return widgets > 0 || !onlyType.isEmpty() ? dashboardId : -1;
 }
@@ -429,22 +406,14 @@ Item {
 }
 )";
 
-// The content of every frame on the canvas (the frame items named "widgetFrame_<id>").
+// The content of every frame on the canvas that shows one.
 QList<QObject *> frameContents(QQuickItem *scene)
 {
     QList<QObject *> contents;
-    const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-        for (QQuickItem *child : item->childItems()) {
-            if (!child->objectName().startsWith(QLatin1String("widgetFrame_"))) {
-                walk(child);
-                continue;
-            }
-            QQuickItem *loader = findItem(child, QStringLiteral("contentLoader"));
-            if (QObject *content = loader ? loader->property("item").value<QObject *>() : nullptr)
-                contents.append(content);
-        }
-    };
-    walk(scene);
+    for (QQuickItem *frame : framesOf(scene)) {
+        if (QObject *content = contentOf(frame))
+            contents.append(content);
+    }
     return contents;
 }
 
@@ -512,8 +481,7 @@ int main(int argc, char **argv)
 {
     // Everything the run stores goes to a folder of its own.
     QTemporaryDir scratch;
-    qputenv("XDG_DATA_HOME", scratch.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
+    useScratchHome(scratch);
     QCoreApplication::setOrganizationName(QStringLiteral("TandemixBench"));
     QCoreApplication::setApplicationName(QStringLiteral("bench_dashboardlive"));
     QGuiApplication app(argc, argv);

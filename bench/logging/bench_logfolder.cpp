@@ -6,13 +6,15 @@
 // going back to the small one. Needs a display (run under Xvfb with Mesa's OpenGL).
 
 #include "../log/benchratios.h"
+#include "bench/common/viewscene.h"
+#include "bench/common/waitorexit.h"
+#include "bench/common/parquetfolder.h"
+#include "bench/common/residentmemory.h"
 #include "analysis/loganalysismanager.h"
-#include "log/duckdbhandles.h"
 #include "tests/support/threadholdmeter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -26,7 +28,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(apps_loggingPlugin)
 Q_IMPORT_QML_PLUGIN(imports_graphsPlugin)
@@ -43,22 +44,12 @@ const int manyFileCount = qEnvironmentVariableIsSet("TANDEMIX_BENCH_FILES") ? qE
                                                                           : 10'000;
 constexpr double MiB = 1024.0 * 1024.0;
 
-template<typename Condition>
-void waitFor(Condition condition, const char *what)
-{
-    if (!QTest::qWaitFor(condition, 900000)) {
-        std::fprintf(stderr, "timed out waiting for %s\n", what);
-        std::exit(1);
-    }
-}
+// How long a wait may take before the run ends.
+constexpr int waitLimitMs = 900000;
 
 double residentMiB()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(::sysconf(_SC_PAGESIZE)) / MiB : 0;
+    return residentBytes() / MiB;
 }
 
 // A folder of count files of one interface, 100 rows and 4 signals each, one second apart, written
@@ -66,25 +57,8 @@ double residentMiB()
 QString folderOf(const QString &root, const QString &name, int count)
 {
     const QString folder = QDir(root).filePath(name);
-    QDir().mkpath(folder);
-    Log::DuckDbDatabase database;
-    Log::DuckDbConnection connection;
-    if (!database.open(QString()) || !connection.connect(database))
-        return folder;
-    for (int file = 0; file < count; ++file) {
-        const QString path = QDir(folder).filePath(QStringLiteral("Bench%1-0.parquet").arg(file));
-        const QString sql = QStringLiteral(
-            "COPY (SELECT make_timestamp(1700000000000000 + %1::BIGINT * 1000000 + i * 1000) AS time, i * 1.5 AS "
-            "\"Bench::a\", i * 2.5 AS \"Bench::b\", sin(i) AS \"Bench::c\", cos(i) AS \"Bench::d\" FROM range(100) r(i)) "
-            "TO %2 (FORMAT PARQUET, COMPRESSION ZSTD, KV_METADATA { tm_interface: 'Bench', tm_columns: '[]' })")
-                                .arg(file)
-                                .arg(Log::sqlLiteral(path));
-        Log::DuckDbResult result;
-        if (!result.run(connection.handle(), sql)) {
-            std::fprintf(stderr, "fixture failed: %s\n", qPrintable(result.errorText()));
-            std::exit(1);
-        }
-    }
+    if (!writeBenchParquetFiles(folder, count))
+        std::exit(1);
     return folder;
 }
 
@@ -151,16 +125,8 @@ int main(int argc, char **argv)
             }
         })",
                       QUrl());
-    std::unique_ptr<QObject> rootObject(component.create());
-    if (!rootObject) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-        return 1;
-    }
-    auto *rootItem = qobject_cast<QQuickItem *>(rootObject.get());
-    rootItem->setParentItem(view.contentItem());
-    view.resize(int(rootItem->width()), int(rootItem->height()));
-    view.show();
-    if (!QTest::qWaitForWindowExposed(&view))
+    const std::unique_ptr<QQuickItem> rootObject = showScene(component, view);
+    if (!rootObject)
         return 1;
     auto *manager = rootObject->property("manager").value<LogAnalysisManager *>();
     if (!manager) {
@@ -174,16 +140,16 @@ int main(int argc, char **argv)
         const QMetaObject::Connection connection =
             QObject::connect(manager, &LogAnalysisManager::opened, manager, [&] { opened = true; });
         QMetaObject::invokeMethod(rootObject.get(), "pick", Q_ARG(QVariant, folder));
-        waitFor([&] { return opened; }, "the folder to open");
+        waitOrExit([&] { return opened; }, "the folder to open", waitLimitMs);
         QObject::disconnect(connection);
         QMetaObject::invokeMethod(rootObject.get(), "plotFirst");
-        waitFor(
+        waitOrExit(
             [&] {
                 QVariant points;
                 QMetaObject::invokeMethod(rootObject.get(), "curvePoints", Q_RETURN_ARG(QVariant, points));
                 return points.toInt() > 0;
             },
-            "the curve");
+            "the curve", waitLimitMs);
     };
     // What the window let go of is handed back once the event loop has run its deferred deletes.
     const auto settle = [] {

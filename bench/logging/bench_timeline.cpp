@@ -9,6 +9,8 @@
 // Xvfb with Mesa's OpenGL).
 
 #include "../log/benchratios.h"
+#include "bench/common/viewscene.h"
+#include "bench/common/waitorexit.h"
 #include "bench/common/archivesummary.h"
 #include "analysis/parquetlogsource.h"
 #include "log/duckdbhandles.h"
@@ -56,15 +58,8 @@ constexpr int plotWidth = 1600;
 // The windows, in thousandths of the recording.
 constexpr int levels[] = {1000, 100, 10, 1};
 
-// Waits for the condition; a timeout ends the run, since every figure after it would be wrong.
-template<typename Condition>
-void waitFor(Condition condition, const char *what)
-{
-    if (!QTest::qWaitFor(condition, 600000)) {
-        std::fprintf(stderr, "timed out waiting for %s\n", what);
-        std::exit(1);
-    }
-}
+// How long a wait may take before the run ends.
+constexpr int waitLimitMs = 600000;
 
 QStringList signalNames()
 {
@@ -229,17 +224,10 @@ int main(int argc, char **argv)
                 LineSeries { width: 2 }
             }
         })", QUrl());
-    std::unique_ptr<QObject> rootObject(component.create());
-    if (!rootObject) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    const std::unique_ptr<QQuickItem> rootObject = showScene(component, view);
+    if (!rootObject)
         return 1;
-    }
-    auto *root = qobject_cast<QQuickItem *>(rootObject.get());
-    root->setParentItem(view.contentItem());
-    view.resize(int(root->width()), int(root->height()));
-    view.show();
-    if (!QTest::qWaitForWindowExposed(&view))
-        return 1;
+    QQuickItem *root = rootObject.get();
     QObject *timeline = root->property("timeline").value<QObject *>();
     auto *timelineItem = qobject_cast<QQuickItem *>(timeline);
     QObject *store = timeline->property("store").value<QObject *>();
@@ -281,10 +269,10 @@ int main(int argc, char **argv)
                 && store->property("overviewInFlight").toDouble() == 0;
     };
     const auto waitSettled = [&] {
-        waitFor([&] { return settled(); }, "the timeline to settle");
+        waitOrExit([&] { return settled(); }, "the timeline to settle", waitLimitMs);
         // Past the overview's coalescing and the Y axis slide, so that the GUI thread is idle.
         QTest::qWait(500);
-        waitFor([&] { return settled(); }, "the timeline to settle");
+        waitOrExit([&] { return settled(); }, "the timeline to settle", waitLimitMs);
     };
     waitSettled();
 
@@ -343,7 +331,7 @@ int main(int argc, char **argv)
                              store->property("detailInFlight").toDouble(),
                              store->property("overviewInFlight").toDouble(), watch.replied, frames.shown());
             }
-            waitFor([&] { return watch.replied && frames.shown(); }, "the zoomed frame");
+            waitOrExit([&] { return watch.replied && frames.shown(); }, "the zoomed frame", waitLimitMs);
             if (windowRequests != 1 || overviewRequests != 0)
                 std::printf("(%d window and %d overview requests during the zoom)\n", windowRequests, overviewRequests);
             zooms << (frames.shownAtNs() - startNs) / 1e6;
@@ -373,7 +361,7 @@ int main(int argc, char **argv)
             baseline.start();
             id = source.requestWindow(names, qint64(viewStart), qint64(viewEnd), maxPoints, qint64(viewStart),
                                       qint64(unitUs));
-            waitFor([&] { return answered; }, "the source's answer");
+            waitOrExit([&] { return answered; }, "the source's answer", waitLimitMs);
             baselineTotal += baseline.nsecsElapsed() / 1e6;
             QObject::disconnect(connection);
 
@@ -398,7 +386,7 @@ int main(int argc, char **argv)
                 qobject_cast<XYSeries *>(list.at(s))->replace(points);
             }
             bare->update();
-            waitFor([&] { return frames.shown(); }, "the bare graph's frame");
+            waitOrExit([&] { return frames.shown(); }, "the bare graph's frame", waitLimitMs);
             bareTotal += (frames.shownAtNs() - bareStartNs) / 1e6;
             for (int s = 0; s < list.count(); ++s)
                 qobject_cast<XYSeries *>(list.at(s))->clear();

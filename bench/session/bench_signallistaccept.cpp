@@ -4,7 +4,9 @@
 // (tests/support/threadholdmeter.h: a timer's worst lateness, time spent waiting for a processor left
 // out) from the request to read the file until the editor lists every signal, the dashboard's
 // signal panel has them and the list is stored. The simulated plug-in reads the file.
+#include "bench/common/scratchhome.h"
 #include "bench/log/benchratios.h"
+#include "bench/common/eventloopwait.h"
 #include "app/backend.h"
 #include "models/cominterfacessignalsmodel.h"
 #include "storage/sqlitedataaccess.h"
@@ -108,20 +110,6 @@ Window {
 }
 )";
 
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 300000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
 int dashboardSignalCount(QObject *dashboardPage)
 {
     QObject *store = dashboardPage ? dashboardPage->property("store").value<QObject *>() : nullptr;
@@ -141,8 +129,7 @@ int dashboardSignalCount(QObject *dashboardPage)
 int main(int argc, char **argv)
 {
     QTemporaryDir scratch;
-    qputenv("XDG_DATA_HOME", scratch.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
+    useScratchHome(scratch);
     // No keyring: the bench stores no secret.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tandemix-bench-bus");
     QCoreApplication::setOrganizationName(QStringLiteral("TandemixBench"));

@@ -11,6 +11,7 @@
 #include "bench/common/arrivalwait.h"
 #include "bench/common/threadtimes.h"
 #include "bench/log/benchratios.h"
+#include "tests/support/loopbackaddress.h"
 
 #include "com/commanager.h"
 #include "core/cominterfacebase.h"
@@ -68,10 +69,7 @@ QList<ComSignalConfig> makeSignals()
 void sendDatagrams(quint16 port, int count, int ratePerSecond)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(port);
-    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in target = loopbackAddress(port);
     constexpr int Batch = 64;
     std::vector<std::array<char, DatagramBytes>> payloads(Batch);
     std::vector<iovec> vectors(Batch);
@@ -187,9 +185,7 @@ void BM_BareLoop(benchmark::State &state)
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
         timeval timeout{1, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sockaddr_in address = loopbackAddress();
         ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
         socklen_t length = sizeof address;
         ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);

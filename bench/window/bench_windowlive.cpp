@@ -25,6 +25,8 @@
 #include "bench/log/benchratios.h"
 #include "bench/window/recordingtail.h"
 #include "tests/mqtt/mosquittobroker.h"
+#include "tests/support/loopbackaddress.h"
+#include "tests/support/qmlsingleton.h"
 
 #include "app/backend.h"
 #include "app/coresettingspages.h"
@@ -133,10 +135,7 @@ void paced(qint64 count, double rate, const std::function<void(qint64 first, qin
 int sendUdp(quint16 port, double rate, qint64 count, qint64 firstSeq)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(port);
-    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in target = loopbackAddress(port);
     constexpr int batch = 32;
     std::array<std::array<double, udpFields>, batch> payloads{};
     std::array<iovec, batch> vectors{};
@@ -793,13 +792,7 @@ private:
     // The instance of a QML singleton the window uses, through a small object in its engine.
     QObject *singleton(const char *uri, const char *name) const
     {
-        QQmlComponent probe(m_engine.get());
-        probe.setData(QStringLiteral("import QtQml\nimport %1\nQtObject { property QtObject target: %2 }\n")
-                              .arg(QLatin1String(uri), QLatin1String(name))
-                              .toUtf8(),
-                      QUrl());
-        std::unique_ptr<QObject> holder(probe.create());
-        return holder ? holder->property("target").value<QObject *>() : nullptr;
+        return qmlSingleton(m_engine.get(), uri, name);
     }
 
     void risingRates(RecordingTail &tail, qint64 &nextSeq)

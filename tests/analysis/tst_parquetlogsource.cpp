@@ -335,6 +335,14 @@ bool damageMiddle(const QString &path)
     return file.seek(file.size() / 2) && file.write(noise) == noise.size();
 }
 
+// Writes the rows of select as a Snappy-compressed file at path, then damages a data page in its
+// middle (see damageMiddle).
+bool writeDamagedFile(ParquetWriter &writer, const QString &path, const QString &select)
+{
+    return writer.run(QStringLiteral("COPY (%1) TO %2 (FORMAT PARQUET, COMPRESSION SNAPPY)").arg(select, Log::sqlLiteral(path)))
+        && damageMiddle(path);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Hole)
@@ -650,10 +658,7 @@ private slots:
         ParquetWriter writer;
         QVERIFY(writer.write(folder + "/good.parquet", rowsSql(0, 1000, 1000, "1.0 AS v, i::DOUBLE AS w")));
         const QString damaged = folder + "/damaged.parquet";
-        QVERIFY(writer.run(QStringLiteral("COPY (%1) TO %2 (FORMAT PARQUET, COMPRESSION SNAPPY)")
-                               .arg(rowsSql(2000000, 1000, 200000, "sin(i / 100.0) AS v, i::DOUBLE AS w"),
-                                    Log::sqlLiteral(damaged))));
-        QVERIFY(damageMiddle(damaged));
+        QVERIFY(writeDamagedFile(writer, damaged, rowsSql(2000000, 1000, 200000, "sin(i / 100.0) AS v, i::DOUBLE AS w")));
         QVERIFY(!writer.run(QStringLiteral("SELECT min(v), max(w) FROM read_parquet(%1)").arg(Log::sqlLiteral(damaged))));
         QVERIFY(writer.write(folder + "/notime.parquet", "SELECT i::DOUBLE AS x FROM range(10) r(i)"));
 
@@ -689,10 +694,8 @@ private slots:
         ParquetWriter writer;
         QVERIFY(writer.write(folder + "/a.parquet", rowsSql(0, 1000, 1000, "i::DOUBLE AS w")));
         const QString damaged = folder + "/b.parquet";
-        QVERIFY(writer.run(QStringLiteral("COPY (%1) TO %2 (FORMAT PARQUET, COMPRESSION SNAPPY)")
-                               .arg(rowsSql(2000000, 1000, Log::MinMaxSummary::smallestSummarisedRows + 1000, "i::DOUBLE AS w"),
-                                    Log::sqlLiteral(damaged))));
-        QVERIFY(damageMiddle(damaged));
+        QVERIFY(writeDamagedFile(writer, damaged,
+                                 rowsSql(2000000, 1000, Log::MinMaxSummary::smallestSummarisedRows + 1000, "i::DOUBLE AS w")));
         QVERIFY(!writer.run(QStringLiteral("SELECT sum(epoch_us(time)), sum(w) FROM read_parquet(%1)").arg(Log::sqlLiteral(damaged))));
 
         ParquetLogSource source;
@@ -707,9 +710,7 @@ private slots:
         ParquetWriter writer;
         QVERIFY(writer.write(folder + "/a.parquet", rowsSql(0, 1000, 1000, "i::DOUBLE AS w")));
         const QString damaged = folder + "/b.parquet";
-        QVERIFY(writer.run(QStringLiteral("COPY (%1) TO %2 (FORMAT PARQUET, COMPRESSION SNAPPY)")
-                               .arg(rowsSql(2000000, 1000, 200000, "i::DOUBLE AS w"), Log::sqlLiteral(damaged))));
-        QVERIFY(damageMiddle(damaged));
+        QVERIFY(writeDamagedFile(writer, damaged, rowsSql(2000000, 1000, 200000, "i::DOUBLE AS w")));
         QVERIFY(!writer.run(QStringLiteral("SELECT sum(w) FROM read_parquet(%1)").arg(Log::sqlLiteral(damaged))));
 
         ParquetLogSource source;

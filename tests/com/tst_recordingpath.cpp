@@ -9,6 +9,7 @@
 #include "log/logmanager.h"
 #include "log/recordingpaths.h"
 #include "log/tdmxreader.h"
+#include "tests/support/loopbackaddress.h"
 #include "tests/support/pluginfolder.h"
 #include "tests/support/recordingconfig.h"
 #include "tests/support/testsignals.h"
@@ -42,9 +43,7 @@ const QString FeedName = QStringLiteral("Feed");
 quint16 freePort()
 {
     const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in address = loopbackAddress();
     ::bind(probe, reinterpret_cast<const sockaddr *>(&address), sizeof address);
     socklen_t length = sizeof address;
     ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length);
@@ -57,10 +56,7 @@ quint16 freePort()
 void sendCounters(quint16 port, quint32 first, quint32 count, int rate)
 {
     const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(port);
-    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in target = loopbackAddress(port);
     const auto start = std::chrono::steady_clock::now();
     for (quint32 i = 0; i < count; ++i) {
         const auto due = start + std::chrono::microseconds(qint64(i) * 1000000 / rate);

@@ -9,6 +9,7 @@
 #include "models/eventlogmodel.h"
 #include "models/realtimedatamodel.h"
 #include "tests/support/programrun.h"
+#include "tests/support/qmlsingleton.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -85,13 +86,7 @@ public:
     /// object in the window's engine; null when there is none.
     QObject *singleton(const char *uri, const char *name) const
     {
-        QQmlComponent probe(m_engine.get());
-        probe.setData(QStringLiteral("import QtQml\nimport %1\nQtObject { property QtObject target: %2 }\n")
-                              .arg(QLatin1String(uri), QLatin1String(name))
-                              .toUtf8(),
-                      QUrl());
-        std::unique_ptr<QObject> holder(probe.create());
-        return holder ? holder->property("target").value<QObject *>() : nullptr;
+        return qmlSingleton(m_engine.get(), uri, name);
     }
 
     /// Runs the tests of a `Test` object in the program's style and under its names; `prepare`, when
