@@ -230,6 +230,18 @@ TestCase {
         mouseClick(list.itemAtIndex(1))
         compare(String(dialog.selectedFile), String(scratch.url) + "/later.json")
         verify(dialog.standardButton(Dialog.Open).enabled)
+
+        // Up lists the folder above, where the scratch folder is entered again with a double click.
+        const folderName = String(scratch.url).split("/").pop()
+        mouseClick(child(dialog.contentItem, "fileDialogUpButton"))
+        compare(String(dialog.currentFolder) + "/" + folderName, String(scratch.url))
+        tryVerify(() => listedNames(list).indexOf(folderName) >= 0, 5000, String(listedNames(list)))
+        const index = listedNames(list).indexOf(folderName)
+        list.positionViewAtIndex(index, ListView.Contain)
+        tryVerify(() => list.itemAtIndex(index) !== null)
+        mouseDoubleClickSequence(list.itemAtIndex(index))
+        compare(String(dialog.currentFolder), String(scratch.url))
+        tryVerify(() => String(listedNames(list)) === "first.json,later.json", 5000, String(listedNames(list)))
         dialog.close()
     }
 

@@ -34,6 +34,15 @@ TmDialog {
             selectedFolder = folder
     }
 
+    // "file:///a/b" -> "file:///a"; the root has none.
+    function _parentOf(folder) {
+        const path = String(folder).replace(/\/+$/, "")
+        if (path === "file://" || path === "")
+            return ""
+        const parentPath = path.substring(0, path.lastIndexOf("/"))
+        return parentPath === "file://" ? "file:///" : parentPath
+    }
+
     // The model lists a folder once when it is set; setting it anew reads the folder again.
     function _relist() {
         folderModel.folder = ""
@@ -83,8 +92,8 @@ TmDialog {
             TmControls.TmButton {
                 objectName: "fileDialogUpButton"
                 text: qsTr("Up")
-                enabled: String(folderModel.parentFolder) !== ""
-                onClicked: root._enter(folderModel.parentFolder)
+                enabled: root._parentOf(root.currentFolder) !== ""
+                onClicked: root._enter(root._parentOf(root.currentFolder))
             }
             Label {
                 objectName: "fileDialogFolderLabel"
