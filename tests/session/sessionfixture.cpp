@@ -3,8 +3,11 @@
 #include "tests/serial/pseudoterminal.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QObject>
 #include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QUrl>
 
 // A pseudo-terminal pair standing in for a serial device: the page opens path like any serial
 // port, the test writes what the device sends.
@@ -21,9 +24,28 @@ private:
     PseudoTerminal m_terminal;
 };
 
+// A throw-away folder the test fills while a file chooser looks at it.
+class ScratchFolder : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QUrl url READ url CONSTANT)
+
+public:
+    QUrl url() const { return QUrl::fromLocalFile(m_folder.path()); }
+    Q_INVOKABLE bool writeFile(const QString &name)
+    {
+        QFile file(m_folder.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write("{}") == 2;
+    }
+
+private:
+    QTemporaryDir m_folder;
+};
+
 static void registerSessionFixture()
 {
     qmlRegisterType<PseudoTerminalDevice>("SessionTest", 1, 0, "PseudoTerminal");
+    qmlRegisterType<ScratchFolder>("SessionTest", 1, 0, "ScratchFolder");
 }
 Q_COREAPP_STARTUP_FUNCTION(registerSessionFixture)
 

@@ -249,7 +249,32 @@ TestCase {
         DashboardFixture.setConnected("Rig", true)
         const single = makeWidget({}, [{ name: "A" }])
         mouseClick(findChild(single.widget, "pauseButton"))
-        compare(findChild(single.widget, "statusText").text, "Paused  |  1 signals")
+        compare(findChild(single.widget, "statusText").text, "Paused  |  1 signal")
+    }
+
+    // The count reads "1 signal" for one; the play button offers pause only while the status says
+    // the graphs run, and plays when they are stopped or paused.
+    function test_countAndPlayButtonFollowTheStatus_data() {
+        return [
+            { tag: "one running", signals: 1, connected: true, pause: false, status: "Running  |  1 signal", icon: "pause" },
+            { tag: "two running", signals: 2, connected: true, pause: false, status: "Running  |  2 signals", icon: "pause" },
+            { tag: "one stopped", signals: 1, connected: false, pause: false, status: "Stopped  |  1 signal", icon: "play" },
+            { tag: "two paused", signals: 2, connected: true, pause: true, status: "Paused  |  2 signals", icon: "play" },
+            { tag: "stopped and paused", signals: 1, connected: false, pause: true, status: "Paused  |  1 signal", icon: "play" }
+        ]
+    }
+
+    function test_countAndPlayButtonFollowTheStatus(data) {
+        DashboardFixture.setConnected("Rig", true)
+        const names = data.signals === 1 ? [{ name: "A" }] : [{ name: "A" }, { name: "B" }]
+        const t = makeWidget({}, names)
+        const button = findChild(t.widget, "pauseButton")
+        if (data.pause)
+            mouseClick(button)
+        DashboardFixture.setConnected("Rig", data.connected)
+        tryCompare(findChild(t.widget, "statusText"), "text", data.status)
+        compare(String(button.iconSource), String(TmUtils.Icons[data.icon]))
+        DashboardFixture.setConnected("Rig", true)
     }
 
     // At its drop size on the program's 1600 x 800 window (10 x 6 cells of about 54 x 25 pixels) the
@@ -265,7 +290,7 @@ TestCase {
         verify(!findChild(t.widget, "statusLine").visible)
         const status = findChild(t.widget, "toolbarStatusText")
         verify(status.visible)
-        compare(status.text, "Running  |  1 signals")
+        compare(status.text, "Running  |  1 signal")
         compare(findChild(pane, "axisX").titleText, "")
         verify(pane.plotArea.height >= pane.height / 2)
         // Every control of the toolbar, the Y range included, stays inside the widget.

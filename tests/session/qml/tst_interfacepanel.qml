@@ -4,7 +4,10 @@ import TestSupport
 import Tandemix
 import imports.utils 1.0 as TmUtils
 import imports.commonstores 1.0 as TmStores
+import QtQuick.Controls
+import QtQuick.Controls.Material
 import apps.session
+import SessionTest
 import "SessionTestUtils.js" as Utils
 
 // The COM page of the sessions page against the real core with the simulated plug-in.
@@ -186,6 +189,60 @@ TestCase {
         tryVerify(() => String(Utils.storedSignalNames(Backend, activeId, "Demo")) === String(data.names))
         compare(Utils.storedSignalNames(Backend, activeId, "Demo"), data.names)
         compare(store.configValues["configFilePath"] || "", data.tag === "cancel" ? "" : path)
+    }
+
+    Component {
+        id: scratchComponent
+        ScratchFolder {}
+    }
+
+    function listedNames(list) {
+        const names = []
+        for (let i = 0; i < list.count; ++i)
+            names.push(list.model.get(i, "fileName"))
+        return names
+    }
+
+    // The chooser stands on the program's dialog panel in the theme's accent, dims the window and
+    // lists its folder anew when it opens again, files made in between included.
+    function test_fileChooserIsThemedAndListsNewFiles() {
+        const scratch = createTemporaryObject(scratchComponent, testCase)
+        verify(scratch.writeFile("first.json"))
+        const main = createMain()
+        const dialog = child(child(main, "comConfigPanel"), "signalFileDialog")
+        compare(dialog.Material.accent, TmUtils.Colors.accent)
+        verify(dialog.modal && dialog.dim, "the window behind is dimmed")
+        dialog.currentFolder = scratch.url
+        dialog.open()
+        tryCompare(dialog, "opened", true)
+        const list = child(dialog.contentItem, "fileDialogList")
+        tryVerify(() => String(listedNames(list)) === "first.json", 5000, String(listedNames(list)))
+        dialog.close()
+        tryCompare(dialog, "visible", false)
+
+        verify(scratch.writeFile("later.json"))
+        dialog.open()
+        tryCompare(dialog, "opened", true)
+        tryVerify(() => String(listedNames(list)) === "first.json,later.json", 5000, String(listedNames(list)))
+        // Nothing is chosen until a file is clicked; a click chooses it.
+        verify(!dialog.standardButton(Dialog.Open).enabled)
+        tryVerify(() => list.itemAtIndex(1) !== null)
+        mouseClick(list.itemAtIndex(1))
+        compare(String(dialog.selectedFile), String(scratch.url) + "/later.json")
+        verify(dialog.standardButton(Dialog.Open).enabled)
+
+        // Up lists the folder above, where the scratch folder is entered again with a double click.
+        const folderName = String(scratch.url).split("/").pop()
+        mouseClick(child(dialog.contentItem, "fileDialogUpButton"))
+        compare(String(dialog.currentFolder) + "/" + folderName, String(scratch.url))
+        tryVerify(() => listedNames(list).indexOf(folderName) >= 0, 5000, String(listedNames(list)))
+        const index = listedNames(list).indexOf(folderName)
+        list.positionViewAtIndex(index, ListView.Contain)
+        tryVerify(() => list.itemAtIndex(index) !== null)
+        mouseDoubleClickSequence(list.itemAtIndex(index))
+        compare(String(dialog.currentFolder), String(scratch.url))
+        tryVerify(() => String(listedNames(list)) === "first.json,later.json", 5000, String(listedNames(list)))
+        dialog.close()
     }
 
     function test_aPendingFileStaysWithItsInterface() {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
+import imports.popups 1.0 as TmPopups
 import QtCore
 import QtQuick.Layouts
 import imports.utils 1.0 as TmUtils
@@ -282,7 +282,7 @@ Item {
         }
     }
 
-    FileDialog {
+    TmPopups.TmFileDialog {
         id: fileDialog
 
         objectName: "signalFileDialog"

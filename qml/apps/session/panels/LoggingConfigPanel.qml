@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
+import QtCore
+import imports.popups 1.0 as TmPopups
 import QtQuick.Layouts
 import Tandemix
 import imports.utils 1.0 as TmUtils
@@ -133,11 +134,14 @@ ColumnLayout {
         color: TmUtils.Colors.error
     }
 
-    FolderDialog {
+    TmPopups.TmFileDialog {
         id: logRootDialog
 
         objectName: "logRootDialog"
         title: "Select Log Folder Location"
+        selectFolder: true
+        // The user's files, not the folder the program was started from.
+        currentFolder: StandardPaths.standardLocations(StandardPaths.HomeLocation)[0]
         onAccepted: {
             logRootField.text = TmUtils.FileUrl.toLocalPath(selectedFolder)
             root._commitLogRoot()

@@ -53,7 +53,7 @@ Item {
     readonly property string _statusText: {
         const stopped = Math.max(0, signalManager.activeSignalCount - _liveSignalCount)
         return (!refreshTimer.running ? "Paused" : _liveSignalCount === 0 ? "Stopped" : "Running") + "  |  "
-               + signalManager.activeSignalCount + " signals" + (paneCount > 1 ? " in " + paneCount + " graphs" : "")
+               + signalManager.activeSignalCount + (signalManager.activeSignalCount === 1 ? " signal" : " signals") + (paneCount > 1 ? " in " + paneCount + " graphs" : "")
                + (stopped > 0 && _liveSignalCount > 0 ? ", " + stopped + " stopped" : "")
     }
     readonly property string _addPaneHint: paneCount >= signalManager.maxPanes
@@ -287,9 +287,11 @@ Item {
                 variant: TmControls.TmIconButton.Variant.Flat
                 size: TmControls.TmIconButton.Size.Small
                 iconHoverColor: TmUtils.Colors.accent
-                tooltipText: refreshTimer.running ? qsTr("Pause graphs") : qsTr("Resume graphs")
-                iconSource: refreshTimer.running ? TmUtils.Icons.pause : TmUtils.Icons.play
-                onClicked: refreshTimer.running = !refreshTimer.running
+                // Pause is offered only while the status says the graphs run; when stopped or
+                // paused the button plays, which leaves the graphs waiting for their sources.
+                tooltipText: root._statusLive ? qsTr("Pause graphs") : qsTr("Resume graphs")
+                iconSource: root._statusLive ? TmUtils.Icons.pause : TmUtils.Icons.play
+                onClicked: refreshTimer.running = !root._statusLive
             }
 
             TmControls.TmIconButton {
