@@ -1,6 +1,9 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtTest
 import apps.dashboard
+import imports.utils 1.0 as TmUtils
 
 TestCase {
     id: testCase
@@ -234,5 +237,23 @@ TestCase {
         verify(dialog.currentFolder.toString().length > 0)
         t.state.backgroundImage = "file:///home/u/pictures/plant.png"
         compare(dialog.currentFolder.toString(), "file:///home/u/pictures")
+    }
+
+    // The image chooser is the program's themed one: its accent, not the style's pink, and the
+    // window behind it dimmed while it is open.
+    function test_imageDialogIsThemed() {
+        const t = makeToolbar()
+        const dialog = findChild(t.toolbar, "imageDialog")
+        verify(!Qt.colorEqual(dialog.Material.accent, "#e91e63"))
+        compare(dialog.Material.accent, TmUtils.Colors.accent)
+        verify(!dialog.selectFolder)
+        dialog.open()
+        tryCompare(dialog, "opened", true)
+        verify(dialog.modal && dialog.dim)
+        const dim = Array.from(dialog.parent.children).find(item => item.visible && item.color !== undefined
+                                                            && Qt.colorEqual(item.color, TmUtils.Colors.dialogDim))
+        verify(dim !== undefined, "the window behind is dimmed")
+        dialog.reject()
+        tryCompare(dialog, "visible", false)
     }
 }

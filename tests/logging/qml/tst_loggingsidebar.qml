@@ -1,8 +1,11 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtTest
 import TestSupport
 import LoggingFixture
 import apps.logging
+import imports.utils 1.0 as TmUtils
 
 // The condition row, the external folder list and the sidebar on plain data.
 TestCase {
@@ -300,6 +303,24 @@ TestCase {
         tryVerify(() => dialog.visible)
         dialog.reject()
         compare(requests.count, 1, "rejecting emits nothing")
+    }
+
+    // The folder chooser is the program's themed one: its accent, not the style's pink, and the
+    // window behind it dimmed while it is open.
+    function test_folderChooserIsThemed() {
+        const bar = createTemporaryObject(sideBarComponent, testCase)
+        const dialog = findChild(bar, "folderDialog")
+        verify(!Qt.colorEqual(dialog.Material.accent, "#e91e63"))
+        compare(dialog.Material.accent, TmUtils.Colors.accent)
+        verify(dialog.selectFolder)
+        mouseClick(findChild(bar, "addFolderButton"))
+        tryCompare(dialog, "opened", true)
+        verify(dialog.modal && dialog.dim)
+        const dim = Array.from(dialog.parent.children).find(item => item.visible && item.color !== undefined
+                                                            && Qt.colorEqual(item.color, TmUtils.Colors.dialogDim))
+        verify(dim !== undefined, "the window behind is dimmed")
+        dialog.reject()
+        tryCompare(dialog, "visible", false)
     }
 
     function test_sideBarPassesFolderActions() {

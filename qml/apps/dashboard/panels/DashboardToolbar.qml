@@ -5,6 +5,7 @@ import QtQuick.Dialogs
 import QtCore
 import imports.utils 1.0 as TmUtils
 import imports.controls 1.0 as TmControls
+import imports.popups 1.0 as TmPopups
 import apps.dashboard
 
 // The strip above the canvas: panel toggles, session name, dashboard tabs, raw console,
@@ -205,7 +206,7 @@ Rectangle {
         onAccepted: root.backgroundColorSelected(selectedColor)
     }
 
-    FileDialog {
+    TmPopups.TmFileDialog {
         id: imageDialog
 
         objectName: "imageDialog"

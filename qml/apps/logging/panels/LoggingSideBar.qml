@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Dialogs
+import QtCore
 import QtQuick.Layouts
 import apps.logging
 import imports.utils 1.0 as TmUtils
 import imports.controls 1.0 as TmControls
+import imports.popups 1.0 as TmPopups
 
 // The left column of the logging page: recordings and external log folders above, the signals of
 // the open recording below, in a vertical split. It lays the sections out and passes every user
@@ -206,11 +207,14 @@ Rectangle {
         }
     }
 
-    FolderDialog {
+    TmPopups.TmFileDialog {
         id: folderDialog
 
         objectName: "folderDialog"
         title: "Select Log Folder Location"
+        selectFolder: true
+        // The user's files, not the folder the program was started from.
+        currentFolder: StandardPaths.standardLocations(StandardPaths.HomeLocation)[0]
         onAccepted: root._acceptFolder()
     }
 }
