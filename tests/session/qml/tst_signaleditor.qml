@@ -193,6 +193,21 @@ TestCase {
         compare(findChild(editor, "removeAllQuestion").text, "Remove all 3 signals?")
     }
 
+    function test_removeAllQuestionCountsTheSignals_data() {
+        return [
+            { tag: "one", names: ["X"], question: "Remove all 1 signal?" },
+            { tag: "two", names: ["X", "Y"], question: "Remove all 2 signals?" }
+        ]
+    }
+
+    function test_removeAllQuestionCountsTheSignals(data) {
+        fill(data.names)
+        const editor = createTemporaryObject(editorComponent, testCase)
+        verify(Waits.windowPolished(editor), "the editor laid out")
+        mouseClick(findChild(editor, "removeAllButton"))
+        compare(findChild(editor, "removeAllQuestion").text, data.question)
+    }
+
     function test_contextMenuOffersDuplicateOnlyForSimulated_data() {
         return [
             { tag: "Simulated", type: "Simulated", duplicate: true },

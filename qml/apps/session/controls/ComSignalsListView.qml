@@ -330,7 +330,8 @@ FocusScope {
             objectName: "removeAllConfirmation"
             Layout.fillWidth: true
             visible: root.confirmingRemoveAll
-            question: qsTr("Remove all %1 signals?").arg(root.signalListModel ? root.signalListModel.signalCount : 0)
+            readonly property int signalCount: root.signalListModel ? root.signalListModel.signalCount : 0
+            question: (signalCount === 1 ? qsTr("Remove all %1 signal?") : qsTr("Remove all %1 signals?")).arg(signalCount)
             questionObjectName: "removeAllQuestion"
             confirmText: qsTr("Remove all")
             confirmObjectName: "confirmRemoveAllButton"
