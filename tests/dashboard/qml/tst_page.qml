@@ -74,4 +74,35 @@ TestCase {
         verify(!unread.visible)
         compare(main.store.activeSessionName, "Held")
     }
+
+    // A board already shown stays while a read of it meets the lock, and one written meanwhile by
+    // another program shows once the database answers.
+    function test_shownBoardStaysWhileItCannotBeRead() {
+        const sessionId = DashboardFixture.createSession("Shown")
+        const boardId = DashboardManager.createDashboard(sessionId, "Valves")
+        DashboardManager.setActiveDashboard(sessionId, boardId)
+        const first = DashboardManager.addWidget(boardId, "metric", 0, 0, 4, 3, "Flow")
+        UiStateManager.viewedSessionId = sessionId
+        const main = createTemporaryObject(mainComponent, testCase)
+        const layout = main.store.layoutStore
+        compare(layout.layoutModel.count, 1)
+        tryVerify(() => findChild(main, "widgetFrame_" + first) !== null)
+        const second = DashboardManager.addWidget(boardId, "gauge", 4, 0, 4, 3, "Level")
+
+        verify(DashboardFixture.holdDatabase())
+        ignoreWarning(/getDashboardsForSession failed: .*database is locked/)
+        ignoreWarning(/getActiveDashboardId failed: .*database is locked/)
+        layout.loadForSession(sessionId)
+        verify(layout.readFailed)
+        compare(layout.currentDashboardId, boardId)
+        compare(layout.dashboardsModel.count, 1)
+        compare(layout.layoutModel.count, 1)
+        verify(findChild(main, "widgetFrame_" + first) !== null)
+        verify(!findChild(main, "unreadDashboardMessage").visible)
+
+        verify(DashboardFixture.releaseDatabase())
+        tryVerify(() => !layout.readFailed, 10000)
+        compare(layout.layoutModel.count, 2)
+        tryVerify(() => findChild(main, "widgetFrame_" + second) !== null)
+    }
 }
