@@ -1,5 +1,6 @@
 #include "models/dashboardmanager.h"
 
+#include "storage/databaselockwatch.h"
 #include "storage/sqlitedataaccess.h"
 
 #include <QDebug>
@@ -89,8 +90,25 @@ int DashboardManager::getOrCreateSingleDashboard(int sessionId)
 
 QVariantList DashboardManager::loadDashboard(int id)
 {
+    const QVariantList widgets = widgetsOf(id);
+    emit dashboardLoaded(id);
+    return widgets;
+}
+
+QVariantMap DashboardManager::readDashboard(int id)
+{
+    const QVariantList widgets = widgetsOf(id);
+    // A read that met a database held by another program came back short, not empty.
+    const bool read = !DatabaseLockWatch::instance()->isBlocked();
+    if (read)
+        emit dashboardLoaded(id);
+    return {{QStringLiteral("read"), read}, {QStringLiteral("widgets"), widgets}};
+}
+
+QVariantList DashboardManager::widgetsOf(int dashboardId)
+{
     QVariantList widgets;
-    for (const DashboardWidgetDto &widget : m_dataAccess->getWidgetsForDashboard(id)) {
+    for (const DashboardWidgetDto &widget : m_dataAccess->getWidgetsForDashboard(dashboardId)) {
         widgets.append(QVariantMap{
                 {QStringLiteral("widgetId"), widget.id},
                 {QStringLiteral("dashboardId"), widget.dashboardId},
@@ -105,7 +123,6 @@ QVariantList DashboardManager::loadDashboard(int id)
                 {QStringLiteral("bindings"), getBindings(widget.id)},
         });
     }
-    emit dashboardLoaded(id);
     return widgets;
 }
 
@@ -301,6 +318,15 @@ QVariantList DashboardManager::loadDashboardsForSession(int sessionId)
     for (const DashboardDto &dashboard : m_dataAccess->getDashboardsForSession(sessionId))
         dashboards.append(QVariantMap{{QStringLiteral("id"), dashboard.id}, {QStringLiteral("name"), dashboard.name}});
     return dashboards;
+}
+
+QVariantMap DashboardManager::readDashboardsForSession(int sessionId)
+{
+    const QVariantList dashboards = loadDashboardsForSession(sessionId);
+    const int activeId = getActiveDashboardId(sessionId);
+    return {{QStringLiteral("read"), !DatabaseLockWatch::instance()->isBlocked()},
+            {QStringLiteral("dashboards"), dashboards},
+            {QStringLiteral("activeId"), activeId}};
 }
 
 int DashboardManager::getActiveDashboardId(int sessionId)

@@ -11,7 +11,9 @@ class QQmlEngine;
 class QJSEngine;
 
 // The dashboards of a session with their widgets, widget configurations and signal bindings. Keeps
-// no data of its own: every call reads or writes the session database at once.
+// no data of its own: every call reads or writes the session database at once. The read* calls also
+// say whether the database could be read, so that a page does not take an unread board for an empty
+// one; it reads again on Backend::databaseAnswersAgain.
 class DashboardManager : public QObject
 {
     Q_OBJECT
@@ -29,6 +31,8 @@ public:
 
     Q_INVOKABLE int getOrCreateSingleDashboard(int sessionId);
     Q_INVOKABLE QVariantList loadDashboard(int id);
+    /// loadDashboard's widgets with whether the database could be read: {"read", "widgets"}.
+    Q_INVOKABLE QVariantMap readDashboard(int id);
     Q_INVOKABLE int addWidget(int dashboardId, const QString &widgetType, int col, int row, int colSpan, int rowSpan,
                               const QString &label);
     Q_INVOKABLE void removeWidget(int widgetId);
@@ -51,6 +55,9 @@ public:
     Q_INVOKABLE void deleteDashboard(int id);
     Q_INVOKABLE void renameDashboard(int id, const QString &name);
     Q_INVOKABLE QVariantList loadDashboardsForSession(int sessionId);
+    /// The session's dashboards and its active one with whether the database could be read:
+    /// {"read", "dashboards", "activeId"}.
+    Q_INVOKABLE QVariantMap readDashboardsForSession(int sessionId);
     Q_INVOKABLE int getActiveDashboardId(int sessionId);
     Q_INVOKABLE void setActiveDashboard(int sessionId, int dashboardId);
 
@@ -65,6 +72,7 @@ signals:
 private:
     static bool isPaneIndex(int paneIndex) { return paneIndex >= 0 && paneIndex < MaxPaneCount; }
     void storeWidgetConfig(int widgetId, const QVariantMap &config);
+    QVariantList widgetsOf(int dashboardId);
 
     SqliteDataAccess *m_dataAccess;
 };

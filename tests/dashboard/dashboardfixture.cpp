@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QQmlEngine>
 #include <QSettings>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 
 namespace {
@@ -128,7 +129,33 @@ public:
         return settings.value(key);
     }
 
+    // Holds the database in an exclusive transaction of a second connection, as another program
+    // (a backup tool, a second instance) would; false when the lock could not be taken.
+    Q_INVOKABLE bool holdDatabase()
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), HolderConnection);
+        holder.setDatabaseName(SqliteDataAccess::databasePath());
+        return holder.open() && QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+
+    // Lets the database go again; false when it was not held.
+    Q_INVOKABLE bool releaseDatabase()
+    {
+        if (!QSqlDatabase::contains(HolderConnection))
+            return false;
+        bool released = false;
+        {
+            QSqlDatabase holder = QSqlDatabase::database(HolderConnection, false);
+            released = QSqlQuery(holder).exec(QStringLiteral("ROLLBACK"));
+            holder.close();
+        }
+        QSqlDatabase::removeDatabase(HolderConnection);
+        return released;
+    }
+
 private:
+    static inline const QString HolderConnection = QStringLiteral("holder");
+
     QMap<QString, QList<ComSignalConfig>> m_signalLists;
 };
 

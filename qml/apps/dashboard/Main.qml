@@ -12,6 +12,7 @@ Item {
         dashboardsModel: root.store.layoutStore.dashboardsModel
         currentDashboardId: root.store.layoutStore.currentDashboardId
         editMode: root.store.layoutStore.editMode
+        readFailed: root.store.layoutStore.readFailed
         columns: root.store.layoutStore.columns
         gutter: root.store.layoutStore.gutter
         backgroundMode: root.store.backgroundStore.mode

@@ -55,7 +55,7 @@ Item {
         anchors.centerIn: parent
         width: root.width * 0.8
         spacing: 16
-        visible: root.layoutState.currentDashboardId === -1
+        visible: root.layoutState.currentDashboardId === -1 && !root.layoutState.readFailed
 
         TmControls.ColoredImage {
             Layout.alignment: Qt.AlignHCenter
@@ -278,6 +278,7 @@ Item {
                 width: parent.width * 0.6
                 spacing: 16
                 visible: root.layoutState.layoutModel !== null && root.layoutState.layoutModel.count === 0
+                         && !root.layoutState.readFailed
 
                 TmControls.ColoredImage {
                     Layout.alignment: Qt.AlignHCenter
@@ -422,6 +423,39 @@ Item {
                     root.dragExited()
                 }
             }
+        }
+    }
+
+    // Stands where the board would be while its dashboards cannot be read.
+    ColumnLayout {
+        objectName: "unreadDashboardMessage"
+        anchors.centerIn: parent
+        width: root.width * 0.8
+        spacing: 8
+        visible: root.layoutState.readFailed
+                 && (root.layoutState.layoutModel === null || root.layoutState.layoutModel.count === 0)
+
+        Text {
+            objectName: "unreadDashboardTitle"
+            Layout.alignment: Qt.AlignHCenter
+            text: qsTr("Dashboards cannot be read yet")
+            textFormat: Text.PlainText
+            color: TmUtils.Colors.textPrimary
+            font.pixelSize: 18
+            font.bold: true
+            font.family: TmUtils.Fonts.primary
+        }
+
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.fillWidth: true
+            text: qsTr("The database is in use by another program. The board fills in as soon as it can be read.")
+            textFormat: Text.PlainText
+            color: TmUtils.Colors.textSecondary
+            font.pixelSize: 14
+            font.family: TmUtils.Fonts.primary
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
         }
     }
 

@@ -2,7 +2,8 @@ import QtQuick
 import Tandemix
 
 // The dashboards of the shown session, the current dashboard's widget placement and the edit
-// mode. Every change goes to the dashboard store first, then into the two models.
+// mode. Every change goes to the dashboard store first, then into the two models. A read that met a
+// database held by another program leaves the models as they were and is made again by readAgain().
 QtObject {
     id: root
 
@@ -13,6 +14,10 @@ QtObject {
     property int _currentSessionId: -1
     property int currentDashboardId: -1
     property bool editMode: false
+    // The dashboard list or the current board could not be read: what shows is not what is stored.
+    readonly property bool readFailed: _listUnread || _boardUnread
+    property bool _listUnread: false
+    property bool _boardUnread: false
 
     property Connections _dashboardManagerConnections: Connections {
         target: DashboardManager
@@ -26,10 +31,22 @@ QtObject {
     function loadForSession(sessionId) {
         if (sessionId <= 0)
             return
+        const answer = DashboardManager.readDashboardsForSession(sessionId)
+        if (!answer.read) {
+            // Another session's boards are not kept: a drop would land in a dashboard of that session.
+            if (sessionId !== _currentSessionId) {
+                currentDashboardId = -1
+                dashboardsModel.clear()
+                layoutModel.clear()
+            }
+            _currentSessionId = sessionId
+            _listUnread = true
+            return
+        }
         _currentSessionId = sessionId
-        _refreshDashboardList(sessionId)
+        _showDashboardList(answer.dashboards)
 
-        const activeId = DashboardManager.getActiveDashboardId(sessionId)
+        const activeId = answer.activeId
         let found = false
         for (let i = 0; i < dashboardsModel.count; ++i) {
             if (dashboardsModel.get(i).id === activeId) {
@@ -62,8 +79,18 @@ QtObject {
     function clearSession() {
         _currentSessionId = -1
         currentDashboardId = -1
+        _listUnread = false
+        _boardUnread = false
         dashboardsModel.clear()
         layoutModel.clear()
+    }
+
+    // Makes again the reads that met a held database.
+    function readAgain() {
+        if (_listUnread && _currentSessionId > 0)
+            loadForSession(_currentSessionId)
+        else if (_boardUnread && currentDashboardId > 0)
+            _loadDashboard(currentDashboardId)
     }
 
     function switchDashboard(id) {
@@ -102,8 +129,7 @@ QtObject {
         }
         const wasCurrent = id === currentDashboardId
         DashboardManager.deleteDashboard(id)
-        _refreshDashboardList(_currentSessionId)
-        if (wasCurrent && dashboardsModel.count > 0)
+        if (_refreshDashboardList(_currentSessionId) && wasCurrent && dashboardsModel.count > 0)
             switchDashboard(dashboardsModel.get(0).id)
     }
 
@@ -161,20 +187,42 @@ QtObject {
         editMode = !editMode
     }
 
+    // False when the list could not be read; it is read again with the session's boards.
     function _refreshDashboardList(sessionId) {
         if (sessionId <= 0)
-            return
+            return false
+        const answer = DashboardManager.readDashboardsForSession(sessionId)
+        if (!answer.read) {
+            _listUnread = true
+            return false
+        }
+        _showDashboardList(answer.dashboards)
+        return true
+    }
+
+    function _showDashboardList(dashboards) {
+        _listUnread = false
         dashboardsModel.clear()
-        for (const dashboard of DashboardManager.loadDashboardsForSession(sessionId))
+        for (const dashboard of dashboards)
             dashboardsModel.append({ id: dashboard.id, name: dashboard.name })
     }
 
     function _loadDashboard(id) {
+        const answer = DashboardManager.readDashboard(id)
+        if (!answer.read) {
+            // The board shown stays while it is the one asked for; another one is not shown as empty.
+            if (id !== currentDashboardId)
+                layoutModel.clear()
+            currentDashboardId = id
+            _boardUnread = true
+            return
+        }
+        _boardUnread = false
         currentDashboardId = id
         layoutModel.clear()
         // One insertion of all rows: the canvas starts every frame at once instead of reacting to
         // a hundred single rows.
-        const rows = DashboardManager.loadDashboard(id).map(widget => ({
+        const rows = answer.widgets.map(widget => ({
             widgetId: widget.widgetId, col: widget.col, row: widget.row, colSpan: widget.colSpan,
             rowSpan: widget.rowSpan, widgetType: widget.widgetType, label: widget.label
         }))

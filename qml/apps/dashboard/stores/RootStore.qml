@@ -33,6 +33,12 @@ QtObject {
             root.loadDashboardForCurrentSession()
         }
 
+        // Reads that met a database held by another program are made again.
+        function onDatabaseAnswersAgain() {
+            root.layoutStore.readAgain()
+            root._refreshActiveSessionName()
+        }
+
         // A rename on the sessions page reaches the toolbar at once.
         function onSessionUpdated(sessionId) {
             if (sessionId === root._dashboardSessionId())

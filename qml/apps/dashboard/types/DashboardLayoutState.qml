@@ -7,6 +7,8 @@ QtObject {
     property var dashboardsModel: null
     property int currentDashboardId: -1
     property bool editMode: false
+    // The dashboards could not be read: an empty board is not known to be empty.
+    property bool readFailed: false
     property bool signalPanelExpanded: false
     property bool libraryPanelExpanded: false
     property int columns: 24

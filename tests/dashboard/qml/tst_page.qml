@@ -1,0 +1,108 @@
+import QtQuick
+import QtTest
+import Tandemix
+import apps.dashboard
+import DashboardTest
+
+TestCase {
+    id: testCase
+    name: "DashboardPage"
+    width: 1100
+    height: 800
+    visible: true
+    when: windowShown
+
+    Component {
+        id: mainComponent
+        Main {
+            width: 1100
+            height: 800
+        }
+    }
+
+    function initTestCase() {
+        verify(DashboardFixture.initializeBackend())
+    }
+
+    function cleanup() {
+        // A test that failed while holding the database lets it go for the tests after it.
+        DashboardFixture.releaseDatabase()
+        UiStateManager.activeSessionId = -1
+        UiStateManager.viewedSessionId = -1
+    }
+
+    // Another program holds the database while the page opens a session with a stored dashboard: the
+    // page says it cannot read the dashboards rather than showing an empty board, and shows the
+    // board with its widget once the database answers again.
+    function test_boardFillsInOnceTheDatabaseAnswers() {
+        const sessionId = DashboardFixture.createSession("Held")
+        const boardId = DashboardManager.createDashboard(sessionId, "Pumps")
+        DashboardManager.setActiveDashboard(sessionId, boardId)
+        const widgetId = DashboardManager.addWidget(boardId, "gauge", 0, 0, 4, 3, "Pressure")
+        verify(widgetId > 0)
+        DashboardManager.bindSignal(widgetId, "Line", "pressure", true)
+
+        verify(DashboardFixture.holdDatabase())
+        // The page's reads meet the lock: its dashboards and its session's name.
+        ignoreWarning(/getDashboardsForSession failed: .*database is locked/)
+        ignoreWarning(/getActiveDashboardId failed: .*database is locked/)
+        ignoreWarning(/getSessionById.*database is locked/)
+        ignoreWarning(/getSessionById.*database is locked/)
+        ignoreWarning(/loadLoggingConfig.*database is locked/)
+        UiStateManager.viewedSessionId = sessionId
+        const main = createTemporaryObject(mainComponent, testCase)
+        verify(main)
+        const layout = main.store.layoutStore
+        verify(layout.readFailed)
+        compare(layout.layoutModel.count, 0)
+        compare(layout.dashboardsModel.count, 0)
+        const unread = findChild(main, "unreadDashboardMessage")
+        verify(unread.visible)
+        compare(findChild(main, "unreadDashboardTitle").text, "Dashboards cannot be read yet")
+        verify(!findChild(main, "noDashboardMessage").visible)
+        // Nothing was made in place of the board that could not be read.
+        verify(DashboardFixture.releaseDatabase())
+        compare(DashboardManager.loadDashboardsForSession(sessionId).length, 1)
+
+        tryVerify(() => !layout.readFailed, 10000)
+        compare(layout.currentDashboardId, boardId)
+        compare(layout.dashboardsModel.count, 1)
+        compare(layout.dashboardsModel.get(0).name, "Pumps")
+        compare(layout.layoutModel.count, 1)
+        compare(layout.layoutModel.get(0).label, "Pressure")
+        tryVerify(() => findChild(main, "widgetFrame_" + widgetId) !== null)
+        verify(!unread.visible)
+        compare(main.store.activeSessionName, "Held")
+    }
+
+    // A board already shown stays while a read of it meets the lock, and one written meanwhile by
+    // another program shows once the database answers.
+    function test_shownBoardStaysWhileItCannotBeRead() {
+        const sessionId = DashboardFixture.createSession("Shown")
+        const boardId = DashboardManager.createDashboard(sessionId, "Valves")
+        DashboardManager.setActiveDashboard(sessionId, boardId)
+        const first = DashboardManager.addWidget(boardId, "metric", 0, 0, 4, 3, "Flow")
+        UiStateManager.viewedSessionId = sessionId
+        const main = createTemporaryObject(mainComponent, testCase)
+        const layout = main.store.layoutStore
+        compare(layout.layoutModel.count, 1)
+        tryVerify(() => findChild(main, "widgetFrame_" + first) !== null)
+        const second = DashboardManager.addWidget(boardId, "gauge", 4, 0, 4, 3, "Level")
+
+        verify(DashboardFixture.holdDatabase())
+        ignoreWarning(/getDashboardsForSession failed: .*database is locked/)
+        ignoreWarning(/getActiveDashboardId failed: .*database is locked/)
+        layout.loadForSession(sessionId)
+        verify(layout.readFailed)
+        compare(layout.currentDashboardId, boardId)
+        compare(layout.dashboardsModel.count, 1)
+        compare(layout.layoutModel.count, 1)
+        verify(findChild(main, "widgetFrame_" + first) !== null)
+        verify(!findChild(main, "unreadDashboardMessage").visible)
+
+        verify(DashboardFixture.releaseDatabase())
+        tryVerify(() => !layout.readFailed, 10000)
+        compare(layout.layoutModel.count, 2)
+        tryVerify(() => findChild(main, "widgetFrame_" + second) !== null)
+    }
+}
