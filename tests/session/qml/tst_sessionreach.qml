@@ -72,13 +72,14 @@ TestCase {
 
     // Whether the item shows with a size and keeps its place over two frames: layouts and
     // transitions have placed it. Frames are asked for, so a still scene draws too; a busy machine
-    // only makes this take longer.
+    // only makes this take longer. The frames are counted on this thread (Waits.framesShown):
+    // waitForRendering listens to frameSwapped, which the render thread emits, and its listener can
+    // be written to by that thread after the wait returned and freed it, corrupting the heap.
     function atRest(item) {
         let last = ""
         let resting = 0
         for (let frame = 0; frame < 200 && resting < 2; ++frame) {
-            item.Window.window.update()
-            waitForRendering(item, 1000)
+            verify(Waits.framesShown(item, 1), "no frame was shown")
             verify(Waits.windowPolished(item), "the window laid out")
             const box = JSON.stringify(sceneRect(item))
             resting = item.visible && item.width > 0 && item.height > 0 && box === last ? resting + 1 : 0

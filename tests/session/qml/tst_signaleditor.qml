@@ -171,7 +171,7 @@ TestCase {
 
     function test_num(data) {
         const editor = createTemporaryObject(editorComponent, testCase)
-        waitForRendering(editor)
+        verify(Waits.framesShown(editor, 1))
         compare(editor._num(data.text, 42), data.value)
     }
 
