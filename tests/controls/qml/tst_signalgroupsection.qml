@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import QtTest
+import TestSupport
 import imports.controls 1.0 as TmControls
 
 TestCase {
@@ -73,7 +74,7 @@ TestCase {
         const a = sectionComponent.createObject(column, { title: "A", model: 20 })
         const b = sectionComponent.createObject(column, { title: "B", model: 20 })
         const c = sectionComponent.createObject(column, { title: "C", model: 20, expanded: false })
-        waitForRendering(column)
+        verify(Waits.framesShown(column, 2), "no frame was shown")
         tryVerify(() => Math.abs(a.height + b.height + c.height - 200) < 1)
         compare(c.height, c._chromeHeight)
         // Both expanded sections are squeezed but keep at least their minimum, and scroll.

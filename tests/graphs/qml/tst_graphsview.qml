@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestSupport
 import imports.graphs
 
 TestCase {
@@ -142,7 +143,7 @@ TestCase {
     // changed shows neither them nor the new data.
     function laidOutAndDrawn(graph) {
         verify(waitForItemPolished(graph, 30000), "the view laid out its axes")
-        waitForRendering(graph)
+        verify(Waits.framesShown(graph, 2), "no frame was shown")
     }
 
     function sine(count, gapEvery) {
@@ -275,19 +276,19 @@ TestCase {
         const stray = createTemporaryObject(graphComponent, testCase).line
         graph.removeSeries(stray)
         compare(graph.seriesList.length, 6)
-        waitForRendering(graph)
+        verify(Waits.framesShown(graph, 2), "no frame was shown")
     }
 
     function test_pointerInput() {
         // A handler declared inside the view gets the taps on it.
         const graph = createTemporaryObject(graphComponent, testCase)
-        waitForRendering(graph)
+        verify(Waits.framesShown(graph, 2), "no frame was shown")
         mouseClick(graph, graph.width / 2, graph.height / 2)
         compare(graph.taps, 1)
 
         // The view itself takes no presses: they reach what lies beneath it.
         const holder = createTemporaryObject(underlayComponent, testCase)
-        waitForRendering(holder)
+        verify(Waits.framesShown(holder, 2), "no frame was shown")
         mousePress(holder.graph, 100, 100)
         mouseRelease(holder.graph, 100, 100)
         compare(holder.presses, 1)

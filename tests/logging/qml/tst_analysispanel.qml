@@ -439,7 +439,7 @@ TestCase {
         const gap = source.gaps[0]
         compare(tip.text, "No data · " + LogTimeFormat.range(gap.startUs, gap.endUs) + " ("
                 + LogTimeFormat.durationUs(gap.endUs - gap.startUs) + ")")
-        waitForRendering(host)
+        verify(Waits.framesShown(host, 2), "no frame was shown")
         verify(LoggingFixture.saveArtefact(host, "logging-external-gap.png"))
         mouseMove(host, 5, 5)
     }

@@ -198,7 +198,7 @@ TestCase {
         for (let i = 0; i < 20; ++i)
             entries.push({ name: "s" + i, color: "#ff0000", lower: points, upper: points })
         slider.overviewSeries = entries
-        waitForRendering(slider)
+        verify(Waits.framesShown(slider, 2), "no frame was shown")
         compare(countSeries(overview, s => s.visible), 54)
         compare(countSeries(overview, s => s.visible && s.count === 61), 36)
         slider.overviewSeries = entries.slice(0, 2)
@@ -206,7 +206,7 @@ TestCase {
         slider.overviewSeries = []
         compare(countSeries(overview, s => s.visible), 0)
         compare(countSeries(overview, s => s.count > 0), 0)
-        waitForRendering(slider)
+        verify(Waits.framesShown(slider, 2), "no frame was shown")
     }
 
     function test_gapBands() {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Material
 import QtTest
+import TestSupport
 import imports.utils 1.0 as TmUtils
 import mainui 1.0 as TmMainUi
 
@@ -146,7 +147,7 @@ TestCase {
     function test_wordMarkLettersStandApart() {
         const host = createTemporaryObject(logoComponent, testCase)
         tryCompare(host.logo, "status", Image.Ready)
-        waitForRendering(host)
+        verify(Waits.framesShown(host, 2), "no frame was shown")
         const image = grabImage(host)
         const unit = image.height / 41
         const lit = (x, y) => image.pixel(x, y).r > 0.25

@@ -85,13 +85,13 @@ TestCase {
 
     function test_quickSwitchNeverLeavesABlankPage(data) {
         const host = createTemporaryObject(viewComponent, testCase)
-        waitForRendering(host.view)
+        verify(Waits.framesShown(host.view, 2), "no frame was shown")
         for (const id of data.path) {
             host.view.navigateToPage(id)
             // The first frame may have been on its way before the switch; the one after it shows the fades.
             if (data.afterFrame) {
-                waitForRendering(host.view)
-                waitForRendering(host.view)
+                verify(Waits.framesShown(host.view, 2), "no frame was shown")
+                verify(Waits.framesShown(host.view, 2), "no frame was shown")
             }
         }
         const last = data.path[data.path.length - 1]
