@@ -999,16 +999,26 @@ void TestMainWindow::loggingPageFindsEventsAndPlotsDraggedSignals()
         return nullptr;
     };
 
-    // Pick the new recording in the sidebar; the page stays on ANALYSIS.
+    // Pick the new recording in the sidebar; the page stays on ANALYSIS. The list builds its rows anew
+    // when it reads the recordings again (the run's conversion ending), so a row may go while it is
+    // waited for: the one clicked is a row that stayed.
     QQuickItem *runRow = nullptr;
-    QTRY_VERIFY([&] {
+    const auto findRunRow = [&] {
+        runRow = nullptr;
         for (QQuickItem *row : named(QStringLiteral("runDelegate"))) {
             if (row->isVisible() && row->height() > 0 && row->property("runId").toString() == runId)
                 runRow = row;
         }
         return runRow != nullptr;
-    }());
-    TM_WAIT_AT_REST(runRow);
+    };
+    QString runRowAtRest;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QTRY_VERIFY(findRunRow());
+        runRowAtRest = QuickWaits::waitUntilAtRest(runRow);
+        if (runRowAtRest.isEmpty())
+            break;
+    }
+    QVERIFY2(runRowAtRest.isEmpty(), qPrintable(runRowAtRest));
     click(runRow);
     QTRY_COMPARE(store->property("selectedRunId").toString(), runId);
     waitForRecordingOpened(page, stretchStartUs.first());

@@ -3,6 +3,7 @@
 // machine: these helpers wait for frames, not for time.
 #pragma once
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
@@ -20,7 +21,8 @@ inline QRectF sceneBox(const QQuickItem *item)
 // in a row of its window. The window is asked for a frame at every poll, so a still scene draws too.
 // The time limit only guards against a hang: the first frames of a new window compile its shaders,
 // which takes a busy machine many seconds.
-// Returns an empty text on success, else why it did not come to rest.
+// Returns an empty text on success, else why it did not come to rest (also when the item was destroyed
+// meanwhile, as a list's row is when the list builds its rows anew).
 inline QString waitUntilAtRest(QQuickItem *item, int timeoutMs = 60000)
 {
     if (!item)
@@ -28,6 +30,8 @@ inline QString waitUntilAtRest(QQuickItem *item, int timeoutMs = 60000)
     QQuickWindow *window = item->window();
     if (!window)
         return QStringLiteral("%1 is in no window").arg(item->objectName());
+    const QPointer<QQuickItem> alive = item;
+    const QString name = item->objectName();
     QRectF last;
     int restingFrames = 0;
     const QMetaObject::Connection connection
@@ -39,15 +43,19 @@ inline QString waitUntilAtRest(QQuickItem *item, int timeoutMs = 60000)
           });
     const bool rested = QTest::qWaitFor(
         [&] {
+            if (!alive)
+                return true;
             window->update();
             return restingFrames >= 2;
         },
         timeoutMs);
+    if (!alive)
+        return QStringLiteral("%1 was destroyed while it was waited for").arg(name);
     QObject::disconnect(connection);
     if (rested)
         return {};
     return QStringLiteral("%1 did not come to rest (visible %2, box %3,%4 %5x%6)")
-        .arg(item->objectName())
+        .arg(name)
         .arg(item->isVisible())
         .arg(last.x())
         .arg(last.y())
