@@ -719,7 +719,15 @@ void TestMainWindow::rawConsoleShownReadsAtMostOncePerFrame()
     QTRY_VERIFY_WITH_TIMEOUT(frames->readCount() - readsBefore >= 20, 30000);
     feed.stop();
     const QString last = QStringLiteral("fed %1").arg(sent - 1);
-    QTRY_VERIFY_WITH_TIMEOUT(lines->lineAt(lines->rowCount() - 1).endsWith(last), 10000);
+    // Demo's own frames go on arriving, so the last one fed need not be the last line.
+    const auto shows = [lines](const QString &text) {
+        for (int row = lines->rowCount() - 1; row >= 0; --row) {
+            if (lines->lineAt(row).endsWith(text))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(shows(last), 10000);
     // A read's frame may still be on its way to the screen.
     QTRY_VERIFY(frames->readCount() - readsBefore <= swapped.load() - swappedBefore + 1);
     disconnect(counting);
