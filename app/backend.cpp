@@ -6,6 +6,7 @@
 #include "core/mediator.h"
 #include "storage/databaselockwatch.h"
 #include "storage/sqlitedataaccess.h"
+#include "storage/writequeue.h"
 
 #include <QDebug>
 #include <QJsonObject>
@@ -57,12 +58,37 @@ Backend::Backend(QObject *parent)
                      });
     QObject::connect(m_comManager, &ComManager::healthChanged, this, &Backend::comHealthChanged);
     connectRecordingReports();
+    connectWriteQueueReports();
 
     // The plug-ins may have been loaded before this object existed.
     m_comInterfaceNames = m_comManager->comInterfaceNames();
 }
 
 Backend::~Backend() = default;
+
+// Changes the user made while another program held the database wait in the write queue; the user
+// learns that they wait, that they were stored, or why one was not.
+void Backend::connectWriteQueueReports()
+{
+    WriteQueue *queue = WriteQueue::instance();
+    QObject::connect(queue, &WriteQueue::waitingForDatabase, this, [this](const QString &what) {
+        notify(DatabaseSource, tr("Changes wait for the database"), Enums::NotificationSeverity::Warning,
+               tr("%1 could not be stored yet: %2\n\nTandemix keeps this and later changes and stores them in "
+                  "order as soon as the database can be written again.")
+                       .arg(what, m_dataAccess->writeProblem()));
+    });
+    QObject::connect(queue, &WriteQueue::waitingWritten, this, [this] {
+        notify(DatabaseSource, tr("The changes that waited for the database were stored"),
+               Enums::NotificationSeverity::Success);
+    });
+    QObject::connect(queue, &WriteQueue::writeFailed, this, [this](const QString &what) {
+        QString reason = m_dataAccess->writeProblem();
+        if (reason.isEmpty())
+            reason = tr("the database refused it (the program log says why).");
+        notify(DatabaseSource, tr("A change was not stored"), Enums::NotificationSeverity::Error,
+               tr("%1: %2").arg(what, reason));
+    });
+}
 
 void Backend::tryInitialize()
 {

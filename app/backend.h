@@ -154,6 +154,9 @@ public:
     Q_INVOKABLE Result saveInterfaceSignalConfigs(int sessionId, const QString &instanceName, const QVariant &configs);
     /// The stored signal list of the interface as signal configuration maps.
     Q_INVOKABLE QVariantList loadInterfaceSignals(int sessionId, const QString &instanceName);
+    /// loadInterfaceSignals with whether the database could be read: {"read", "signals"}. An unread
+    /// list is no empty one; read again on databaseAnswersAgain.
+    Q_INVOKABLE QVariantMap readInterfaceSignals(int sessionId, const QString &instanceName);
     /// True while any interface instance is busy.
     Q_INVOKABLE bool anyComInterfaceIsBusy() const;
     /// The live DataSignal of that name of the instance; invalid when there is none.
@@ -222,6 +225,8 @@ public:
     bool storePendingRunStates();
     /// How many run-state changes wait for the database.
     int pendingRunStateCount() const { return int(m_pendingRunStates.size()); }
+    /// The same last attempt for the user's changes waiting in the write queue.
+    bool storeWaitingChanges();
 
     /// Shows a failed keyring write of one interface's secret to the user.
     void reportSecretStoreFailure(const QString &instanceName, const QString &message);
@@ -292,6 +297,7 @@ private:
                              std::function<void(const QVariantMap &)> then);
     void notify(const QString &source, const QString &message, Enums::NotificationSeverity severity,
                 const QString &detail = QString());
+    void connectWriteQueueReports();
     void onComErrorOccurred(const QString &instanceName, const QString &message);
     void onComSignalListChanged(const QMap<QString, QList<ComSignalConfig>> &lists);
     void onComDiscoveryItemFound(const QString &instanceName, const DiscoveredItem &item);

@@ -5,7 +5,9 @@
 #include "com/comsecrets.h"
 #include "com/secretstore.h"
 #include "core/signalconfigmaps.h"
+#include "storage/databaselockwatch.h"
 #include "storage/sqlitedataaccess.h"
+#include "storage/writequeue.h"
 
 #include <QDebug>
 #include <QJSValue>
@@ -142,10 +144,22 @@ Result Backend::storeInterfaceSignals(int sessionId, const QString &instanceName
         }
         toStore.append(config);
     }
-    const Result saved = m_dataAccess->saveSignalList(sessionId, instanceName, toStore);
-    if (!saved.isSuccess())
-        notify(instanceName, saved.message(), Enums::NotificationSeverity::Error);
-    return saved;
+    const auto save = [this, sessionId, instanceName, toStore] {
+        return m_dataAccess->saveSignalList(sessionId, instanceName, toStore);
+    };
+    const DatabaseLockWatch *lockWatch = DatabaseLockWatch::instance();
+    WriteQueue *writeQueue = WriteQueue::instance();
+    if (writeQueue->waitingCount() == 0 && !lockWatch->isBlocked()) {
+        const Result saved = save();
+        if (saved.isSuccess() || !lockWatch->isBlocked()) {
+            if (!saved.isSuccess())
+                notify(instanceName, saved.message(), Enums::NotificationSeverity::Error);
+            return saved;
+        }
+    }
+    // Another program holds the database: the list waits for it with the user's other changes.
+    writeQueue->write(tr("The signal list of %1").arg(instanceName), [save] { return save().isSuccess(); });
+    return Result::success(tr("The signal list of %1 waits for the database.").arg(instanceName));
 }
 
 QVariantList Backend::loadInterfaceSignals(int sessionId, const QString &instanceName)
@@ -154,6 +168,13 @@ QVariantList Backend::loadInterfaceSignals(int sessionId, const QString &instanc
     for (const ComSignalConfig &config : m_dataAccess->loadSignalList(sessionId, instanceName))
         list.append(comSignalConfigToVariant(config));
     return list;
+}
+
+QVariantMap Backend::readInterfaceSignals(int sessionId, const QString &instanceName)
+{
+    const QVariantList list = loadInterfaceSignals(sessionId, instanceName);
+    return {{QStringLiteral("read"), !DatabaseLockWatch::instance()->isBlocked()},
+            {QStringLiteral("signals"), list}};
 }
 
 bool Backend::anyComInterfaceIsBusy() const

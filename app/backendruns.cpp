@@ -6,6 +6,7 @@
 #include "log/archivebuilder.h"
 #include "log/recordingpaths.h"
 #include "storage/sqlitedataaccess.h"
+#include "storage/writequeue.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -111,6 +112,11 @@ bool Backend::writePendingRunStates(int waitMs)
 bool Backend::storePendingRunStates()
 {
     return writePendingRunStates(ExitWaitMs);
+}
+
+bool Backend::storeWaitingChanges()
+{
+    return WriteQueue::instance()->writeWaiting(ExitWaitMs);
 }
 
 // Recordings that a quit, a crash, a kill or a failed conversion left without archive are converted

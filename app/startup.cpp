@@ -4,6 +4,7 @@
 #include "com/commanager.h"
 #include "services/statusreporter.h"
 #include "services/updatemanager.h"
+#include "storage/writequeue.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -58,11 +59,14 @@ void shutdownServices()
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    // The end of a run that the database refused so far gets one last, patient attempt; a run still
-    // marked active is reported as interrupted by the next start.
+    // The end of a run and the user's changes that the database refused so far get one last, patient
+    // attempt; a run still marked active is reported as interrupted by the next start.
     if (!Backend::instance()->storePendingRunStates())
         qWarning("Startup::shutdownServices - the state of %d recording(s) could not be stored",
                  Backend::instance()->pendingRunStateCount());
+    if (!Backend::instance()->storeWaitingChanges())
+        qWarning("Startup::shutdownServices - %d change(s) waiting for the database could not be stored",
+                 WriteQueue::instance()->waitingCount());
 }
 
 } // namespace Startup

@@ -2,6 +2,7 @@
 
 #include "storage/databaselockwatch.h"
 #include "storage/sqlitedataaccess.h"
+#include "storage/writequeue.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -129,8 +130,11 @@ QVariantList DashboardManager::widgetsOf(int dashboardId)
 int DashboardManager::addWidget(int dashboardId, const QString &widgetType, int col, int row, int colSpan,
                                 int rowSpan, const QString &label)
 {
-    const int id = m_dataAccess->addWidget(dashboardId, widgetType, col, row, colSpan, rowSpan, label);
-    if (id <= 0)
+    int id = -1;
+    if (!WriteQueue::instance()->writeNow(tr("The new widget"), [&] {
+            id = m_dataAccess->addWidget(dashboardId, widgetType, col, row, colSpan, rowSpan, label);
+            return id > 0;
+        }))
         return -1;
     emit widgetAdded(id);
     return id;
@@ -139,44 +143,59 @@ int DashboardManager::addWidget(int dashboardId, const QString &widgetType, int 
 void DashboardManager::removeWidget(int widgetId)
 {
     emit widgetRemoved(widgetId);
-    m_dataAccess->removeWidget(widgetId);
+    WriteQueue::instance()->write(tr("Removing a widget"), [this, widgetId] {
+        return m_dataAccess->removeWidget(widgetId);
+    });
 }
 
 void DashboardManager::updateWidgetGeometry(int widgetId, int col, int row, int colSpan, int rowSpan)
 {
-    m_dataAccess->updateWidgetGeometry(widgetId, col, row, colSpan, rowSpan);
+    WriteQueue::instance()->write(tr("A widget's place and size"), [=] {
+        return m_dataAccess->updateWidgetGeometry(widgetId, col, row, colSpan, rowSpan);
+    });
 }
 
 void DashboardManager::bindSignal(int widgetId, const QString &interfaceName, const QString &signalName,
                                   bool isSingleSignal, int paneIndex)
 {
-    if (isSingleSignal) {
-        // The widget keeps its old signal when the new one cannot be stored.
-        if (m_dataAccess->inTransaction([&] {
-                return m_dataAccess->clearBindings(widgetId)
-                        && m_dataAccess->bindSignal(widgetId, interfaceName, signalName, 0, 0);
-            }))
-            emit bindingsChanged(widgetId);
+    if (!isSingleSignal && !isPaneIndex(paneIndex))
         return;
-    }
-    if (!isPaneIndex(paneIndex))
-        return;
+    WriteQueue::instance()->write(tr("A signal dropped on a widget"), [=] {
+        return isSingleSignal ? storeSingleBinding(widgetId, interfaceName, signalName)
+                              : storeBinding(widgetId, interfaceName, signalName, paneIndex);
+    });
+}
 
+bool DashboardManager::storeSingleBinding(int widgetId, const QString &interfaceName, const QString &signalName)
+{
+    // The widget keeps its old signal when the new one cannot be stored.
+    if (!m_dataAccess->inTransaction([&] {
+            return m_dataAccess->clearBindings(widgetId)
+                    && m_dataAccess->bindSignal(widgetId, interfaceName, signalName, 0, 0);
+        }))
+        return false;
+    emit bindingsChanged(widgetId);
+    return true;
+}
+
+bool DashboardManager::storeBinding(int widgetId, const QString &interfaceName, const QString &signalName,
+                                    int paneIndex)
+{
     int inPane = 0;
     for (const WidgetSignalBindingDto &binding : m_dataAccess->getBindings(widgetId)) {
         if (binding.paneIndex == paneIndex)
             ++inPane;
         if (isBindingOf(binding, interfaceName, signalName)) {
             // A signal is bound to a widget at most once; binding it again means moving it.
-            if (binding.paneIndex != paneIndex)
-                moveSignalToPane(widgetId, interfaceName, signalName, paneIndex);
-            return;
+            return binding.paneIndex == paneIndex || storePaneMove(widgetId, interfaceName, signalName, paneIndex);
         }
     }
     if (inPane >= MaxSignalsPerPane)
-        return;
-    m_dataAccess->bindSignal(widgetId, interfaceName, signalName, inPane, paneIndex);
+        return true;
+    if (!m_dataAccess->bindSignal(widgetId, interfaceName, signalName, inPane, paneIndex))
+        return false;
     emit bindingsChanged(widgetId);
+    return true;
 }
 
 void DashboardManager::bindSignal(int widgetId, const QString &interfaceName, const QString &signalName,
@@ -190,22 +209,32 @@ void DashboardManager::moveSignalToPane(int widgetId, const QString &interfaceNa
 {
     if (!isPaneIndex(paneIndex))
         return;
+    WriteQueue::instance()->write(tr("A signal moved to another pane"), [=] {
+        return storePaneMove(widgetId, interfaceName, signalName, paneIndex);
+    });
+}
+
+bool DashboardManager::storePaneMove(int widgetId, const QString &interfaceName, const QString &signalName,
+                                     int paneIndex)
+{
     int inTargetPane = 0;
     bool boundElsewhere = false;
     for (const WidgetSignalBindingDto &binding : m_dataAccess->getBindings(widgetId)) {
         const bool named = isBindingOf(binding, interfaceName, signalName);
         if (binding.paneIndex == paneIndex) {
             if (named)
-                return;
+                return true;
             ++inTargetPane;
         } else if (named) {
             boundElsewhere = true;
         }
     }
     if (!boundElsewhere || inTargetPane >= MaxSignalsPerPane)
-        return;
-    m_dataAccess->setBindingPane(widgetId, interfaceName, signalName, paneIndex);
+        return true;
+    if (!m_dataAccess->setBindingPane(widgetId, interfaceName, signalName, paneIndex))
+        return false;
     emit bindingsChanged(widgetId);
+    return true;
 }
 
 int DashboardManager::paneCount(int widgetId)
@@ -216,19 +245,26 @@ int DashboardManager::paneCount(int widgetId)
 
 void DashboardManager::addPane(int widgetId)
 {
-    const int count = paneCount(widgetId);
-    if (count >= MaxPaneCount)
-        return;
-    QVariantMap config = widgetConfig(widgetId);
-    config.insert(PaneCountKey, count + 1);
-    storeWidgetConfig(widgetId, config);
+    WriteQueue::instance()->write(tr("A new pane"), [this, widgetId] {
+        const int count = paneCount(widgetId);
+        if (count >= MaxPaneCount)
+            return true;
+        QVariantMap config = widgetConfig(widgetId);
+        config.insert(PaneCountKey, count + 1);
+        return storeWidgetConfig(widgetId, config);
+    });
 }
 
 void DashboardManager::removePane(int widgetId, int paneIndex)
 {
+    WriteQueue::instance()->write(tr("Removing a pane"), [=] { return storePaneRemoval(widgetId, paneIndex); });
+}
+
+bool DashboardManager::storePaneRemoval(int widgetId, int paneIndex)
+{
     const int count = paneCount(widgetId);
     if (count <= 1 || paneIndex < 0 || paneIndex >= count)
-        return;
+        return true;
     QVariantMap config = widgetConfig(widgetId);
     config.insert(PaneCountKey, count - 1);
     QVariantList panes = config.value(PanesKey).toList();
@@ -243,9 +279,10 @@ void DashboardManager::removePane(int widgetId, int paneIndex)
                 && m_dataAccess->setWidgetConfig(widgetId, configJson(config));
     });
     if (!stored)
-        return;
+        return false;
     emit bindingsChanged(widgetId);
     emit widgetConfigChanged(widgetId);
+    return true;
 }
 
 QVariantMap DashboardManager::widgetConfig(int widgetId)
@@ -265,22 +302,32 @@ QVariantMap DashboardManager::widgetConfig(int widgetId)
 
 void DashboardManager::setWidgetConfig(int widgetId, const QVariantMap &config)
 {
-    QVariantMap merged = widgetConfig(widgetId);
-    for (auto it = config.constBegin(); it != config.constEnd(); ++it)
-        merged.insert(it.key(), it.value());
-    storeWidgetConfig(widgetId, merged);
+    WriteQueue::instance()->write(tr("A widget's settings"), [=] {
+        QVariantMap merged = widgetConfig(widgetId);
+        for (auto it = config.constBegin(); it != config.constEnd(); ++it)
+            merged.insert(it.key(), it.value());
+        return storeWidgetConfig(widgetId, merged);
+    });
 }
 
 void DashboardManager::unbindSignal(int widgetId, const QString &interfaceName, const QString &signalName)
 {
-    m_dataAccess->unbindSignal(widgetId, interfaceName, signalName);
-    emit bindingsChanged(widgetId);
+    WriteQueue::instance()->write(tr("A signal removed from a widget"), [=] {
+        if (!m_dataAccess->unbindSignal(widgetId, interfaceName, signalName))
+            return false;
+        emit bindingsChanged(widgetId);
+        return true;
+    });
 }
 
 void DashboardManager::clearBindings(int widgetId)
 {
-    m_dataAccess->clearBindings(widgetId);
-    emit bindingsChanged(widgetId);
+    WriteQueue::instance()->write(tr("Signals removed from a widget"), [this, widgetId] {
+        if (!m_dataAccess->clearBindings(widgetId))
+            return false;
+        emit bindingsChanged(widgetId);
+        return true;
+    });
 }
 
 QVariantList DashboardManager::getBindings(int widgetId)
@@ -291,10 +338,27 @@ QVariantList DashboardManager::getBindings(int widgetId)
     return bindings;
 }
 
+QVariantMap DashboardManager::readBindings(int widgetId)
+{
+    const QVariantList bindings = getBindings(widgetId);
+    return {{QStringLiteral("read"), !DatabaseLockWatch::instance()->isBlocked()},
+            {QStringLiteral("bindings"), bindings}};
+}
+
+QVariantMap DashboardManager::readWidgetConfig(int widgetId)
+{
+    const QVariantMap config = widgetConfig(widgetId);
+    return {{QStringLiteral("read"), !DatabaseLockWatch::instance()->isBlocked()},
+            {QStringLiteral("config"), config}};
+}
+
 int DashboardManager::createDashboard(int sessionId, const QString &name)
 {
-    const int id = m_dataAccess->createDashboard(sessionId, name);
-    if (id <= 0)
+    int id = -1;
+    if (!WriteQueue::instance()->writeNow(tr("The new dashboard"), [&] {
+            id = m_dataAccess->createDashboard(sessionId, name);
+            return id > 0;
+        }))
         return -1;
     emit dashboardListChanged();
     return id;
@@ -302,14 +366,22 @@ int DashboardManager::createDashboard(int sessionId, const QString &name)
 
 void DashboardManager::deleteDashboard(int id)
 {
-    m_dataAccess->deleteDashboard(id);
-    emit dashboardListChanged();
+    WriteQueue::instance()->write(tr("Deleting a dashboard"), [this, id] {
+        if (!m_dataAccess->deleteDashboard(id))
+            return false;
+        emit dashboardListChanged();
+        return true;
+    });
 }
 
 void DashboardManager::renameDashboard(int id, const QString &name)
 {
-    m_dataAccess->renameDashboard(id, name);
-    emit dashboardListChanged();
+    WriteQueue::instance()->write(tr("A dashboard's name"), [=] {
+        if (!m_dataAccess->renameDashboard(id, name))
+            return false;
+        emit dashboardListChanged();
+        return true;
+    });
 }
 
 QVariantList DashboardManager::loadDashboardsForSession(int sessionId)
@@ -336,13 +408,17 @@ int DashboardManager::getActiveDashboardId(int sessionId)
 
 void DashboardManager::setActiveDashboard(int sessionId, int dashboardId)
 {
-    m_dataAccess->setActiveDashboard(sessionId, dashboardId);
+    WriteQueue::instance()->write(tr("The dashboard a session opens with"), [=] {
+        return m_dataAccess->setActiveDashboard(sessionId, dashboardId);
+    });
 }
 
-void DashboardManager::storeWidgetConfig(int widgetId, const QVariantMap &config)
+bool DashboardManager::storeWidgetConfig(int widgetId, const QVariantMap &config)
 {
-    m_dataAccess->setWidgetConfig(widgetId, configJson(config));
+    if (!m_dataAccess->setWidgetConfig(widgetId, configJson(config)))
+        return false;
     emit widgetConfigChanged(widgetId);
+    return true;
 }
 
 GridSnapHelper::GridSnapHelper(QObject *parent)

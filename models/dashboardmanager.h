@@ -11,9 +11,11 @@ class QQmlEngine;
 class QJSEngine;
 
 // The dashboards of a session with their widgets, widget configurations and signal bindings. Keeps
-// no data of its own: every call reads or writes the session database at once. The read* calls also
-// say whether the database could be read, so that a page does not take an unread board for an empty
-// one; it reads again on Backend::databaseAnswersAgain.
+// no data of its own: every call reads or writes the session database at once, except that a change
+// meeting a database held by another program waits in the write queue and is stored, with its
+// change signal, once the database answers; a new widget or dashboard is refused then. The read*
+// calls also say whether the database could be read, so that a page does not take an unread board
+// for an empty one; it reads again on Backend::databaseAnswersAgain.
 class DashboardManager : public QObject
 {
     Q_OBJECT
@@ -51,6 +53,10 @@ public:
     Q_INVOKABLE void unbindSignal(int widgetId, const QString &interfaceName, const QString &signalName);
     Q_INVOKABLE void clearBindings(int widgetId);
     Q_INVOKABLE QVariantList getBindings(int widgetId);
+    /// getBindings with whether the database could be read: {"read", "bindings"}.
+    Q_INVOKABLE QVariantMap readBindings(int widgetId);
+    /// widgetConfig with whether the database could be read: {"read", "config"}.
+    Q_INVOKABLE QVariantMap readWidgetConfig(int widgetId);
     Q_INVOKABLE int createDashboard(int sessionId, const QString &name);
     Q_INVOKABLE void deleteDashboard(int id);
     Q_INVOKABLE void renameDashboard(int id, const QString &name);
@@ -71,7 +77,13 @@ signals:
 
 private:
     static bool isPaneIndex(int paneIndex) { return paneIndex >= 0 && paneIndex < MaxPaneCount; }
-    void storeWidgetConfig(int widgetId, const QVariantMap &config);
+    // The stores behind the writes, run through the write queue; true when stored (or when there
+    // was nothing to change).
+    bool storeSingleBinding(int widgetId, const QString &interfaceName, const QString &signalName);
+    bool storeBinding(int widgetId, const QString &interfaceName, const QString &signalName, int paneIndex);
+    bool storePaneMove(int widgetId, const QString &interfaceName, const QString &signalName, int paneIndex);
+    bool storePaneRemoval(int widgetId, int paneIndex);
+    bool storeWidgetConfig(int widgetId, const QVariantMap &config);
     QVariantList widgetsOf(int dashboardId);
 
     SqliteDataAccess *m_dataAccess;

@@ -1,5 +1,7 @@
 #include "storage/databaselockwatch.h"
 
+#include "storage/writequeue.h"
+
 #include <QDebug>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -98,5 +100,10 @@ void DatabaseLockWatch::probe()
     }
     m_probeTimer->stop();
     m_blocked = false;
+    // The changes that waited go first, so that views reading again see them; should one meet a
+    // lock again, the database is held anew and views would only read short.
+    WriteQueue::instance()->writeWaiting();
+    if (m_blocked)
+        return;
     emit answersAgain();
 }

@@ -251,14 +251,14 @@ QList<DashboardDto> SqliteDataAccess::getDashboardsForSession(int sessionId)
     return m_impl->getDashboardsForSession(sessionId);
 }
 
-void SqliteDataAccess::deleteDashboard(int dashboardId)
+bool SqliteDataAccess::deleteDashboard(int dashboardId)
 {
-    m_impl->deleteDashboard(dashboardId);
+    return m_impl->deleteDashboard(dashboardId);
 }
 
-void SqliteDataAccess::renameDashboard(int dashboardId, const QString &name)
+bool SqliteDataAccess::renameDashboard(int dashboardId, const QString &name)
 {
-    m_impl->renameDashboard(dashboardId, name);
+    return m_impl->renameDashboard(dashboardId, name);
 }
 
 int SqliteDataAccess::addWidget(int dashboardId, const QString &widgetType, int col, int row, int colSpan,
@@ -267,14 +267,14 @@ int SqliteDataAccess::addWidget(int dashboardId, const QString &widgetType, int 
     return m_impl->addWidget(dashboardId, widgetType, col, row, colSpan, rowSpan, label);
 }
 
-void SqliteDataAccess::removeWidget(int widgetId)
+bool SqliteDataAccess::removeWidget(int widgetId)
 {
-    m_impl->removeWidget(widgetId);
+    return m_impl->removeWidget(widgetId);
 }
 
-void SqliteDataAccess::updateWidgetGeometry(int widgetId, int col, int row, int colSpan, int rowSpan)
+bool SqliteDataAccess::updateWidgetGeometry(int widgetId, int col, int row, int colSpan, int rowSpan)
 {
-    m_impl->updateWidgetGeometry(widgetId, col, row, colSpan, rowSpan);
+    return m_impl->updateWidgetGeometry(widgetId, col, row, colSpan, rowSpan);
 }
 
 QList<DashboardWidgetDto> SqliteDataAccess::getWidgetsForDashboard(int dashboardId)
@@ -288,10 +288,10 @@ bool SqliteDataAccess::bindSignal(int widgetId, const QString &interfaceName, co
     return m_impl->bindSignal(widgetId, interfaceName, signalName, sortOrder, paneIndex);
 }
 
-void SqliteDataAccess::setBindingPane(int widgetId, const QString &interfaceName, const QString &signalName,
+bool SqliteDataAccess::setBindingPane(int widgetId, const QString &interfaceName, const QString &signalName,
                                       int paneIndex)
 {
-    m_impl->setBindingPane(widgetId, interfaceName, signalName, paneIndex);
+    return m_impl->setBindingPane(widgetId, interfaceName, signalName, paneIndex);
 }
 
 bool SqliteDataAccess::clearBindingsForPane(int widgetId, int paneIndex)
@@ -314,9 +314,9 @@ QString SqliteDataAccess::getWidgetConfig(int widgetId)
     return m_impl->getWidgetConfig(widgetId);
 }
 
-void SqliteDataAccess::unbindSignal(int widgetId, const QString &interfaceName, const QString &signalName)
+bool SqliteDataAccess::unbindSignal(int widgetId, const QString &interfaceName, const QString &signalName)
 {
-    m_impl->unbindSignal(widgetId, interfaceName, signalName);
+    return m_impl->unbindSignal(widgetId, interfaceName, signalName);
 }
 
 bool SqliteDataAccess::clearBindings(int widgetId)

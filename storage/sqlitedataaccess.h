@@ -145,23 +145,23 @@ public:
     // The session's dashboards, oldest first.
     QList<DashboardDto> getDashboardsForSession(int sessionId);
     // Deletes the dashboard with its widgets and their bindings.
-    void deleteDashboard(int dashboardId);
+    bool deleteDashboard(int dashboardId);
     // Gives the dashboard a new name.
-    void renameDashboard(int dashboardId, const QString &name);
+    bool renameDashboard(int dashboardId, const QString &name);
     // New widget on the dashboard's grid, without configuration; its id, or -1.
     int addWidget(int dashboardId, const QString &widgetType, int col, int row, int colSpan, int rowSpan,
                   const QString &label);
     // Deletes the widget with its bindings.
-    void removeWidget(int widgetId);
+    bool removeWidget(int widgetId);
     // Moves or resizes the widget.
-    void updateWidgetGeometry(int widgetId, int col, int row, int colSpan, int rowSpan);
+    bool updateWidgetGeometry(int widgetId, int col, int row, int colSpan, int rowSpan);
     // The dashboard's widgets by sort order, then id.
     QList<DashboardWidgetDto> getWidgetsForDashboard(int dashboardId);
     // Binds a signal of an interface to the widget, in the given pane and position.
     bool bindSignal(int widgetId, const QString &interfaceName, const QString &signalName, int sortOrder,
                     int paneIndex);
     // Moves a bound signal to another pane; its sort order stays.
-    void setBindingPane(int widgetId, const QString &interfaceName, const QString &signalName, int paneIndex);
+    bool setBindingPane(int widgetId, const QString &interfaceName, const QString &signalName, int paneIndex);
     // Deletes the bindings of one pane.
     bool clearBindingsForPane(int widgetId, int paneIndex);
     // Lowers by one the pane of every binding above the removed pane.
@@ -171,7 +171,7 @@ public:
     // The stored configuration text; empty when none.
     QString getWidgetConfig(int widgetId);
     // Removes every binding of that signal from the widget.
-    void unbindSignal(int widgetId, const QString &interfaceName, const QString &signalName);
+    bool unbindSignal(int widgetId, const QString &interfaceName, const QString &signalName);
     // Removes all bindings of the widget.
     bool clearBindings(int widgetId);
     // Bindings by pane, then sort order, then id.

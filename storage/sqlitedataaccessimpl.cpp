@@ -125,6 +125,7 @@ QString SqliteDataAccessImpl::writeProblem()
         return QStringLiteral("The database %1 is not open.").arg(path);
 
     // A write that needs the lock, the file and room for its journal, then taken back.
+    const int usualWaitMs = DatabaseLockWatch::instance()->waitMs();
     setBusyTimeout(0);
     QSqlQuery probe(db);
     QSqlError failure;
@@ -136,7 +137,7 @@ QString SqliteDataAccessImpl::writeProblem()
             failure = probe.lastError();
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
     }
-    setBusyTimeout(-1);
+    setBusyTimeout(usualWaitMs);
     if (failure.type() == QSqlError::NoError && QFileInfo::exists(path))
         return QString();
     return describeFailure(failure, path);

@@ -61,14 +61,14 @@ QList<DashboardDto> SqliteDataAccessImpl::getDashboardsForSession(int sessionId)
     return dashboards;
 }
 
-void SqliteDataAccessImpl::deleteDashboard(int dashboardId)
+bool SqliteDataAccessImpl::deleteDashboard(int dashboardId)
 {
-    run("DELETE FROM dashboards WHERE id = ?", {dashboardId}, "SqliteDataAccessImpl::deleteDashboard failed:");
+    return run("DELETE FROM dashboards WHERE id = ?", {dashboardId}, "SqliteDataAccessImpl::deleteDashboard failed:");
 }
 
-void SqliteDataAccessImpl::renameDashboard(int dashboardId, const QString &name)
+bool SqliteDataAccessImpl::renameDashboard(int dashboardId, const QString &name)
 {
-    run("UPDATE dashboards SET name = ? WHERE id = ?", {name, dashboardId},
+    return run("UPDATE dashboards SET name = ? WHERE id = ?", {name, dashboardId},
         "SqliteDataAccessImpl::renameDashboard failed:");
 }
 
@@ -85,14 +85,14 @@ int SqliteDataAccessImpl::addWidget(int dashboardId, const QString &widgetType, 
     return query.lastInsertId().toInt();
 }
 
-void SqliteDataAccessImpl::removeWidget(int widgetId)
+bool SqliteDataAccessImpl::removeWidget(int widgetId)
 {
-    run("DELETE FROM dashboard_widgets WHERE id = ?", {widgetId}, "SqliteDataAccessImpl::removeWidget failed:");
+    return run("DELETE FROM dashboard_widgets WHERE id = ?", {widgetId}, "SqliteDataAccessImpl::removeWidget failed:");
 }
 
-void SqliteDataAccessImpl::updateWidgetGeometry(int widgetId, int col, int row, int colSpan, int rowSpan)
+bool SqliteDataAccessImpl::updateWidgetGeometry(int widgetId, int col, int row, int colSpan, int rowSpan)
 {
-    run("UPDATE dashboard_widgets SET col = ?, row = ?, col_span = ?, row_span = ? WHERE id = ?",
+    return run("UPDATE dashboard_widgets SET col = ?, row = ?, col_span = ?, row_span = ? WHERE id = ?",
         {col, row, colSpan, rowSpan, widgetId}, "SqliteDataAccessImpl::updateWidgetGeometry failed:");
 }
 
@@ -131,10 +131,10 @@ bool SqliteDataAccessImpl::bindSignal(int widgetId, const QString &interfaceName
         {widgetId, interfaceName, signalName, sortOrder, paneIndex}, "SqliteDataAccessImpl::bindSignal failed:");
 }
 
-void SqliteDataAccessImpl::setBindingPane(int widgetId, const QString &interfaceName, const QString &signalName,
+bool SqliteDataAccessImpl::setBindingPane(int widgetId, const QString &interfaceName, const QString &signalName,
                                           int paneIndex)
 {
-    run("UPDATE widget_signal_bindings SET pane_index = ? WHERE widget_id = ? AND interface_name = ? AND "
+    return run("UPDATE widget_signal_bindings SET pane_index = ? WHERE widget_id = ? AND interface_name = ? AND "
         "signal_name = ?",
         {paneIndex, widgetId, interfaceName, signalName}, "SqliteDataAccessImpl::setBindingPane failed:");
 }
@@ -167,9 +167,9 @@ QString SqliteDataAccessImpl::getWidgetConfig(int widgetId)
     return query.value(0).toString();
 }
 
-void SqliteDataAccessImpl::unbindSignal(int widgetId, const QString &interfaceName, const QString &signalName)
+bool SqliteDataAccessImpl::unbindSignal(int widgetId, const QString &interfaceName, const QString &signalName)
 {
-    run("DELETE FROM widget_signal_bindings WHERE widget_id = ? AND interface_name = ? AND signal_name = ?",
+    return run("DELETE FROM widget_signal_bindings WHERE widget_id = ? AND interface_name = ? AND signal_name = ?",
         {widgetId, interfaceName, signalName}, "SqliteDataAccessImpl::unbindSignal failed:");
 }
 

@@ -6,6 +6,7 @@
 #include "models/graphsignalmanager.h"
 #include "models/realtimedatamodel.h"
 #include "storage/sqlitedataaccess.h"
+#include "tests/support/databaseholder.h"
 #include "tests/support/testsignals.h"
 
 #include <QCoreApplication>
@@ -129,33 +130,13 @@ public:
         return settings.value(key);
     }
 
-    // Holds the database in an exclusive transaction of a second connection, as another program
-    // (a backup tool, a second instance) would; false when the lock could not be taken.
-    Q_INVOKABLE bool holdDatabase()
-    {
-        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), HolderConnection);
-        holder.setDatabaseName(SqliteDataAccess::databasePath());
-        return holder.open() && QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE"));
-    }
+    // Holds the database as another program would; false when the lock could not be taken.
+    Q_INVOKABLE bool holdDatabase() { return DatabaseHolder::hold(SqliteDataAccess::databasePath()); }
 
     // Lets the database go again; false when it was not held.
-    Q_INVOKABLE bool releaseDatabase()
-    {
-        if (!QSqlDatabase::contains(HolderConnection))
-            return false;
-        bool released = false;
-        {
-            QSqlDatabase holder = QSqlDatabase::database(HolderConnection, false);
-            released = QSqlQuery(holder).exec(QStringLiteral("ROLLBACK"));
-            holder.close();
-        }
-        QSqlDatabase::removeDatabase(HolderConnection);
-        return released;
-    }
+    Q_INVOKABLE bool releaseDatabase() { return DatabaseHolder::release(); }
 
 private:
-    static inline const QString HolderConnection = QStringLiteral("holder");
-
     QMap<QString, QList<ComSignalConfig>> m_signalLists;
 };
 

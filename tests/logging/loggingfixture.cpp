@@ -8,6 +8,7 @@
 #include "log/duckdbhandles.h"
 #include "storage/sqlitedataaccess.h"
 #include "tests/support/artefacts.h"
+#include "tests/support/databaseholder.h"
 #include "tests/support/recordingfixture.h"
 #include "tests/support/threadholdmeter.h"
 
@@ -277,27 +278,11 @@ public:
         return path;
     }
 
-    /// Holds the database in an exclusive transaction of a second connection, as another program
-    /// (a backup tool, a second instance) would; false when the lock could not be taken.
-    Q_INVOKABLE bool holdDatabase()
-    {
-        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), HolderConnection);
-        holder.setDatabaseName(SqliteDataAccess::databasePath());
-        return holder.open() && QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE"));
-    }
+    /// Holds the database as another program would; false when the lock could not be taken.
+    Q_INVOKABLE bool holdDatabase() { return DatabaseHolder::hold(SqliteDataAccess::databasePath()); }
 
     /// Lets the database go again.
-    Q_INVOKABLE bool releaseDatabase()
-    {
-        bool released = false;
-        {
-            QSqlDatabase holder = QSqlDatabase::database(HolderConnection, false);
-            released = QSqlQuery(holder).exec(QStringLiteral("ROLLBACK"));
-            holder.close();
-        }
-        QSqlDatabase::removeDatabase(HolderConnection);
-        return released;
-    }
+    Q_INVOKABLE bool releaseDatabase() { return DatabaseHolder::release(); }
 
     /// Starts measuring how long the GUI thread is held at a time.
     Q_INVOKABLE void startHoldMeter() { m_holdMeter.start(); }
@@ -309,8 +294,6 @@ public:
     }
 
 private:
-    static inline const QString HolderConnection = QStringLiteral("holder");
-
     QTemporaryDir m_root;
     quint64 m_mouseTimestamp = 1'000'000;
     ThreadHoldMeter m_holdMeter;

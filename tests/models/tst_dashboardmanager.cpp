@@ -1,9 +1,12 @@
 #include "models/dashboardmanager.h"
 #include "storage/sqlitedataaccess.h"
+#include "storage/writequeue.h"
 #include "tests/support/databasefixture.h"
+#include "tests/support/databaseholder.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QTest>
 
 class TestDashboardManager : public QObject
@@ -214,18 +217,20 @@ private slots:
     {
         QTest::addColumn<QString>("refusal"); // a trigger that makes one statement of the write fail
         QTest::addColumn<QString>("write");
+        QTest::addColumn<int>("reported"); // refusals the user is told of
         QTest::addRow("new dashboard, its activation refused")
-                << QStringLiteral("BEFORE UPDATE OF active_dashboard_id ON sessions") << QStringLiteral("dashboard");
+                << QStringLiteral("BEFORE UPDATE OF active_dashboard_id ON sessions") << QStringLiteral("dashboard") << 0;
         QTest::addRow("single signal, the new binding refused")
-                << QStringLiteral("BEFORE INSERT ON widget_signal_bindings") << QStringLiteral("single");
+                << QStringLiteral("BEFORE INSERT ON widget_signal_bindings") << QStringLiteral("single") << 1;
         QTest::addRow("pane removal, the settings refused")
-                << QStringLiteral("BEFORE UPDATE OF config ON dashboard_widgets") << QStringLiteral("pane");
+                << QStringLiteral("BEFORE UPDATE OF config ON dashboard_widgets") << QStringLiteral("pane") << 1;
     }
 
     void failedWriteLeavesNothingHalfDone()
     {
         QFETCH(QString, refusal);
         QFETCH(QString, write);
+        QFETCH(int, reported);
         const int single = newWidget(QStringLiteral("gauge"));
         m_manager->bindSignal(single, QStringLiteral("sim"), QStringLiteral("old"), true);
         const int multi = newWidget();
@@ -240,6 +245,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("failed: .*refused")));
         QSignalSpy bindings(m_manager.get(), &DashboardManager::bindingsChanged);
         QSignalSpy config(m_manager.get(), &DashboardManager::widgetConfigChanged);
+        QSignalSpy failed(WriteQueue::instance(), &WriteQueue::writeFailed);
         if (write == QLatin1String("dashboard"))
             QCOMPARE(m_manager->getOrCreateSingleDashboard(otherSession), -1);
         else if (write == QLatin1String("single"))
@@ -256,6 +262,54 @@ private slots:
         QCOMPARE(m_manager->paneCount(multi), 2);
         QCOMPARE(bindings.size(), 0);
         QCOMPARE(config.size(), 0);
+        // A refusal is no lock to wait out: nothing waits, and the user learns of it.
+        QCOMPARE(failed.size(), reported);
+        QCOMPARE(WriteQueue::instance()->waitingCount(), 0);
+    }
+
+    // Another program holds the database while the user edits a board: the changes wait, in the
+    // order they were made, and are stored once it answers; one refused then for another reason is
+    // reported and does not hold up those after it. A new widget cannot wait for its id.
+    void changesWaitForAHeldDatabaseInOrder()
+    {
+        const int graph = newWidget();
+        const int gauge = newWidget(QStringLiteral("gauge"));
+        QVERIFY(DatabaseHolder::hold(QSqlDatabase::database().databaseName()));
+        QSignalSpy waiting(WriteQueue::instance(), &WriteQueue::waitingForDatabase);
+        QSignalSpy written(WriteQueue::instance(), &WriteQueue::waitingWritten);
+        QSignalSpy failed(WriteQueue::instance(), &WriteQueue::writeFailed);
+        QSignalSpy bindings(m_manager.get(), &DashboardManager::bindingsChanged);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("setWidgetConfig failed: .*locked")));
+        m_manager->setWidgetConfig(graph, {{QStringLiteral("title"), QStringLiteral("first")}});
+        m_manager->setWidgetConfig(graph, {{QStringLiteral("title"), QStringLiteral("second")},
+                                           {QStringLiteral("unit"), QStringLiteral("bar")}});
+        m_manager->addPane(graph);
+        m_manager->bindSignal(graph, QStringLiteral("sim"), QStringLiteral("flow"), false, 1);
+        m_manager->removeWidget(gauge);
+        m_manager->bindSignal(gauge, QStringLiteral("sim"), QStringLiteral("lost"), true);
+        m_manager->updateWidgetGeometry(graph, 3, 4, 2, 2);
+        QCOMPARE(m_manager->addWidget(m_dashboardId, QStringLiteral("metric"), 0, 0, 1, 1, QStringLiteral("M")), -1);
+        QCOMPARE(waiting.size(), 1);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(WriteQueue::instance()->waitingCount(), 7);
+        QCOMPARE(bindings.size(), 0);
+
+        QVERIFY(DatabaseHolder::release());
+        // The bindings of the removed gauge are refused by the database.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("bindSignal failed: .*FOREIGN KEY")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("a waiting change was refused")));
+        QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 30000);
+        QCOMPARE(written.first().first().toInt(), 7);
+        QCOMPARE(failed.size(), 2);
+        QCOMPARE(m_manager->widgetConfig(graph),
+                 (QVariantMap{{QStringLiteral("title"), QStringLiteral("second")}, {QStringLiteral("unit"), QStringLiteral("bar")},
+                              {QStringLiteral("paneCount"), 2}}));
+        QCOMPARE(signalsInPane(graph, 1), QStringList{QStringLiteral("flow")});
+        QCOMPARE(bindings.size(), 1);
+        const QVariantList widgets = m_manager->loadDashboard(m_dashboardId);
+        QCOMPARE(widgets.size(), 1);
+        QCOMPARE(widgets.first().toMap().value(QStringLiteral("col")).toInt(), 3);
+        QCOMPARE(widgets.first().toMap().value(QStringLiteral("row")).toInt(), 4);
     }
 
     void snapToGrid_data()

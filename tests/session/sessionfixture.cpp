@@ -1,6 +1,8 @@
 // QML types for the sessions page tests that need a device behind an interface.
 
+#include "storage/sqlitedataaccess.h"
 #include "tests/serial/pseudoterminal.h"
+#include "tests/support/databaseholder.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -42,8 +44,20 @@ private:
     QTemporaryDir m_folder;
 };
 
+// Another program holding the session database while the page works.
+class DatabaseLock : public QObject
+{
+    Q_OBJECT
+
+public:
+    ~DatabaseLock() override { DatabaseHolder::release(); }
+    Q_INVOKABLE bool hold() { return DatabaseHolder::hold(SqliteDataAccess::databasePath()); }
+    Q_INVOKABLE bool release() { return DatabaseHolder::release(); }
+};
+
 static void registerSessionFixture()
 {
+    qmlRegisterType<DatabaseLock>("SessionTest", 1, 0, "DatabaseLock");
     qmlRegisterType<PseudoTerminalDevice>("SessionTest", 1, 0, "PseudoTerminal");
     qmlRegisterType<ScratchFolder>("SessionTest", 1, 0, "ScratchFolder");
 }

@@ -57,6 +57,7 @@ Item {
         signalListModel: root._configStore.signalListModel
         hasDataSignals: root._configStore.hasDataSignals
         signalFileReading: root._configStore.signalFileReading
+        signalsUnread: root._configStore.signalsUnread
         signalDiscoveryMode: root._configStore.signalDiscoveryMode
         discoveryActive: root._configStore.discoveryActive
         discoveryListModel: root._configStore.discoveryListModel

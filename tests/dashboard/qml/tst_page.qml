@@ -105,4 +105,56 @@ TestCase {
         compare(layout.layoutModel.count, 2)
         tryVerify(() => findChild(main, "widgetFrame_" + second) !== null)
     }
+
+    SignalSpy {
+        id: notifications
+        target: Backend
+        signalName: "notificationRequested"
+    }
+
+    // What the user changes while another program holds the database is kept, in order, and stored
+    // once it answers; a widget whose signals cannot be read meanwhile keeps showing them.
+    function test_changesDuringTheLockAreStoredOnceTheDatabaseAnswers() {
+        const sessionId = DashboardFixture.createSession("Changed")
+        const boardId = DashboardManager.createDashboard(sessionId, "Line")
+        DashboardManager.setActiveDashboard(sessionId, boardId)
+        const widgetId = DashboardManager.addWidget(boardId, "gauge", 0, 0, 4, 3, "Pressure")
+        DashboardManager.bindSignal(widgetId, "Line", "pressure", true)
+        UiStateManager.viewedSessionId = sessionId
+        const main = createTemporaryObject(mainComponent, testCase)
+        const layout = main.store.layoutStore
+        tryVerify(() => findChild(main, "widgetFrame_" + widgetId) !== null)
+        const frame = findChild(main, "widgetFrame_" + widgetId)
+        tryCompare(frame, "_currentBindings", [{ interfaceName: "Line", signalName: "pressure", sortOrder: 0, paneIndex: 0 }])
+
+        verify(DashboardFixture.holdDatabase())
+        notifications.clear()
+        ignoreWarning(/updateWidgetGeometry failed: .*database is locked/)
+        layout.moveWidget(widgetId, 4, 2)
+        layout.moveWidget(widgetId, 6, 1)
+        DashboardManager.bindSignal(widgetId, "Line", "flow", true)
+        compare(layout.layoutModel.get(0).col, 6)
+        // Every frame reads its signals again when a signal list changes: the read meets the lock.
+        ignoreWarning(/getBindings failed: .*database is locked/)
+        Backend.signalListChanged({})
+        compare(frame._currentBindings.length, 1)
+        compare(frame._currentBindings[0].signalName, "pressure")
+        compare(notifications.count, 1)
+        compare(notifications.signalArguments[0][0], "Database: Changes wait for the database")
+        // A new widget cannot wait: its id is needed now. It is refused, and the user told.
+        layout.addWidget("metric", 0, 4, 2, 2)
+        compare(layout.layoutModel.count, 1)
+        compare(notifications.count, 2)
+        compare(notifications.signalArguments[1][0], "Database: A change was not stored")
+
+        verify(DashboardFixture.releaseDatabase())
+        tryCompare(notifications, "count", 3, 10000)
+        compare(notifications.signalArguments[2][0], "Database: The changes that waited for the database were stored")
+        const stored = DashboardManager.loadDashboard(boardId)
+        compare(stored.length, 1)
+        compare([stored[0].col, stored[0].row], [6, 1])
+        compare(stored[0].bindings.length, 1)
+        compare(stored[0].bindings[0].signalName, "flow")
+        tryCompare(frame, "_currentBindings", [{ interfaceName: "Line", signalName: "flow", sortOrder: 0, paneIndex: 0 }])
+    }
 }

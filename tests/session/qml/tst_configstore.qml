@@ -4,6 +4,7 @@ import TestSupport
 import Tandemix
 import imports.utils 1.0 as TmUtils
 import apps.session
+import SessionTest
 import "SessionTestUtils.js" as Utils
 
 // The interface configuration and recording stores behind the sessions page, against the real
@@ -182,6 +183,50 @@ TestCase {
         compare(toastSpy.count, 1)
         verify(toastSpy.signalArguments[0][0].indexOf("\"X\"") >= 0)
         compare(Utils.signalNames(store.signalListModel), ["X"])
+    }
+
+    DatabaseLock {
+        id: databaseLock
+    }
+
+    // An interface opened while another program holds the database: its stored list cannot be
+    // read, so nothing stands in for it (no defaults stored over it) and nothing replaces it; the
+    // list fills in once the database answers.
+    function test_anUnreadSignalListIsNeitherShownEmptyNorReplaced() {
+        const main = createMain()
+        const store = configStore(main)
+        store.removeAllSignals()
+        store.addSignal("Kept", "", "", 1, 0, 1)
+
+        verify(databaseLock.hold())
+        ignoreWarning(/loadSignalList.*database is locked/)
+        // As choosing the interface in the session's list does.
+        store.loadPluginInstance(activeId, "Simulated", "Demo")
+        verify(store.signalsUnread)
+        compare(store.signalListModel.signalCount, 0)
+        const view = findChild(main, "signalListView")
+        verify(!view.enabled)
+        verify(findChild(view, "noSignalsLabel").text.indexOf("cannot be read yet") >= 0)
+
+        verify(databaseLock.release())
+        tryVerify(() => !store.signalsUnread, 10000)
+        compare(Utils.signalNames(store.signalListModel), ["Kept"])
+        compare(Utils.storedSignalNames(Backend, activeId, "Demo"), ["Kept"])
+        verify(view.enabled)
+    }
+
+    // A list saved while the database is held waits for it and is stored once it answers.
+    function test_aSignalListSavedDuringALockIsStoredAfter() {
+        const main = createMain()
+        const store = configStore(main)
+        store.removeAllSignals()
+        store.addSignal("First", "", "", 1, 0, 1)
+        verify(databaseLock.hold())
+        ignoreWarning(/saveSignalList - Error deleting existing signals: .*database is locked/)
+        store.addSignal("Second", "", "", 1, 0, 1)
+        compare(Utils.signalNames(store.signalListModel), ["First", "Second"])
+        verify(databaseLock.release())
+        tryVerify(() => Utils.storedSignalNames(Backend, activeId, "Demo").join() === "First,Second", 10000)
     }
 
     function test_discovery() {

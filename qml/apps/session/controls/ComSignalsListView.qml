@@ -19,6 +19,8 @@ FocusScope {
     required property string pendingImportPath
     // A signal-list file is being read for the interface; its list replaces the one on show.
     property bool signalFileReading: false
+    // The stored list could not be read yet; it is shown once the database answers.
+    property bool signalsUnread: false
 
     property int selectedIndex: -1
     property bool isAddingNew: false
@@ -272,7 +274,10 @@ FocusScope {
             objectName: "noSignalsLabel"
             Layout.fillWidth: true
             Layout.topMargin: 8
-            text: qsTr("No signals loaded.")
+            text: root.signalsUnread ? qsTr("The signal list cannot be read yet: the database is in use by "
+                                             + "another program. It is shown as soon as it can be read.")
+                                     : qsTr("No signals loaded.")
+            wrapMode: Text.WordWrap
             font.pixelSize: 13
             horizontalAlignment: Text.AlignHCenter
             color: TmUtils.Colors.textSecondary

@@ -143,6 +143,9 @@ Item {
                 hasDataSignals: root.viewState.hasDataSignals
                 pendingImportPath: root.pendingImportPath
                 signalFileReading: root.viewState.signalFileReading
+                signalsUnread: root.viewState.signalsUnread
+                // What is on show is not the stored list: nothing may replace that until it is read.
+                enabled: !root.viewState.signalsUnread
 
                 onLoadSignalList: (path) => {
                     root.pendingImportPath = ""
@@ -235,6 +238,7 @@ Item {
                 text: "Load signals"
                 visible: root.viewState.signalDiscoveryMode !== 1 && root._readsSignalFiles
                 enabled: !signalListViewItem.detailVisible && !root.viewState.signalFileReading
+                         && !root.viewState.signalsUnread
                 customBackground: TmUtils.Colors.accent
                 customForeground: TmUtils.Colors.accentText
                 useCustomColors: !root.viewState.hasDataSignals && !signalListViewItem.detailVisible
@@ -247,7 +251,7 @@ Item {
                 objectName: "browseSignalsButton"
                 text: root.viewState.currentPluginType === "Bluetooth LE" ? "Browse Characteristics" : "Discover Signals"
                 visible: root.viewState.signalDiscoveryMode === 1
-                enabled: !root.viewState.discoveryActive
+                enabled: !root.viewState.discoveryActive && !root.viewState.signalsUnread
                 onClicked: root.startDiscoveryRequested()
             }
 

@@ -28,6 +28,9 @@ QtObject {
     property var _appendPendingSignals: []
     // A signal-list file is being read for the open interface.
     property bool signalFileReading: false
+    // The stored signal list could not be read (another program holds the database): nothing
+    // stands in for it and nothing replaces it until it has been read.
+    property bool signalsUnread: false
     // The file the user chose last; it becomes the interface's "configFilePath" once its list is
     // in place, never for a file that was refused.
     property string _chosenSignalFile: ""
@@ -70,6 +73,10 @@ QtObject {
         function onSignalFileRead(instanceName, path, accepted) {
             root._onSignalFileRead(instanceName, path, accepted)
         }
+        function onDatabaseAnswersAgain() {
+            if (root.signalsUnread && root.currentInstanceName !== "")
+                root._showStoredSignals()
+        }
     }
 
     onActiveSessionIdChanged: _updateConnectionButtons()
@@ -95,11 +102,7 @@ QtObject {
         if (Array.isArray(response)) {
             configFields = response
             _loadSavedConfigValues(instanceName)
-            const dbSignals = Backend.loadInterfaceSignals(sessionId, instanceName)
-            if (dbSignals.length > 0)
-                signalListModel.setSignalListFromVariant(dbSignals)
-            else if (!_autoReloadSignalFile())
-                _seedDefaultSignals()
+            _showStoredSignals()
             _updateConnectionButtons()
             hasData = true
         } else {
@@ -109,8 +112,20 @@ QtObject {
         isLoading = false
     }
 
+    function _showStoredSignals() {
+        const stored = Backend.readInterfaceSignals(viewedSessionId, currentInstanceName)
+        signalsUnread = !stored.read
+        if (signalsUnread)
+            return
+        if (stored.signals.length > 0)
+            signalListModel.setSignalListFromVariant(stored.signals)
+        else if (!_autoReloadSignalFile())
+            _seedDefaultSignals()
+    }
+
     function reset() {
         _settleReportedList()
+        signalsUnread = false
         currentPluginType = ""
         currentInstanceName = ""
         configFields = []
@@ -260,6 +275,8 @@ QtObject {
         _persistTimer.stop()
         if (viewedSessionId <= 0)
             return true
+        if (signalsUnread)
+            return false
         // The rows go to the core as they are: no map per signal, however long the list.
         const result = Backend.saveInterfaceSignalConfigs(viewedSessionId, currentInstanceName,
                                                           signalListModel.signalConfigs())

@@ -33,6 +33,7 @@ QtObject {
     property var signalListModel: null
     property bool hasDataSignals: false
     property bool signalFileReading: false
+    property bool signalsUnread: false
     property int signalDiscoveryMode: 0
     property bool requiresSignalFile: signalDiscoveryMode === 0
     property bool discoveryActive: false

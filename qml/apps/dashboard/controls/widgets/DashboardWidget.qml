@@ -24,6 +24,10 @@ Item {
     property bool isDragging: false
 
     property var _currentBindings: []
+    // A read that met a database held by another program: what is shown stays, and it is read again
+    // once the database answers.
+    property bool _bindingsUnread: false
+    property bool _configUnread: false
     readonly property var _singleSignalTypes: ["gauge", "metric", "textDisplay", "singleGraph", "boolean", "vertTape"]
     readonly property var _boolOnlySignalTypes: ["boolean", "boolGrid"]
     // The title of a widget without a label of its own: the name its type has in the library, not
@@ -80,6 +84,13 @@ Item {
         function onSignalListChanged() {
             root._refreshBindings()
         }
+
+        function onDatabaseAnswersAgain() {
+            if (root._bindingsUnread)
+                root._refreshBindings()
+            if (root._configUnread)
+                root._refreshConfig()
+        }
     }
 
     property Connections _contentConnections: Connections {
@@ -135,7 +146,11 @@ Item {
     function _refreshBindings() {
         if (widgetId <= 0)
             return
-        _currentBindings = DashboardManager.getBindings(widgetId)
+        const answer = DashboardManager.readBindings(widgetId)
+        _bindingsUnread = !answer.read
+        if (_bindingsUnread)
+            return
+        _currentBindings = answer.bindings
         const item = contentLoader.item
         if (!item)
             return
@@ -158,8 +173,12 @@ Item {
         // The video widget keeps its stream password in the keyring under the widget's id.
         if (contentLoader.item.widgetId !== undefined)
             contentLoader.item.widgetId = widgetId
-        if (contentLoader.item.config !== undefined)
-            contentLoader.item.config = DashboardManager.widgetConfig(widgetId)
+        if (contentLoader.item.config === undefined)
+            return
+        const answer = DashboardManager.readWidgetConfig(widgetId)
+        _configUnread = !answer.read
+        if (!_configUnread)
+            contentLoader.item.config = answer.config
     }
 
     function _isAlreadyBound(ifaceName, sigName) {

@@ -1,0 +1,81 @@
+#include "storage/writequeue.h"
+
+#include "storage/databaselockwatch.h"
+
+#include <QDebug>
+
+WriteQueue::WriteQueue(QObject *parent)
+    : QObject(parent)
+{
+}
+
+WriteQueue *WriteQueue::instance()
+{
+    static WriteQueue queue;
+    return &queue;
+}
+
+bool WriteQueue::write(const QString &what, Write write)
+{
+    DatabaseLockWatch *watch = DatabaseLockWatch::instance();
+    if (m_waiting.isEmpty() && !watch->isBlocked()) {
+        const bool stored = write();
+        // A change that met the lock is taken as not made, whatever it returned: a read it relied on
+        // may have come back short.
+        if (!watch->isBlocked()) {
+            if (!stored)
+                emit writeFailed(what);
+            return stored;
+        }
+    }
+    keep({what, std::move(write)});
+    return false;
+}
+
+bool WriteQueue::writeNow(const QString &what, const Write &write)
+{
+    // While the database is known to be held, nothing is tried: it would give up at once anyway.
+    if (DatabaseLockWatch::instance()->isBlocked() || !writeWaiting() || !write()) {
+        emit writeFailed(what);
+        return false;
+    }
+    return true;
+}
+
+bool WriteQueue::writeWaiting(int waitMs)
+{
+    // A change written here may make its view read and write again: that change queues behind.
+    if (m_writingWaiting)
+        return m_waiting.isEmpty();
+    if (m_waiting.isEmpty())
+        return true;
+    m_writingWaiting = true;
+    DatabaseLockWatch *watch = DatabaseLockWatch::instance();
+    const int usualWaitMs = watch->waitMs();
+    watch->setWaitMs(waitMs);
+    while (!m_waiting.isEmpty()) {
+        const Change change = m_waiting.constFirst();
+        const bool stored = change.write();
+        if (watch->isBlocked())
+            break;
+        m_waiting.removeFirst();
+        if (!stored) {
+            qWarning().noquote() << "WriteQueue::writeWaiting - a waiting change was refused:" << change.what;
+            emit writeFailed(change.what);
+        }
+    }
+    watch->setWaitMs(usualWaitMs);
+    m_writingWaiting = false;
+    if (!m_waiting.isEmpty())
+        return false;
+    emit waitingWritten(std::exchange(m_waitedCount, 0));
+    return true;
+}
+
+void WriteQueue::keep(Change change)
+{
+    m_waiting.append(std::move(change));
+    ++m_waitedCount;
+    if (m_waiting.size() == 1 && !m_writingWaiting)
+        emit waitingForDatabase(m_waiting.constFirst().what);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+// The user's changes that meet a database another program holds. Instead of being lost they wait
+// here, in the order they were made, and are written as soon as the database answers again (the
+// lock watch hands them over before views read again). While any wait, later changes queue behind
+// them, so that none overtakes an earlier one. GUI thread, process-wide like the connection it
+// writes through.
+class WriteQueue : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Stores one change; true when it was stored. A change that writes more than one statement does
+    // so in one transaction: one refused by the lock must leave nothing behind, as it runs again.
+    using Write = std::function<bool()>;
+
+    static WriteQueue *instance();
+
+    // Stores the change now, or keeps it for later when the database is held (now, or for a change
+    // still waiting). True when it was stored now. what names the change for the user.
+    bool write(const QString &what, Write write);
+
+    // For a change whose result is needed at once, such as a new row's id: never kept for later.
+    // Waiting changes are written first; false (and writeFailed) when they cannot be or the change
+    // fails.
+    bool writeNow(const QString &what, const Write &write);
+
+    // Writes the waiting changes in order, each waiting at most waitMs for a held database (a
+    // negative value: the connection's usual slice). False while some still wait.
+    bool writeWaiting(int waitMs = -1);
+
+    int waitingCount() const { return int(m_waiting.size()); }
+
+signals:
+    // A change had to wait for the database, none waiting before it.
+    void waitingForDatabase(const QString &what);
+    // The changes that waited are all stored.
+    void waitingWritten(int count);
+    // A change could not be stored for another reason than a held database; it is not tried again.
+    void writeFailed(const QString &what);
+
+private:
+    explicit WriteQueue(QObject *parent = nullptr);
+
+    struct Change
+    {
+        QString what;
+        Write write;
+    };
+
+    void keep(Change change);
+
+    QList<Change> m_waiting;
+    int m_waitedCount = 0;
+    bool m_writingWaiting = false;
+};
