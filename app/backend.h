@@ -213,6 +213,8 @@ public:
     Q_INVOKABLE QString loggingSessionArchivePath(const QString &runId);
     /// Converts the run's recordings again, permanent failures included.
     Q_INVOKABLE void retryArchiving(const QString &runId);
+    /// Adds or removes a folder of recordings; false when that is not stored now: it waits for a
+    /// database another program holds, or was refused (the user is told either way).
     Q_INVOKABLE bool registerExternalLogSession(const QString &path);
     Q_INVOKABLE bool unregisterExternalLogSession(const QString &path);
     Q_INVOKABLE QStringList getExternalLogFolders();

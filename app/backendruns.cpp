@@ -364,14 +364,18 @@ void Backend::retryArchiving(const QString &runId)
     m_comManager->retryArchiving(root, runId);
 }
 
+// While another program holds the database the folder waits with the user's other changes; the
+// list shows it once the database answers and is read again.
 bool Backend::registerExternalLogSession(const QString &path)
 {
-    return m_dataAccess->registerExternalLogSession(path);
+    return WriteQueue::instance()->write(tr("The folder %1 added to the recordings").arg(path),
+                                         [this, path] { return m_dataAccess->registerExternalLogSession(path); });
 }
 
 bool Backend::unregisterExternalLogSession(const QString &path)
 {
-    return m_dataAccess->unregisterExternalLogSession(path);
+    return WriteQueue::instance()->write(tr("The folder %1 removed from the recordings").arg(path),
+                                         [this, path] { return m_dataAccess->unregisterExternalLogSession(path); });
 }
 
 QStringList Backend::getExternalLogFolders()
