@@ -218,6 +218,8 @@ public:
     Q_INVOKABLE bool registerExternalLogSession(const QString &path);
     Q_INVOKABLE bool unregisterExternalLogSession(const QString &path);
     Q_INVOKABLE QStringList getExternalLogFolders();
+    /// getExternalLogFolders with whether the database could be read: {"read", "folders"}.
+    Q_INVOKABLE QVariantMap readExternalLogFolders();
     /// Shows an existing folder in the desktop's file manager; anything else is refused.
     Q_INVOKABLE void openFolder(const QString &path);
 

@@ -5,6 +5,7 @@
 #include "core/loggingsession.h"
 #include "log/archivebuilder.h"
 #include "log/recordingpaths.h"
+#include "storage/databaselockwatch.h"
 #include "storage/sqlitedataaccess.h"
 #include "storage/writequeue.h"
 
@@ -381,6 +382,13 @@ bool Backend::unregisterExternalLogSession(const QString &path)
 QStringList Backend::getExternalLogFolders()
 {
     return m_dataAccess->getExternalLogFolders();
+}
+
+QVariantMap Backend::readExternalLogFolders()
+{
+    const QStringList folders = m_dataAccess->getExternalLogFolders();
+    return {{QStringLiteral("read"), !DatabaseLockWatch::instance()->isBlocked()},
+            {QStringLiteral("folders"), folders}};
 }
 
 // The desktop opener runs what it is given (scripts, .desktop files), so only folders go to it.

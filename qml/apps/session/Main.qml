@@ -212,15 +212,18 @@ Item {
                 return
             }
         }
-        const signalCount = Backend.loadInterfaceSignals(sessionDetailsStore.viewedSessionId, instanceName).length
+        const stored = Backend.readInterfaceSignals(sessionDetailsStore.viewedSessionId, instanceName)
+        const signalCount = stored.read ? stored.signals.length : -1
         confirmRemoveInterfaceDialog.instanceName = instanceName
         confirmRemoveInterfaceDialog.removalText = _interfaceRemovalText(instanceName, signalCount)
         confirmRemoveInterfaceDialog.open()
     }
 
-    // What removing the interface takes with it, in one sentence for the confirmation.
+    // What removing the interface takes with it, in one sentence for the confirmation; a signal
+    // count below 0 is a list that could not be read.
     function _interfaceRemovalText(instanceName, signalCount) {
-        const signalList = signalCount === 0 ? qsTr("its empty signal list")
+        const signalList = signalCount < 0 ? qsTr("its signal list")
+                         : signalCount === 0 ? qsTr("its empty signal list")
                          : signalCount === 1 ? qsTr("its signal list of 1 signal")
                                              : _fill(qsTr("its signal list of %1 signals"), [signalCount])
         return _fill(qsTr("Interface \"%1\" is removed from session \"%2\" with its configuration and %3. "

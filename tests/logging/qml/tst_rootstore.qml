@@ -102,6 +102,29 @@ TestCase {
         verify(heldMs < 500, "the window was held for " + heldMs + " ms")
     }
 
+    // A folder of recordings added while another program holds the database waits for it, and the
+    // folders shown stay while they cannot be read.
+    function test_foldersWaitAndStayWhileTheDatabaseIsHeld() {
+        const first = LoggingFixture.makeFolder("folders/first")
+        const second = LoggingFixture.makeFolder("folders/second")
+        verify(Backend.registerExternalLogSession(first))
+        const main = createTemporaryObject(mainComponent, testCase)
+        main.visible = true
+        compare(main.store.externalLogFoldersModel, [first])
+
+        verify(LoggingFixture.holdDatabase())
+        ignoreWarning(/^SqliteDataAccessImpl::registerExternalLogSession - Error adding folder: .*database is locked/)
+        main.store.registerExternalLogSession(second)
+        ignoreWarning(/^SqliteDataAccessImpl::getExternalLogFolders - Error executing query: "database is locked/)
+        main.store.refreshExternalLogFolders()
+        compare(main.store.externalLogFoldersModel, [first])
+
+        verify(LoggingFixture.releaseDatabase())
+        tryVerify(() => main.store.externalLogFoldersModel.length === 2, 10000)
+        compare(main.store.externalLogFoldersModel.slice().sort(), [first, second].sort())
+        verify(Backend.unregisterExternalLogSession(first) && Backend.unregisterExternalLogSession(second))
+    }
+
     function test_emptyArchiveSelectsLater() {
         const main = createTemporaryObject(mainComponent, testCase)
         main.visible = true

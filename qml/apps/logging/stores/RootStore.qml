@@ -100,8 +100,11 @@ QtObject {
         archiveModel.setArchive(_archive)
     }
 
+    // Folders that could not be read stay as shown; they are read again when the database answers.
     function refreshExternalLogFolders() {
-        externalLogFoldersModel = Backend.getExternalLogFolders()
+        const answer = Backend.readExternalLogFolders()
+        if (answer.read)
+            externalLogFoldersModel = answer.folders
     }
 
     function loadArchiveFromBackend() {
