@@ -9,8 +9,6 @@
 #include "core/sessiondetailsdto.h"
 #include "storage/runstatechange.h"
 
-#include <functional>
-
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -296,6 +294,10 @@ private:
     /// hands it to then(); a keyring failure is reported for the instance instead.
     // Stores the named signals of the list as the interface's list; a failure is also notified.
     Result storeInterfaceSignals(int sessionId, const QString &instanceName, const QList<ComSignalConfig> &signalList);
+    // Runs save now and answers its result; when another program holds the database, the save waits
+    // in the write queue with the user's other changes instead (what names it there), and the answer
+    // is a success that says so. A refusal later is reported by the queue.
+    Result saveOrWait(const QString &what, const std::function<Result()> &save);
     void withResolvedSecrets(const QVariantMap &configFieldIdValueMap, const QString &instanceName,
                              const QString &pluginType, int sessionId,
                              std::function<void(const QVariantMap &)> then);

@@ -144,22 +144,25 @@ Result Backend::storeInterfaceSignals(int sessionId, const QString &instanceName
         }
         toStore.append(config);
     }
-    const auto save = [this, sessionId, instanceName, toStore] {
+    const Result saved = saveOrWait(tr("The signal list of %1").arg(instanceName), [this, sessionId, instanceName, toStore] {
         return m_dataAccess->saveSignalList(sessionId, instanceName, toStore);
-    };
+    });
+    if (!saved.isSuccess())
+        notify(instanceName, saved.message(), Enums::NotificationSeverity::Error);
+    return saved;
+}
+
+Result Backend::saveOrWait(const QString &what, const std::function<Result()> &save)
+{
     const DatabaseLockWatch *lockWatch = DatabaseLockWatch::instance();
     WriteQueue *writeQueue = WriteQueue::instance();
     if (writeQueue->waitingCount() == 0 && !lockWatch->isBlocked()) {
         const Result saved = save();
-        if (saved.isSuccess() || !lockWatch->isBlocked()) {
-            if (!saved.isSuccess())
-                notify(instanceName, saved.message(), Enums::NotificationSeverity::Error);
+        if (saved.isSuccess() || !lockWatch->isBlocked())
             return saved;
-        }
     }
-    // Another program holds the database: the list waits for it with the user's other changes.
-    writeQueue->write(tr("The signal list of %1").arg(instanceName), [save] { return save().isSuccess(); });
-    return Result::success(tr("The signal list of %1 waits for the database.").arg(instanceName));
+    writeQueue->write(what, [save] { return save().isSuccess(); });
+    return Result::success(tr("%1 waits for the database.").arg(what));
 }
 
 QVariantList Backend::loadInterfaceSignals(int sessionId, const QString &instanceName)

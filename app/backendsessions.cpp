@@ -53,15 +53,19 @@ Result Backend::updateSession(const SessionDetailsDto &sessionDetails)
 
     // The session's stored recording configuration does not reach the log thread: only the
     // recording control configures it, so that one place says where the next run records.
-    if (!m_dataAccess->updateSession(toStore)) {
-        // Edits are saved as they are made; one the database refuses is lost unless the user hears why.
+    const Result saved = saveOrWait(tr("The settings of session \"%1\"").arg(toStore.name()), [this, toStore] {
+        if (!m_dataAccess->updateSession(toStore))
+            return Result(false, QStringLiteral("Failed to update session"));
+        emit sessionUpdated(toStore.id());
+        return Result(true, QString());
+    });
+    // Edits are saved as they are made; one the database refuses is lost unless the user hears why.
+    if (!saved.isSuccess()) {
         if (const QString problem = m_dataAccess->writeProblem(); !problem.isEmpty())
             notify(QStringLiteral("Session"), QStringLiteral("Failed to update session"),
                    Enums::NotificationSeverity::Error, problem);
-        return Result(false, QStringLiteral("Failed to update session"));
     }
-    emit sessionUpdated(toStore.id());
-    return Result(true, QString());
+    return saved;
 }
 
 bool Backend::isRecordingSession(int sessionId) const

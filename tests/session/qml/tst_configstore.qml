@@ -229,6 +229,21 @@ TestCase {
         tryVerify(() => Utils.storedSignalNames(Backend, activeId, "Demo").join() === "First,Second", 10000)
     }
 
+    // A configuration field edited while another program holds the database is stored once it
+    // answers, not lost.
+    function test_aFieldEditedDuringALockIsStoredAfter() {
+        const main = createMain()
+        const store = configStore(main)
+        verify(databaseLock.hold())
+        ignoreWarning(/updateSession - Error checking for existing session: .*database is locked/)
+        store.updateField("configFilePath", "/tmp/held-signals.json")
+        verify(databaseLock.release())
+        tryVerify(() => {
+            SessionDetailsManager.loadSession(activeId)
+            return SessionDetailsManager.getInterfaceConfig("Demo").configFilePath === "/tmp/held-signals.json"
+        }, 10000)
+    }
+
     function test_discovery() {
         const main = createMain()
         const store = configStore(main)
