@@ -304,6 +304,8 @@ private:
     void notify(const QString &source, const QString &message, Enums::NotificationSeverity severity,
                 const QString &detail = QString());
     void connectWriteQueueReports();
+    // Tells the user that a change of a session was refused, with the database's state when that is why.
+    void reportSessionWriteFailure(const QString &title, const QString &message);
     void onComErrorOccurred(const QString &instanceName, const QString &message);
     void onComSignalListChanged(const QMap<QString, QList<ComSignalConfig>> &lists);
     void onComDiscoveryItemFound(const QString &instanceName, const DiscoveredItem &item);

@@ -102,12 +102,16 @@ Result Backend::deleteSession(int sessionId)
                                   SecretStore::instance());
         notify(QStringLiteral("Session"), QStringLiteral("Session deleted"), Enums::NotificationSeverity::Success);
     } else {
-        const QString problem = m_dataAccess->writeProblem();
-        notify(QStringLiteral("Session"), QStringLiteral("Failed to delete session"),
-               Enums::NotificationSeverity::Error,
-               problem.isEmpty() ? deleted.message() : deleted.message() + QStringLiteral("\n\n") + problem);
+        reportSessionWriteFailure(QStringLiteral("Failed to delete session"), deleted.message());
     }
     return deleted;
+}
+
+void Backend::reportSessionWriteFailure(const QString &title, const QString &message)
+{
+    const QString problem = m_dataAccess->writeProblem();
+    notify(QStringLiteral("Session"), title, Enums::NotificationSeverity::Error,
+           problem.isEmpty() ? message : message + QStringLiteral("\n\n") + problem);
 }
 
 SessionDetailsDto Backend::getSessionById(int sessionId)
@@ -143,7 +147,10 @@ QString Backend::storedLogRoot(int sessionId)
 
 Result Backend::createComInterface(int sessionId, const QString &instanceName, const QString &pluginType)
 {
-    return m_dataAccess->createComInterface(sessionId, instanceName, pluginType);
+    const Result created = m_dataAccess->createComInterface(sessionId, instanceName, pluginType);
+    if (!created.isSuccess())
+        reportSessionWriteFailure(QStringLiteral("Failed to add interface"), created.message());
+    return created;
 }
 
 Result Backend::removeComInterface(int sessionId, const QString &instanceName)
@@ -154,8 +161,14 @@ Result Backend::removeComInterface(int sessionId, const QString &instanceName)
             pluginType = iface.pluginType();
     }
     const Result removed = m_dataAccess->removeComInterface(sessionId, instanceName);
-    if (removed.isSuccess())
+    if (removed.isSuccess()) {
         ComSecrets::removeAll(sessionId, instanceName, passwordFieldIds(pluginType), SecretStore::instance());
+    } else if (const QString problem = m_dataAccess->writeProblem(); !problem.isEmpty()) {
+        // The database refused it: the interface stays, stored and live alike.
+        notify(QStringLiteral("Session"), QStringLiteral("Failed to remove interface"),
+               Enums::NotificationSeverity::Error, removed.message() + QStringLiteral("\n\n") + problem);
+        return removed;
+    }
     // A busy instance is refused by the manager and keeps running without its stored interface.
     m_comManager->removeComInterface(instanceName);
     return removed;

@@ -223,7 +223,12 @@ Result SqliteDataAccessImpl::deleteSession(int sessionId)
         QSqlQuery lookup(db);
         lookup.prepare(QStringLiteral("SELECT id FROM sessions WHERE id = ?"));
         lookup.addBindValue(sessionId);
-        if (!lookup.exec() || !lookup.next()) {
+        if (!lookup.exec()) {
+            qWarning() << "SqliteDataAccessImpl::deleteSession - Error looking up session:" << lookup.lastError().text();
+            db.rollback();
+            return Result::failure(QStringLiteral("Failed to delete session"));
+        }
+        if (!lookup.next()) {
             qWarning() << "SqliteDataAccessImpl::deleteSession - Session not found:" << sessionId;
             db.rollback();
             return Result::failure(QStringLiteral("Session not found"));

@@ -45,8 +45,9 @@ bool dropPermissionOverride()
 }
 
 // One start: initialise twice and print what happened as JSON on stdout. With "--create-session"
-// a session is then created, with "--save-signals" a signal list of "Demo" saved, after the database
-// file was removed with "--remove-database". With "--wait-for-start" a start that waits for the
+// a session is then created, with "--save-signals" a signal list of "Demo" saved, with
+// "--add-interface" an interface "Probe" added to and with "--remove-interface" "Demo" removed from
+// the first session, after the database file was removed with "--remove-database". With "--wait-for-start" a start that waits for the
 // database is followed to its end.
 int runStart(int argc, char *argv[])
 {
@@ -80,6 +81,10 @@ int runStart(int argc, char *argv[])
         backend->createSession(QStringLiteral("Probe"));
     if (options.contains(QStringLiteral("--save-signals")))
         backend->saveInterfaceSignals(1, QStringLiteral("Demo"), {QVariantMap{{QStringLiteral("name"), QStringLiteral("Speed")}}});
+    if (options.contains(QStringLiteral("--add-interface")))
+        backend->createComInterface(1, QStringLiteral("Probe"), QStringLiteral("Simulated"));
+    if (options.contains(QStringLiteral("--remove-interface")))
+        backend->removeComInterface(1, QStringLiteral("Demo"));
 
     QJsonArray sessions;
     const QVariantList items = Mediator::instance()
@@ -299,6 +304,10 @@ void TestBackendStartup::unwritableDatabaseIsExplained_data()
     QTest::addRow("read-only folder, signal list saved") << saveSignals << QStringLiteral("folder") << readOnlyFolder;
     QTest::addRow("removed, signal list saved") << QStringList{"--remove-database", "--save-signals"} << QString()
                                                 << removed;
+    QTest::addRow("read-only folder, interface added") << QStringList{"--add-interface"} << QStringLiteral("folder")
+                                                       << readOnlyFolder;
+    QTest::addRow("read-only file, interface removed") << QStringList{"--remove-interface"} << QStringLiteral("file")
+                                                       << readOnlyFile;
 }
 
 // The start says why nothing can be kept, and so does each change that the database refuses.
@@ -325,11 +334,22 @@ void TestBackendStartup::unwritableDatabaseIsExplained()
     if (!readOnly.isEmpty())
         expected.append(QJsonArray{"Database", "The database cannot be written",
                                    why + QStringLiteral("\n\nNothing you change is kept until this is fixed.")});
-    if (options.contains(QStringLiteral("--create-session")))
+    QJsonArray notices = report.value("notices").toArray();
+    if (options.contains(QStringLiteral("--create-session"))) {
         expected.append(QJsonArray{"Session", "Failed to create session", why});
-    else
+    } else if (options.contains(QStringLiteral("--save-signals"))) {
         expected.append(QJsonArray{"Demo", QStringLiteral("The signal list of Demo was not saved. ") + why, ""});
-    QCOMPARE(report.value("notices").toArray(), expected);
+    } else {
+        // The database's own words come first in the detail; the reason ends it.
+        const QString title = options.contains(QStringLiteral("--add-interface")) ? QStringLiteral("Failed to add interface")
+                                                                                   : QStringLiteral("Failed to remove interface");
+        QVERIFY(!notices.isEmpty());
+        const QJsonArray last = notices.takeAt(notices.size() - 1).toArray();
+        QCOMPARE(last.at(0).toString(), QStringLiteral("Session"));
+        QCOMPARE(last.at(1).toString(), title);
+        QVERIFY2(last.at(2).toString().endsWith(QStringLiteral("\n\n") + why), qPrintable(last.at(2).toString()));
+    }
+    QCOMPARE(notices, expected);
     if (!readOnly.isEmpty())
         QCOMPARE(databaseBytes(), before);
 }
