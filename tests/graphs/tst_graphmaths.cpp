@@ -557,7 +557,13 @@ void TestGraphMaths::bulkReplaceIsOneUpdate()
     QCOMPARE(series.count(), 4000);
     QVERIFY(series.points().constData() == points.constData()); // shared, not copied
 
-    series.replace(points); // same count: one update, no count change
+    // The same points again (gaps included) change nothing on screen: no update, so an idle graph
+    // that refreshes draws no frame.
+    series.replace(QList<QPointF>(points));
+    QCOMPARE(updates.size(), 1);
+    QList<QPointF> moved = points;
+    moved[3999].setY(2);
+    series.replace(moved); // same count: one update, no count change
     QCOMPARE(updates.size(), 2);
     QCOMPARE(counts.size(), 1);
     series.clear();

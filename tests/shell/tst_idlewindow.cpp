@@ -1,6 +1,7 @@
 // The program's window with nothing connected: once it has settled it draws no frames, since
 // nothing it shows changes. A window that keeps drawing costs a core on a machine without a GPU.
 #include "app/backend.h"
+#include "models/dashboardmanager.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/timerwaits.h"
 
@@ -142,9 +143,12 @@ class TestIdleWindow : public QObject
 private slots:
     void initTestCase();
     void settledWindowDrawsNoFrames();
+    void dashboardWithBoundWidgetsDrawsNoFrames();
 
 private:
     QQuickItem *mainView() const;
+    // Waits for a whole second without a frame; then, over three more seconds, none may come.
+    void requireNoFramesOnceSettled();
 
     ProgramWindow m_program;
 };
@@ -169,9 +173,49 @@ void TestIdleWindow::settledWindowDrawsNoFrames()
                                      && mainView()->objectName() == QLatin1String("mainView"),
                              30000);
     QVERIFY(Backend::instance()->comInterfaceNames().isEmpty() || !Backend::instance()->anyComInterfaceIsBusy());
-
     // What the start shows moves for a while (the splash screen's fade, the pages coming in); it
-    // must come to an end. Settled means: a whole second without a frame.
+    // must come to an end.
+    requireNoFramesOnceSettled();
+}
+
+// The dashboard on show with a widget of every kind bound to signals, while their interface is not
+// connected: no sample arrives, so nothing has anything new to draw.
+void TestIdleWindow::dashboardWithBoundWidgetsDrawsNoFrames()
+{
+    QQuickWindow *window = m_program.window();
+    QVERIFY(QMetaObject::invokeMethod(mainView(), "navigateToPage", Q_ARG(QVariant, 2)));
+    auto *view = window->findChild<QQuickItem *>(QStringLiteral("dashboardView"));
+    QVERIFY(view && view->parentItem());
+    auto *layoutStore = view->parentItem()->property("store").value<QObject *>()->property("layoutStore").value<QObject *>();
+    QVERIFY(layoutStore);
+    QTRY_VERIFY_WITH_TIMEOUT(layoutStore->property("currentDashboardId").toInt() > 0, 10000);
+
+    const QStringList singleSignalTypes{"gauge", "metric", "textDisplay", "singleGraph", "boolean", "vertTape"};
+    const QStringList types = singleSignalTypes + QStringList{"multiGraph", "boolGrid"};
+    QSignalSpy added(&DashboardManager::instance(), &DashboardManager::widgetAdded);
+    for (int i = 0; i < types.size(); ++i) {
+        QVERIFY(QMetaObject::invokeMethod(layoutStore, "addWidget", Q_ARG(QVariant, types.at(i)),
+                                          Q_ARG(QVariant, (i % 4) * 3), Q_ARG(QVariant, (i / 4) * 3),
+                                          Q_ARG(QVariant, 3), Q_ARG(QVariant, 3)));
+        QCOMPARE(added.count(), i + 1);
+        const int widgetId = added.last().first().toInt();
+        DashboardManager::instance().bindSignal(widgetId, QStringLiteral("Demo"), QStringLiteral("Sine"),
+                                                singleSignalTypes.contains(types.at(i)), 0);
+    }
+    layoutStore->setProperty("editMode", false);
+    for (const QList<QVariant> &widget : std::as_const(added)) {
+        const QString name = QStringLiteral("widgetFrame_%1").arg(widget.first().toInt());
+        QTRY_VERIFY_WITH_TIMEOUT(window->findChild<QQuickItem *>(name), 10000);
+        QTRY_COMPARE(window->findChild<QQuickItem *>(name)->property("_currentBindings").toList().size(), 1);
+    }
+    QVERIFY(!Backend::instance()->anyComInterfaceIsBusy());
+    requireNoFramesOnceSettled();
+}
+
+void TestIdleWindow::requireNoFramesOnceSettled()
+{
+    QQuickWindow *window = m_program.window();
+    // Settled means: a whole second without a frame.
     QSignalSpy frames(window, &QQuickWindow::frameSwapped);
     const bool settled = QTest::qWaitFor(
             [&] {

@@ -4,7 +4,18 @@
 #include <QVariantMap>
 #include <QtDebug>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
+
+// Exactly the same coordinates, gaps (NaN) included.
+bool samePoints(const QList<QPointF> &a, const QList<QPointF> &b)
+{
+    const auto same = [](double u, double v) { return u == v || (std::isnan(u) && std::isnan(v)); };
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                      [&same](const QPointF &p, const QPointF &q) { return same(p.x(), q.x()) && same(p.y(), q.y()); });
+}
 
 QPointF toPoint(const QVariant &entry, bool *ok)
 {
@@ -80,6 +91,9 @@ void XYSeries::replace(const QList<QPointF> &points)
 
 void XYSeries::swapPoints(QList<QPointF> &points)
 {
+    // The same points again change nothing on screen: a refresh that finds nothing new draws no frame.
+    if (samePoints(points, m_points))
+        return;
     const bool countDiffers = points.size() != m_points.size();
     m_points.swap(points);
     if (countDiffers)

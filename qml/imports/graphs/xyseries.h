@@ -31,6 +31,7 @@ public:
     void replace(const QList<QPointF> &points);
     // Replaces all points with those of points and hands the previous ones back in it: a caller
     // that refills the same list for every update allocates nothing from one update to the next.
+    // The same points as before change nothing: points stays as it is and nothing is redrawn.
     void swapPoints(QList<QPointF> &points);
     // Removes all points.
     Q_INVOKABLE void clear();
