@@ -1,5 +1,7 @@
 // The program's window with nothing connected, once the start has settled: frames drawn per second
-// over five seconds. Nothing it shows changes, so it should draw none. Needs a display (run under
+// over five seconds, on the page the start shows and on the dashboard with a widget of every kind
+// bound to signals of the interface that is not connected. Nothing it shows changes, so it should
+// draw none. Needs a display (run under
 // Xvfb with Mesa's OpenGL); runs in a throw-away data folder of its own.
 
 #include "bench/common/scratchhome.h"
@@ -7,6 +9,7 @@
 #include "app/backend.h"
 #include "com/cominterfacefactory.h"
 #include "com/commanager.h"
+#include "models/dashboardmanager.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/timerwaits.h"
 
@@ -15,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -26,6 +30,56 @@ QQuickItem *mainView(QQuickWindow *window)
 {
     auto *loader = window->findChild<QQuickItem *>(QStringLiteral("mainLoader"));
     return loader ? qvariant_cast<QQuickItem *>(loader->property("item")) : nullptr;
+}
+
+// Frames drawn per second over five seconds, once a whole second (or a minute) went without one.
+double idleFramesPerSecond(QQuickWindow *window)
+{
+    QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+    QElapsedTimer settling;
+    settling.start();
+    do {
+        frames.clear();
+        TimerWaits::letPeriodsPass(PeriodMs, 10);
+    } while (!frames.isEmpty() && settling.elapsed() < 60000);
+
+    frames.clear();
+    QElapsedTimer counted;
+    counted.start();
+    TimerWaits::letPeriodsPass(PeriodMs, CountedPeriods);
+    return frames.count() * 1000.0 / double(counted.elapsed());
+}
+
+// Shows the dashboard of the active session with a widget of every kind bound to a signal of Demo;
+// false when the page did not come.
+bool showDashboardWithBoundWidgets(QQuickWindow *window)
+{
+    QMetaObject::invokeMethod(mainView(window), "navigateToPage", Q_ARG(QVariant, 2));
+    auto *view = window->findChild<QQuickItem *>(QStringLiteral("dashboardView"));
+    if (!view || !view->parentItem())
+        return false;
+    auto *layoutStore = view->parentItem()->property("store").value<QObject *>()->property("layoutStore").value<QObject *>();
+    if (!layoutStore || !QTest::qWaitFor([&] { return layoutStore->property("currentDashboardId").toInt() > 0; }, 10000))
+        return false;
+    const QStringList singleSignalTypes{"gauge", "metric", "textDisplay", "singleGraph", "boolean", "vertTape"};
+    const QStringList types = singleSignalTypes + QStringList{"multiGraph", "boolGrid"};
+    QSignalSpy added(&DashboardManager::instance(), &DashboardManager::widgetAdded);
+    for (int i = 0; i < types.size(); ++i) {
+        QMetaObject::invokeMethod(layoutStore, "addWidget", Q_ARG(QVariant, types.at(i)), Q_ARG(QVariant, (i % 4) * 3),
+                                  Q_ARG(QVariant, (i / 4) * 3), Q_ARG(QVariant, 3), Q_ARG(QVariant, 3));
+        if (added.count() != i + 1)
+            return false;
+        DashboardManager::instance().bindSignal(added.last().first().toInt(), QStringLiteral("Demo"),
+                                                QStringLiteral("Sine"), singleSignalTypes.contains(types.at(i)), 0);
+    }
+    layoutStore->setProperty("editMode", false);
+    return QTest::qWaitFor(
+            [&] {
+                return std::all_of(added.cbegin(), added.cend(), [window](const QList<QVariant> &widget) {
+                    return window->findChild<QQuickItem *>(QStringLiteral("widgetFrame_%1").arg(widget.first().toInt()));
+                });
+            },
+            10000);
 }
 
 } // namespace
@@ -66,21 +120,16 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // The start moves for a while; it has settled after a whole second without a frame (or a minute).
-    QSignalSpy frames(window, &QQuickWindow::frameSwapped);
-    QElapsedTimer settling;
-    settling.start();
-    do {
-        frames.clear();
-        TimerWaits::letPeriodsPass(PeriodMs, 10);
-    } while (!frames.isEmpty() && settling.elapsed() < 60000);
-
-    frames.clear();
-    QElapsedTimer counted;
-    counted.start();
-    TimerWaits::letPeriodsPass(PeriodMs, CountedPeriods);
-    const double perSecond = frames.count() * 1000.0 / double(counted.elapsed());
-    std::printf("%lld frames in %lld ms with nothing connected\n", qint64(frames.count()), counted.elapsed());
-    printRatio("frames per second, idle window with nothing connected", perSecond, 0, false);
+    // The start moves for a while before it settles.
+    const double onStart = idleFramesPerSecond(window);
+    std::printf("%.1f frames/s with nothing connected, on the page the start shows\n", onStart);
+    if (!showDashboardWithBoundWidgets(window)) {
+        std::fprintf(stderr, "the dashboard with its widgets did not come\n");
+        return 1;
+    }
+    const double onDashboard = idleFramesPerSecond(window);
+    std::printf("%.1f frames/s with nothing connected, on the dashboard with 8 bound widgets\n", onDashboard);
+    printRatio("frames per second, idle window with nothing connected", onStart, 0, false);
+    printRatio("frames per second, idle dashboard with bound widgets", onDashboard, 0, false);
     return 0;
 }
