@@ -4,6 +4,8 @@
 
 #include <QDebug>
 
+#include <utility>
+
 WriteQueue::WriteQueue(QObject *parent)
     : QObject(parent)
 {
@@ -59,7 +61,9 @@ bool WriteQueue::writeWaiting(int waitMs)
         if (watch->isBlocked())
             break;
         m_waiting.removeFirst();
-        if (!stored) {
+        if (stored) {
+            ++m_storedAfterWaiting;
+        } else {
             qWarning().noquote() << "WriteQueue::writeWaiting - a waiting change was refused:" << change.what;
             emit writeFailed(change.what);
         }
@@ -68,14 +72,14 @@ bool WriteQueue::writeWaiting(int waitMs)
     m_writingWaiting = false;
     if (!m_waiting.isEmpty())
         return false;
-    emit waitingWritten(std::exchange(m_waitedCount, 0));
+    if (const int stored = std::exchange(m_storedAfterWaiting, 0); stored > 0)
+        emit waitingWritten(stored);
     return true;
 }
 
 void WriteQueue::keep(Change change)
 {
     m_waiting.append(std::move(change));
-    ++m_waitedCount;
     if (m_waiting.size() == 1 && !m_writingWaiting)
         emit waitingForDatabase(m_waiting.constFirst().what);
 }

@@ -40,7 +40,7 @@ public:
 signals:
     // A change had to wait for the database, none waiting before it.
     void waitingForDatabase(const QString &what);
-    // The changes that waited are all stored.
+    // No change waits any more; count of them were stored (those refused were reported).
     void waitingWritten(int count);
     // A change could not be stored for another reason than a held database; it is not tried again.
     void writeFailed(const QString &what);
@@ -57,6 +57,6 @@ private:
     void keep(Change change);
 
     QList<Change> m_waiting;
-    int m_waitedCount = 0;
+    int m_storedAfterWaiting = 0;
     bool m_writingWaiting = false;
 };

@@ -299,7 +299,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("bindSignal failed: .*FOREIGN KEY")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("a waiting change was refused")));
         QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 30000);
-        QCOMPARE(written.first().first().toInt(), 7);
+        QCOMPARE(written.first().first().toInt(), 6);
         QCOMPARE(failed.size(), 2);
         QCOMPARE(m_manager->widgetConfig(graph),
                  (QVariantMap{{QStringLiteral("title"), QStringLiteral("second")}, {QStringLiteral("unit"), QStringLiteral("bar")},
