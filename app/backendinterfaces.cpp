@@ -161,7 +161,7 @@ Result Backend::saveOrWait(const QString &what, const std::function<Result()> &s
         if (saved.isSuccess() || !lockWatch->isBlocked())
             return saved;
     }
-    writeQueue->write(what, [save] { return save().isSuccess(); });
+    writeQueue->write(this, what, [save] { return save().isSuccess(); });
     return Result::success(tr("%1 waits for the database.").arg(what));
 }
 

@@ -369,13 +369,13 @@ void Backend::retryArchiving(const QString &runId)
 // list shows it once the database answers and is read again.
 bool Backend::registerExternalLogSession(const QString &path)
 {
-    return WriteQueue::instance()->write(tr("The folder %1 added to the recordings").arg(path),
+    return WriteQueue::instance()->write(this, tr("The folder %1 added to the recordings").arg(path),
                                          [this, path] { return m_dataAccess->registerExternalLogSession(path); });
 }
 
 bool Backend::unregisterExternalLogSession(const QString &path)
 {
-    return WriteQueue::instance()->write(tr("The folder %1 removed from the recordings").arg(path),
+    return WriteQueue::instance()->write(this, tr("The folder %1 removed from the recordings").arg(path),
                                          [this, path] { return m_dataAccess->unregisterExternalLogSession(path); });
 }
 

@@ -143,14 +143,14 @@ int DashboardManager::addWidget(int dashboardId, const QString &widgetType, int 
 void DashboardManager::removeWidget(int widgetId)
 {
     emit widgetRemoved(widgetId);
-    WriteQueue::instance()->write(tr("Removing a widget"), [this, widgetId] {
+    WriteQueue::instance()->write(this, tr("Removing a widget"), [this, widgetId] {
         return m_dataAccess->removeWidget(widgetId);
     });
 }
 
 void DashboardManager::updateWidgetGeometry(int widgetId, int col, int row, int colSpan, int rowSpan)
 {
-    WriteQueue::instance()->write(tr("A widget's place and size"), [=] {
+    WriteQueue::instance()->write(this, tr("A widget's place and size"), [=] {
         return m_dataAccess->updateWidgetGeometry(widgetId, col, row, colSpan, rowSpan);
     });
 }
@@ -160,7 +160,7 @@ void DashboardManager::bindSignal(int widgetId, const QString &interfaceName, co
 {
     if (!isSingleSignal && !isPaneIndex(paneIndex))
         return;
-    WriteQueue::instance()->write(tr("A signal dropped on a widget"), [=] {
+    WriteQueue::instance()->write(this, tr("A signal dropped on a widget"), [=] {
         return isSingleSignal ? storeSingleBinding(widgetId, interfaceName, signalName)
                               : storeBinding(widgetId, interfaceName, signalName, paneIndex);
     });
@@ -209,7 +209,7 @@ void DashboardManager::moveSignalToPane(int widgetId, const QString &interfaceNa
 {
     if (!isPaneIndex(paneIndex))
         return;
-    WriteQueue::instance()->write(tr("A signal moved to another pane"), [=] {
+    WriteQueue::instance()->write(this, tr("A signal moved to another pane"), [=] {
         return storePaneMove(widgetId, interfaceName, signalName, paneIndex);
     });
 }
@@ -245,7 +245,7 @@ int DashboardManager::paneCount(int widgetId)
 
 void DashboardManager::addPane(int widgetId)
 {
-    WriteQueue::instance()->write(tr("A new pane"), [this, widgetId] {
+    WriteQueue::instance()->write(this, tr("A new pane"), [this, widgetId] {
         const int count = paneCount(widgetId);
         if (count >= MaxPaneCount)
             return true;
@@ -257,7 +257,7 @@ void DashboardManager::addPane(int widgetId)
 
 void DashboardManager::removePane(int widgetId, int paneIndex)
 {
-    WriteQueue::instance()->write(tr("Removing a pane"), [=] { return storePaneRemoval(widgetId, paneIndex); });
+    WriteQueue::instance()->write(this, tr("Removing a pane"), [=] { return storePaneRemoval(widgetId, paneIndex); });
 }
 
 bool DashboardManager::storePaneRemoval(int widgetId, int paneIndex)
@@ -302,7 +302,7 @@ QVariantMap DashboardManager::widgetConfig(int widgetId)
 
 void DashboardManager::setWidgetConfig(int widgetId, const QVariantMap &config)
 {
-    WriteQueue::instance()->write(tr("A widget's settings"), [=] {
+    WriteQueue::instance()->write(this, tr("A widget's settings"), [=] {
         QVariantMap merged = widgetConfig(widgetId);
         for (auto it = config.constBegin(); it != config.constEnd(); ++it)
             merged.insert(it.key(), it.value());
@@ -312,7 +312,7 @@ void DashboardManager::setWidgetConfig(int widgetId, const QVariantMap &config)
 
 void DashboardManager::unbindSignal(int widgetId, const QString &interfaceName, const QString &signalName)
 {
-    WriteQueue::instance()->write(tr("A signal removed from a widget"), [=] {
+    WriteQueue::instance()->write(this, tr("A signal removed from a widget"), [=] {
         if (!m_dataAccess->unbindSignal(widgetId, interfaceName, signalName))
             return false;
         emit bindingsChanged(widgetId);
@@ -322,7 +322,7 @@ void DashboardManager::unbindSignal(int widgetId, const QString &interfaceName, 
 
 void DashboardManager::clearBindings(int widgetId)
 {
-    WriteQueue::instance()->write(tr("Signals removed from a widget"), [this, widgetId] {
+    WriteQueue::instance()->write(this, tr("Signals removed from a widget"), [this, widgetId] {
         if (!m_dataAccess->clearBindings(widgetId))
             return false;
         emit bindingsChanged(widgetId);
@@ -366,7 +366,7 @@ int DashboardManager::createDashboard(int sessionId, const QString &name)
 
 void DashboardManager::deleteDashboard(int id)
 {
-    WriteQueue::instance()->write(tr("Deleting a dashboard"), [this, id] {
+    WriteQueue::instance()->write(this, tr("Deleting a dashboard"), [this, id] {
         if (!m_dataAccess->deleteDashboard(id))
             return false;
         emit dashboardListChanged();
@@ -376,7 +376,7 @@ void DashboardManager::deleteDashboard(int id)
 
 void DashboardManager::renameDashboard(int id, const QString &name)
 {
-    WriteQueue::instance()->write(tr("A dashboard's name"), [=] {
+    WriteQueue::instance()->write(this, tr("A dashboard's name"), [=] {
         if (!m_dataAccess->renameDashboard(id, name))
             return false;
         emit dashboardListChanged();
@@ -408,7 +408,7 @@ int DashboardManager::getActiveDashboardId(int sessionId)
 
 void DashboardManager::setActiveDashboard(int sessionId, int dashboardId)
 {
-    WriteQueue::instance()->write(tr("The dashboard a session opens with"), [=] {
+    WriteQueue::instance()->write(this, tr("The dashboard a session opens with"), [=] {
         return m_dataAccess->setActiveDashboard(sessionId, dashboardId);
     });
 }

@@ -17,7 +17,7 @@ WriteQueue *WriteQueue::instance()
     return &queue;
 }
 
-bool WriteQueue::write(const QString &what, Write write)
+bool WriteQueue::write(QObject *owner, const QString &what, Write write)
 {
     DatabaseLockWatch *watch = DatabaseLockWatch::instance();
     if (m_waiting.isEmpty() && !watch->isBlocked()) {
@@ -30,7 +30,7 @@ bool WriteQueue::write(const QString &what, Write write)
             return stored;
         }
     }
-    keep({what, std::move(write)});
+    keep({owner, what, std::move(write)});
     return false;
 }
 
@@ -57,6 +57,11 @@ bool WriteQueue::writeWaiting(int waitMs)
     watch->setWaitMs(waitMs);
     while (!m_waiting.isEmpty()) {
         const Change change = m_waiting.constFirst();
+        if (!change.owner) {
+            qWarning().noquote() << "WriteQueue::writeWaiting - dropped, its owner is gone:" << change.what;
+            m_waiting.removeFirst();
+            continue;
+        }
         const bool stored = change.write();
         if (watch->isBlocked())
             break;

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -23,8 +24,9 @@ public:
     static WriteQueue *instance();
 
     // Stores the change now, or keeps it for later when the database is held (now, or for a change
-    // still waiting). True when it was stored now. what names the change for the user.
-    bool write(const QString &what, Write write);
+    // still waiting). True when it was stored now. what names the change for the user; a change
+    // kept for later is dropped when its owner (the object whose state write uses) is destroyed.
+    bool write(QObject *owner, const QString &what, Write write);
 
     // For a change whose result is needed at once, such as a new row's id: never kept for later.
     // Waiting changes are written first; false (and writeFailed) when they cannot be or the change
@@ -50,6 +52,7 @@ private:
 
     struct Change
     {
+        QPointer<QObject> owner;
         QString what;
         Write write;
     };
