@@ -219,6 +219,7 @@ void Backend::onComSignalListChanged(const QMap<QString, QList<ComSignalConfig>>
         published.insert(it.key(), maps);
     }
     emit signalListChanged(published);
+    emit signalListsReplaced();
 }
 
 void Backend::onComDiscoveryItemFound(const QString &instanceName, const DiscoveredItem &item)

@@ -451,10 +451,12 @@ void TestBackend::connectsAndDisconnectsTheSimulatedPlugin()
     createInterface(id, QStringLiteral("Demo"), Simulated, {QStringLiteral("Temperature"), QStringLiteral("Pressure")});
 
     QSignalSpy lists(m_backend, &Backend::signalListChanged);
+    QSignalSpy replaced(m_backend, &Backend::signalListsReplaced);
     QSignalSpy data(m_manager, &Com::ComManager::dataReceived);
     m_backend->connect({{QStringLiteral("mode"), QStringLiteral("Realistic")}}, QStringLiteral("Demo"), Simulated, id);
     // The stored list is handed over before connect returns.
     QCOMPARE(lists.count(), 1);
+    QCOMPARE(replaced.count(), 1);
     QCOMPARE(lists.at(0).at(0).toMap().value(QStringLiteral("Demo")).toList().size(), 2);
 
     QTRY_COMPARE_WITH_TIMEOUT(m_backend->getComStateForInterface(QStringLiteral("Demo")), Enums::ComState::Connected,
