@@ -49,8 +49,11 @@ public:
         const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
         if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
             m_db = *static_cast<sqlite3 *const *>(handle.constData());
-        if (m_db)
-            m_result = sqlite3_prepare_v2(m_db, kInsertSignal, -1, &m_statement, nullptr);
+        if (m_db && sqlite3_prepare_v2(m_db, kInsertSignal, -1, &m_statement, nullptr) != SQLITE_OK)
+            m_error = currentError();
+        else if (!m_db)
+            m_error = QSqlError(QStringLiteral("Unable to store the signal"),
+                                QStringLiteral("The database has no SQLite connection."), QSqlError::ConnectionError);
     }
     ~SignalRowInsert() { sqlite3_finalize(m_statement); }
     SignalRowInsert(const SignalRowInsert &) = delete;
@@ -58,9 +61,10 @@ public:
 
     bool isPrepared() const { return m_statement != nullptr; }
 
+    // The statement is reset after each row, so that no row is left running when the
+    // transaction ends; a failure is read before that.
     bool insert(int sessionId, const QString &instanceName, int sortOrder, const ComSignalConfig &signal)
     {
-        sqlite3_reset(m_statement);
         const DataSignal &dataSignal = signal.dataSignal;
         m_column = 0;
         bind(sessionId);
@@ -73,18 +77,14 @@ public:
         bind(dataSignal.maxValue());
         bind(sortOrder);
         bindProtocolColumns(signal);
-        m_result = sqlite3_step(m_statement);
-        return m_result == SQLITE_DONE;
+        const bool stored = sqlite3_step(m_statement) == SQLITE_DONE;
+        if (!stored)
+            m_error = currentError();
+        sqlite3_reset(m_statement);
+        return stored;
     }
 
-    // The failure in the form the driver reports it: SQLite's message and its (extended) result code.
-    QSqlError lastError() const
-    {
-        const QString message = m_db ? QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(m_db)))
-                                     : QStringLiteral("The database has no SQLite connection.");
-        return QSqlError(QStringLiteral("Unable to store the signal"), message, QSqlError::StatementError,
-                         QString::number(m_db ? sqlite3_extended_errcode(m_db) : m_result));
-    }
+    QSqlError lastError() const { return m_error; }
 
 private:
     static constexpr const char *kInsertSignal =
@@ -92,6 +92,14 @@ private:
         "min_value, max_value, sort_order, byte_offset, db_number, bit_number, message_id, start_bit, sig_length, "
         "byte_order, factor, sig_offset, topic, json_path, char_uuid, sim_behavior, update_rate_ms) "
         "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+
+    // The failure in the form the driver reports it: SQLite's message and its (extended) result code.
+    QSqlError currentError() const
+    {
+        return QSqlError(QStringLiteral("Unable to store the signal"),
+                         QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(m_db))), QSqlError::StatementError,
+                         QString::number(sqlite3_extended_errcode(m_db)));
+    }
 
     // A null string is stored as NULL, as the driver stores it.
     void bind(const QString &text)
@@ -149,7 +157,7 @@ private:
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_statement = nullptr;
-    int m_result = SQLITE_MISUSE;
+    QSqlError m_error;
     int m_column = 0;
 };
 
