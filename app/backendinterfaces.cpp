@@ -208,6 +208,7 @@ void Backend::onComSignalListChanged(const QMap<QString, QList<ComSignalConfig>>
 {
     m_signalLists.clear();
     QVariantMap published;
+    QVariantMap configLists;
     for (auto it = lists.constBegin(); it != lists.constEnd(); ++it) {
         QList<DataSignal> dataSignals;
         QVariantList maps;
@@ -217,9 +218,10 @@ void Backend::onComSignalListChanged(const QMap<QString, QList<ComSignalConfig>>
         }
         m_signalLists.insert(it.key(), dataSignals);
         published.insert(it.key(), maps);
+        configLists.insert(it.key(), QVariant::fromValue(it.value()));
     }
     emit signalListChanged(published);
-    emit signalListsReplaced();
+    emit signalConfigsChanged(configLists);
 }
 
 void Backend::onComDiscoveryItemFound(const QString &instanceName, const DiscoveredItem &item)

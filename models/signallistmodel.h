@@ -61,7 +61,9 @@ public:
     Q_INVOKABLE bool hasSignalNamed(const QString &name) const;
     // True when a row other than exceptIndex bears the name (exceptIndex -1: any row).
     Q_INVOKABLE bool isNameTakenByOtherRow(const QString &name, int exceptIndex) const;
-    Q_INVOKABLE void setSignalListFromVariant(const QVariantList &signalList);
+    // Replaces the rows with a list of signal configuration maps or of configurations, such as the
+    // QList<ComSignalConfig> in a QVariant that Backend::signalConfigsChanged hands over.
+    Q_INVOKABLE void setSignalListFromVariant(const QVariant &signalList);
     Q_INVOKABLE void addSignalFromConfig(const QVariantMap &configMap);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

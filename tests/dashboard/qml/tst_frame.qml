@@ -129,7 +129,7 @@ TestCase {
         DashboardManager.bindSignal(frame.widgetId, "Rig", "Temp", false, 0)
         compare(frame._currentBindings.length, 1)
         frame._currentBindings = []
-        Backend.signalListsReplaced()
+        Backend.signalConfigsChanged({})
         compare(frame._currentBindings.length, 1)
     }
 

@@ -78,7 +78,7 @@ Item {
         target: Backend
 
         // Not onSignalListChanged: every widget would be handed its own script copy of the lists.
-        function onSignalListsReplaced() {
+        function onSignalConfigsChanged() {
             root._refreshBindings()
         }
     }
