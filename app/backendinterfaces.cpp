@@ -113,6 +113,8 @@ Result Backend::saveInterfaceSignalConfigs(int sessionId, const QString &instanc
     // From QML the list arrives wrapped in the script value that carried it.
     const QVariant list = configs.metaType() == QMetaType::fromType<QJSValue>() ? configs.value<QJSValue>().toVariant()
                                                                                  : configs;
+    if (list.metaType() == QMetaType::fromType<ComSignalConfigList>())
+        return storeInterfaceSignals(sessionId, instanceName, list.value<ComSignalConfigList>().configs);
     if (list.metaType() == QMetaType::fromType<QList<ComSignalConfig>>())
         return storeInterfaceSignals(sessionId, instanceName, list.value<QList<ComSignalConfig>>());
     // The script engine hands a list of unknown values back element by element.
@@ -218,7 +220,7 @@ void Backend::onComSignalListChanged(const QMap<QString, QList<ComSignalConfig>>
         }
         m_signalLists.insert(it.key(), dataSignals);
         published.insert(it.key(), maps);
-        configLists.insert(it.key(), QVariant::fromValue(it.value()));
+        configLists.insert(it.key(), QVariant::fromValue(ComSignalConfigList{it.value()}));
     }
     emit signalListChanged(published);
     emit signalConfigsChanged(configLists);

@@ -37,8 +37,8 @@ void ComInterfacesSignalsModel::updateInterfaces(const QVariantMap &map)
     m_signalsByInterface.clear();
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
         QList<DataSignal> signalList;
-        if (it.value().metaType() == QMetaType::fromType<QList<ComSignalConfig>>()) {
-            for (const ComSignalConfig &config : it.value().value<QList<ComSignalConfig>>())
+        if (it.value().metaType() == QMetaType::fromType<ComSignalConfigList>()) {
+            for (const ComSignalConfig &config : it.value().value<ComSignalConfigList>().configs)
                 signalList.append(config.dataSignal);
             m_signalsByInterface.insert(it.key(), signalList);
             continue;

@@ -116,7 +116,7 @@ QVariantList SignalListModel::getAllSignals() const
 
 QVariant SignalListModel::signalConfigs() const
 {
-    return QVariant::fromValue(m_signalRows);
+    return QVariant::fromValue(ComSignalConfigList{m_signalRows});
 }
 
 bool SignalListModel::hasSignalNamed(const QString &name) const
@@ -136,7 +136,9 @@ void SignalListModel::setSignalListFromVariant(const QVariant &signalList)
 {
     const QVariant list = plainValue(signalList);
     QList<ComSignalConfig> configs;
-    if (list.metaType() == QMetaType::fromType<QList<ComSignalConfig>>()) {
+    if (list.metaType() == QMetaType::fromType<ComSignalConfigList>()) {
+        configs = list.value<ComSignalConfigList>().configs;
+    } else if (list.metaType() == QMetaType::fromType<QList<ComSignalConfig>>()) {
         configs = list.value<QList<ComSignalConfig>>();
     } else {
         const QVariantList elements = list.toList();

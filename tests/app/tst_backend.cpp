@@ -459,7 +459,7 @@ void TestBackend::connectsAndDisconnectsTheSimulatedPlugin()
     // The same lists once more, as configurations for the pages.
     QCOMPARE(configs.count(), 1);
     const QList<ComSignalConfig> demo =
-            configs.at(0).at(0).toMap().value(QStringLiteral("Demo")).value<QList<ComSignalConfig>>();
+            configs.at(0).at(0).toMap().value(QStringLiteral("Demo")).value<ComSignalConfigList>().configs;
     QCOMPARE(demo.size(), 2);
     QCOMPARE(demo.at(1).dataSignal.name(), QStringLiteral("Pressure"));
     QCOMPARE(lists.at(0).at(0).toMap().value(QStringLiteral("Demo")).toList().size(), 2);

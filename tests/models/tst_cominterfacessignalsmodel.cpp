@@ -51,7 +51,8 @@ void TestComInterfacesSignalsModel::takesListsOfConfigurations()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     const QList<ComSignalConfig> configs{variantToComSignalConfig({{"name", "b"}, {"unit", "bar"}}),
                                          variantToComSignalConfig({{"name", "a"}})};
-    model.updateInterfaces({{"Rig", QVariant::fromValue(configs)}, {"Bench", QVariantList{QVariantMap{{"name", "x"}}}}});
+    model.updateInterfaces({{"Rig", QVariant::fromValue(ComSignalConfigList{configs})},
+                            {"Bench", QVariantList{QVariantMap{{"name", "x"}}}}});
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.data(model.index(1), ComInterfacesSignalsModel::InterfaceNameRole).toString(), "Rig");
     const auto rig = model.data(model.index(1), ComInterfacesSignalsModel::DataSignalsRole).value<QList<DataSignal>>();

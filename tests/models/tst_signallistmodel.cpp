@@ -190,7 +190,7 @@ private slots:
                                           {QStringLiteral("jsonPath"), QStringLiteral("$.v")}}),
                 variantToComSignalConfig({{QStringLiteral("name"), QStringLiteral("plain")},
                                           {QStringLiteral("unit"), QStringLiteral("V")}})};
-        model.setSignalListFromVariant(QVariant::fromValue(configs));
+        model.setSignalListFromVariant(QVariant::fromValue(ComSignalConfigList{configs}));
         QCOMPARE(model.signalCount(), 2);
         QCOMPARE(reset.size(), 1);
         QCOMPARE(role(model, 0, SignalListModel::TopicRole).toString(), QStringLiteral("plant/t"));
