@@ -245,6 +245,11 @@ signals:
     void comHealthChanged(const QString &instanceName);
     /// The live signal lists changed; instance name to a list of signal configuration maps.
     void signalListChanged(const QVariantMap &signalLists);
+    /// Follows signalListChanged at once with the same lists, each instance's as a ComSignalConfigList
+    /// in a QVariant, for QML: QML hands every handler of a signal its own script copy of the
+    /// arguments, taking parameters or not, and a list of maps costs milliseconds per thousand
+    /// signals to copy, where a ComSignalConfigList is one wrapper.
+    void signalConfigsChanged(const QVariantMap &configLists);
     /// The read of a signal-list file ended: accepted when its list was announced (signalListChanged
     /// came first), else the file was refused and the user told why.
     void signalFileRead(const QString &instanceName, const QString &path, bool accepted);

@@ -115,6 +115,8 @@ Result Backend::saveInterfaceSignalConfigs(int sessionId, const QString &instanc
     // From QML the list arrives wrapped in the script value that carried it.
     const QVariant list = configs.metaType() == QMetaType::fromType<QJSValue>() ? configs.value<QJSValue>().toVariant()
                                                                                  : configs;
+    if (list.metaType() == QMetaType::fromType<ComSignalConfigList>())
+        return storeInterfaceSignals(sessionId, instanceName, list.value<ComSignalConfigList>().configs);
     if (list.metaType() == QMetaType::fromType<QList<ComSignalConfig>>())
         return storeInterfaceSignals(sessionId, instanceName, list.value<QList<ComSignalConfig>>());
     // The script engine hands a list of unknown values back element by element.
@@ -232,6 +234,7 @@ void Backend::onComSignalListChanged(const QMap<QString, QList<ComSignalConfig>>
 {
     m_signalLists.clear();
     QVariantMap published;
+    QVariantMap configLists;
     for (auto it = lists.constBegin(); it != lists.constEnd(); ++it) {
         QList<DataSignal> dataSignals;
         QVariantList maps;
@@ -241,8 +244,10 @@ void Backend::onComSignalListChanged(const QMap<QString, QList<ComSignalConfig>>
         }
         m_signalLists.insert(it.key(), dataSignals);
         published.insert(it.key(), maps);
+        configLists.insert(it.key(), QVariant::fromValue(ComSignalConfigList{it.value()}));
     }
     emit signalListChanged(published);
+    emit signalConfigsChanged(configLists);
 }
 
 void Backend::onComDiscoveryItemFound(const QString &instanceName, const DiscoveredItem &item)

@@ -117,3 +117,13 @@ struct ComSignalConfig
 };
 
 Q_DECLARE_METATYPE(ComSignalConfig)
+
+// A whole signal list as one value. QML keeps a value of this type as it is, one wrapper, where it
+// makes a script array with an element for every signal of a QList<ComSignalConfig>: lists of
+// thousands of signals pass through QML to C++ without being copied.
+struct ComSignalConfigList
+{
+    QList<ComSignalConfig> configs;
+};
+
+Q_DECLARE_METATYPE(ComSignalConfigList)

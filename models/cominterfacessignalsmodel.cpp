@@ -1,5 +1,7 @@
 #include "models/cominterfacessignalsmodel.h"
 
+#include "core/comsignalconfig.h"
+
 ComInterfacesSignalsModel::ComInterfacesSignalsModel(QObject *parent)
     : QAbstractListModel(parent)
 {}
@@ -34,14 +36,22 @@ void ComInterfacesSignalsModel::updateInterfaces(const QVariantMap &map)
     beginResetModel();
     m_signalsByInterface.clear();
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        QList<DataSignal> signalList;
+        if (it.value().metaType() == QMetaType::fromType<ComSignalConfigList>()) {
+            for (const ComSignalConfig &config : it.value().value<ComSignalConfigList>().configs)
+                signalList.append(config.dataSignal);
+            m_signalsByInterface.insert(it.key(), signalList);
+            continue;
+        }
         // QVariant::toList would turn a lone text into a one-element list; only lists count.
         const int type = it.value().metaType().id();
         const bool isList = type == QMetaType::QVariantList || type == QMetaType::QStringList;
         const QVariantList entries = isList ? it.value().toList() : QVariantList();
-        QList<DataSignal> signalList;
         signalList.reserve(entries.size());
         for (const QVariant &entry : entries) {
-            if (const std::optional<DataSignal> signal = dataSignalFromMap(entry.toMap()))
+            if (entry.metaType() == QMetaType::fromType<ComSignalConfig>())
+                signalList.append(entry.value<ComSignalConfig>().dataSignal);
+            else if (const std::optional<DataSignal> signal = dataSignalFromMap(entry.toMap()))
                 signalList.append(*signal);
         }
         m_signalsByInterface.insert(it.key(), signalList);

@@ -29,7 +29,9 @@ public:
 
 public slots:
     // Replaces the content with a map of interface name to a list of signal configuration maps, each
-    // read by dataSignalFromMap (an entry that is no map reads as an empty one).
+    // read by dataSignalFromMap (an entry that is no map reads as an empty one), or to a list of
+    // configurations, such as the ComSignalConfigList in a QVariant that
+    // Backend::signalConfigsChanged hands over.
     void updateInterfaces(const QVariantMap &map);
 
 private:

@@ -3,6 +3,7 @@
 #include "core/signalconfigmaps.h"
 
 #include <QDebug>
+#include <QJSValue>
 
 namespace {
 
@@ -23,6 +24,12 @@ DataSignal signalFromFields(const QString &name, const QString &description, con
             .setMinValue(minValue)
             .setMaxValue(maxValue)
             .build();
+}
+
+// A value that came from QML: script objects inside a list arrive as the script values themselves.
+QVariant plainValue(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
 }
 
 template<typename T>
@@ -109,7 +116,7 @@ QVariantList SignalListModel::getAllSignals() const
 
 QVariant SignalListModel::signalConfigs() const
 {
-    return QVariant::fromValue(m_signalRows);
+    return QVariant::fromValue(ComSignalConfigList{m_signalRows});
 }
 
 bool SignalListModel::hasSignalNamed(const QString &name) const
@@ -125,18 +132,40 @@ bool SignalListModel::isNameTakenByOtherRow(const QString &name, int exceptIndex
     return bearers > (exceptBearsIt ? 1 : 0);
 }
 
-void SignalListModel::setSignalListFromVariant(const QVariantList &signalList)
+void SignalListModel::setSignalListFromVariant(const QVariant &signalList)
 {
+    const QVariant list = plainValue(signalList);
+    QList<ComSignalConfig> configs;
+    if (list.metaType() == QMetaType::fromType<ComSignalConfigList>()) {
+        configs = list.value<ComSignalConfigList>().configs;
+    } else if (list.metaType() == QMetaType::fromType<QList<ComSignalConfig>>()) {
+        configs = list.value<QList<ComSignalConfig>>();
+    } else {
+        const QVariantList elements = list.toList();
+        configs.reserve(elements.size());
+        for (const QVariant &element : elements) {
+            const QVariant value = plainValue(element);
+            if (value.metaType() == QMetaType::fromType<ComSignalConfig>()) {
+                configs.append(value.value<ComSignalConfig>());
+                continue;
+            }
+            const QVariantMap map = value.toMap();
+            ComSignalConfig config = variantToComSignalConfig(map);
+            if (config.dataSignal.name().isEmpty()) {
+                qWarning() << "SignalListModel::setSignalListFromVariant - failed to build signal for name:"
+                           << map.value(QStringLiteral("name")).toString();
+                continue;
+            }
+            configs.append(std::move(config));
+        }
+    }
     beginResetModel();
     m_signalRows.clear();
     m_nameCounts.clear();
-    m_signalRows.reserve(signalList.size());
-    for (const QVariant &element : signalList) {
-        const QVariantMap map = element.toMap();
-        ComSignalConfig config = variantToComSignalConfig(map);
+    m_signalRows.reserve(configs.size());
+    for (ComSignalConfig &config : configs) {
         if (config.dataSignal.name().isEmpty()) {
-            qWarning() << "SignalListModel::setSignalListFromVariant - failed to build signal for name:"
-                       << map.value(QStringLiteral("name")).toString();
+            qWarning() << "SignalListModel::setSignalListFromVariant - skipping a signal without a name";
             continue;
         }
         countName(config.dataSignal.name());

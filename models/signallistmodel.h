@@ -55,13 +55,15 @@ public:
                                     int valueKind, double minValue, double maxValue);
     Q_INVOKABLE QVariantMap getSignalAt(int index) const;
     Q_INVOKABLE QVariantList getAllSignals() const;
-    // All rows as they are (a QList<ComSignalConfig> in a QVariant), for a C++ receiver of the
-    // whole list: no map is made per signal, and QML passes the value on untouched.
+    // All rows as they are (a ComSignalConfigList in a QVariant), for a C++ receiver of the whole
+    // list: no map is made per signal, and QML passes the value on untouched.
     Q_INVOKABLE QVariant signalConfigs() const;
     Q_INVOKABLE bool hasSignalNamed(const QString &name) const;
     // True when a row other than exceptIndex bears the name (exceptIndex -1: any row).
     Q_INVOKABLE bool isNameTakenByOtherRow(const QString &name, int exceptIndex) const;
-    Q_INVOKABLE void setSignalListFromVariant(const QVariantList &signalList);
+    // Replaces the rows with a list of signal configuration maps or of configurations, or with the
+    // ComSignalConfigList in a QVariant that Backend::signalConfigsChanged hands over.
+    Q_INVOKABLE void setSignalListFromVariant(const QVariant &signalList);
     Q_INVOKABLE void addSignalFromConfig(const QVariantMap &configMap);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

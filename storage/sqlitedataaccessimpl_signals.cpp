@@ -4,19 +4,15 @@
 
 #include <QDebug>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <optional>
 
-namespace {
+#include <sqlite3.h>
 
-// A field of a protocol part as a bound value: the value when set, else a NULL of the column's type.
-template<typename T>
-QVariant boundOptional(const std::optional<T> &value)
-{
-    return value ? QVariant::fromValue(*value) : QVariant(QMetaType::fromType<T>());
-}
+namespace {
 
 template<typename T>
 std::optional<T> columnOptional(const QSqlQuery &query, const QString &column)
@@ -42,39 +38,128 @@ std::optional<QString> textColumn(const QSqlQuery &query, const char *column)
     return columnOptional<QString>(query, QLatin1String(column));
 }
 
-void bindProtocolColumns(QSqlQuery &insert, const ComSignalConfig &signal)
+// One row of the signal list bound straight to SQLite's statement. QSqlQuery makes a placeholder
+// name and a hash entry for every value it binds, which for a list of thousands of signals costs
+// more than storing them, and the list is stored while the window waits.
+class SignalRowInsert
 {
-    const std::optional<int> noInt;
-    const std::optional<double> noDouble;
-    const std::optional<QString> noText;
+public:
+    explicit SignalRowInsert(const QSqlDatabase &db)
+    {
+        const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            m_db = *static_cast<sqlite3 *const *>(handle.constData());
+        if (m_db && sqlite3_prepare_v2(m_db, kInsertSignal, -1, &m_statement, nullptr) != SQLITE_OK)
+            m_error = currentError();
+        else if (!m_db)
+            m_error = QSqlError(QStringLiteral("Unable to store the signal"),
+                                QStringLiteral("The database has no SQLite connection."), QSqlError::ConnectionError);
+    }
+    ~SignalRowInsert() { sqlite3_finalize(m_statement); }
+    SignalRowInsert(const SignalRowInsert &) = delete;
+    SignalRowInsert &operator=(const SignalRowInsert &) = delete;
 
-    // One byte position column serves both the S7 and the UDP part; a signal never has both.
-    std::optional<int> byteOffset;
-    if (signal.udp)
-        byteOffset = signal.udp->byteOffset;
-    else if (signal.simatic)
-        byteOffset = signal.simatic->byteOffset;
-    std::optional<int> bitNumber;
-    if (signal.simatic)
-        bitNumber = signal.simatic->bitNumber;
-    else if (signal.udp)
-        bitNumber = signal.udp->bitNumber;
+    bool isPrepared() const { return m_statement != nullptr; }
 
-    insert.addBindValue(boundOptional(byteOffset));
-    insert.addBindValue(boundOptional(signal.simatic ? signal.simatic->dbNumber : noInt));
-    insert.addBindValue(boundOptional(bitNumber));
-    insert.addBindValue(boundOptional(signal.can ? signal.can->messageId : noInt));
-    insert.addBindValue(boundOptional(signal.can ? signal.can->startBit : noInt));
-    insert.addBindValue(boundOptional(signal.can ? signal.can->length : noInt));
-    insert.addBindValue(boundOptional(signal.can ? signal.can->byteOrder : noText));
-    insert.addBindValue(boundOptional(signal.can ? signal.can->factor : noDouble));
-    insert.addBindValue(boundOptional(signal.can ? signal.can->offset : noDouble));
-    insert.addBindValue(boundOptional(signal.mqtt ? signal.mqtt->topic : noText));
-    insert.addBindValue(boundOptional(signal.mqtt ? signal.mqtt->jsonPath : noText));
-    insert.addBindValue(boundOptional(signal.ble ? signal.ble->characteristicUuid : noText));
-    insert.addBindValue(boundOptional(signal.sim ? signal.sim->simulationBehavior : noText));
-    insert.addBindValue(boundOptional(signal.sim ? signal.sim->updateRateMs : noInt));
-}
+    // The statement is reset after each row, so that no row is left running when the
+    // transaction ends; a failure is read before that.
+    bool insert(int sessionId, const QString &instanceName, int sortOrder, const ComSignalConfig &signal)
+    {
+        const DataSignal &dataSignal = signal.dataSignal;
+        m_column = 0;
+        bind(sessionId);
+        bind(instanceName);
+        bind(dataSignal.name());
+        bind(dataSignal.description());
+        bind(dataSignal.unit());
+        bind(dataTypeToString(dataSignal.dataType()));
+        bind(dataSignal.minValue());
+        bind(dataSignal.maxValue());
+        bind(sortOrder);
+        bindProtocolColumns(signal);
+        const bool stored = sqlite3_step(m_statement) == SQLITE_DONE;
+        if (!stored)
+            m_error = currentError();
+        sqlite3_reset(m_statement);
+        return stored;
+    }
+
+    QSqlError lastError() const { return m_error; }
+
+private:
+    static constexpr const char *kInsertSignal =
+        "INSERT INTO com_interface_signals (session_id, instance_name, name, description, unit, data_type, "
+        "min_value, max_value, sort_order, byte_offset, db_number, bit_number, message_id, start_bit, sig_length, "
+        "byte_order, factor, sig_offset, topic, json_path, char_uuid, sim_behavior, update_rate_ms) "
+        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+
+    // The failure in the form the driver reports it: SQLite's message and its (extended) result code.
+    QSqlError currentError() const
+    {
+        return QSqlError(QStringLiteral("Unable to store the signal"),
+                         QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(m_db))), QSqlError::StatementError,
+                         QString::number(sqlite3_extended_errcode(m_db)));
+    }
+
+    // A null string is stored as NULL, as the driver stores it.
+    void bind(const QString &text)
+    {
+        if (text.isNull())
+            sqlite3_bind_null(m_statement, ++m_column);
+        else
+            sqlite3_bind_text16(m_statement, ++m_column, text.utf16(), int(text.size() * sizeof(char16_t)),
+                                SQLITE_TRANSIENT);
+    }
+    void bind(int value) { sqlite3_bind_int(m_statement, ++m_column, value); }
+    void bind(double value) { sqlite3_bind_double(m_statement, ++m_column, value); }
+    template<typename T>
+    void bind(const std::optional<T> &value)
+    {
+        if (value)
+            bind(*value);
+        else
+            sqlite3_bind_null(m_statement, ++m_column);
+    }
+
+    void bindProtocolColumns(const ComSignalConfig &signal)
+    {
+        const std::optional<int> noInt;
+        const std::optional<double> noDouble;
+        const std::optional<QString> noText;
+
+        // One byte position column serves both the S7 and the UDP part; a signal never has both.
+        std::optional<int> byteOffset;
+        if (signal.udp)
+            byteOffset = signal.udp->byteOffset;
+        else if (signal.simatic)
+            byteOffset = signal.simatic->byteOffset;
+        std::optional<int> bitNumber;
+        if (signal.simatic)
+            bitNumber = signal.simatic->bitNumber;
+        else if (signal.udp)
+            bitNumber = signal.udp->bitNumber;
+
+        bind(byteOffset);
+        bind(signal.simatic ? signal.simatic->dbNumber : noInt);
+        bind(bitNumber);
+        bind(signal.can ? signal.can->messageId : noInt);
+        bind(signal.can ? signal.can->startBit : noInt);
+        bind(signal.can ? signal.can->length : noInt);
+        bind(signal.can ? signal.can->byteOrder : noText);
+        bind(signal.can ? signal.can->factor : noDouble);
+        bind(signal.can ? signal.can->offset : noDouble);
+        bind(signal.mqtt ? signal.mqtt->topic : noText);
+        bind(signal.mqtt ? signal.mqtt->jsonPath : noText);
+        bind(signal.ble ? signal.ble->characteristicUuid : noText);
+        bind(signal.sim ? signal.sim->simulationBehavior : noText);
+        bind(signal.sim ? signal.sim->updateRateMs : noInt);
+    }
+
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_statement = nullptr;
+    QSqlError m_error;
+    int m_column = 0;
+};
 
 ComSignalConfig signalFromRow(const QSqlQuery &row)
 {
@@ -162,38 +247,28 @@ Result SqliteDataAccessImpl::saveSignalList(int sessionId, const QString &instan
         return notSaved(clear.lastError());
     }
 
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral(
-        "INSERT INTO com_interface_signals (session_id, instance_name, name, description, unit, data_type, "
-        "min_value, max_value, sort_order, byte_offset, db_number, bit_number, message_id, start_bit, sig_length, "
-        "byte_order, factor, sig_offset, topic, json_path, char_uuid, sim_behavior, update_rate_ms) "
-        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    SignalRowInsert insert(db);
+    if (!insert.isPrepared()) {
+        const QSqlError error = insert.lastError();
+        qWarning() << "SqliteDataAccessImpl::saveSignalList - Error preparing the insert:" << error.text();
+        db.rollback();
+        return notSaved(error);
+    }
     // Every signal is tried so that the user learns about all that failed, but a list is stored
     // whole or not at all: a partly stored list would silently lose signals.
     QStringList failedNames;
     for (int i = 0; i < signalList.size(); ++i) {
         const ComSignalConfig &signal = signalList.at(i);
-        const DataSignal &dataSignal = signal.dataSignal;
-        insert.addBindValue(sessionId);
-        insert.addBindValue(instanceName);
-        insert.addBindValue(dataSignal.name());
-        insert.addBindValue(dataSignal.description());
-        insert.addBindValue(dataSignal.unit());
-        insert.addBindValue(dataTypeToString(dataSignal.dataType()));
-        insert.addBindValue(dataSignal.minValue());
-        insert.addBindValue(dataSignal.maxValue());
-        insert.addBindValue(i);
-        bindProtocolColumns(insert, signal);
-        if (!insert.exec()) {
+        if (!insert.insert(sessionId, instanceName, i, signal)) {
             const QSqlError error = insert.lastError();
-            qWarning() << "SqliteDataAccessImpl::saveSignalList - Error inserting signal" << dataSignal.name() << ":"
-                       << error.text();
+            qWarning() << "SqliteDataAccessImpl::saveSignalList - Error inserting signal" << signal.dataSignal.name()
+                       << ":" << error.text();
             // Only a second signal of the same name is the signal's fault; anything else stops the save.
             if ((error.nativeErrorCode().toInt() & 0xff) != SqliteConstraint) {
                 db.rollback();
                 return notSaved(error);
             }
-            failedNames.append(dataSignal.name());
+            failedNames.append(signal.dataSignal.name());
         }
     }
 

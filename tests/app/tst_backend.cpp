@@ -451,10 +451,17 @@ void TestBackend::connectsAndDisconnectsTheSimulatedPlugin()
     createInterface(id, QStringLiteral("Demo"), Simulated, {QStringLiteral("Temperature"), QStringLiteral("Pressure")});
 
     QSignalSpy lists(m_backend, &Backend::signalListChanged);
+    QSignalSpy configs(m_backend, &Backend::signalConfigsChanged);
     QSignalSpy data(m_manager, &Com::ComManager::dataReceived);
     m_backend->connect({{QStringLiteral("mode"), QStringLiteral("Realistic")}}, QStringLiteral("Demo"), Simulated, id);
     // The stored list is handed over before connect returns.
     QCOMPARE(lists.count(), 1);
+    // The same lists once more, as configurations for the pages.
+    QCOMPARE(configs.count(), 1);
+    const QList<ComSignalConfig> demo =
+            configs.at(0).at(0).toMap().value(QStringLiteral("Demo")).value<ComSignalConfigList>().configs;
+    QCOMPARE(demo.size(), 2);
+    QCOMPARE(demo.at(1).dataSignal.name(), QStringLiteral("Pressure"));
     QCOMPARE(lists.at(0).at(0).toMap().value(QStringLiteral("Demo")).toList().size(), 2);
 
     QTRY_COMPARE_WITH_TIMEOUT(m_backend->getComStateForInterface(QStringLiteral("Demo")), Enums::ComState::Connected,

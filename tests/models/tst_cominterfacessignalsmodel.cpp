@@ -1,5 +1,7 @@
 #include "models/cominterfacessignalsmodel.h"
 
+#include "core/signalconfigmaps.h"
+
 #include <QAbstractItemModelTester>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -12,6 +14,7 @@ class TestComInterfacesSignalsModel : public QObject
 
 private slots:
     void rowsFollowTheMap();
+    void takesListsOfConfigurations();
     void signalFromMap_data();
     void signalFromMap();
     void qmlReadsTheSignals();
@@ -38,6 +41,26 @@ void TestComInterfacesSignalsModel::rowsFollowTheMap()
 
     model.updateInterfaces({});
     QCOMPARE(model.rowCount(), 0);
+}
+
+// Lists handed over as configurations, as the signal lists reach the pages, list their signals in
+// their order beside lists of maps.
+void TestComInterfacesSignalsModel::takesListsOfConfigurations()
+{
+    ComInterfacesSignalsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QList<ComSignalConfig> configs{variantToComSignalConfig({{"name", "b"}, {"unit", "bar"}}),
+                                         variantToComSignalConfig({{"name", "a"}})};
+    model.updateInterfaces({{"Rig", QVariant::fromValue(ComSignalConfigList{configs})},
+                            {"Bench", QVariantList{QVariantMap{{"name", "x"}}}}});
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.data(model.index(1), ComInterfacesSignalsModel::InterfaceNameRole).toString(), "Rig");
+    const auto rig = model.data(model.index(1), ComInterfacesSignalsModel::DataSignalsRole).value<QList<DataSignal>>();
+    QCOMPARE(rig.size(), 2);
+    QCOMPARE(rig.at(0).name(), QStringLiteral("b"));
+    QCOMPARE(rig.at(0).unit(), QStringLiteral("bar"));
+    QCOMPARE(rig.at(1).name(), QStringLiteral("a"));
+    QCOMPARE(model.data(model.index(0), ComInterfacesSignalsModel::DataSignalsRole).value<QList<DataSignal>>().size(), 1);
 }
 
 void TestComInterfacesSignalsModel::signalFromMap_data()

@@ -1,5 +1,7 @@
 #include "models/signallistmodel.h"
 
+#include "core/signalconfigmaps.h"
+
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
@@ -176,6 +178,27 @@ private slots:
         QCOMPARE(model.roleNames().value(SignalListModel::UpdateRateMsRole), QByteArray("updateratems"));
     }
 
+    // A list handed over as configurations, as the signal lists reach the pages, keeps every part
+    // of each signal in its order, as a list of maps does.
+    void replaceListTakesConfigurations()
+    {
+        SignalListModel model;
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        const QList<ComSignalConfig> configs{
+                variantToComSignalConfig({{QStringLiteral("name"), QStringLiteral("mqtt")},
+                                          {QStringLiteral("topic"), QStringLiteral("plant/t")},
+                                          {QStringLiteral("jsonPath"), QStringLiteral("$.v")}}),
+                variantToComSignalConfig({{QStringLiteral("name"), QStringLiteral("plain")},
+                                          {QStringLiteral("unit"), QStringLiteral("V")}})};
+        model.setSignalListFromVariant(QVariant::fromValue(ComSignalConfigList{configs}));
+        QCOMPARE(model.signalCount(), 2);
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(role(model, 0, SignalListModel::TopicRole).toString(), QStringLiteral("plant/t"));
+        QCOMPARE(role(model, 0, SignalListModel::JsonPathRole).toString(), QStringLiteral("$.v"));
+        QCOMPARE(role(model, 1, SignalListModel::UnitRole).toString(), QStringLiteral("V"));
+        QVERIFY(model.hasSignalNamed(QStringLiteral("plain")));
+    }
+
     void replaceListSkipsUnnamedElements()
     {
         SignalListModel model;
@@ -186,7 +209,7 @@ private slots:
 
         QTest::ignoreMessage(QtWarningMsg,
                              "SignalListModel::setSignalListFromVariant - failed to build signal for name: \"\"");
-        model.setSignalListFromVariant({QVariantMap{{QStringLiteral("name"), QStringLiteral("x")}},
+        model.setSignalListFromVariant(QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("x")}},
                                         QVariantMap{{QStringLiteral("unit"), QStringLiteral("V")}},
                                         QVariantMap{{QStringLiteral("name"), QStringLiteral("y")}}});
         QCOMPARE(model.signalCount(), 2);
@@ -205,7 +228,7 @@ private slots:
         const auto taken = [&](const char *name, int except) {
             return model.isNameTakenByOtherRow(QString::fromLatin1(name), except);
         };
-        model.setSignalListFromVariant({QVariantMap{{QStringLiteral("name"), QStringLiteral("a")}},
+        model.setSignalListFromVariant(QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("a")}},
                                         QVariantMap{{QStringLiteral("name"), QStringLiteral("b")}}});
         model.addSignalFromConfig({{QStringLiteral("name"), QStringLiteral("b")}});
         QVERIFY(taken("a", -1));

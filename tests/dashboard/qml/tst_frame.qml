@@ -122,6 +122,17 @@ TestCase {
         compare(frame._currentBindings.length, 1)
     }
 
+    // New live signal lists make a frame read its bindings again, so that its content looks its
+    // signals up in the new lists.
+    function test_newSignalListsMakeTheFrameReadItsBindings() {
+        const frame = makeFrame("table")
+        DashboardManager.bindSignal(frame.widgetId, "Rig", "Temp", false, 0)
+        compare(frame._currentBindings.length, 1)
+        frame._currentBindings = []
+        Backend.signalConfigsChanged({})
+        compare(frame._currentBindings.length, 1)
+    }
+
     // Interface names may hold dots: a key is matched against the bindings before it is split.
     function test_removeByKey_data() {
         return [

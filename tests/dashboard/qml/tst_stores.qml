@@ -230,14 +230,14 @@ TestCase {
     function test_rootStoreListsSignalsWithoutAName() {
         const root = createTemporaryObject(rootStoreComponent, testCase)
         const model = root.comInterfacesSignalsModel
-        Backend.signalListChanged({ "Rig": [{ name: "", unit: "V" }, "not a map", { name: "Temp" }] })
+        Backend.signalConfigsChanged({ "Rig": [{ name: "", unit: "V" }, "not a map", { name: "Temp" }] })
         tryVerify(() => model.rowCount() === 1)
         const listed = model.data(model.index(0, 0), 258)
         compare(listed.length, 3)
         compare([listed[0].name, listed[1].name, listed[2].name], ["", "", "Temp"])
         compare(listed[0].unit, "V")
 
-        Backend.signalListChanged({ "Rig": [{ name: "Temp" }] })
+        Backend.signalConfigsChanged({ "Rig": [{ name: "Temp" }] })
         tryVerify(() => model.data(model.index(0, 0), 258).length === 1)
     }
 
@@ -249,9 +249,9 @@ TestCase {
         const many = []
         for (let i = 0; i < 2000; ++i)
             many.push({ name: "Signal" + i, unit: "V" })
-        Backend.signalListChanged({ "Rig": many })
-        Backend.signalListChanged({ "Rig": many, "Bench": [{ name: "Temp" }] })
-        Backend.signalListChanged({ "Rig": many.slice(0, 1500), "Bench": [{ name: "Temp" }] })
+        Backend.signalConfigsChanged({ "Rig": many })
+        Backend.signalConfigsChanged({ "Rig": many, "Bench": [{ name: "Temp" }] })
+        Backend.signalConfigsChanged({ "Rig": many.slice(0, 1500), "Bench": [{ name: "Temp" }] })
         tryVerify(() => model.rowCount() === 2)
         const names = [0, 1].map(row => model.data(model.index(row, 0), 257))
         const rig = names.indexOf("Rig")

@@ -284,7 +284,7 @@ TestCase {
         const before = Utils.storedSignalNames(Backend, other, "Demo")
 
         // A report of the running "Demo" is the active session's list, not this one's.
-        Backend.signalListChanged({ "Demo": [{ "name": "Foreign", "dataType": "float64" }] })
+        Backend.signalConfigsChanged({ "Demo": [{ "name": "Foreign", "dataType": "float64" }] })
         compare(Utils.storedSignalNames(Backend, other, "Demo"), before)
         verify(Utils.signalNames(store.signalListModel).indexOf("Foreign") < 0)
 
@@ -314,7 +314,7 @@ TestCase {
     function test_aReportedListOfTwoThousandIsShownAndStoredWhole() {
         const main = createMain()
         const store = configStore(main)
-        Backend.signalListChanged({ "Demo": reportedList("Signal", 2000) })
+        Backend.signalConfigsChanged({ "Demo": reportedList("Signal", 2000) })
         tryCompare(store.signalListModel, "signalCount", 2000)
         const shown = Utils.signalNames(store.signalListModel)
         compare([shown[0], shown[1234], shown[1999]], ["Signal0", "Signal1234", "Signal1999"])
@@ -338,7 +338,7 @@ TestCase {
         verify(Backend.createComInterface(activeId, "Second", "Simulated").isSuccess)
         const main = createMain()
         const store = configStore(main)
-        Backend.signalListChanged({ "Demo": reportedList("Reported", 3) })
+        Backend.signalConfigsChanged({ "Demo": reportedList("Reported", 3) })
         if (data.otherInterface)
             store.loadPluginInstance(activeId, "Simulated", "Second")
         else

@@ -289,6 +289,27 @@ TestCase {
         compare(values()[3], "-")
     }
 
+    // A row's card shows that row's signal while the pointer rests on the row and closes when it
+    // leaves; the next row has its own.
+    function test_restingOnARowShowsItsCard() {
+        fill(["A", "B"])
+        const editor = createTemporaryObject(editorComponent, testCase, { x: 300 })
+        verify(Waits.windowPolished(editor), "the editor laid out")
+        const list = findChild(editor, "signalList")
+        const cardOf = row => findChild(row, "signalPreviewCard")
+        for (const index of [1, 0]) {
+            const row = list.itemAtIndex(index)
+            mouseMove(row, row.width / 2, row.height / 2)
+            tryVerify(() => cardOf(row) !== null && cardOf(row).opened, 5000, "the card of row " + index + " opened")
+            compare(findChild(cardOf(row).contentItem, "previewTitle").text, ["A", "B"][index])
+            compare(findChild(cardOf(row).contentItem, "previewValue_Description").text, "d " + ["A", "B"][index])
+        }
+        const first = list.itemAtIndex(0)
+        mouseMove(editor, editor.width / 2, editor.height - 10)
+        tryVerify(() => !cardOf(first).visible, 5000, "the card closed when the pointer left its row")
+        verify(!cardOf(list.itemAtIndex(1)).visible)
+    }
+
     function test_editorFollowsItsModel() {
         fill(["A", "B", "C"])
         const editor = createTemporaryObject(editorComponent, testCase)

@@ -23,8 +23,9 @@ QtObject {
 
         // The signal panel takes the lists a moment later, after the sessions page has taken the
         // same change, so that a list of thousands of signals does not hold the window for all of
-        // it at once. Lists that follow each other quickly are taken once, the newest.
-        function onSignalListChanged(list) {
+        // it at once. Lists that follow each other quickly are taken once, the newest. They come as
+        // configurations, not maps: see Backend::signalConfigsChanged.
+        function onSignalConfigsChanged(list) {
             root._pendingSignalLists = list
             root._signalListsTimer.restart()
         }

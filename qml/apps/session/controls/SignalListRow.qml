@@ -21,6 +21,15 @@ Item {
     required property real minvalue
     required property real maxvalue
     readonly property var _lv: ListView.view
+    // The preview card is made when the pointer first rests on the row: a list of thousands of
+    // signals makes all its visible rows at once, and a card each would double what a row costs.
+    property SignalPreviewPopup _previewCard: null
+
+    function _preview() {
+        if (!_previewCard)
+            _previewCard = previewCardComponent.createObject(delegateItem)
+        return _previewCard
+    }
 
     // The list's scroll bar takes its own strip at the right, so the unit is never under it.
     width: _lv ? _lv.width - _lv.scrollBarSpace : 0
@@ -78,9 +87,9 @@ Item {
         hoverEnabled: true
         onContainsMouseChanged: {
             if (containsMouse)
-                signalPopup.open()
-            else
-                signalPopup.close()
+                delegateItem._preview().open()
+            else if (delegateItem._previewCard)
+                delegateItem._previewCard.close()
         }
         onClicked: (mouse) => {
             if (!delegateItem._lv)
@@ -95,16 +104,19 @@ Item {
         }
     }
 
-    SignalPreviewPopup {
-        id: signalPopup
+    Component {
+        id: previewCardComponent
 
-        x: -width - 8
-        y: (delegateItem.height - height) / 2
-        signalName: delegateItem.signalname
-        description: delegateItem.description
-        unit: delegateItem.unit
-        dataType: delegateItem.datatype
-        minValue: delegateItem.minvalue
-        maxValue: delegateItem.maxvalue
+        SignalPreviewPopup {
+            objectName: "signalPreviewCard"
+            x: -width - 8
+            y: (delegateItem.height - height) / 2
+            signalName: delegateItem.signalname
+            description: delegateItem.description
+            unit: delegateItem.unit
+            dataType: delegateItem.datatype
+            minValue: delegateItem.minvalue
+            maxValue: delegateItem.maxvalue
+        }
     }
 }

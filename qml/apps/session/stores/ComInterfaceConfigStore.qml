@@ -60,8 +60,9 @@ QtObject {
             if (instanceName === root.currentInstanceName)
                 root._updateConnectionButtons(state)
         }
-        function onSignalListChanged(list) {
-            root._onSignalListReported(list)
+        // The lists as configurations, not maps: see Backend::signalConfigsChanged.
+        function onSignalConfigsChanged(lists) {
+            root._onSignalListReported(lists)
         }
         function onDiscoveryEnded(instanceName) {
             if (instanceName === root.currentInstanceName)
@@ -409,7 +410,7 @@ QtObject {
         _requestSignalFile(path)
     }
 
-    // The plug-in reads the file off the GUI thread; its list arrives through onSignalListChanged
+    // The plug-in reads the file off the GUI thread; its list arrives through onSignalConfigsChanged
     // and the end of the read through onSignalFileRead.
     function _requestSignalFile(path) {
         if (_refuseWhileBusyElsewhere()) {

@@ -81,7 +81,8 @@ Item {
     property Connections _backendConnections: Connections {
         target: Backend
 
-        function onSignalListChanged() {
+        // Not onSignalListChanged: every widget would be handed its own script copy of the lists.
+        function onSignalConfigsChanged() {
             root._refreshBindings()
         }
 
