@@ -136,7 +136,7 @@ TestCase {
         compare(layout.layoutModel.get(0).col, 6)
         // Every frame reads its signals again when a signal list changes: the read meets the lock.
         ignoreWarning(/getBindings failed: .*database is locked/)
-        Backend.signalListChanged({})
+        Backend.signalConfigsChanged({})
         compare(frame._currentBindings.length, 1)
         compare(frame._currentBindings[0].signalName, "pressure")
         compare(notifications.count, 1)
