@@ -345,11 +345,11 @@ QtObject {
         _reportTimer.restart()
     }
 
-    // A reported list is taken in turns of the event loop of its own, apart from the pages' work on
-    // the same report, so that a list of thousands of signals never holds the window for all of
-    // it at once: the list is shown on the next turn and stored on the one after. Both are done at
-    // once before another interface opens or another file is asked for; an edit in between counts
-    // as made before the report.
+    // A reported list is taken in steps of its own, apart from the pages' work on the same report,
+    // so that a list of thousands of signals is not handled in one go: it is shown from one timer
+    // event and stored from the next (two events of the loop, though no frame need come between
+    // them). Both are done at once before another interface opens or another file is asked for; an
+    // edit in between counts as made before the report.
     property var _reportedList: null
     property var _fileReadAfterReport: null
     property Timer _reportTimer: Timer {
