@@ -25,8 +25,7 @@ bool WriteQueue::write(QObject *owner, const QString &what, Write write)
         // A change that met the lock is taken as not made, whatever it returned: a read it relied on
         // may have come back short.
         if (!watch->isBlocked()) {
-            if (!stored)
-                emit writeFailed(what);
+            noteOutcome(what, stored);
             return stored;
         }
     }
@@ -38,9 +37,12 @@ bool WriteQueue::writeNow(const QString &what, const Write &write)
 {
     // While the database is known to be held, nothing is tried: it would give up at once anyway.
     if (DatabaseLockWatch::instance()->isBlocked() || !writeWaiting() || !write()) {
+        // Asked for by the user just now: always said.
+        m_refusalReported = true;
         emit writeFailed(what);
         return false;
     }
+    m_refusalReported = false;
     return true;
 }
 
@@ -66,12 +68,11 @@ bool WriteQueue::writeWaiting(int waitMs)
         if (watch->isBlocked())
             break;
         m_waiting.removeFirst();
-        if (stored) {
+        if (stored)
             ++m_storedAfterWaiting;
-        } else {
+        else
             qWarning().noquote() << "WriteQueue::writeWaiting - a waiting change was refused:" << change.what;
-            emit writeFailed(change.what);
-        }
+        noteOutcome(change.what, stored);
     }
     watch->setWaitMs(usualWaitMs);
     m_writingWaiting = false;
@@ -80,6 +81,16 @@ bool WriteQueue::writeWaiting(int waitMs)
     if (const int stored = std::exchange(m_storedAfterWaiting, 0); stored > 0)
         emit waitingWritten(stored);
     return true;
+}
+
+// A database that refuses every change (a read-only file, say) is reported at its first refusal,
+// not for every move of a widget after it, until a change is stored again.
+void WriteQueue::noteOutcome(const QString &what, bool stored)
+{
+    if (stored)
+        m_refusalReported = false;
+    else if (!std::exchange(m_refusalReported, true))
+        emit writeFailed(what);
 }
 
 void WriteQueue::keep(Change change)

@@ -45,6 +45,7 @@ signals:
     // No change waits any more; count of them were stored (those refused were reported).
     void waitingWritten(int count);
     // A change could not be stored for another reason than a held database; it is not tried again.
+    // Refusals that follow it are not reported again until a change is stored.
     void writeFailed(const QString &what);
 
 private:
@@ -58,8 +59,10 @@ private:
     };
 
     void keep(Change change);
+    void noteOutcome(const QString &what, bool stored);
 
     QList<Change> m_waiting;
     int m_storedAfterWaiting = 0;
+    bool m_refusalReported = false;
     bool m_writingWaiting = false;
 };

@@ -267,6 +267,26 @@ private slots:
         QCOMPARE(WriteQueue::instance()->waitingCount(), 0);
     }
 
+    // A database that refuses a kind of change (here by a trigger, as a read-only file refuses all)
+    // is reported at the first refusal, not at every move after it, until a change is stored.
+    void repeatedRefusalsAreReportedOnce()
+    {
+        const int widget = newWidget();
+        QVERIFY(DatabaseFixture::exec(QStringLiteral(
+                "CREATE TEMP TRIGGER refuse BEFORE UPDATE OF col ON dashboard_widgets BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        QSignalSpy failed(WriteQueue::instance(), &WriteQueue::writeFailed);
+        for (int col = 1; col <= 3; ++col) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("updateWidgetGeometry failed: .*refused")));
+            m_manager->updateWidgetGeometry(widget, col, 0, 2, 2);
+        }
+        QCOMPARE(failed.size(), 1);
+        m_manager->renameDashboard(m_dashboardId, QStringLiteral("Renamed"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("updateWidgetGeometry failed: .*refused")));
+        m_manager->updateWidgetGeometry(widget, 4, 0, 2, 2);
+        QCOMPARE(failed.size(), 2);
+        QVERIFY(DatabaseFixture::exec(QStringLiteral("DROP TRIGGER refuse")));
+    }
+
     // Another program holds the database while the user edits a board: the changes wait, in the
     // order they were made, and are stored once it answers; one refused then for another reason is
     // reported and does not hold up those after it. A new widget cannot wait for its id.
