@@ -9,7 +9,7 @@
 #include "app/backend.h"
 #include "com/cominterfacefactory.h"
 #include "com/commanager.h"
-#include "models/dashboardmanager.h"
+#include "tests/support/boundboard.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/timerwaits.h"
 
@@ -25,12 +25,6 @@ namespace {
 
 constexpr int PeriodMs = 100;
 constexpr int CountedPeriods = 50;
-
-QQuickItem *mainView(QQuickWindow *window)
-{
-    auto *loader = window->findChild<QQuickItem *>(QStringLiteral("mainLoader"));
-    return loader ? qvariant_cast<QQuickItem *>(loader->property("item")) : nullptr;
-}
 
 // Frames drawn per second over five seconds, once a whole second (or a minute) went without one.
 double idleFramesPerSecond(QQuickWindow *window)
@@ -48,38 +42,6 @@ double idleFramesPerSecond(QQuickWindow *window)
     counted.start();
     TimerWaits::letPeriodsPass(PeriodMs, CountedPeriods);
     return frames.count() * 1000.0 / double(counted.elapsed());
-}
-
-// Shows the dashboard of the active session with a widget of every kind bound to a signal of Demo;
-// false when the page did not come.
-bool showDashboardWithBoundWidgets(QQuickWindow *window)
-{
-    QMetaObject::invokeMethod(mainView(window), "navigateToPage", Q_ARG(QVariant, 2));
-    auto *view = window->findChild<QQuickItem *>(QStringLiteral("dashboardView"));
-    if (!view || !view->parentItem())
-        return false;
-    auto *layoutStore = view->parentItem()->property("store").value<QObject *>()->property("layoutStore").value<QObject *>();
-    if (!layoutStore || !QTest::qWaitFor([&] { return layoutStore->property("currentDashboardId").toInt() > 0; }, 10000))
-        return false;
-    const QStringList singleSignalTypes{"gauge", "metric", "textDisplay", "singleGraph", "boolean", "vertTape"};
-    const QStringList types = singleSignalTypes + QStringList{"multiGraph", "boolGrid"};
-    QSignalSpy added(&DashboardManager::instance(), &DashboardManager::widgetAdded);
-    for (int i = 0; i < types.size(); ++i) {
-        QMetaObject::invokeMethod(layoutStore, "addWidget", Q_ARG(QVariant, types.at(i)), Q_ARG(QVariant, (i % 4) * 3),
-                                  Q_ARG(QVariant, (i / 4) * 3), Q_ARG(QVariant, 3), Q_ARG(QVariant, 3));
-        if (added.count() != i + 1)
-            return false;
-        DashboardManager::instance().bindSignal(added.last().first().toInt(), QStringLiteral("Demo"),
-                                                QStringLiteral("Sine"), singleSignalTypes.contains(types.at(i)), 0);
-    }
-    layoutStore->setProperty("editMode", false);
-    return QTest::qWaitFor(
-            [&] {
-                return std::all_of(added.cbegin(), added.cend(), [window](const QList<QVariant> &widget) {
-                    return window->findChild<QQuickItem *>(QStringLiteral("widgetFrame_%1").arg(widget.first().toInt()));
-                });
-            },
-            10000);
 }
 
 } // namespace
@@ -111,7 +73,7 @@ int main(int argc, char *argv[])
     QQuickWindow *window = program.window();
     const bool started = QTest::qWaitFor(
             [&] {
-                QQuickItem *view = mainView(window);
+                QQuickItem *view = BoundBoard::mainView(window);
                 return Backend::instance()->isInitialized() && view && view->objectName() == QLatin1String("mainView");
             },
             60000);
@@ -123,8 +85,9 @@ int main(int argc, char *argv[])
     // The start moves for a while before it settles.
     const double onStart = idleFramesPerSecond(window);
     std::printf("%.1f frames/s with nothing connected, on the page the start shows\n", onStart);
-    if (!showDashboardWithBoundWidgets(window)) {
-        std::fprintf(stderr, "the dashboard with its widgets did not come\n");
+    if (const QString failure = BoundBoard::show(window, QStringLiteral("Demo"), QStringLiteral("Sine"));
+        !failure.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(failure));
         return 1;
     }
     const double onDashboard = idleFramesPerSecond(window);

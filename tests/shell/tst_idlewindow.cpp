@@ -1,7 +1,7 @@
 // The program's window with nothing connected: once it has settled it draws no frames, since
 // nothing it shows changes. A window that keeps drawing costs a core on a machine without a GPU.
 #include "app/backend.h"
-#include "models/dashboardmanager.h"
+#include "tests/support/boundboard.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/timerwaits.h"
 
@@ -146,7 +146,6 @@ private slots:
     void dashboardWithBoundWidgetsDrawsNoFrames();
 
 private:
-    QQuickItem *mainView() const;
     // Waits for a whole second without a frame; then, over three more seconds, none may come.
     void requireNoFramesOnceSettled();
 
@@ -160,17 +159,11 @@ void TestIdleWindow::initTestCase()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
-QQuickItem *TestIdleWindow::mainView() const
-{
-    auto *loader = m_program.window()->findChild<QQuickItem *>(QStringLiteral("mainLoader"));
-    return loader ? qvariant_cast<QQuickItem *>(loader->property("item")) : nullptr;
-}
-
 void TestIdleWindow::settledWindowDrawsNoFrames()
 {
     QQuickWindow *window = m_program.window();
-    QTRY_VERIFY_WITH_TIMEOUT(Backend::instance()->isInitialized() && mainView()
-                                     && mainView()->objectName() == QLatin1String("mainView"),
+    QTRY_VERIFY_WITH_TIMEOUT(Backend::instance()->isInitialized() && BoundBoard::mainView(window)
+                                     && BoundBoard::mainView(window)->objectName() == QLatin1String("mainView"),
                              30000);
     QVERIFY(Backend::instance()->comInterfaceNames().isEmpty() || !Backend::instance()->anyComInterfaceIsBusy());
     // What the start shows moves for a while (the splash screen's fade, the pages coming in); it
@@ -182,32 +175,8 @@ void TestIdleWindow::settledWindowDrawsNoFrames()
 // connected: no sample arrives, so nothing has anything new to draw.
 void TestIdleWindow::dashboardWithBoundWidgetsDrawsNoFrames()
 {
-    QQuickWindow *window = m_program.window();
-    QVERIFY(QMetaObject::invokeMethod(mainView(), "navigateToPage", Q_ARG(QVariant, 2)));
-    auto *view = window->findChild<QQuickItem *>(QStringLiteral("dashboardView"));
-    QVERIFY(view && view->parentItem());
-    auto *layoutStore = view->parentItem()->property("store").value<QObject *>()->property("layoutStore").value<QObject *>();
-    QVERIFY(layoutStore);
-    QTRY_VERIFY_WITH_TIMEOUT(layoutStore->property("currentDashboardId").toInt() > 0, 10000);
-
-    const QStringList singleSignalTypes{"gauge", "metric", "textDisplay", "singleGraph", "boolean", "vertTape"};
-    const QStringList types = singleSignalTypes + QStringList{"multiGraph", "boolGrid"};
-    QSignalSpy added(&DashboardManager::instance(), &DashboardManager::widgetAdded);
-    for (int i = 0; i < types.size(); ++i) {
-        QVERIFY(QMetaObject::invokeMethod(layoutStore, "addWidget", Q_ARG(QVariant, types.at(i)),
-                                          Q_ARG(QVariant, (i % 4) * 3), Q_ARG(QVariant, (i / 4) * 3),
-                                          Q_ARG(QVariant, 3), Q_ARG(QVariant, 3)));
-        QCOMPARE(added.count(), i + 1);
-        const int widgetId = added.last().first().toInt();
-        DashboardManager::instance().bindSignal(widgetId, QStringLiteral("Demo"), QStringLiteral("Sine"),
-                                                singleSignalTypes.contains(types.at(i)), 0);
-    }
-    layoutStore->setProperty("editMode", false);
-    for (const QList<QVariant> &widget : std::as_const(added)) {
-        const QString name = QStringLiteral("widgetFrame_%1").arg(widget.first().toInt());
-        QTRY_VERIFY_WITH_TIMEOUT(window->findChild<QQuickItem *>(name), 10000);
-        QTRY_COMPARE(window->findChild<QQuickItem *>(name)->property("_currentBindings").toList().size(), 1);
-    }
+    const QString failure = BoundBoard::show(m_program.window(), QStringLiteral("Demo"), QStringLiteral("Sine"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(!Backend::instance()->anyComInterfaceIsBusy());
     requireNoFramesOnceSettled();
 }
