@@ -207,6 +207,8 @@ TestCase {
         const view = findChild(main, "signalListView")
         verify(!view.enabled)
         verify(findChild(view, "noSignalsLabel").text.indexOf("cannot be read yet") >= 0)
+        verify(!findChild(main, "loadConfigButton").enabled)
+        verify(!findChild(main, "signalHintAlert").visible)
 
         verify(databaseLock.release())
         tryVerify(() => !store.signalsUnread, 10000)

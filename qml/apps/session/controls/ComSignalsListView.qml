@@ -185,7 +185,7 @@ FocusScope {
                 iconColor: TmUtils.Colors.accent
                 iconHoverColor: TmUtils.Colors.accentText
                 Layout.alignment: Qt.AlignVCenter
-                visible: root.currentPluginType === "Simulated"
+                visible: root.currentPluginType === "Simulated" && !root.signalsUnread
                 onClicked: root.openNew()
             }
         }

@@ -207,7 +207,8 @@ Item {
             Layout.rightMargin: 40
             Layout.topMargin: 8
             variant: TmControls.Alert.Variant.Outlined
-            visible: root.isViewingActiveSession && !root.viewState.hasDataSignals
+            // A list that could not be read yet is no missing list: nothing is offered to replace it.
+            visible: root.isViewingActiveSession && !root.viewState.hasDataSignals && !root.viewState.signalsUnread
             // Every form of the notice points to the user documentation of signal lists.
             text: {
                 const guide = qsTr("Signal lists are explained in docs/signal-lists.md.")
