@@ -177,9 +177,7 @@ QVariantList Backend::loadInterfaceSignals(int sessionId, const QString &instanc
 
 QVariantMap Backend::readInterfaceSignals(int sessionId, const QString &instanceName)
 {
-    const QVariantList list = loadInterfaceSignals(sessionId, instanceName);
-    return {{QStringLiteral("read"), !DatabaseLockWatch::instance()->isBlocked()},
-            {QStringLiteral("signals"), list}};
+    return DatabaseLockWatch::readAnswer(QStringLiteral("signals"), loadInterfaceSignals(sessionId, instanceName));
 }
 
 bool Backend::anyComInterfaceIsBusy() const

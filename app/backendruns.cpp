@@ -386,9 +386,7 @@ QStringList Backend::getExternalLogFolders()
 
 QVariantMap Backend::readExternalLogFolders()
 {
-    const QStringList folders = m_dataAccess->getExternalLogFolders();
-    return {{QStringLiteral("read"), !DatabaseLockWatch::instance()->isBlocked()},
-            {QStringLiteral("folders"), folders}};
+    return DatabaseLockWatch::readAnswer(QStringLiteral("folders"), m_dataAccess->getExternalLogFolders());
 }
 
 // The desktop opener runs what it is given (scripts, .desktop files), so only folders go to it.

@@ -340,16 +340,12 @@ QVariantList DashboardManager::getBindings(int widgetId)
 
 QVariantMap DashboardManager::readBindings(int widgetId)
 {
-    const QVariantList bindings = getBindings(widgetId);
-    return {{QStringLiteral("read"), !DatabaseLockWatch::instance()->isBlocked()},
-            {QStringLiteral("bindings"), bindings}};
+    return DatabaseLockWatch::readAnswer(QStringLiteral("bindings"), getBindings(widgetId));
 }
 
 QVariantMap DashboardManager::readWidgetConfig(int widgetId)
 {
-    const QVariantMap config = widgetConfig(widgetId);
-    return {{QStringLiteral("read"), !DatabaseLockWatch::instance()->isBlocked()},
-            {QStringLiteral("config"), config}};
+    return DatabaseLockWatch::readAnswer(QStringLiteral("config"), widgetConfig(widgetId));
 }
 
 int DashboardManager::createDashboard(int sessionId, const QString &name)

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QVariantMap>
 
 class QSqlDatabase;
 class QTimer;
@@ -35,6 +36,13 @@ public:
 
     // A statement gave up on a held database, and no probe has found it answering since.
     bool isBlocked() const { return m_blocked; }
+
+    // What a read hands a view: value (already read) under key, and under "read" whether the
+    // database could be read, since a read that gave up on a held database comes back short.
+    static QVariantMap readAnswer(const QString &key, const QVariant &value)
+    {
+        return {{QStringLiteral("read"), !instance()->isBlocked()}, {key, value}};
+    }
 
 signals:
     // The database answers again after a statement gave up on it.
