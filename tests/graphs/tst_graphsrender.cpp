@@ -2,6 +2,7 @@
 // checks that lines, points, the area, the gaps and the axis labels are really there.
 #include "qml/imports/graphs/xyseries.h"
 #include "tests/support/artefacts.h"
+#include "tests/support/quickwaits.h"
 
 #include <QColor>
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
 #include <QtTest>
+
+#include <cmath>
 
 Q_IMPORT_QML_PLUGIN(imports_graphsPlugin)
 
@@ -34,6 +37,15 @@ int countPixels(const QImage &image, const QRect &area, const QColor &color, int
     return count;
 }
 
+// A wave through the middle of the vertical range over [x0, x0 + 10].
+QList<QPointF> wave(double x0)
+{
+    QList<QPointF> points;
+    for (int i = 0; i <= 200; ++i)
+        points.append(QPointF(x0 + i / 20.0, 1.0 + std::sin(i / 15.0)));
+    return points;
+}
+
 } // namespace
 
 class TestGraphsRender : public QObject
@@ -44,6 +56,8 @@ private slots:
     void initTestCase();
     void drawsSeriesGapsAndLabels();
     void replyPointListsReachSeriesUnconverted();
+    void drawsSeriesFilledWhileShown_data();
+    void drawsSeriesFilledWhileShown();
 
 private:
     QQuickView m_view;
@@ -136,6 +150,62 @@ void TestGraphsRender::replyPointListsReachSeriesUnconverted()
     QVERIFY(QMetaObject::invokeMethod(object.get(), "windowReady", Q_ARG(QVariant, reply)));
     QCOMPARE(series->count(), points.size());
     QCOMPARE(series->points().constData(), points.constData());
+}
+
+void TestGraphsRender::drawsSeriesFilledWhileShown_data()
+{
+    QTest::addColumn<QString>("series");
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<bool>("shownWithPoints");
+    // Shown empty, then the first reply: the first window of a freshly opened recording.
+    QTest::newRow("line, first window") << "line" << QColor("#ff3030") << false;
+    // Shown, emptied, moved to another window and filled by the reply: a jump to a found event.
+    QTest::newRow("line, jump") << "line" << QColor("#ff3030") << true;
+    QTest::newRow("points, jump") << "points" << QColor("#30ff30") << true;
+    QTest::newRow("area, jump") << "upperEdge" << QColor("#3060ff") << true;
+}
+
+// A series filled while the view is on screen is drawn at the next frame, without anything else
+// on the window changing, also when the frames before drew it with no points at all.
+void TestGraphsRender::drawsSeriesFilledWhileShown()
+{
+    QFETCH(QString, series);
+    QFETCH(QColor, color);
+    QFETCH(bool, shownWithPoints);
+
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral(":/tandemix/imports"));
+    view.setSource(QUrl::fromLocalFile(QStringLiteral(TANDEMIX_SOURCE_DIR "/tests/graphs/data/RefillScene.qml")));
+    QCOMPARE(view.status(), QQuickView::Ready);
+    auto *target = qobject_cast<XYSeries *>(view.rootObject()->property(qPrintable(series)).value<QObject *>());
+    QVERIFY(target);
+    auto *graph = view.rootObject()->property("graph").value<QQuickItem *>();
+    QObject *axisX = graph->property("axisX").value<QObject *>();
+    double x0 = 0;
+    if (shownWithPoints)
+        target->replace(wave(x0));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QRect plot = graph->property("plotArea").toRectF().toRect();
+
+    if (shownWithPoints) {
+        QVERIFY(QuickWaits::framesShown(&view, 2));
+        QVERIFY2(countPixels(view.grabWindow(), plot, color) > 500, "the series was not drawn before it was emptied");
+        // Emptied, and the window moves on: new tick labels come with the frame that draws the empty series.
+        target->clear();
+        x0 = 100;
+        axisX->setProperty("min", x0);
+        axisX->setProperty("max", x0 + 10);
+    }
+    QVERIFY(QuickWaits::framesShown(&view, 2));
+
+    target->replace(wave(x0));
+    QVERIFY(QuickWaits::framesShown(&view, 2));
+    const QImage image = view.grabWindow();
+    const int drawn = countPixels(image, plot, color);
+    if (drawn <= 500)
+        image.save(artefactPath(QStringLiteral("graphs-refill-%1.png").arg(QTest::currentDataTag()).replace(' ', '-')));
+    QVERIFY2(drawn > 500, qPrintable(QStringLiteral("%1 pixels of the series drawn").arg(drawn)));
 }
 
 QTEST_MAIN(TestGraphsRender)

@@ -63,6 +63,30 @@ inline QString waitUntilAtRest(QQuickItem *item, int timeoutMs = 60000)
         .arg(last.height());
 }
 
+// Waits until the window has advanced its animations count times, asking for a frame at every poll so
+// that a still scene draws too. With the threaded render loop the window syncs a frame only after the
+// render thread has drawn the one before, so after two of them the scene graph has drawn every change
+// made before the wait. The time limit only guards against a hang.
+inline bool framesShown(QQuickWindow *window, int count, int timeoutMs = 30000)
+{
+    if (!window)
+        return false;
+    const QPointer<QQuickWindow> alive = window;
+    int frames = 0;
+    const QMetaObject::Connection connection =
+        QObject::connect(window, &QQuickWindow::afterAnimating, window, [&frames] { ++frames; });
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            if (!alive)
+                return true;
+            alive->update();
+            return frames >= count;
+        },
+        timeoutMs);
+    QObject::disconnect(connection);
+    return shown && alive;
+}
+
 } // namespace QuickWaits
 
 // Fails the test with the reason when the item does not come to rest.

@@ -17,11 +17,9 @@ FlatColorNode::FlatColorNode(unsigned int drawingMode)
 void FlatColorNode::setVertices(const GraphGeometry::VertexList &vertices, const QColor &color)
 {
     const int count = color.alpha() > 0 ? int(vertices.size()) : 0;
-    if (m_geometry.vertexCount() != count)
-        m_geometry.allocate(count);
+    resize(count);
     if (count > 0)
         std::memcpy(m_geometry.vertexData(), vertices.data(), size_t(count) * sizeof(GraphGeometry::Vertex));
-    markDirty(QSGNode::DirtyGeometry);
     setColor(color);
 }
 
@@ -29,15 +27,25 @@ void FlatColorNode::setLineStrip(const QPointF *points, qsizetype count, const G
                                  double width, const QColor &color)
 {
     const qsizetype bound = color.alpha() > 0 && mapping.isValid() ? GraphGeometry::lineStripBound(count, false) : 0;
-    if (m_geometry.vertexCount() != bound)
-        m_geometry.allocate(int(bound));
+    resize(int(bound));
     if (bound > 0) {
         auto *first = static_cast<GraphGeometry::Vertex *>(m_geometry.vertexData());
         GraphGeometry::Vertex *end = GraphGeometry::writeLineStrip(first, first, points, count, mapping, width);
         std::fill(end, first + bound, end == first ? GraphGeometry::Vertex{0, 0} : end[-1]);
     }
-    markDirty(QSGNode::DirtyGeometry);
     setColor(color);
+}
+
+void FlatColorNode::resize(int count)
+{
+    const bool gainsVertices = m_geometry.vertexCount() == 0 && count > 0;
+    if (m_geometry.vertexCount() != count)
+        m_geometry.allocate(count);
+    // The renderer leaves a node without vertices out of its batches, and a later change of the
+    // geometry alone does not make it look at the node again: the node would stay undrawn until
+    // something else on the window rebuilt the batches. A change of material on a node outside
+    // every batch does make it rebuild them.
+    markDirty(gainsVertices ? QSGNode::DirtyGeometry | QSGNode::DirtyMaterial : QSGNode::DirtyGeometry);
 }
 
 void FlatColorNode::setColor(const QColor &color)

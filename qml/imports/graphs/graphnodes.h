@@ -29,6 +29,8 @@ public:
     void setDrawingMode(unsigned int drawingMode);
 
 private:
+    // Gives the geometry count vertices (reallocating only when the count changes) and marks it dirty.
+    void resize(int count);
     void setColor(const QColor &color);
 
     QSGGeometry m_geometry;
