@@ -11,7 +11,6 @@ Rectangle {
     property alias graph: graph
     property alias line: line
     property alias points: points
-    property alias area: area
     property alias upperEdge: upperEdge
 
     GraphsView {
