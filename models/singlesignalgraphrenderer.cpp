@@ -171,10 +171,15 @@ QSGNode *SingleSignalGraphRenderer::updatePaintNode(QSGNode *oldNode, UpdatePain
         return root;
     }
 
+    // The renderer leaves a node without vertices out of its batches and does not look at it again
+    // for a change of geometry alone; a change of material does make it rebuild them.
+    const QSGNode::DirtyState refilled = lineGeometry->vertexCount() == 0
+            ? QSGNode::DirtyGeometry | QSGNode::DirtyMaterial
+            : QSGNode::DirtyState(QSGNode::DirtyGeometry);
     lineGeometry->allocate(m_count);
     auto *points = reinterpret_cast<Sparkline::Point *>(lineGeometry->vertexDataAsPoint2D());
     Sparkline::linePoints(m_buffer.constData(), m_count, m_maxPoints, w, h, m_yMin, m_yMax, points);
-    lineNode->markDirty(QSGNode::DirtyGeometry);
+    lineNode->markDirty(refilled);
 
     const Sparkline::Rgba top = Sparkline::fillVertexColor(m_fillColor, m_lineColor, m_fillOpacity);
     fillGeometry->allocate(2 * m_count);
@@ -183,6 +188,6 @@ QSGNode *SingleSignalGraphRenderer::updatePaintNode(QSGNode *oldNode, UpdatePain
         fill[2 * i].set(points[i].x, points[i].y, top.r, top.g, top.b, top.a);
         fill[2 * i + 1].set(points[i].x, h, 0, 0, 0, 0);
     }
-    fillNode->markDirty(QSGNode::DirtyGeometry);
+    fillNode->markDirty(refilled);
     return root;
 }

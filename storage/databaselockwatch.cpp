@@ -75,7 +75,11 @@ bool DatabaseLockWatch::waitOnce(int attempt)
             m_probeTimer->start();
         return false;
     }
-    sqlite3_sleep(int(qMin<qint64>(left, StepMs)));
+    const int sleepMs = int(qMin<qint64>(left, StepMs));
+    if (attempt == 0)
+        ++m_waitRecord.waitingStatements;
+    m_waitRecord.sleptMs += sleepMs;
+    sqlite3_sleep(sleepMs);
     return true;
 }
 

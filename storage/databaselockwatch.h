@@ -37,6 +37,16 @@ public:
     // A statement gave up on a held database, and no probe has found it answering since.
     bool isBlocked() const { return m_blocked; }
 
+    // What waiting for held databases has cost the thread of the connection: how many statements
+    // waited at all, and how long they asked to sleep in all. Sleeps are counted as asked for, so a
+    // busy machine that oversleeps does not add to them.
+    struct WaitRecord
+    {
+        int waitingStatements = 0;
+        qint64 sleptMs = 0;
+    };
+    WaitRecord waitRecord() const { return m_waitRecord; }
+
     // What a read hands a view: value (already read) under key, and under "read" whether the
     // database could be read, since a read that gave up on a held database comes back short.
     static QVariantMap readAnswer(const QString &key, const QVariant &value)
@@ -58,4 +68,5 @@ private:
     QElapsedTimer m_waitingSince;
     int m_waitMs = sliceMs;
     bool m_blocked = false;
+    WaitRecord m_waitRecord;
 };

@@ -160,6 +160,12 @@ void TestSingleSignalGraphRenderer::drawsTheHistory()
     item.setManager(&empty);
     const QImage cleared = window.grabWindow();
     QCOMPARE(cleared.pixelColor(int(150 * scale), int(35 * scale)), QColor(Qt::black));
+
+    // A graph that has drawn nothing is drawn again as soon as it has a history, with nothing else
+    // on the window changing.
+    item.setManager(&manager);
+    const QImage refilled = window.grabWindow();
+    QCOMPARE(refilled.pixelColor(int(150 * scale), int(35 * scale)), below);
 }
 
 QTEST_MAIN(TestSingleSignalGraphRenderer)

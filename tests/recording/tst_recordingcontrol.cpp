@@ -351,6 +351,7 @@ void TestRecordingControl::stopIsStoredOnceTheDatabaseIsFreeAgain()
     // The window goes on answering while the stop and the recordings list meet the lock.
     ThreadHoldMeter guiThread;
     guiThread.start();
+    const DatabaseLockWatch::WaitRecord waitsBefore = DatabaseLockWatch::instance()->waitRecord();
     m_backend->setLoggingEnabled(false);
     QVERIFY(!m_backend->loggingEnabled());
     QCOMPARE(m_backend->pendingRunStateCount(), 1);
@@ -361,6 +362,12 @@ void TestRecordingControl::stopIsStoredOnceTheDatabaseIsFreeAgain()
     guiThread.stop();
     QVERIFY2(guiThread.longestHoldMs() < 500,
              qPrintable(QStringLiteral("the GUI thread was held for %1 ms").arg(guiThread.longestHoldMs())));
+    // Measured by the watch itself, which a busy machine cannot inflate: the stop, the list and the
+    // probes met the lock, and only the first statement waited, one short slice.
+    const DatabaseLockWatch::WaitRecord waitsAfter = DatabaseLockWatch::instance()->waitRecord();
+    QCOMPARE(waitsAfter.waitingStatements - waitsBefore.waitingStatements, 1);
+    QVERIFY2(waitsAfter.sleptMs - waitsBefore.sleptMs <= 50,
+             qPrintable(QStringLiteral("statements waited %1 ms").arg(waitsAfter.sleptMs - waitsBefore.sleptMs)));
     QCOMPARE(answersAgain.count(), 0);
     QCOMPARE(recordingNotices(logged),
              (QList<QVariantList>{{QStringLiteral("The end of a recording could not be stored yet"),
