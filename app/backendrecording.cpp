@@ -219,7 +219,7 @@ QString Backend::logRootRefusal(const QString &path) const
     const QString root = normalizeLogRoot(path);
     if (root.isEmpty())
         return QString();
-    if (!QDir::isAbsolutePath(root))
+    if (!isUsableLogRoot(root))
         return tr("the log folder must be an absolute path, such as /home/user/recordings.");
     const QFileInfo target(QDir::cleanPath(root));
     if (target.exists() && !target.isDir())

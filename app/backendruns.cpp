@@ -247,7 +247,7 @@ QString Backend::existingRunDirectory(const QString &runId)
 
 QVariantList Backend::loggingArchive()
 {
-    return m_dataAccess->getLoggingArchive();
+    return readLoggingArchive().value(QStringLiteral("groups")).toList();
 }
 
 QVariantMap Backend::readLoggingArchive()
@@ -386,7 +386,7 @@ QStringList Backend::getExternalLogFolders()
 
 QVariantMap Backend::readExternalLogFolders()
 {
-    return DatabaseLockWatch::readAnswer(QStringLiteral("folders"), m_dataAccess->getExternalLogFolders());
+    return DatabaseLockWatch::readAnswer(QStringLiteral("folders"), getExternalLogFolders());
 }
 
 // The desktop opener runs what it is given (scripts, .desktop files), so only folders go to it.
