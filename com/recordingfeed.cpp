@@ -50,11 +50,18 @@ struct RecordingFeed::Core : std::enable_shared_from_this<RecordingFeed::Core>
         if (closed || !coordinator)
             return;
         Item *last = items.empty() ? nullptr : &items.back();
-        if (last && !last->request && last->instanceName == instanceName
-            && last->batch.samples.size() < joinedSamplesLimit)
+        const bool joins = last && !last->request && last->instanceName == instanceName;
+        if (joins && last->batch.samples.size() < joinedSamplesLimit) {
             last->batch.samples.append(batch.samples);
-        else
+        } else if (joins) {
+            // A backlog forms: the next list takes its full size at once rather than growing (and
+            // copying) step by step into memory that has never been touched.
+            items.push_back({Request(), instanceName, DataBatch{batch.instanceName, {}, {}}});
+            items.back().batch.samples.reserve(joinedSamplesLimit);
+            items.back().batch.samples.append(batch.samples);
+        } else {
             items.push_back({Request(), instanceName, batch});
+        }
         waitingSamples += batch.samples.size();
         if (behindInstance.isEmpty() && waitingSamples > backlogLimitSamples) {
             behindInstance = instanceName;
