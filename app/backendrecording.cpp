@@ -391,6 +391,9 @@ void Backend::onRecordingFailed(const QString &interfaceName, const QString &rea
 // that goes again by itself, and the recording state stays as it is.
 void Backend::onRecordingFellBehind(const QString &interfaceName, qint64 waitingSamples)
 {
+    // While recording is off the log thread only passes what waits over; nothing is behind.
+    if (!m_loggingEnabled)
+        return;
     m_recordingBacklog.insert(interfaceName, waitingSamples);
     emit recordingBacklogChanged();
     notify(interfaceName, tr("Recording falls behind"), Enums::NotificationSeverity::Warning,
