@@ -55,6 +55,9 @@ class Backend : public QObject, public ApplicationContext::SessionCatalogue
     Q_PROPERTY(QDateTime runStartTime READ runStartTime NOTIFY runStartTimeChanged)
     /// Interface name to the reason of its last recording failure.
     Q_PROPERTY(QVariantMap recordingErrors READ recordingErrors NOTIFY recordingErrorsChanged)
+    /// Interface name to the number of samples that waited to be written when the recording fell
+    /// behind with it; the entry goes once the recording has caught up. Nothing of it is lost.
+    Q_PROPERTY(QVariantMap recordingBacklog READ recordingBacklog NOTIFY recordingBacklogChanged)
     /// What the recording really does.
     Q_PROPERTY(Enums::RecordingState recordingState READ recordingState NOTIFY recordingStateChanged)
     /// True while the log thread converts recordings into archives.
@@ -79,6 +82,7 @@ public:
     qint64 logFreeBytes() const { return m_logFreeBytes; }
     QDateTime runStartTime() const { return m_logConfig.sessionStart; }
     QVariantMap recordingErrors() const { return m_recordingErrors; }
+    QVariantMap recordingBacklog() const { return m_recordingBacklog; }
     Enums::RecordingState recordingState() const { return m_recordingState; }
     bool archiving() const { return m_archiving; }
     bool isInitialized() const { return m_initialized; }
@@ -258,6 +262,7 @@ signals:
     void loggingEnabledChanged();
     void recordingStateChanged();
     void recordingErrorsChanged();
+    void recordingBacklogChanged();
     void fileLogStatsChanged();
     void newRunStarted();
     void logFreeBytesChanged();
@@ -286,6 +291,8 @@ private slots:
     void updateRecordingState();
     void checkLogDiskSpace();
     void onRecordingFailed(const QString &interfaceName, const QString &reason);
+    void onRecordingFellBehind(const QString &interfaceName, qint64 waitingSamples);
+    void onRecordingCaughtUp(const QString &interfaceName);
     void onLogRunStopped(const QString &sessionId);
     void onArchiveFailed(const QString &tdmxPath, const QString &reason);
     void onRunArchived(const QString &runId, int archived, int failed);
@@ -364,6 +371,7 @@ private:
     QTimer *m_diskSpaceTimer = nullptr;
     FreeSpaceReader m_freeSpaceReader;
     QVariantMap m_recordingErrors;
+    QVariantMap m_recordingBacklog;
     Enums::RecordingState m_recordingState = Enums::RecordingState::Idle;
     QSet<QString> m_announceOnArchive;
     bool m_archiving = false;

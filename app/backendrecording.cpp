@@ -58,6 +58,8 @@ void Backend::connectRecordingReports()
 
     QObject::connect(m_comManager, &ComManager::fileLogStatsChanged, this, &Backend::onFileLogStatsReported);
     QObject::connect(m_comManager, &ComManager::recordingFailed, this, &Backend::onRecordingFailed);
+    QObject::connect(m_comManager, &ComManager::recordingFellBehind, this, &Backend::onRecordingFellBehind);
+    QObject::connect(m_comManager, &ComManager::recordingCaughtUp, this, &Backend::onRecordingCaughtUp);
     QObject::connect(this, &Backend::loggingEnabledChanged, this, &Backend::updateRecordingState);
     QObject::connect(this, &Backend::fileLogStatsChanged, this, &Backend::updateRecordingState);
     QObject::connect(this, &Backend::recordingErrorsChanged, this, &Backend::updateRecordingState);
@@ -383,6 +385,31 @@ void Backend::onRecordingFailed(const QString &interfaceName, const QString &rea
            tr("Data from %1 is not being recorded: %2\n\nCheck that the log folder exists and is writable, then "
               "restart the recording.")
                    .arg(interfaceName, reason));
+}
+
+// A backlog is no failure: what waits is written once the log thread catches up, so it is a warning
+// that goes again by itself, and the recording state stays as it is.
+void Backend::onRecordingFellBehind(const QString &interfaceName, qint64 waitingSamples)
+{
+    // While recording is off the log thread only passes what waits over; nothing is behind.
+    if (!m_loggingEnabled)
+        return;
+    m_recordingBacklog.insert(interfaceName, waitingSamples);
+    emit recordingBacklogChanged();
+    notify(interfaceName, tr("Recording falls behind"), Enums::NotificationSeverity::Warning,
+           tr("%1 samples from %2 wait to be written. Nothing is lost: they are kept in memory and written "
+              "as soon as the disk or the machine keeps up again.")
+                   .arg(waitingSamples)
+                   .arg(interfaceName));
+}
+
+void Backend::onRecordingCaughtUp(const QString &interfaceName)
+{
+    if (!m_recordingBacklog.remove(interfaceName))
+        return;
+    emit recordingBacklogChanged();
+    notify(interfaceName, tr("Recording caught up"), Enums::NotificationSeverity::Info,
+           tr("Everything from %1 that waited has been written.").arg(interfaceName));
 }
 
 void Backend::onFileLogStatsReported(const QVariantMap &byInterface, qint64 totalBytes)

@@ -161,11 +161,17 @@ void ComManager::connectLogCoordinator()
     m_logManager->moveToThread(m_logThread);
     m_recordingFeed->attach(m_logManager);
     RecordingFeed *feed = m_recordingFeed.get();
-    m_recordingFeed->setBacklogReport([this](const QString &instanceName, qsizetype waitingSamples) {
-        const QString reason = QStringLiteral("the recording cannot keep up: %1 samples wait to be written")
-                                   .arg(waitingSamples);
+    // A backlog loses nothing: it is no recording failure, and it ends when the log thread caught up.
+    m_recordingFeed->setBacklogReport([this](const RecordingFeed::Backlog &backlog) {
         QMetaObject::invokeMethod(
-            this, [this, instanceName, reason] { emit recordingFailed(instanceName, reason); }, Qt::QueuedConnection);
+            this,
+            [this, backlog] {
+                if (backlog.behind)
+                    emit recordingFellBehind(backlog.instanceName, backlog.waitingSamples);
+                else
+                    emit recordingCaughtUp(backlog.instanceName);
+            },
+            Qt::QueuedConnection);
     });
 
     connect(this, &ComManager::logConfigChanged, this, [feed](const LoggingConfig &config) {

@@ -177,6 +177,11 @@ signals:
     void archiveFailed(const QString &tdmxPath, const QString &reason);
     void runArchived(const QString &runId, int archived, int failed);
     void recordingFailed(const QString &interfaceName, const QString &reason);
+    // More samples wait for the log thread than it should take to write, the last of them from this
+    // interface: nothing is lost, but they are held in memory.
+    void recordingFellBehind(const QString &interfaceName, qint64 waitingSamples);
+    // The log thread has caught up with the backlog reported for this interface.
+    void recordingCaughtUp(const QString &interfaceName);
     // A notice for the user about an instance's link or a diagnostic.
     void linkNotification(const QString &source, const QString &message, Enums::NotificationSeverity severity);
     // An instance's statistics changed.

@@ -13,10 +13,12 @@ namespace Com {
 
 namespace {
 
+// A request of the communication manager, or else consecutive batches of one instance joined in one.
 struct Item
 {
     RecordingFeed::Request request;
-    qsizetype samples = 0;
+    QString instanceName;
+    DataBatch batch;
 };
 
 } // namespace
@@ -29,21 +31,49 @@ struct RecordingFeed::Core : std::enable_shared_from_this<RecordingFeed::Core>
     bool posted = false;
     std::vector<Item> items;
     qsizetype waitingSamples = 0;
-    bool backlogReported = false;
+    // The instance named when the backlog passed its limit; empty while it is not behind.
+    QString behindInstance;
     BacklogReport backlogReport;
 
-    void add(Item item, const QString &instanceName)
+    void addRequest(Request request)
     {
         QMutexLocker locker(&mutex);
         if (closed || !coordinator)
             return;
-        waitingSamples += item.samples;
-        items.push_back(std::move(item));
-        if (!backlogReported && waitingSamples > backlogLimitSamples) {
-            backlogReported = true;
-            if (backlogReport)
-                backlogReport(instanceName, waitingSamples);
+        items.push_back({std::move(request), QString(), DataBatch()});
+        postTurn();
+    }
+
+    void addBatch(const QString &instanceName, const DataBatch &batch)
+    {
+        QMutexLocker locker(&mutex);
+        if (closed || !coordinator)
+            return;
+        Item *last = items.empty() ? nullptr : &items.back();
+        const bool joins = last && !last->request && last->instanceName == instanceName;
+        if (joins && last->batch.samples.size() < joinedSamplesLimit) {
+            last->batch.samples.append(batch.samples);
+        } else if (joins) {
+            // A backlog forms: the next list takes its full size at once rather than growing (and
+            // copying) step by step into memory that has never been touched.
+            items.push_back({Request(), instanceName, DataBatch{batch.instanceName, {}, {}}});
+            items.back().batch.samples.reserve(joinedSamplesLimit);
+            items.back().batch.samples.append(batch.samples);
+        } else {
+            items.push_back({Request(), instanceName, batch});
         }
+        waitingSamples += batch.samples.size();
+        if (behindInstance.isEmpty() && waitingSamples > backlogLimitSamples) {
+            behindInstance = instanceName;
+            if (backlogReport)
+                backlogReport({instanceName, waitingSamples, true});
+        }
+        postTurn();
+    }
+
+    // Under the lock.
+    void postTurn()
+    {
         if (posted)
             return;
         posted = true;
@@ -67,15 +97,23 @@ struct RecordingFeed::Core : std::enable_shared_from_this<RecordingFeed::Core>
         }
         qsizetype done = 0;
         for (const Item &item : taken) {
-            item.request(*target);
-            done += item.samples;
+            if (item.request) {
+                item.request(*target);
+            } else {
+                target->onBatchReceived(item.instanceName, item.batch);
+                done += item.batch.samples.size();
+            }
         }
+        taken.clear(); // the samples go before the lock is taken
         QMutexLocker locker(&mutex);
         if (closed)
             return;
         waitingSamples -= done;
-        if (backlogReported && waitingSamples < backlogLimitSamples / 2)
-            backlogReported = false;
+        if (!behindInstance.isEmpty() && waitingSamples < backlogLimitSamples / 2) {
+            const QString instanceName = std::exchange(behindInstance, QString());
+            if (backlogReport)
+                backlogReport({instanceName, waitingSamples, false});
+        }
     }
 };
 
@@ -106,6 +144,7 @@ void RecordingFeed::close()
     m_core->closed = true;
     m_core->items.clear();
     m_core->waitingSamples = 0;
+    m_core->behindInstance.clear();
     m_core->backlogReport = nullptr;
 }
 
@@ -117,14 +156,12 @@ void RecordingFeed::setBacklogReport(BacklogReport report)
 
 void RecordingFeed::request(Request request)
 {
-    m_core->add({std::move(request), 0}, QString());
+    m_core->addRequest(std::move(request));
 }
 
 void RecordingFeed::takeBatch(const QString &instanceName, const DataBatch &batch)
 {
-    m_core->add({[instanceName, batch](Log::LogManager &coordinator) { coordinator.onBatchReceived(instanceName, batch); },
-                 batch.samples.size()},
-                instanceName);
+    m_core->addBatch(instanceName, batch);
 }
 
 void RecordingFeed::holdInstance(const QString &instanceName)

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <chrono>
+
 namespace Log {
 
 using namespace TdmxFormat;
@@ -19,7 +21,9 @@ using namespace TdmxFormat;
 namespace {
 
 constexpr int tickIntervalMs = 250;
-constexpr qint64 blockAgeMs = 249; // a tick writes rows older than this
+// A tick leaves the buffered rows to the next one only when a block went out this shortly before it
+// (a batch filled the buffer), so that no row waits for the disk longer than a tick and this gap.
+constexpr qint64 blockGapMs = 50;
 constexpr qint64 anchorIntervalMs = 59'999;
 constexpr qint64 syncIntervalMs = 29'999;
 constexpr qsizetype blockBytesThreshold = 65'535; // rows beyond this are written at once
@@ -27,6 +31,12 @@ constexpr qsizetype blockBytesThreshold = 65'535; // rows beyond this are writte
 qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
+}
+
+qint64 steadyNowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void putWord(char *at, quint64 bits)
@@ -52,6 +62,16 @@ TdmxWriter::~TdmxWriter()
 {
     if (isOpen())
         shutdown();
+}
+
+void TdmxWriter::setScheduleClock(Clock clock)
+{
+    m_scheduleClock = std::move(clock);
+}
+
+qint64 TdmxWriter::scheduleNowMs() const
+{
+    return m_scheduleClock ? m_scheduleClock() : steadyNowMs();
 }
 
 void TdmxWriter::setLogRoot(const QString &logRoot)
@@ -206,12 +226,14 @@ bool TdmxWriter::begin()
     m_block.resize(blockHeadSize);
     writeTimeAnchor();
 
-    const qint64 now = nowMs();
+    const qint64 now = scheduleNowMs();
     m_lastBlockMs = now;
     m_lastAnchorMs = now;
     m_lastSyncMs = now;
 
     m_tickTimer = new QTimer(this);
+    // A coarse timer may come a few percent early or late, which the block gap does not cover.
+    m_tickTimer->setTimerType(Qt::PreciseTimer);
     m_tickTimer->setInterval(tickIntervalMs);
     connect(m_tickTimer, &QTimer::timeout, this, &TdmxWriter::onTick);
     m_tickTimer->start();
@@ -333,7 +355,7 @@ void TdmxWriter::flush()
 
     m_index.addBlock(offset, m_bufferFirstTime, m_bufferLastTime, rows);
     m_totalRows += rows;
-    m_lastBlockMs = nowMs();
+    m_lastBlockMs = scheduleNowMs();
     if (m_status == Error) {
         qWarning() << "TdmxWriter: writing" << m_filePath << "again after a failure";
         setStatus(Logging);
@@ -343,8 +365,8 @@ void TdmxWriter::flush()
 
 void TdmxWriter::onTick()
 {
-    const qint64 now = nowMs();
-    if (m_bufferedRows > 0 && now - m_lastBlockMs > blockAgeMs)
+    const qint64 now = scheduleNowMs();
+    if (m_bufferedRows > 0 && now - m_lastBlockMs >= blockGapMs)
         flush();
     if (m_outOfOrderCount != 0)
         writeOutOfOrderReport();
@@ -359,7 +381,7 @@ void TdmxWriter::onTick()
 
 void TdmxWriter::requestSync()
 {
-    m_lastSyncMs = nowMs();
+    m_lastSyncMs = scheduleNowMs();
     if (!isOpen())
         return;
     collectBackgroundSync();
@@ -438,7 +460,7 @@ void TdmxWriter::syncNow()
     file->flush();
     if (const int error = FileSyncer::syncNow(file->handle()))
         reportError(QStringLiteral("fsync failed: %1").arg(FileSyncer::errorText(error)));
-    m_lastSyncMs = nowMs();
+    m_lastSyncMs = scheduleNowMs();
 }
 
 void TdmxWriter::closeDevice()

@@ -13,12 +13,15 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
+
 class QTimer;
 
 namespace Log {
 
 /// Writes the recording file of one interface during one recording run. Rows are buffered in their
-/// on-disk layout and written as data blocks on size or time; time anchors, out-of-order reports and
+/// on-disk layout and written as data blocks on size or at every 250 ms tick, so that a row waits at
+/// most a tick and a little for the disk (what a kill can lose); time anchors, out-of-order reports and
 /// a coarse index go with them, and shutdown() closes the file with footer and end marker. The file
 /// is forced to disk every 30 s on a thread of its own, so accepting batches never waits for the disk.
 /// Every failure is reported through errorOccurred, but logged only when the status turns to "Error"
@@ -36,9 +39,16 @@ public:
     enum Status { Idle = 0, Logging = 1, Error = 2, Flushing = 3 };
     Q_ENUM(Status)
 
+    /// Milliseconds on a clock that only moves forward.
+    using Clock = std::function<qint64()>;
+
     explicit TdmxWriter(QObject *parent = nullptr);
     /// Closes the file in order when it is still open.
     ~TdmxWriter() override;
+
+    /// The clock the tick measures the age of the last block, anchor and sync with; the steady clock
+    /// unless set. Set it before initialize().
+    void setScheduleClock(Clock clock);
 
     /// Folder below which the run folders are made.
     void setLogRoot(const QString &logRoot);
@@ -104,6 +114,7 @@ private:
     void writeRowValues(char *row, const QList<double> &values) const;
     void reportError(const QString &message);
     void setStatus(Status status);
+    qint64 scheduleNowMs() const;
 
     // Run data.
     QString m_logRoot;
@@ -146,6 +157,7 @@ private:
     qint64 m_totalRows = 0;
     qint64 m_fileFirstTime = 0;
 
+    Clock m_scheduleClock;
     QPointer<QTimer> m_tickTimer;
     qint64 m_lastBlockMs = 0;
     qint64 m_lastAnchorMs = 0;

@@ -67,6 +67,50 @@ void sendCounters(quint16 port, quint32 first, quint32 count, int rate)
     ::close(sender);
 }
 
+// Bytes that wait in the receive queue of the UDP socket bound to 127.0.0.1:port (/proc/net/udp).
+qint64 queuedBytes(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray local = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 4 && fields.at(1) == local)
+            return fields.at(4).split(':').value(1).toLongLong(nullptr, 16);
+    }
+    return 0;
+}
+
+// As sendCounters, but never more than a small share of a receive buffer waits for the reader: the
+// system never has to drop one, however little time the machine gives the reader. False when the
+// reader took nothing for stallMs.
+bool sendCountersReadAlong(quint16 port, quint32 first, quint32 count, int rate, qint64 stallMs)
+{
+    constexpr qint64 QueuedLimit = 128 * 1024;
+    constexpr quint32 LookEvery = 16;
+    const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in target = loopbackAddress(port);
+    auto due = std::chrono::steady_clock::now();
+    bool moving = true;
+    for (quint32 i = 0; i < count && moving; ++i) {
+        if (i % LookEvery == 0) {
+            QElapsedTimer stalled;
+            stalled.start();
+            while (queuedBytes(port) > QueuedLimit && (moving = stalled.elapsed() < stallMs))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Held back: the pace goes on from here rather than catching up in a burst.
+            due = std::max(due, std::chrono::steady_clock::now());
+        }
+        std::this_thread::sleep_until(due);
+        due += std::chrono::microseconds(1000000 / rate);
+        const quint32 value = qToLittleEndian(first + i);
+        ::sendto(sender, &value, sizeof value, 0, reinterpret_cast<const sockaddr *>(&target), sizeof target);
+    }
+    ::close(sender);
+    return moving;
+}
+
 // Times and first values of every row the recording holds so far; it may still be written.
 struct Recorded
 {
@@ -188,9 +232,11 @@ private slots:
         manager.setLogConfig(LoggingConfig());
     }
 
-    // The window stalls for 10 s under 20 000 datagrams per second: the memory waiting for the GUI
-    // thread stays bounded, the GUI side gets only a bounded number of batches when it runs again, its
-    // counters still count every datagram, and the recording keeps every one the system delivered.
+    // The window stalls while 200 000 datagrams come at 20 000 per second: the memory waiting for the
+    // GUI thread stays bounded, the GUI side gets only a bounded number of batches when it runs again,
+    // its counters still count every datagram, and the recording keeps every one. The sender never lets
+    // the receive queue fill, so the system drops none however busy the machine is; a reader that waited
+    // for the GUI thread would hold the sender up for good.
     void aHeldGuiThreadCostsBoundedMemoryAndLosesNoRecording()
     {
         ComManager manager(m_folder.root());
@@ -215,35 +261,40 @@ private slots:
         qsizetype fileNotices = 0;
         connect(&manager, &ComManager::fileLogStatsChanged, this, [&] { ++fileNotices; });
         qint64 growth = 0;
+        bool readAlong = false;
         holdGuiThread(&manager, [&] {
             const qint64 before = residentBytes();
-            sendCounters(port, 1, Sent, 20000);
+            readAlong = sendCountersReadAlong(port, 1, Sent, 20000, 20000);
             growth = residentBytes() - before;
         });
+        QVERIFY2(readAlong, "the datagrams were not read while the GUI thread was held");
         const Com::ComInterfaceBase *plugin = manager.getComInterface(FeedName);
         auto counted = [&] {
             const InterfaceStatistics statistics = plugin->statistics(FeedName);
             return statistics.framesReceived + statistics.framesDropped;
         };
         QTRY_COMPARE_WITH_TIMEOUT(counted(), quint64(Sent) + 1, 30000);
-        const quint64 lost = plugin->statistics(FeedName).framesDropped;
+        const InterfaceStatistics statistics = plugin->statistics(FeedName);
         QVERIFY2(fileNotices < 10, qPrintable(QStringLiteral("%1 file statistics after the hold").arg(fileNotices)));
 
         manager.setLogConfig(LoggingConfig());
         QSignalSpy stopped(&manager, &ComManager::logRunStopped);
         QTRY_COMPARE(stopped.size(), 1);
         const Recorded recorded = readRecording(recordingOf(config, FeedName));
-        QCOMPARE(quint64(recorded.values.size()), quint64(Sent) + 1 - lost);
+        // Whatever the system dropped all the same was counted and said; everything else is recorded.
+        QCOMPARE(quint64(recorded.values.size()), quint64(Sent) + 1 - statistics.framesDropped);
         for (qsizetype i = 1; i < recorded.values.size(); ++i)
             QVERIFY2(recorded.values.at(i) > recorded.values.at(i - 1), "recorded out of order or twice");
-        QVERIFY2(lost * 100 < Sent, qPrintable(QStringLiteral("%1 datagrams lost").arg(lost)));
+        QVERIFY2(statistics.framesDropped == 0,
+                 qPrintable(QStringLiteral("%1 datagrams dropped: %2").arg(statistics.framesDropped).arg(statistics.lastDropReason)));
 
         QVERIFY2(shownBatches < 1000, qPrintable(QStringLiteral("%1 batches shown after the hold").arg(shownBatches)));
         QVERIFY2(growth < 32 * 1024 * 1024, qPrintable(QStringLiteral("%1 MB more while held").arg(growth >> 20)));
     }
 
-    // A log thread that cannot keep up is a recording fault: said once while it is behind, and again
-    // when it falls behind anew; nothing handed in is dropped meanwhile.
+    // A log thread that cannot keep up is said once while it is behind, with the interface whose batch
+    // passed the limit, and again when it has caught up; the same when it falls behind anew. Nothing
+    // handed in is dropped meanwhile.
     void aRecordingThatFallsBehindIsReported()
     {
         QThread logThread;
@@ -255,9 +306,9 @@ private slots:
         feed.attach(coordinator);
         QMutex reportsMutex;
         QStringList reports;
-        feed.setBacklogReport([&](const QString &instanceName, qsizetype) {
+        feed.setBacklogReport([&](const Com::RecordingFeed::Backlog &backlog) {
             QMutexLocker locker(&reportsMutex);
-            reports << instanceName;
+            reports << backlog.instanceName + (backlog.behind ? QStringLiteral(" behind") : QStringLiteral(" caught up"));
         });
         auto reported = [&] {
             QMutexLocker locker(&reportsMutex);
@@ -276,11 +327,12 @@ private slots:
             for (qsizetype handed = 0; handed <= Limit + 5 * batch.samples.size(); handed += batch.samples.size())
                 feed.takeBatch(QStringLiteral("Rig"), batch);
             QVERIFY(feed.waitingSamples() > Limit);
-            QCOMPARE(reported().size(), episode);
+            QCOMPARE(reported().size(), 2 * episode - 1);
             goOn->release();
             QTRY_COMPARE(feed.waitingSamples(), 0);
+            QTRY_COMPARE(reported().size(), 2 * episode);
         }
-        QCOMPARE(reported(), (QStringList {"Rig", "Rig"}));
+        QCOMPARE(reported(), (QStringList {"Rig behind", "Rig caught up", "Rig behind", "Rig caught up"}));
         feed.close();
         logThread.quit();
         QVERIFY(logThread.wait(10000));

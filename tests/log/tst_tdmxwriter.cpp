@@ -172,6 +172,8 @@ private slots:
     void valuesFollowTheirNames();
     void outOfOrderTimesAreClampedAndReported();
     void tickWritesBufferedRows();
+    void everyTickWritesAtALowRate_data();
+    void everyTickWritesAtALowRate();
     void disabledWriterAndEmptyRecording();
 
     void fileNamesInRunFolder();
@@ -538,6 +540,76 @@ void TdmxWriterTest::tickWritesBufferedRows()
     QCOMPARE(sizes.count(), 1);
     QCOMPARE(sizes.first().first().toLongLong(), writer->bytesWritten());
     writer->shutdown();
+}
+
+void TdmxWriterTest::everyTickWritesAtALowRate_data()
+{
+    QTest::addColumn<QList<int>>("tickGaps"); // ms between ticks, repeated
+    QTest::addColumn<int>("fullBatchAt"); // ms at which one batch fills the buffer; -1 for none
+
+    QTest::addRow("ticks on time") << QList<int>{250} << -1;
+    QTest::addRow("ticks a little early") << QList<int>{238} << -1;
+    QTest::addRow("early and late in turn") << QList<int>{262, 238} << -1;
+    QTest::addRow("a late tick, then one on time") << QList<int>{290, 210} << -1;
+    QTest::addRow("a full buffer just before a tick") << QList<int>{250} << 960;
+}
+
+// 100 rows a second, one every 10 ms, under ticks whose times the test sets on the writer's own
+// clock: the blocks' row times show how long a row waited for the disk, whatever the machine does.
+void TdmxWriterTest::everyTickWritesAtALowRate()
+{
+    QFETCH(QList<int>, tickGaps);
+    QFETCH(int, fullBatchAt);
+    constexpr qint64 RunMs = 5000;
+    constexpr qint64 LongestWaitMs = 300;
+
+    QBuffer buffer;
+    auto writer = makeWriter(Column.dataSignals({"v"}));
+    qint64 clockMs = 0;
+    writer->setScheduleClock([&clockMs] { return clockMs; });
+    buffer.open(QIODevice::WriteOnly);
+    writer->initializeOnDevice(&buffer);
+
+    qint64 nextTick = tickGaps.first();
+    int ticks = 0;
+    qint64 rows = 0;
+    for (; clockMs <= RunMs; ++clockMs) {
+        const qint64 timeUs = clockMs * 1000;
+        if (clockMs % 10 == 0)
+            writer->appendBatch(batchOf({{timeUs, {double(rows++)}}}), {"v"});
+        if (clockMs == fullBatchAt) {
+            writer->appendBatch(batchOf(QList<DataSample>(4096, DataSample{timeUs, {-1.0}})), {"v"});
+            rows += 4096;
+        }
+        if (clockMs == nextTick) {
+            QVERIFY(QMetaObject::invokeMethod(writer.get(), "onTick", Qt::DirectConnection));
+            ++ticks;
+            nextTick += tickGaps.at(ticks % tickGaps.size());
+        }
+    }
+
+    TdmxReader reader;
+    QVERIFY(reader.openData(buffer.data()));
+    qint64 previousLastRowMs = 0;
+    qint64 written = 0;
+    for (const Log::TdmxRecordRef &record : reader.records()) {
+        if (record.type != Log::TdmxFormat::DataBlock)
+            continue;
+        const Log::TdmxBlockView block = reader.blockView(record);
+        const qint64 lastRowMs = block.rowTime(block.rows - 1) / 1000;
+        QVERIFY2(lastRowMs - previousLastRowMs <= LongestWaitMs,
+                 qPrintable(QStringLiteral("no block between the rows of %1 ms and %2 ms")
+                                    .arg(previousLastRowMs)
+                                    .arg(lastRowMs)));
+        previousLastRowMs = lastRowMs;
+        written += block.rows;
+    }
+    QVERIFY2(RunMs - previousLastRowMs <= LongestWaitMs,
+             qPrintable(QStringLiteral("the rows after %1 ms wait for the disk").arg(previousLastRowMs)));
+    writer->shutdown();
+    QVERIFY(reader.openData(buffer.data()));
+    QCOMPARE(reader.dataRows(), rows);
+    QVERIFY(written > 0);
 }
 
 void TdmxWriterTest::disabledWriterAndEmptyRecording()

@@ -5,6 +5,7 @@
 #include "app/sessiondetails.h"
 #include "app/sessiondetailsmanager.h"
 #include "com/commanager.h"
+#include "com/recordingfeed.h"
 #include "core/loggingsession.h"
 #include "storage/databaselockwatch.h"
 #include "storage/sqlitedataaccess.h"
@@ -18,6 +19,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -107,6 +109,7 @@ private slots:
     void recordingStateFollowsReports_data();
     void recordingStateFollowsReports();
     void recordingStateChangesAreSignalledOnce();
+    void aBacklogIsAWarningThatClearsOnceCaughtUp();
     void diskSpaceLevelsAtTheThresholds_data();
     void diskSpaceLevelsAtTheThresholds();
     void diskSpaceWarnsOncePerLevelAndSwitchOn();
@@ -557,6 +560,54 @@ void TestRecordingControl::recordingStateChangesAreSignalledOnce()
     QCOMPARE(failures.at(1).at(3).toString(),
              QStringLiteral("Data from If0 is not being recorded: second\n\nCheck that the log folder exists and is "
                             "writable, then restart the recording."));
+}
+
+// The log thread stalls while an interface delivers more than it may hold back: the window warns,
+// naming the interface, that the recording falls behind, and takes the warning back once everything
+// is written; nothing of it is a recording failure.
+void TestRecordingControl::aBacklogIsAWarningThatClearsOnceCaughtUp()
+{
+    QSignalSpy logged(m_backend, &Backend::eventLogged);
+    switchOn();
+    Com::RecordingFeed &feed = m_manager->recordingFeed();
+    auto held = std::make_shared<QSemaphore>();
+    auto goOn = std::make_shared<QSemaphore>();
+    feed.request([held, goOn](Log::LogManager &) {
+        held->release();
+        goOn->acquire();
+    });
+    const auto release = qScopeGuard([goOn] { goOn->release(); });
+    QVERIFY(held->tryAcquire(1, 30000));
+
+    DataBatch batch;
+    batch.samples.resize(10000, DataSample{1, {1.0}});
+    for (qsizetype handed = 0; handed <= Com::RecordingFeed::backlogLimitSamples; handed += batch.samples.size())
+        feed.takeBatch(QStringLiteral("U"), batch);
+    QTRY_VERIFY(m_backend->recordingBacklog().contains(QStringLiteral("U")));
+    QVERIFY(m_backend->recordingBacklog().value(QStringLiteral("U")).toLongLong()
+            > Com::RecordingFeed::backlogLimitSamples);
+
+    auto noticesOf = [&logged](const QString &source) {
+        QList<QVariantList> notices;
+        for (const QVariantList &args : std::as_const(logged)) {
+            if (args.at(0).toString() == source)
+                notices << QVariantList{args.at(1), args.at(2)};
+        }
+        return notices;
+    };
+    QCOMPARE(noticesOf(QStringLiteral("U")),
+             (QList<QVariantList>{{QStringLiteral("Recording falls behind"),
+                                   QVariant::fromValue(Enums::NotificationSeverity::Warning)}}));
+    QVERIFY(m_backend->recordingErrors().isEmpty());
+    QCOMPARE(m_backend->recordingState(), Enums::RecordingState::AwaitingData);
+
+    goOn->release();
+    QTRY_VERIFY_WITH_TIMEOUT(m_backend->recordingBacklog().isEmpty(), 30000);
+    QCOMPARE(noticesOf(QStringLiteral("U")).size(), 2);
+    QCOMPARE(noticesOf(QStringLiteral("U")).last(),
+             (QVariantList{QStringLiteral("Recording caught up"), QVariant::fromValue(Enums::NotificationSeverity::Info)}));
+    QVERIFY(m_backend->recordingErrors().isEmpty());
+    QCOMPARE(m_backend->recordingState(), Enums::RecordingState::AwaitingData);
 }
 
 void TestRecordingControl::diskSpaceLevelsAtTheThresholds_data()

@@ -10,6 +10,7 @@ QtObject {
     property real fileLogTotalBytes: 0
     property real logFreeBytes: -1
     property var recordingErrors: ({})
+    property var recordingBacklog: ({})
     property int recordingState: Enums.Idle
     property var runStartTime: new Date(NaN)
     property int newRuns: 0

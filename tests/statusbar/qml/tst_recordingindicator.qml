@@ -127,6 +127,34 @@ TestCase {
         tryCompare(findChild(indicator, "recordingDot"), "width", data.archiving ? 10 : 18)
     }
 
+    // A backlog is a warning of its own, beside the files and apart from the failures, and it goes
+    // when the recording has caught up.
+    function test_backlogIsAWarningThatGoes() {
+        const host = createIndicator()
+        const backend = host.backend
+        const indicator = host.indicator
+        backend.loggingEnabled = true
+        backend.anyComInterfaceIsBusy = true
+        backend.recordingState = Enums.Recording
+        backend.fileLogStats = { "U": { bytes: 10, path: "/tmp/U-000.tdmx" } }
+        backend.recordingBacklog = { "U": 600000 }
+        const popup = findChild(indicator, "statsPopup")
+        popup.open()
+        tryCompare(popup, "opened", true)
+        compare(String(indicator.displayColor), "#ff9800")
+        compare(indicator.tooltipText, "Logging: Falling behind — click for details")
+        compare(popup.stateText, "Falling behind")
+        const backlog = findChild(indicator, "backlogList")
+        verify(backlog.visible)
+        verify(!findChild(indicator, "failureList").visible)
+        verify(findChild(indicator, "interfaceList").visible)
+
+        backend.recordingBacklog = {}
+        verify(!backlog.visible)
+        compare(String(indicator.displayColor), "#4caf50")
+        compare(popup.stateText, "Healthy")
+    }
+
     function test_freeDiskColour_data() {
         return [
             { tag: "unknown", bytes: -1, shown: false, color: "" },

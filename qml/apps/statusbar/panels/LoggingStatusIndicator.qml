@@ -31,6 +31,10 @@ Item {
     readonly property var failedInterfaces: Object.keys(recordingErrors).sort()
     readonly property int recordingState: backend ? backend.recordingState : Enums.Idle
     readonly property bool hasFailures: recordingState === Enums.Degraded || recordingState === Enums.NothingWritten
+    // Interfaces whose samples wait to be written: a warning, nothing is lost.
+    readonly property var recordingBacklog: backend && backend.recordingBacklog ? backend.recordingBacklog : ({})
+    readonly property var behindInterfaces: Object.keys(recordingBacklog).sort()
+    readonly property bool isBehind: isActive && behindInterfaces.length > 0
     readonly property color archivingColor: TmUtils.Colors.info
     readonly property var runStartTime: backend ? backend.runStartTime : undefined
     readonly property bool hasRunClock: isActive && !!runStartTime && !isNaN(runStartTime.getTime())
@@ -42,7 +46,7 @@ Item {
             return isArchiving ? archivingColor : TmUtils.Colors.disabled
         if (recordingState === Enums.NothingWritten)
             return TmUtils.Colors.error
-        if (recordingState === Enums.Degraded)
+        if (recordingState === Enums.Degraded || isBehind)
             return TmUtils.Colors.warning
         if (recordingState === Enums.Recording)
             return "#4CAF50"
@@ -55,6 +59,8 @@ Item {
             return "Logging: Recording failed — click for details"
         if (recordingState === Enums.Degraded)
             return "Logging: Some interfaces failed — click for details"
+        if (isBehind)
+            return "Logging: Falling behind — click for details"
         return hasConnection ? "Logging: Active — click for details" : "Logging: Waiting for connection..."
     }
 
@@ -223,6 +229,8 @@ Item {
                 return qsTr("Failed")
             if (indicator.recordingState === Enums.Degraded)
                 return qsTr("Degraded")
+            if (indicator.isBehind)
+                return qsTr("Falling behind")
             if (!indicator.hasConnection)
                 return qsTr("Waiting for connection")
             if (indicator.logInterfaces.length === 0)
@@ -374,6 +382,44 @@ Item {
                             font.pixelSize: 10
                             color: TmUtils.Colors.textSecondary
                             wrapMode: Text.WrapAnywhere
+                        }
+                    }
+                }
+            }
+
+            ColumnLayout {
+                objectName: "backlogList"
+                Layout.fillWidth: true
+                spacing: 6
+                visible: indicator.isBehind
+
+                Repeater {
+                    model: indicator.behindInterfaces
+
+                    ColumnLayout {
+                        id: behindRow
+
+                        required property string modelData
+
+                        Layout.fillWidth: true
+                        spacing: 1
+
+                        Label {
+                            Layout.fillWidth: true
+                            text: behindRow.modelData + " · falling behind"
+                            textFormat: Text.PlainText
+                            font.pixelSize: 11
+                            font.bold: true
+                            color: TmUtils.Colors.warning
+                            elide: Text.ElideRight
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: qsTr("%1 samples wait to be written; nothing is lost.")
+                                  .arg(indicator.recordingBacklog[behindRow.modelData] || 0)
+                            font.pixelSize: 10
+                            color: TmUtils.Colors.textSecondary
+                            wrapMode: Text.WordWrap
                         }
                     }
                 }
