@@ -1272,9 +1272,9 @@ private slots:
         QTest::addColumn<double>("from");
         QTest::addColumn<double>("to");
         QTest::newRow("every run") << qint64(0) << qint64(0) << 0.0 << 1.0;
-        QTest::newRow("merged") << qint64(300000) << qint64(0) << 0.0 << 1.0;
-        QTest::newRow("long ones") << qint64(0) << qint64(280000) << 0.0 << 1.0;
-        QTest::newRow("merged, long, inside the range") << qint64(250000) << qint64(400000) << 0.13 << 0.77;
+        QTest::newRow("merged") << qint64(37500) << qint64(0) << 0.0 << 1.0;
+        QTest::newRow("long ones") << qint64(0) << qint64(35000) << 0.0 << 1.0;
+        QTest::newRow("merged, long, inside the range") << qint64(31250) << qint64(35000) << 0.13 << 0.77;
     }
 
     void eventSearchInStretches()
@@ -1283,20 +1283,11 @@ private slots:
         QFETCH(qint64, minDurationUs);
         QFETCH(double, from);
         QFETCH(double, to);
-        // 1 kHz rows in row groups of 2048, a 20 ms hole every 7000 rows; v above 50 for 300 rows of
-        // every 900 and for 101 rows around the end of every 4096.
-        const QString file = m_dir.filePath(QStringLiteral("stretches/s.parquet"));
-        ParquetWriter writer;
-        if (!QFileInfo::exists(file))
-            QVERIFY(writer.write(file,
-                                 QStringLiteral("SELECT make_timestamp(i * 1000 + (i // 7000) * 20000) AS time, "
-                                                "CASE WHEN (i // 300) %% 3 = 0 OR i %% 4096 BETWEEN 4000 AND 4100 "
-                                                "THEN 60.0 + i %% 5 ELSE 10.0 END AS v FROM range(70000) r(i)")
-                                     .replace(QStringLiteral("%%"), QStringLiteral("%")),
-                                 QString(), 2048));
-        ParquetLogSource source;
-        AnswerLog log(source);
-        QVERIFY(openAndWait(source, {file}));
+        StretchFixture *fixture = stretchFixture();
+        QVERIFY(fixture);
+        ParquetLogSource &source = fixture->source;
+        AnswerLog &log = fixture->log;
+        const QString &file = fixture->file;
         const qint64 span = source.rangeEndUs() - source.rangeStartUs();
         const qint64 t0 = source.rangeStartUs() + qint64(from * double(span));
         const qint64 t1 = source.rangeStartUs() + qint64(to * double(span));
@@ -1323,10 +1314,8 @@ private slots:
                                 .arg(t1)
                                 .arg(mergeGapUs)
                                 .arg(minDurationUs);
-        Log::DuckDbDatabase database;
-        Log::DuckDbConnection connection;
         Log::DuckDbResult expected;
-        QVERIFY(database.open(QString()) && connection.connect(database) && expected.run(connection.handle(), sql));
+        QVERIFY(expected.run(fixture->connection.handle(), sql));
         QStringList want;
         for (Log::DuckDbChunk chunk = expected.fetchChunk(); !chunk.isNull(); chunk = expected.fetchChunk()) {
             for (idx_t row = 0; row < chunk.size(); ++row)
@@ -1543,6 +1532,40 @@ private slots:
     }
 
 private:
+    // The recording of eventSearchInStretches, written and opened once for all its rows, and a
+    // database of the test's own that reads it.
+    struct StretchFixture
+    {
+        QString file;
+        ParquetLogSource source;
+        AnswerLog log {source};
+        Log::DuckDbDatabase database;
+        Log::DuckDbConnection connection;
+    };
+
+    StretchFixture *stretchFixture()
+    {
+        if (m_stretches)
+            return m_stretches.get();
+        // Three seconds of 8 kHz rows in 12 row groups of 2048, a 20 ms hole every 7000 rows; v above
+        // 50 for 300 rows of every 900 and for 101 rows around the end of every 4096, so that runs go
+        // on across the seams of the stretches.
+        auto fixture = std::make_unique<StretchFixture>();
+        fixture->file = m_dir.filePath(QStringLiteral("stretches/s.parquet"));
+        const bool ready = ParquetWriter().write(fixture->file,
+                                                 QStringLiteral("SELECT make_timestamp(i * 125 + (i // 7000) * 20000) AS time, "
+                                                                "CASE WHEN (i // 300) %% 3 = 0 OR i %% 4096 BETWEEN 4000 AND 4100 "
+                                                                "THEN 60.0 + i %% 5 ELSE 10.0 END AS v FROM range(24576) r(i)")
+                                                     .replace(QStringLiteral("%%"), QStringLiteral("%")),
+                                                 QString(), 2048)
+            && openAndWait(fixture->source, {fixture->file}) && fixture->database.open(QString())
+            && fixture->connection.connect(fixture->database);
+        if (!ready)
+            return nullptr;
+        m_stretches = std::move(fixture);
+        return m_stretches.get();
+    }
+
     // Converted once: a recording of 600000 rows, the folder of its archive.
     QString convertedLargeArchive()
     {
@@ -1569,6 +1592,7 @@ private:
     }
 
     QTemporaryDir m_dir;
+    std::unique_ptr<StretchFixture> m_stretches;
 };
 
 QTEST_GUILESS_MAIN(TestParquetLogSource)
