@@ -335,6 +335,20 @@ bool damageMiddle(const QString &path)
     return file.seek(file.size() / 2) && file.write(noise) == noise.size();
 }
 
+// A copy of a good file with random bytes from its eighth byte to its middle, the footer intact:
+// DuckDB reads nonsense page headers there, and its errors name no file.
+bool copyWithFirstHalfOverwritten(const QString &good, const QString &path)
+{
+    QFile file(path);
+    if (!QFile::copy(good, path) || !file.open(QIODevice::ReadWrite))
+        return false;
+    QRandomGenerator generator(62);
+    QByteArray noise(file.size() / 2 - 8, Qt::Uninitialized);
+    for (char &byte : noise)
+        byte = char(generator.bounded(256));
+    return file.seek(8) && file.write(noise) == noise.size();
+}
+
 // Writes the rows of select as a Snappy-compressed file at path, then damages a data page in its
 // middle (see damageMiddle).
 bool writeDamagedFile(ParquetWriter &writer, const QString &path, const QString &select)
@@ -722,6 +736,103 @@ private slots:
         QCOMPARE(log.answer(events).kind, QStringLiteral("events"));
         QCOMPARE(log.answer(events).events.size(), 1);
         QCOMPARE(source.unreadableFiles(), QStringList {"b.parquet: Snappy decompression failure"});
+    }
+
+    // A file left out takes its stretch of time with it: the range ends at the files left, and
+    // where it lay between two of them there is a gap.
+    void leftOutFileLeavesTheRange_data()
+    {
+        QTest::addColumn<int>("damagedSlot");
+        QTest::addColumn<qint64>("startUs");
+        QTest::addColumn<qint64>("endUs");
+        QTest::addColumn<QVariantList>("gaps");
+        QTest::newRow("first") << 0 << qint64(1000000) << qint64(2999000) << QVariantList();
+        QTest::newRow("between") << 1 << qint64(0) << qint64(2999000) << gapsOf(0, 1000, {Hole {1000, 1000000}});
+        QTest::newRow("last") << 2 << qint64(0) << qint64(1999000) << QVariantList();
+    }
+
+    void leftOutFileLeavesTheRange()
+    {
+        QFETCH(int, damagedSlot);
+        QFETCH(qint64, startUs);
+        QFETCH(qint64, endUs);
+        QFETCH(QVariantList, gaps);
+        // Three files of a second each, one after the other at 1 kHz.
+        const QString folder = m_dir.filePath(QStringLiteral("leftOutRange/%1").arg(damagedSlot));
+        QVERIFY(QDir().mkpath(folder));
+        ParquetWriter writer;
+        for (int slot = 0; slot < 3; ++slot) {
+            const QString path = folder + QStringLiteral("/%1.parquet").arg(slot);
+            const QString rows = rowsSql(slot * 1000000, 1000, 1000, "(i * 7919 % 1000)::DOUBLE / 7.0 AS w");
+            if (slot == damagedSlot) {
+                QVERIFY(writeDamagedFile(writer, path, rows));
+                QVERIFY(!writer.run(QStringLiteral("SELECT sum(w) FROM read_parquet(%1)").arg(Log::sqlLiteral(path))));
+            } else {
+                QVERIFY(writer.write(path, rows));
+            }
+        }
+
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {folder}));
+        QCOMPARE(source.rangeStartUs(), 0);
+        QCOMPARE(source.rangeEndUs(), 2999000);
+        QCOMPARE(source.gaps(), QVariantList());
+        QSignalSpy rangeEndChanged(&source, &LogDataSourceInterface::rangeEndChanged);
+        const quint64 id = source.requestWindow({"w"}, 0, 2999000, 100, 0, 1);
+        QVERIFY(log.waitFor(id));
+        QCOMPARE(log.answer(id).stats.value("samples").toLongLong(), 2000);
+        QCOMPARE(source.unreadableFiles().size(), 1);
+        QCOMPARE(source.gaps(), gaps);
+        QCOMPARE(source.rangeStartUs(), startUs);
+        QCOMPARE(source.rangeEndUs(), endUs);
+        QCOMPARE(rangeEndChanged.count(), 1);
+        QCOMPARE(source.segments().size(), gaps.size() + 1);
+        QCOMPARE(source.segments().first().toMap().value("startUs").toLongLong(), startUs);
+        QCOMPARE(source.segments().last().toMap().value("endUs").toLongLong(), endUs);
+    }
+
+    // Some damage DuckDB reports without naming the file: the file that fails on its own is found
+    // and left out, and the request is answered from the others.
+    void damageNamingNoFileIsLeftOut_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("window") << "window";
+        QTest::newRow("events") << "events";
+    }
+
+    void damageNamingNoFileIsLeftOut()
+    {
+        QFETCH(QString, request);
+        const QString folder = m_dir.filePath(QStringLiteral("namingNoFile/") + request);
+        ParquetWriter writer;
+        QVERIFY(writer.write(folder + "/a.parquet",
+                             rowsSql(0, 1000, 20000, "sin(i / 7.0) AS \"Demo::v\", (i % 5000 < 1000)::DOUBLE AS \"Demo::w\""),
+                             ParquetWriter::archiveMetadata("Demo")));
+        QVERIFY(copyWithFirstHalfOverwritten(folder + "/a.parquet", folder + "/b.parquet"));
+
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {folder}));
+        QCOMPARE(source.unreadableFiles(), QStringList());
+        QSignalSpy metadataChanged(&source, &LogDataSourceInterface::metadataChanged);
+        quint64 id = 0;
+        if (request == QLatin1String("window")) {
+            id = source.requestWindow({"Demo::v"}, source.rangeStartUs(), source.rangeEndUs(), 100, 0, 1);
+            QVERIFY(log.waitFor(id));
+            QCOMPARE(log.answer(id).reason, QString());
+            QCOMPARE(log.answer(id).stats.value("samples").toLongLong(), 20000);
+        } else {
+            const QVariantMap query {{"conditions", QVariantList {QVariantMap {{"signal", "Demo::w"}, {"op", ">"}, {"value", 0.5}}}},
+                                     {"minDurationUs", 0}};
+            id = source.requestEvents(query, source.rangeStartUs(), source.rangeEndUs());
+            QVERIFY(log.waitFor(id));
+            QCOMPARE(log.answer(id).reason, QString());
+            QCOMPARE(log.answer(id).events.size(), 4);
+        }
+        QCOMPARE(source.unreadableFiles().size(), 1);
+        QVERIFY2(source.unreadableFiles().first().startsWith("b.parquet: "), qPrintable(source.unreadableFiles().first()));
+        QCOMPARE(metadataChanged.count(), 1);
     }
 
     // A folder the user only opens to look at is only read: the summary built of its large file
