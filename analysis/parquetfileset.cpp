@@ -193,6 +193,18 @@ void ParquetFileSet::remove(const QSet<QString> &gone)
     signalColumns.removeIf([&held](const QString &column) { return !held.contains(column); });
     signalColumnSet = QSet<QString>(signalColumns.cbegin(), signalColumns.cend());
     metadata.signalNames = signalColumns;
+    // A column that files of two interfaces held may be held by one of them only now.
+    columnGroup.clear();
+    for (int group = 0; group < interfaceGroups.size(); ++group) {
+        for (const QString &file : std::as_const(interfaceGroups.at(group).files)) {
+            for (const QString &column : columnsOfFile.value(file)) {
+                if (!signalColumnSet.contains(column))
+                    continue;
+                const auto mapped = columnGroup.constFind(column);
+                columnGroup.insert(column, mapped == columnGroup.cend() || *mapped == group ? group : -1);
+            }
+        }
+    }
     metadata.signalUnits.removeIf([this](const auto &unit) { return !signalColumnSet.contains(unit.key()); });
     QVariantList interfaces;
     for (const QVariant &entry : std::as_const(metadata.interfaces)) {

@@ -835,6 +835,32 @@ private slots:
         QCOMPARE(metadataChanged.count(), 1);
     }
 
+    // A signal that the files of two interfaces held cannot be searched; once the file of the
+    // other one is left out, it can.
+    void leftOutFileOfAnotherInterface()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("otherInterface"));
+        ParquetWriter writer;
+        QVERIFY(writer.write(folder + "/a.parquet", rowsSql(0, 1000, 1000, "i::DOUBLE AS \"Demo::w\""),
+                             ParquetWriter::archiveMetadata("Demo")));
+        QVERIFY(writeDamagedFile(writer, folder + "/b.parquet", rowsSql(2000000, 1000, 200000, "i::DOUBLE AS \"Demo::w\"")));
+
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {folder}));
+        const QVariantMap query {{"conditions", QVariantList {QVariantMap {{"signal", "Demo::w"}, {"op", ">"}, {"value", 499}}}}};
+        quint64 id = source.requestEvents(query, source.rangeStartUs(), source.rangeEndUs());
+        QVERIFY(log.waitFor(id));
+        QVERIFY(log.answer(id).reason.contains("more than one interface"));
+        id = source.requestWindow({"Demo::w"}, source.rangeStartUs(), source.rangeEndUs(), 10, 0, 1);
+        QVERIFY(log.waitFor(id));
+        QCOMPARE(source.unreadableFiles().size(), 1);
+        id = source.requestEvents(query, source.rangeStartUs(), source.rangeEndUs());
+        QVERIFY(log.waitFor(id));
+        QCOMPARE(log.answer(id).reason, QString());
+        QCOMPARE(log.answer(id).events.size(), 1);
+    }
+
     // A folder the user only opens to look at is only read: the summary built of its large file
     // goes to the cache.
     void openingAFolderLeavesItAsItWas()
