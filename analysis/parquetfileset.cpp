@@ -183,10 +183,13 @@ void ParquetFileSet::remove(const QSet<QString> &gone)
     }
 
     // A column is named in a statement only while a file of the set holds it.
-    columnsKnown = columnsKnown
-        && std::all_of(files.cbegin(), files.cend(), [this](const QString &f) { return columnsOfFile.contains(f); });
-    if (!columnsKnown)
-        return;
+    if (columnsKnown
+        && std::all_of(files.cbegin(), files.cend(), [this](const QString &f) { return columnsOfFile.contains(f); }))
+        keepHeldColumns();
+}
+
+void ParquetFileSet::keepHeldColumns()
+{
     QSet<QString> held;
     for (const QString &f : std::as_const(files))
         held.unite(columnsOfFile.value(f));

@@ -107,4 +107,7 @@ struct ParquetFileSet
 
 private:
     void remove(const QSet<QString> &gone);
+    /// Drops the signal columns that no file of the set holds any more, with their units and
+    /// interface entries, and works out again which interface each column left belongs to.
+    void keepHeldColumns();
 };

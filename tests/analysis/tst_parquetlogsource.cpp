@@ -835,6 +835,33 @@ private slots:
         QCOMPARE(metadataChanged.count(), 1);
     }
 
+    // A signal that only the left-out file held leaves the names, the units and the interface.
+    void leftOutFileTakesItsSignals()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("ownSignals"));
+        QVERIFY(QDir().mkpath(folder));
+        ParquetWriter writer;
+        QVERIFY(writer.write(folder + "/a.parquet", rowsSql(0, 1000, 1000, "i::DOUBLE AS \"Demo::w\""),
+                             ParquetWriter::archiveMetadata("Demo", R"([{"name":"w","unit":"V"}])")));
+        QVERIFY(writer.run(QStringLiteral("COPY (%1) TO %2 (FORMAT PARQUET, COMPRESSION SNAPPY, KV_METADATA {%3})")
+                               .arg(rowsSql(2000000, 1000, 200000, "i::DOUBLE AS \"Demo::x\""),
+                                    Log::sqlLiteral(folder + "/b.parquet"),
+                                    ParquetWriter::archiveMetadata("Demo", R"([{"name":"x","unit":"A"}])")))
+                && damageMiddle(folder + "/b.parquet"));
+
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {folder}));
+        QCOMPARE(source.signalUnits(), (QVariantMap {{"Demo::w", "V"}, {"Demo::x", "A"}}));
+        const quint64 id = source.requestWindow({"Demo::x"}, source.rangeStartUs(), source.rangeEndUs(), 10, 0, 1);
+        QVERIFY(log.waitFor(id));
+        QCOMPARE(source.unreadableFiles().size(), 1);
+        QCOMPARE(source.signalNames(), QStringList {"Demo::w"});
+        QCOMPARE(source.signalUnits(), (QVariantMap {{"Demo::w", "V"}}));
+        QCOMPARE(source.interfaces(),
+                 (QVariantList {QVariantMap {{"name", "Demo"}, {"signals", QStringList {"Demo::w"}}}}));
+    }
+
     // A signal that the files of two interfaces held cannot be searched; once the file of the
     // other one is left out, it can.
     void leftOutFileOfAnotherInterface()
