@@ -135,32 +135,91 @@ QStringList ParquetFileSet::filesInTimeOrder(const QStringList &list) const
 
 void ParquetFileSet::leaveOut(const QString &file, const QString &reason)
 {
-    if (!files.removeOne(file))
+    if (!files.contains(file))
         return;
     metadata.unreadableFiles << QStringLiteral("%1: %2").arg(QFileInfo(file).fileName(), reason);
-    const auto ofFile = [&file](const RowGroupSpan &span) { return span.file == file; };
-    rowGroupSpans.removeIf(ofFile);
+    remove({file});
+}
+
+ParquetFileSet ParquetFileSet::restrictedTo(const QStringList &kept) const
+{
+    QSet<QString> gone(files.cbegin(), files.cend());
+    for (const QString &file : kept)
+        gone.remove(file);
+    ParquetFileSet part = *this;
+    part.remove(gone);
+    return part;
+}
+
+void ParquetFileSet::remove(const QSet<QString> &gone)
+{
+    if (gone.isEmpty())
+        return;
+    const auto isGone = [&gone](const QString &file) { return gone.contains(file); };
+    const auto ofGone = [&gone](const RowGroupSpan &span) { return gone.contains(span.file); };
+    files.removeIf(isGone);
+    rowGroupSpans.removeIf(ofGone);
     for (InterfaceGroup &group : interfaceGroups) {
-        group.files.removeOne(file);
-        group.spans.removeIf(ofFile);
+        group.files.removeIf(isGone);
+        group.spans.removeIf(ofGone);
     }
-    const RowGroupSpan span = fileSpans.take(file);
-    interfaceByFile.remove(file);
+    bool columnsKnown = true;
+    for (const QString &file : gone) {
+        metadata.totalRows -= fileSpans.take(file).rows;
+        interfaceByFile.remove(file);
+        columnsKnown = columnsOfFile.remove(file) > 0 && columnsKnown;
+    }
     metadata.fileCount = files.size();
-    metadata.totalRows -= span.rows;
     metadata.rowGroupCount = rowGroupSpans.size();
+    metadata.globalStats.insert(QStringLiteral("samples"), metadata.totalRows);
+    // The range is that of the row groups left: a file at either end takes its stretch with it.
+    if (!rowGroupSpans.isEmpty()) {
+        metadata.rangeStartUs = std::numeric_limits<qint64>::max();
+        metadata.rangeEndUs = std::numeric_limits<qint64>::min();
+        for (const RowGroupSpan &span : std::as_const(rowGroupSpans)) {
+            metadata.rangeStartUs = std::min(metadata.rangeStartUs, span.t0Us);
+            metadata.rangeEndUs = std::max(metadata.rangeEndUs, span.t1Us);
+        }
+    }
 
     // A column is named in a statement only while a file of the set holds it.
-    const bool columnsKnown = columnsOfFile.remove(file) > 0
-        && std::all_of(files.cbegin(), files.cend(), [this](const QString &f) { return columnsOfFile.contains(f); });
-    if (!columnsKnown)
-        return;
+    if (columnsKnown
+        && std::all_of(files.cbegin(), files.cend(), [this](const QString &f) { return columnsOfFile.contains(f); }))
+        keepHeldColumns();
+}
+
+void ParquetFileSet::keepHeldColumns()
+{
     QSet<QString> held;
     for (const QString &f : std::as_const(files))
         held.unite(columnsOfFile.value(f));
     signalColumns.removeIf([&held](const QString &column) { return !held.contains(column); });
     signalColumnSet = QSet<QString>(signalColumns.cbegin(), signalColumns.cend());
     metadata.signalNames = signalColumns;
+    // A column that files of two interfaces held may be held by one of them only now.
+    columnGroup.clear();
+    for (int group = 0; group < interfaceGroups.size(); ++group) {
+        for (const QString &file : std::as_const(interfaceGroups.at(group).files)) {
+            for (const QString &column : columnsOfFile.value(file)) {
+                if (!signalColumnSet.contains(column))
+                    continue;
+                const auto mapped = columnGroup.constFind(column);
+                columnGroup.insert(column, mapped == columnGroup.cend() || *mapped == group ? group : -1);
+            }
+        }
+    }
+    metadata.signalUnits.removeIf([this](const auto &unit) { return !signalColumnSet.contains(unit.key()); });
+    QVariantList interfaces;
+    for (const QVariant &entry : std::as_const(metadata.interfaces)) {
+        QVariantMap map = entry.toMap();
+        QStringList names = map.value(QStringLiteral("signals")).toStringList();
+        names.removeIf([this](const QString &name) { return !signalColumnSet.contains(name); });
+        if (names.isEmpty())
+            continue;
+        map.insert(QStringLiteral("signals"), names);
+        interfaces << map;
+    }
+    metadata.interfaces = interfaces;
 }
 
 QStringList ParquetFileSet::heldSignals(const QStringList &names) const

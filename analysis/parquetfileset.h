@@ -92,8 +92,11 @@ struct ParquetFileSet
     /// Rows of the row groups of the set that overlap [t0Us, t1Us].
     qint64 rowsInRange(qint64 t0Us, qint64 t1Us) const;
     /// Leaves a file that failed while it was read out of the set, with the reason among the
-    /// unreadable files; signal columns that no other file holds go with it.
+    /// unreadable files; signal columns that no other file holds go with it, and the range shrinks
+    /// to the row groups left. The gaps are the caller's to find again.
     void leaveOut(const QString &file, const QString &reason);
+    /// The set made of some of its files only (in the set's order), as if the others were left out.
+    ParquetFileSet restrictedTo(const QStringList &kept) const;
     /// The file of the set that DuckDB named in an error text ("Failed to read file ...") and the
     /// reason it gave, or nothing when it named no file of the set.
     std::optional<std::pair<QString, QString>> failingFileIn(const QString &error) const;
@@ -101,4 +104,10 @@ struct ParquetFileSet
     /// The files ordered by their first time when their time spans neither overlap nor touch, else
     /// nothing.
     QStringList filesInTimeOrder(const QStringList &files) const;
+
+private:
+    void remove(const QSet<QString> &gone);
+    /// Drops the signal columns that no file of the set holds any more, with their units and
+    /// interface entries, and works out again which interface each column left belongs to.
+    void keepHeldColumns();
 };

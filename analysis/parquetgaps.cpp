@@ -168,6 +168,8 @@ QList<TimeRange> ParquetGapFinder::gapsInUnorderedRanges(const InterfaceGroup &g
 
 void ParquetGapFinder::find(ParquetSessionMetadata &metadata)
 {
+    metadata.gaps.clear();
+    metadata.segments.clear();
     QList<TimeRange> all;
     for (const InterfaceGroup &group : std::as_const(m_set.interfaceGroups))
         all << gapsOfGroup(group);

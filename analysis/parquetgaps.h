@@ -13,7 +13,7 @@ class ParquetGapFinder
 public:
     ParquetGapFinder(ParquetConnection &connection, const ParquetFileSet &set);
 
-    /// Fills the metadata's gaps and segments over its range.
+    /// Sets the metadata's gaps and segments over its range.
     void find(ParquetSessionMetadata &metadata);
 
     /// Whether a row group's time span leaves room for a gap longer than five typical intervals.

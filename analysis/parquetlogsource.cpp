@@ -38,12 +38,10 @@ ParquetLogSource::ParquetLogSource(QObject *parent)
         emit openProgressChanged();
     });
     connect(m_worker, &ParquetQueryWorker::filesLeftOut, this, [this](const ParquetSessionMetadata &metadata) {
-        m_metadata.unreadableFiles = metadata.unreadableFiles;
-        m_metadata.signalNames = metadata.signalNames;
-        m_metadata.fileCount = metadata.fileCount;
-        m_metadata.totalRows = metadata.totalRows;
-        m_metadata.rowGroupCount = metadata.rowGroupCount;
+        // The set without the file: fewer signals maybe, a shorter range, other gaps.
+        m_metadata = metadata;
         emit metadataChanged();
+        emit rangeEndChanged();
     });
     connect(m_worker, &ParquetQueryWorker::windowSucceeded, this, &ParquetLogSource::windowReady);
     connect(m_worker, &ParquetQueryWorker::windowFailed, this, &ParquetLogSource::windowFailed);

@@ -6,8 +6,10 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <limits>
 
@@ -41,6 +43,21 @@ void appendWindowBucket(QList<QPointF> &points, const BucketRow &row, qint64 t0U
         lastTimeUs = row.minTimeUs;
         points << pmax << pmin;
     }
+}
+
+// Whether a DuckDB error may come from what a file holds: not one about the statement itself or
+// about memory, which would fail over any part of the set, and not a refusal of ours.
+bool mayComeFromAFile(const QString &error)
+{
+    static const QRegularExpression kind(QStringLiteral("^([A-Za-z ]+) Error: "));
+    const QRegularExpressionMatch match = kind.match(error);
+    if (!match.hasMatch())
+        return false;
+    static const QStringList statementKinds {QStringLiteral("Parser"),          QStringLiteral("Binder"),
+                                             QStringLiteral("Catalog"),         QStringLiteral("Out of Memory"),
+                                             QStringLiteral("Interrupt"),       QStringLiteral("Not implemented"),
+                                             QStringLiteral("Transaction"),     QStringLiteral("Connection")};
+    return !statementKinds.contains(match.captured(1), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -141,7 +158,12 @@ bool ParquetQueryWorker::leaveOutFailingFile(const QString &error)
     const std::optional<std::pair<QString, QString>> failing = m_set.failingFileIn(error);
     if (!failing)
         return false;
-    const auto &[file, reason] = *failing;
+    leaveOut(failing->first, failing->second);
+    return true;
+}
+
+void ParquetQueryWorker::leaveOut(const QString &file, const QString &reason)
+{
     qWarning().noquote() << "ParquetQueryWorker: left out" << file << "-" << reason;
     m_set.leaveOut(file, reason);
     m_summaries.forget(file);
@@ -149,8 +171,79 @@ bool ParquetQueryWorker::leaveOutFailingFile(const QString &error)
     m_overview.clear();
     if (m_set.files.isEmpty())
         m_set.isOpen = false;
+    else
+        ParquetGapFinder(m_connection, m_set).find(m_set.metadata);
     emit filesLeftOut(m_set.metadata);
-    return true;
+}
+
+ParquetQueryWorker::PartOutcome ParquetQueryWorker::attemptOnPart(const QStringList &part,
+                                                                  const std::function<bool(QString &)> &attempt,
+                                                                  QString &error)
+{
+    // The attempt reads m_set: the whole set waits aside meanwhile, and nothing the part answered
+    // stays in the caches.
+    ParquetFileSet whole = std::exchange(m_set, m_set.restrictedTo(part));
+    m_buckets.clear();
+    m_overview.clear();
+    error.clear();
+    const bool answered = attempt(error);
+    m_set = std::move(whole);
+    m_buckets.clear();
+    m_overview.clear();
+    if (answered)
+        return PartOutcome::Answered;
+    if (error.isEmpty() || m_connection.isStopping())
+        return PartOutcome::Ended;
+    // A part may lack a signal that the request names, for one.
+    return mayComeFromAFile(error) ? PartOutcome::Failed : PartOutcome::Refused;
+}
+
+std::optional<std::pair<QString, QString>> ParquetQueryWorker::fileFailingAlone(const std::function<bool(QString &)> &attempt,
+                                                                                bool &ended)
+{
+    ended = false;
+    QStringList candidates = m_set.files;
+    bool answeredSomewhere = false;
+    // The failure of the last part tried when that part holds the candidates, else empty.
+    QString reason;
+    QString error;
+    while (candidates.size() > 1) {
+        const QStringList first = candidates.first(candidates.size() / 2);
+        const QStringList second = candidates.sliced(candidates.size() / 2);
+        const PartOutcome outcome = attemptOnPart(first, attempt, error);
+        if (outcome == PartOutcome::Ended) {
+            ended = true;
+            return std::nullopt;
+        }
+        if (outcome != PartOutcome::Failed) {
+            answeredSomewhere = answeredSomewhere || outcome == PartOutcome::Answered;
+            candidates = second;
+            reason.clear();
+            continue;
+        }
+        candidates = first;
+        reason = error;
+        if (!answeredSomewhere) {
+            const PartOutcome other = attemptOnPart(second, attempt, error);
+            ended = other == PartOutcome::Ended;
+            if (ended)
+                return std::nullopt;
+            answeredSomewhere = other == PartOutcome::Answered;
+        }
+    }
+    if (!answeredSomewhere || candidates.isEmpty())
+        return std::nullopt;
+    if (reason.isEmpty()) {
+        // The file left when the rest answered has to fail on its own.
+        const PartOutcome alone = attemptOnPart(candidates, attempt, reason);
+        ended = alone == PartOutcome::Ended;
+        if (alone != PartOutcome::Failed)
+            return std::nullopt;
+    }
+    // DuckDB quotes what it read in the damaged bytes, control characters too.
+    reason = reason.section(QLatin1Char('\n'), 0, 0).trimmed();
+    reason.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    return std::make_pair(candidates.first(), reason);
 }
 
 bool ParquetQueryWorker::answerLeavingOutFailingFiles(const std::function<bool(QString &)> &attempt, QString &error)
@@ -162,9 +255,22 @@ bool ParquetQueryWorker::answerLeavingOutFailingFiles(const std::function<bool(Q
         if (error.isEmpty() || m_connection.isStopping())
             return false;
         if (!leaveOutFailingFile(error)) {
-            // DuckDB's first line: the lines after it quote the statement, which is no text for the user.
-            error = error.section(QLatin1Char('\n'), 0, 0).trimmed();
-            return false;
+            // DuckDB names no file for some damage (a page header read as nonsense, for one): the
+            // file is found by asking again over parts of the set.
+            bool ended = false;
+            std::optional<std::pair<QString, QString>> failing;
+            if (mayComeFromAFile(error))
+                failing = fileFailingAlone(attempt, ended);
+            if (ended) {
+                error.clear();
+                return false;
+            }
+            if (!failing) {
+                // DuckDB's first line: the lines after it quote the statement, which is no text for the user.
+                error = error.section(QLatin1Char('\n'), 0, 0).trimmed();
+                return false;
+            }
+            leaveOut(failing->first, failing->second);
         }
         if (!m_set.isOpen) {
             error = QStringLiteral("None of the Parquet files can be read.\n%1")

@@ -62,7 +62,7 @@ signals:
     void windowSucceeded(quint64 requestId, const QVariantMap &series, const QVariantMap &stats);
     void windowFailed(quint64 requestId, const QString &reason);
     /// Files failed while a request read them and were left out of the set: the set's record as it
-    /// is now (unreadable files and signals).
+    /// is now (unreadable files, signals, range and gaps).
     void filesLeftOut(const ParquetSessionMetadata &metadata);
 
 private:
@@ -77,11 +77,24 @@ private:
     /// Leaves the file that DuckDB names in the error out of the set, with its reason; false when
     /// it names no file of the set.
     bool leaveOutFailingFile(const QString &error);
-    /// Runs a request's statements (attempt) until they answer: a file that DuckDB names as failing
-    /// is left out of the set each time, and the request is answered again from the others. False
-    /// with the reason in error when it failed for another reason or no file is left, and with an
-    /// empty error when it ended silently.
+    /// Leaves a file out of the set, finds the gaps of the files left and reports the set as it is.
+    void leaveOut(const QString &file, const QString &reason);
+    /// Runs a request's statements (attempt) until they answer: a file that DuckDB names as failing,
+    /// or else the file that fails them on its own, is left out of the set each time, and the
+    /// request is answered again from the others. False with the reason in error when it failed for
+    /// another reason or no file is left, and with an empty error when it ended silently.
     bool answerLeavingOutFailingFiles(const std::function<bool(QString &)> &attempt, QString &error);
+
+    /// How an attempt over a part of the set ended: answered, failed in a way a file can cause,
+    /// failed otherwise, or ended silently (cancelled, or the source going).
+    enum class PartOutcome { Answered, Failed, Refused, Ended };
+    /// Runs the attempt over some of the set's files only; the caches hold nothing of it afterwards.
+    PartOutcome attemptOnPart(const QStringList &part, const std::function<bool(QString &)> &attempt, QString &error);
+    /// The file, and DuckDB's reason, that makes the attempt fail when it is read on its own, looked
+    /// for by halving the set. Only named when some part of the set was answered: a statement that
+    /// fails over every file fails for another reason than a file. ended: the request ended meanwhile.
+    std::optional<std::pair<QString, QString>> fileFailingAlone(const std::function<bool(QString &)> &attempt,
+                                                                bool &ended);
 
     /// Counts the opens, so that the summaries are read for the set last opened only and an open
     /// can be cancelled by its number.

@@ -335,6 +335,20 @@ bool damageMiddle(const QString &path)
     return file.seek(file.size() / 2) && file.write(noise) == noise.size();
 }
 
+// A copy of a good file with random bytes from its eighth byte to its middle, the footer intact:
+// DuckDB reads nonsense page headers there, and its errors name no file.
+bool copyWithFirstHalfOverwritten(const QString &good, const QString &path)
+{
+    QFile file(path);
+    if (!QFile::copy(good, path) || !file.open(QIODevice::ReadWrite))
+        return false;
+    QRandomGenerator generator(62);
+    QByteArray noise(file.size() / 2 - 8, Qt::Uninitialized);
+    for (char &byte : noise)
+        byte = char(generator.bounded(256));
+    return file.seek(8) && file.write(noise) == noise.size();
+}
+
 // Writes the rows of select as a Snappy-compressed file at path, then damages a data page in its
 // middle (see damageMiddle).
 bool writeDamagedFile(ParquetWriter &writer, const QString &path, const QString &select)
@@ -722,6 +736,156 @@ private slots:
         QCOMPARE(log.answer(events).kind, QStringLiteral("events"));
         QCOMPARE(log.answer(events).events.size(), 1);
         QCOMPARE(source.unreadableFiles(), QStringList {"b.parquet: Snappy decompression failure"});
+    }
+
+    // A file left out takes its stretch of time with it: the range ends at the files left, and
+    // where it lay between two of them there is a gap.
+    void leftOutFileLeavesTheRange_data()
+    {
+        QTest::addColumn<int>("damagedSlot");
+        QTest::addColumn<qint64>("startUs");
+        QTest::addColumn<qint64>("endUs");
+        QTest::addColumn<QVariantList>("gaps");
+        QTest::newRow("first") << 0 << qint64(1000000) << qint64(2999000) << QVariantList();
+        QTest::newRow("between") << 1 << qint64(0) << qint64(2999000) << gapsOf(0, 1000, {Hole {1000, 1000000}});
+        QTest::newRow("last") << 2 << qint64(0) << qint64(1999000) << QVariantList();
+    }
+
+    void leftOutFileLeavesTheRange()
+    {
+        QFETCH(int, damagedSlot);
+        QFETCH(qint64, startUs);
+        QFETCH(qint64, endUs);
+        QFETCH(QVariantList, gaps);
+        // Three files of a second each, one after the other at 1 kHz.
+        const QString folder = m_dir.filePath(QStringLiteral("leftOutRange/%1").arg(damagedSlot));
+        QVERIFY(QDir().mkpath(folder));
+        ParquetWriter writer;
+        for (int slot = 0; slot < 3; ++slot) {
+            const QString path = folder + QStringLiteral("/%1.parquet").arg(slot);
+            const QString rows = rowsSql(slot * 1000000, 1000, 1000, "(i * 7919 % 1000)::DOUBLE / 7.0 AS w");
+            if (slot == damagedSlot) {
+                QVERIFY(writeDamagedFile(writer, path, rows));
+                QVERIFY(!writer.run(QStringLiteral("SELECT sum(w) FROM read_parquet(%1)").arg(Log::sqlLiteral(path))));
+            } else {
+                QVERIFY(writer.write(path, rows));
+            }
+        }
+
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {folder}));
+        QCOMPARE(source.rangeStartUs(), 0);
+        QCOMPARE(source.rangeEndUs(), 2999000);
+        QCOMPARE(source.gaps(), QVariantList());
+        QSignalSpy rangeEndChanged(&source, &LogDataSourceInterface::rangeEndChanged);
+        const quint64 id = source.requestWindow({"w"}, 0, 2999000, 100, 0, 1);
+        QVERIFY(log.waitFor(id));
+        QCOMPARE(log.answer(id).stats.value("samples").toLongLong(), 2000);
+        QCOMPARE(source.unreadableFiles().size(), 1);
+        QCOMPARE(source.gaps(), gaps);
+        QCOMPARE(source.rangeStartUs(), startUs);
+        QCOMPARE(source.rangeEndUs(), endUs);
+        QCOMPARE(rangeEndChanged.count(), 1);
+        QCOMPARE(source.segments().size(), gaps.size() + 1);
+        QCOMPARE(source.segments().first().toMap().value("startUs").toLongLong(), startUs);
+        QCOMPARE(source.segments().last().toMap().value("endUs").toLongLong(), endUs);
+    }
+
+    // Some damage DuckDB reports without naming the file: the file that fails on its own is found
+    // and left out, and the request is answered from the others.
+    void damageNamingNoFileIsLeftOut_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("window") << "window";
+        QTest::newRow("events") << "events";
+    }
+
+    void damageNamingNoFileIsLeftOut()
+    {
+        QFETCH(QString, request);
+        const QString folder = m_dir.filePath(QStringLiteral("namingNoFile/") + request);
+        ParquetWriter writer;
+        QVERIFY(writer.write(folder + "/a.parquet",
+                             rowsSql(0, 1000, 20000, "sin(i / 7.0) AS \"Demo::v\", (i % 5000 < 1000)::DOUBLE AS \"Demo::w\""),
+                             ParquetWriter::archiveMetadata("Demo")));
+        QVERIFY(copyWithFirstHalfOverwritten(folder + "/a.parquet", folder + "/b.parquet"));
+
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {folder}));
+        QCOMPARE(source.unreadableFiles(), QStringList());
+        QSignalSpy metadataChanged(&source, &LogDataSourceInterface::metadataChanged);
+        quint64 id = 0;
+        if (request == QLatin1String("window")) {
+            id = source.requestWindow({"Demo::v"}, source.rangeStartUs(), source.rangeEndUs(), 100, 0, 1);
+            QVERIFY(log.waitFor(id));
+            QCOMPARE(log.answer(id).reason, QString());
+            QCOMPARE(log.answer(id).stats.value("samples").toLongLong(), 20000);
+        } else {
+            const QVariantMap query {{"conditions", QVariantList {QVariantMap {{"signal", "Demo::w"}, {"op", ">"}, {"value", 0.5}}}},
+                                     {"minDurationUs", 0}};
+            id = source.requestEvents(query, source.rangeStartUs(), source.rangeEndUs());
+            QVERIFY(log.waitFor(id));
+            QCOMPARE(log.answer(id).reason, QString());
+            QCOMPARE(log.answer(id).events.size(), 4);
+        }
+        QCOMPARE(source.unreadableFiles().size(), 1);
+        QVERIFY2(source.unreadableFiles().first().startsWith("b.parquet: "), qPrintable(source.unreadableFiles().first()));
+        QCOMPARE(metadataChanged.count(), 1);
+    }
+
+    // A signal that only the left-out file held leaves the names, the units and the interface.
+    void leftOutFileTakesItsSignals()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("ownSignals"));
+        QVERIFY(QDir().mkpath(folder));
+        ParquetWriter writer;
+        QVERIFY(writer.write(folder + "/a.parquet", rowsSql(0, 1000, 1000, "i::DOUBLE AS \"Demo::w\""),
+                             ParquetWriter::archiveMetadata("Demo", R"([{"name":"w","unit":"V"}])")));
+        QVERIFY(writer.run(QStringLiteral("COPY (%1) TO %2 (FORMAT PARQUET, COMPRESSION SNAPPY, KV_METADATA {%3})")
+                               .arg(rowsSql(2000000, 1000, 200000, "i::DOUBLE AS \"Demo::x\""),
+                                    Log::sqlLiteral(folder + "/b.parquet"),
+                                    ParquetWriter::archiveMetadata("Demo", R"([{"name":"x","unit":"A"}])")))
+                && damageMiddle(folder + "/b.parquet"));
+
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {folder}));
+        QCOMPARE(source.signalUnits(), (QVariantMap {{"Demo::w", "V"}, {"Demo::x", "A"}}));
+        const quint64 id = source.requestWindow({"Demo::x"}, source.rangeStartUs(), source.rangeEndUs(), 10, 0, 1);
+        QVERIFY(log.waitFor(id));
+        QCOMPARE(source.unreadableFiles().size(), 1);
+        QCOMPARE(source.signalNames(), QStringList {"Demo::w"});
+        QCOMPARE(source.signalUnits(), (QVariantMap {{"Demo::w", "V"}}));
+        QCOMPARE(source.interfaces(),
+                 (QVariantList {QVariantMap {{"name", "Demo"}, {"signals", QStringList {"Demo::w"}}}}));
+    }
+
+    // A signal that the files of two interfaces held cannot be searched; once the file of the
+    // other one is left out, it can.
+    void leftOutFileOfAnotherInterface()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("otherInterface"));
+        ParquetWriter writer;
+        QVERIFY(writer.write(folder + "/a.parquet", rowsSql(0, 1000, 1000, "i::DOUBLE AS \"Demo::w\""),
+                             ParquetWriter::archiveMetadata("Demo")));
+        QVERIFY(writeDamagedFile(writer, folder + "/b.parquet", rowsSql(2000000, 1000, 200000, "i::DOUBLE AS \"Demo::w\"")));
+
+        ParquetLogSource source;
+        AnswerLog log(source);
+        QVERIFY(openAndWait(source, {folder}));
+        const QVariantMap query {{"conditions", QVariantList {QVariantMap {{"signal", "Demo::w"}, {"op", ">"}, {"value", 499}}}}};
+        quint64 id = source.requestEvents(query, source.rangeStartUs(), source.rangeEndUs());
+        QVERIFY(log.waitFor(id));
+        QVERIFY(log.answer(id).reason.contains("more than one interface"));
+        id = source.requestWindow({"Demo::w"}, source.rangeStartUs(), source.rangeEndUs(), 10, 0, 1);
+        QVERIFY(log.waitFor(id));
+        QCOMPARE(source.unreadableFiles().size(), 1);
+        id = source.requestEvents(query, source.rangeStartUs(), source.rangeEndUs());
+        QVERIFY(log.waitFor(id));
+        QCOMPARE(log.answer(id).reason, QString());
+        QCOMPARE(log.answer(id).events.size(), 1);
     }
 
     // A folder the user only opens to look at is only read: the summary built of its large file
@@ -1272,9 +1436,9 @@ private slots:
         QTest::addColumn<double>("from");
         QTest::addColumn<double>("to");
         QTest::newRow("every run") << qint64(0) << qint64(0) << 0.0 << 1.0;
-        QTest::newRow("merged") << qint64(300000) << qint64(0) << 0.0 << 1.0;
-        QTest::newRow("long ones") << qint64(0) << qint64(280000) << 0.0 << 1.0;
-        QTest::newRow("merged, long, inside the range") << qint64(250000) << qint64(400000) << 0.13 << 0.77;
+        QTest::newRow("merged") << qint64(37500) << qint64(0) << 0.0 << 1.0;
+        QTest::newRow("long ones") << qint64(0) << qint64(35000) << 0.0 << 1.0;
+        QTest::newRow("merged, long, inside the range") << qint64(31250) << qint64(35000) << 0.13 << 0.77;
     }
 
     void eventSearchInStretches()
@@ -1283,20 +1447,11 @@ private slots:
         QFETCH(qint64, minDurationUs);
         QFETCH(double, from);
         QFETCH(double, to);
-        // 1 kHz rows in row groups of 2048, a 20 ms hole every 7000 rows; v above 50 for 300 rows of
-        // every 900 and for 101 rows around the end of every 4096.
-        const QString file = m_dir.filePath(QStringLiteral("stretches/s.parquet"));
-        ParquetWriter writer;
-        if (!QFileInfo::exists(file))
-            QVERIFY(writer.write(file,
-                                 QStringLiteral("SELECT make_timestamp(i * 1000 + (i // 7000) * 20000) AS time, "
-                                                "CASE WHEN (i // 300) %% 3 = 0 OR i %% 4096 BETWEEN 4000 AND 4100 "
-                                                "THEN 60.0 + i %% 5 ELSE 10.0 END AS v FROM range(70000) r(i)")
-                                     .replace(QStringLiteral("%%"), QStringLiteral("%")),
-                                 QString(), 2048));
-        ParquetLogSource source;
-        AnswerLog log(source);
-        QVERIFY(openAndWait(source, {file}));
+        StretchFixture *fixture = stretchFixture();
+        QVERIFY(fixture);
+        ParquetLogSource &source = fixture->source;
+        AnswerLog &log = fixture->log;
+        const QString &file = fixture->file;
         const qint64 span = source.rangeEndUs() - source.rangeStartUs();
         const qint64 t0 = source.rangeStartUs() + qint64(from * double(span));
         const qint64 t1 = source.rangeStartUs() + qint64(to * double(span));
@@ -1323,10 +1478,8 @@ private slots:
                                 .arg(t1)
                                 .arg(mergeGapUs)
                                 .arg(minDurationUs);
-        Log::DuckDbDatabase database;
-        Log::DuckDbConnection connection;
         Log::DuckDbResult expected;
-        QVERIFY(database.open(QString()) && connection.connect(database) && expected.run(connection.handle(), sql));
+        QVERIFY(expected.run(fixture->connection.handle(), sql));
         QStringList want;
         for (Log::DuckDbChunk chunk = expected.fetchChunk(); !chunk.isNull(); chunk = expected.fetchChunk()) {
             for (idx_t row = 0; row < chunk.size(); ++row)
@@ -1543,6 +1696,40 @@ private slots:
     }
 
 private:
+    // The recording of eventSearchInStretches, written and opened once for all its rows, and a
+    // database of the test's own that reads it.
+    struct StretchFixture
+    {
+        QString file;
+        ParquetLogSource source;
+        AnswerLog log {source};
+        Log::DuckDbDatabase database;
+        Log::DuckDbConnection connection;
+    };
+
+    StretchFixture *stretchFixture()
+    {
+        if (m_stretches)
+            return m_stretches.get();
+        // Three seconds of 8 kHz rows in 12 row groups of 2048, a 20 ms hole every 7000 rows; v above
+        // 50 for 300 rows of every 900 and for 101 rows around the end of every 4096, so that runs go
+        // on across the seams of the stretches.
+        auto fixture = std::make_unique<StretchFixture>();
+        fixture->file = m_dir.filePath(QStringLiteral("stretches/s.parquet"));
+        const bool ready = ParquetWriter().write(fixture->file,
+                                                 QStringLiteral("SELECT make_timestamp(i * 125 + (i // 7000) * 20000) AS time, "
+                                                                "CASE WHEN (i // 300) %% 3 = 0 OR i %% 4096 BETWEEN 4000 AND 4100 "
+                                                                "THEN 60.0 + i %% 5 ELSE 10.0 END AS v FROM range(24576) r(i)")
+                                                     .replace(QStringLiteral("%%"), QStringLiteral("%")),
+                                                 QString(), 2048)
+            && openAndWait(fixture->source, {fixture->file}) && fixture->database.open(QString())
+            && fixture->connection.connect(fixture->database);
+        if (!ready)
+            return nullptr;
+        m_stretches = std::move(fixture);
+        return m_stretches.get();
+    }
+
     // Converted once: a recording of 600000 rows, the folder of its archive.
     QString convertedLargeArchive()
     {
@@ -1569,6 +1756,7 @@ private:
     }
 
     QTemporaryDir m_dir;
+    std::unique_ptr<StretchFixture> m_stretches;
 };
 
 QTEST_GUILESS_MAIN(TestParquetLogSource)

@@ -194,9 +194,9 @@ public:
         return folder;
     }
 
-    /// The external folder of buildExternalFolder with "Ext-9.parquet", whose data pages fail to
-    /// decompress (2 000 random bytes in its middle, its footer intact), and "Plain.parquet", which
-    /// has no time column.
+    /// The external folder of buildExternalFolder with "Ext-9.parquet" of the same interface, whose
+    /// data pages fail to decompress (2 000 random bytes in its middle, its footer intact), and
+    /// "Plain.parquet", which has no time column.
     Q_INVOKABLE QString buildFolderWithFailingFile(const QString &name)
     {
         const QString folder = buildExternalFolder(name);
@@ -211,7 +211,7 @@ public:
             || !result.run(connection.handle(),
                            QStringLiteral("COPY (SELECT make_timestamp(1700000001000000 + i * 10) AS time, sin(i / 100.0) AS "
                                           "\"Ext::a\", i::DOUBLE AS \"Ext::b\" FROM range(200000) r(i)) TO %1 "
-                                          "(FORMAT PARQUET, COMPRESSION SNAPPY)")
+                                          "(FORMAT PARQUET, COMPRESSION SNAPPY, KV_METADATA {tm_interface: 'Ext'})")
                                .arg(Log::sqlLiteral(damaged)))
             || !result.run(connection.handle(), QStringLiteral("COPY (SELECT i::DOUBLE AS x FROM range(10) r(i)) TO %1 "
                                                                "(FORMAT PARQUET)")

@@ -256,6 +256,35 @@ TestCase {
         verify(!store.stale)
     }
 
+    // The source reports its names again when it leaves a failing file out of the open recording:
+    // a search in flight, or shown, goes only with a signal it was asked about.
+    function test_searchOutlivesNamesThatKeepItsSignals_data() {
+        return [
+            { tag: "the same names again", names: ["a", "b"], kept: true },
+            { tag: "another signal gone", names: ["a"], kept: true },
+            { tag: "its signal gone", names: ["b"], kept: false },
+            { tag: "its second signal gone", names: ["a"], rhsSignal: "b", kept: false },
+        ]
+    }
+
+    function test_searchOutlivesNamesThatKeepItsSignals(data) {
+        for (const shown of [false, true]) {
+            const store = makeReadyStore()
+            if (data.rhsSignal)
+                store.setCondition(0, "rhsSignal", data.rhsSignal)
+            store.run(0, 1)
+            if (shown)
+                store.source.eventsReady(1, oneEvent, oneSummary)
+            store.signalNames = data.names.slice()
+            if (!shown)
+                store.source.eventsReady(1, oneEvent, oneSummary)
+            compare(store.events, data.kept ? oneEvent : [], shown ? "shown" : "in flight")
+            compare(store.busy, false)
+            compare(store.source.cancelled, data.kept || shown ? [] : [1])
+            compare(store.canRun, data.kept)
+        }
+    }
+
     // Two recordings with equal signal names: a new source, or the same source reopened, forgets the
     // results of the previous one.
     function test_resultsBelongToTheirRecording() {

@@ -181,6 +181,27 @@ TestCase {
         verify(store.externalLogFoldersModel.indexOf(folder) < 0)
     }
 
+    // The first search over a folder with a file that fails: the file is left out while the search
+    // runs, the names come again, and the search answers from the other files.
+    function test_firstSearchOverAFailingFileAnswers() {
+        const store = createTemporaryObject(storeComponent, testCase)
+        const folder = LoggingFixture.buildFolderWithFailingFile("first-search")
+        verify(folder !== "")
+        const opened = createTemporaryObject(spyComponent, testCase, { target: LogAnalysisManager, signalName: "opened" })
+        verify(LogAnalysisManager.openParquetDirectory(folder))
+        opened.wait(20000)
+        const search = store.eventQuery
+        search.setCondition(0, "signal", "Ext::b")
+        search.setCondition(0, "value", 149)
+        search.minDurationUs = 0
+        ignoreWarning(/left out .*Ext-9.parquet - Snappy decompression failure/)
+        search.run(0, 0)
+        tryVerify(() => !search.busy, 60000, "the search answered")
+        compare(search.error, "")
+        compare(search.events.length, 2)
+        compare(LogAnalysisManager.activeLogDataSource.unreadableFiles.length, 2)
+    }
+
     function test_openingClearsThePanes() {
         const store = createTemporaryObject(storeComponent, testCase)
         const run = LoggingFixture.createRun(sessionA, "with data", 1700000000, 2)

@@ -409,6 +409,18 @@ TestCase {
         compare(panes(timeline)[0]._plottedSignals, [])
     }
 
+    // A file left out of the recording, its range unchanged: curves and overview are asked for again.
+    function test_metadataChangeAsksAgain() {
+        const timeline = makeTimeline()
+        const source = timeline.source
+        const windows = source.ofKind("window").length
+        const overviews = source.ofKind("overview").length
+        source.metadataChanged()
+        settle(timeline, source)
+        compare(source.ofKind("window").length, windows + 1)
+        compare(source.ofKind("overview").length, overviews + 1)
+    }
+
     function test_noSignalsNoRequest() {
         const timeline = makeTimeline({ panes: [[]] })
         const source = timeline.source

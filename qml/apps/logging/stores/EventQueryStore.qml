@@ -22,6 +22,8 @@ QtObject {
     property bool busy: false
     property bool stale: false
     property real _inFlight: 0
+    // The signals that the search in flight, or the one whose outcome is shown, was asked about.
+    property var _searchedSignals: []
     // The parameters changed after run(): the reply then answers a query the user no longer sees.
     property bool _editedSinceRun: false
 
@@ -98,6 +100,8 @@ QtObject {
             minDurationUs: minDurationUs,
             mergeGapUs: mergeGapUs
         }
+        _searchedSignals = conditions.reduce((names, c) => names.concat([c.signal, c.rhsSignal]), [])
+                                     .filter(name => name !== "")
         _inFlight = source.requestEvents(query, t0Us, t1Us)
     }
 
@@ -105,6 +109,7 @@ QtObject {
         if (_inFlight !== 0 && source)
             source.cancel(_inFlight)
         _inFlight = 0
+        _searchedSignals = []
         events = []
         summary = {}
         error = ""
@@ -113,17 +118,24 @@ QtObject {
         _editedSinceRun = false
     }
 
+    // The names change when a recording is opened or closed, and also when the source leaves a file
+    // that failed out of the recording it has open (with the same names or fewer). A search, in
+    // flight or shown, stays as long as every signal it was asked about is still there.
     function _cleanUpNames() {
         const known = signalNames ?? []
-        conditions = conditions.map(c => {
-            const copy = Object.assign({}, c)
-            if (copy.signal !== "" && known.indexOf(copy.signal) < 0)
-                copy.signal = ""
-            if (copy.rhsSignal !== "" && known.indexOf(copy.rhsSignal) < 0)
-                copy.rhsSignal = ""
-            return copy
-        })
-        clear()
+        const isKnown = name => name === "" || known.indexOf(name) >= 0
+        if (conditions.some(c => !isKnown(c.signal) || !isKnown(c.rhsSignal))) {
+            conditions = conditions.map(c => {
+                const copy = Object.assign({}, c)
+                if (!isKnown(copy.signal))
+                    copy.signal = ""
+                if (!isKnown(copy.rhsSignal))
+                    copy.rhsSignal = ""
+                return copy
+            })
+        }
+        if (!_searchedSignals.every(isKnown))
+            clear()
     }
 
     function _applyReply(replyEvents, replySummary, reason) {

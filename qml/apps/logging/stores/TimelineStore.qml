@@ -291,6 +291,13 @@ QtObject {
         target: store.source
         ignoreUnknownSignals: true
 
+        // Also when the source left a file that failed out of its recording: what is on show may
+        // hold its values, over the same range.
+        function onMetadataChanged() {
+            store.scheduleDetail()
+            store.scheduleOverview()
+        }
+
         function onWindowReady(requestId, series, stats) {
             if (requestId === store.detailInFlight) {
                 store.detailInFlight = 0
