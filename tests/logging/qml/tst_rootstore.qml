@@ -165,7 +165,7 @@ TestCase {
     // A session renamed on the sessions page heads its recordings with the new name at once.
     function test_renamedSessionHeadsItsRecordings() {
         const session = LoggingFixture.createSession("Before rename")
-        LoggingFixture.createRun(session, "run", 1700003000, 2)
+        LoggingFixture.createRun(session, "run", 1700003000, 0)
         const main = createTemporaryObject(mainComponent, testCase)
         main.visible = true
         const list = findChild(main, "archiveList")
@@ -175,8 +175,7 @@ TestCase {
         verify(SessionDetailsManager.loadSession(session))
         SessionDetailsManager.currentSession.name = "After rename"
         verify(SessionDetailsManager.saveSession().isSuccess)
-        tryVerify(() => findChild(list, "sessionName").text === "AFTER RENAME")
-        LoggingFixture.deleteSession(session)
+        compare(findChild(list, "sessionName").text, "AFTER RENAME")
     }
 
     function test_unregisterTheSelectedFolder() {
