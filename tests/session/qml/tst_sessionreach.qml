@@ -460,6 +460,10 @@ TestCase {
         verifyInView(refusal, "the reason")
         verify(refusal.text.indexOf(data.refusal) === 0, refusal.text)
         tryCompare(input, "text", data.shown)
+        // The reason stays when the field loses the focus, until a text is taken.
+        main.forceActiveFocus()
+        verify(!input.activeFocus)
+        verify(refusal.visible)
     }
 
     // The fields' scroll bar covers no button of a field, once the form is taller than its room.

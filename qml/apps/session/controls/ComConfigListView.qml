@@ -283,14 +283,19 @@ Item {
             }
             property string refusedText: ""
             property bool refused: false
+            // Typed since the field last finished editing.
+            property bool _edited: false
 
             function _showValue() {
                 textField.text = initialValue === undefined ? "" : initialValue
             }
 
             // A text of the wrong form is refused: the field shows its value again and nothing is
-            // reported. A checked text counts without the blanks around it.
+            // reported. A checked text counts without the blanks around it. The reason stays until
+            // the user has typed a text that is taken, not only until the field loses the focus.
             function _commit() {
+                const edited = _edited
+                _edited = false
                 if (!_format) {
                     root.fieldUpdated(fieldId, textField.text)
                     return
@@ -302,7 +307,8 @@ Item {
                     _showValue()
                     return
                 }
-                refused = false
+                if (edited)
+                    refused = false
                 textField.text = typed
                 root.fieldUpdated(fieldId, typed)
             }
@@ -321,6 +327,7 @@ Item {
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                     placeholderText: root._option(textRow.options, "placeholder", "")
+                    onTextEdited: textRow._edited = true
                     onEditingFinished: textRow._commit()
                 }
             }
