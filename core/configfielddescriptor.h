@@ -17,7 +17,7 @@ struct ConfigFieldDescriptor
     // Value of a new interface.
     QVariant defaultValue;
     // Type-specific extras: "model", "placeholder", "visibleWhen" (with "field" and "equals"), "step",
-    // "suffix", "decimals", "regex", "nameFilters".
+    // "suffix", "decimals", "regex" (with "formatHint", the words that say what it asks for), "nameFilters".
     QVariantMap options;
 };
 

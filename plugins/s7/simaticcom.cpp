@@ -1,6 +1,7 @@
 #include "simaticcom.h"
 
 #include "simaticconnectionmanager.h"
+#include "plugins/common/ipv4field.h"
 
 #include <QDebug>
 
@@ -41,8 +42,7 @@ QList<ConfigFieldDescriptor> SimaticCom::getConfigFields() const
     return {
         configField(QStringLiteral("ipAddress"), QStringLiteral("IP"), QStringLiteral("text"),
                     QStringLiteral("192.168.0.1"),
-                    {{QStringLiteral("regex"), QStringLiteral("^(?:[0-9]{1,3}\\.){3}[0-9]{1,3}$")},
-                     {QStringLiteral("placeholder"), QStringLiteral("Enter IP address")}}),
+                    ipv4FieldOptions(QStringLiteral("Enter IP address"), QStringLiteral("192.168.0.1"))),
         configField(QStringLiteral("rack"), QStringLiteral("Rack"), QStringLiteral("number"), 0,
                     {{QStringLiteral("min"), 0}, {QStringLiteral("max"), 10}}),
         configField(QStringLiteral("slot"), QStringLiteral("Slot"), QStringLiteral("number"), 2,

@@ -3,6 +3,7 @@
 #include "udpconnectionmanager.h"
 
 #include "core/instancename.h"
+#include "plugins/common/ipv4field.h"
 
 #include <QDebug>
 #include <QNetworkInterface>
@@ -83,8 +84,8 @@ QList<ConfigFieldDescriptor> UdpCom::getConfigFields() const
         configField(QStringLiteral("listenAddress"), QStringLiteral("Listen On"), QStringLiteral("combo"),
                     QStringLiteral("All interfaces"), {{QStringLiteral("model"), addresses}}),
         configField(QStringLiteral("senderFilter"), QStringLiteral("Accept Only From"), QStringLiteral("text"), QString(),
-                    {{QStringLiteral("regex"), QStringLiteral("^$|^(?:[0-9]{1,3}\\.){3}[0-9]{1,3}$")},
-                     {QStringLiteral("placeholder"), QStringLiteral("Sender IP — leave empty to accept any")}}),
+                    ipv4FieldOptions(QStringLiteral("Sender IP — leave empty to accept any"),
+                                     QStringLiteral("192.168.0.20"), QStringLiteral("accept any sender"))),
         configField(QStringLiteral("port"), QStringLiteral("UDP Port"), QStringLiteral("number"), 49152,
                     {{QStringLiteral("min"), 1024}, {QStringLiteral("max"), 65535}}),
         configField(QStringLiteral("endianness"), QStringLiteral("Byte Order"), QStringLiteral("combo"),

@@ -269,11 +269,11 @@ ApplicationWindow {
         }
     }
 
-    // The window's toasts, newest at the bottom, standing above the main view's status bar.
+    // The window's toasts, newest at the bottom, standing above the main view's status bar in the
+    // corner that the stack chooses.
     TmPopups.ToastManager {
         id: toastManager
         objectName: "toastManager"
-        anchors.left: parent.left
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 10 + (mainLoader.item && mainLoader.item.statusBarHeight ? mainLoader.item.statusBarHeight : 0)
         width: Math.min(parent.width, 500) - 20

@@ -5,9 +5,14 @@
 #include "tests/support/databaseholder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontInfo>
 #include <QObject>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QRawFont>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -39,6 +44,7 @@ public:
         QFile file(m_folder.filePath(name));
         return file.open(QIODevice::WriteOnly) && file.write("{}") == 2;
     }
+    Q_INVOKABLE bool makeFolder(const QString &name) { return QDir(m_folder.path()).mkdir(name); }
 
 private:
     QTemporaryDir m_folder;
@@ -55,11 +61,36 @@ public:
     Q_INVOKABLE bool release() { return DatabaseHolder::release(); }
 };
 
+// Whether a text item draws its text with glyphs of the font it asks for: the family is found and
+// holds every character, so that no missing-glyph box and no other font's glyph stands in.
+class GlyphCheck : public QObject
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE bool drawsWithItsFont(QQuickItem *textItem) const
+    {
+        if (!textItem)
+            return false;
+        const QFont font = textItem->property("font").value<QFont>();
+        const QString text = textItem->property("text").toString();
+        if (text.isEmpty() || QFontInfo(font).family() != font.family())
+            return false;
+        const QRawFont raw = QRawFont::fromFont(font);
+        for (const uint character : text.toUcs4()) {
+            if (!raw.supportsCharacter(character))
+                return false;
+        }
+        return true;
+    }
+};
+
 static void registerSessionFixture()
 {
     qmlRegisterType<DatabaseLock>("SessionTest", 1, 0, "DatabaseLock");
     qmlRegisterType<PseudoTerminalDevice>("SessionTest", 1, 0, "PseudoTerminal");
     qmlRegisterType<ScratchFolder>("SessionTest", 1, 0, "ScratchFolder");
+    qmlRegisterType<GlyphCheck>("SessionTest", 1, 0, "GlyphCheck");
 }
 Q_COREAPP_STARTUP_FUNCTION(registerSessionFixture)
 

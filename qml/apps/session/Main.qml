@@ -250,9 +250,13 @@ Item {
 
     Connections {
         target: root.sessionListStore
+        // The session made active is shown, and its row is the highlighted one.
         function onActiveSessionIdChanged() {
-            if (root.sessionListStore.activeSessionId > 0)
-                root.sessionDetailsStore.loadSession(root.sessionListStore.activeSessionId)
+            const activeId = root.sessionListStore.activeSessionId
+            if (activeId <= 0)
+                return
+            root.sessionListStore.selectSession(activeId)
+            root.sessionDetailsStore.loadSession(activeId)
         }
         function onSessionCreated(sessionId) {
             root.sessionDetailsStore.loadSession(sessionId)

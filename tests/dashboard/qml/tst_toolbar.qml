@@ -239,6 +239,38 @@ TestCase {
         compare(dialog.currentFolder.toString(), "file:///home/u/pictures")
     }
 
+    // "Background color…" opens the program's own colour dialog on the colour in use, dimming the
+    // window; a colour typed there and confirmed is handed on.
+    function test_backgroundColourPickedInTheProgramsDialog() {
+        const t = makeToolbar()
+        const selected = spy(t.toolbar, "backgroundColorSelected")
+        t.state.backgroundColor = "#203040"
+        findChild(t.toolbar, "backgroundColorItem").triggered()
+        const dialog = findChild(t.toolbar, "colorDialog")
+        tryCompare(dialog, "opened", true)
+        compare(dialog.Material.accent, TmUtils.Colors.accent)
+        verify(dialog.modal && dialog.dim)
+        compare(dialog.background.color, "#262626")
+        const dim = Array.from(dialog.parent.children).find(item => item.visible && item.color !== undefined
+                                                            && Qt.colorEqual(item.color, TmUtils.Colors.dialogDim))
+        verify(dim !== undefined, "the window behind is dimmed")
+
+        const hex = findChild(dialog.contentItem, "colorDialogHexField")
+        compare(hex.text, "#203040")
+        hex.forceActiveFocus()
+        hex.selectAll()
+        for (const c of "#1e88e5")
+            keyClick(c)
+        keyClick(Qt.Key_Return)
+        verify(dialog.visible, "Return takes the typed colour without closing")
+        verify(Qt.colorEqual(findChild(dialog.contentItem, "colorDialogPreview").color, "#1e88e5"))
+        compare(selected.count, 0)
+        dialog.accept()
+        compare(selected.count, 1)
+        verify(Qt.colorEqual(selected.signalArguments[0][0], "#1e88e5"))
+        tryCompare(dialog, "visible", false)
+    }
+
     // The image chooser is the program's themed one: its accent, not the style's pink, and the
     // window behind it dimmed while it is open.
     function test_imageDialogIsThemed() {

@@ -162,6 +162,22 @@ TestCase {
         compare(store.selectedRunArchivePath, "")
     }
 
+    // A session renamed on the sessions page heads its recordings with the new name at once.
+    function test_renamedSessionHeadsItsRecordings() {
+        const session = LoggingFixture.createSession("Before rename")
+        LoggingFixture.createRun(session, "run", 1700003000, 0)
+        const main = createTemporaryObject(mainComponent, testCase)
+        main.visible = true
+        const list = findChild(main, "archiveList")
+        tryCompare(list, "count", 1)
+        tryVerify(() => findChild(list, "sessionName") && findChild(list, "sessionName").text === "BEFORE RENAME")
+
+        verify(SessionDetailsManager.loadSession(session))
+        SessionDetailsManager.currentSession.name = "After rename"
+        verify(SessionDetailsManager.saveSession().isSuccess)
+        compare(findChild(list, "sessionName").text, "AFTER RENAME")
+    }
+
     function test_unregisterTheSelectedFolder() {
         const store = createTemporaryObject(storeComponent, testCase)
         const folder = LoggingFixture.logRoot + "/external"

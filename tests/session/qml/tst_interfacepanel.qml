@@ -245,6 +245,36 @@ TestCase {
         dialog.close()
     }
 
+    Component {
+        id: glyphCheckComponent
+        GlyphCheck {}
+    }
+
+    // The chooser marks folders with a sign that a font of the program draws (no missing-glyph box),
+    // and its title names the signal list as the page does.
+    function test_fileChooserMarksFoldersAndNamesTheSignalList() {
+        const scratch = createTemporaryObject(scratchComponent, testCase)
+        verify(scratch.makeFolder("plant"))
+        verify(scratch.writeFile("list.json"))
+        const main = createMain()
+        const dialog = child(child(main, "comConfigPanel"), "signalFileDialog")
+        compare(dialog.title, "Select signal list file")
+        dialog.currentFolder = scratch.url
+        dialog.open()
+        tryCompare(dialog, "opened", true)
+        const list = child(dialog.contentItem, "fileDialogList")
+        tryVerify(() => String(listedNames(list)) === "plant,list.json", 5000, String(listedNames(list)))
+        tryVerify(() => list.itemAtIndex(0) !== null && list.itemAtIndex(1) !== null)
+        const folderSign = child(list.itemAtIndex(0), "fileDialogFolderSign")
+        verify(folderSign.visible)
+        const glyphs = createTemporaryObject(glyphCheckComponent, testCase)
+        verify(glyphs.drawsWithItsFont(folderSign), "the folder sign is drawn by " + folderSign.font.family)
+        verify(!child(list.itemAtIndex(1), "fileDialogFolderSign").visible)
+        compare(child(list.itemAtIndex(1), "fileDialogEntryName").text, "list.json")
+        dialog.close()
+        tryCompare(dialog, "visible", false)
+    }
+
     function test_aPendingFileStaysWithItsInterface() {
         Backend.createComInterface(activeId, "Second", "Simulated")
         const main = createMain()

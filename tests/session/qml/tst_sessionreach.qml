@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import QtCore
 import TestSupport
@@ -300,6 +301,169 @@ TestCase {
         keyClick(Qt.Key_Return)
         tryCompare(SessionDetailsManager, "comInstanceNames", ["MyUdp"])
         verify(!box.visible)
+    }
+
+    // Once the add row or the heading has gone, the tab strip stands where it stood before, just
+    // right of the "+", with its first tab at its start.
+    function test_tabStripReturnsBesideThePlus_data() {
+        return [
+            { tag: "the first interface added from the heading", interfaces: [], add: "Simulated" },
+            { tag: "another interface added", interfaces: ["Demo"], add: "Udp" },
+            { tag: "the add row cancelled", interfaces: ["Demo"], add: "" }
+        ]
+    }
+
+    function test_tabStripReturnsBesideThePlus(data) {
+        for (const name of data.interfaces)
+            addInterface(activeId, name, "Simulated")
+        const main = createMain()
+        main.sessionDetailsStore.loadAvailablePluginTypes()
+        const plus = child(main, "addInterfaceButton")
+        clickAtRest(plus, "the add button")
+        const box = child(main, "interfaceTypeBox")
+        tryVerify(() => box.visible)
+        if (data.add !== "") {
+            box.currentIndex = box.find(data.add)
+            clickAtRest(child(main, "acceptInterfaceButton"), "the accept button")
+        } else {
+            clickAtRest(child(main, "cancelInterfaceButton"), "the cancel button")
+        }
+        const holder = child(main, "interfaceTabsHolder")
+        verify(atRest(holder), "the tab strip did not come to rest")
+        verify(plus.visible)
+        const strip = sceneRect(holder)
+        const plusBox = sceneRect(plus)
+        // The strip keeps its 24 px margin and the row's 2 px spacing from the "+", no more.
+        compare(Math.round(strip.x - (plusBox.x + plusBox.width)), 26)
+        const first = child(main, "interfaceTab_" + (data.interfaces.length > 0 ? data.interfaces[0] : data.add))
+        compare(Math.round(sceneRect(first).x), Math.round(strip.x))
+    }
+
+    // Escape closes the add row from the control that has the focus, and adds nothing.
+    function test_escapeClosesTheAddRow_data() {
+        return [
+            { tag: "right after opening", focus: "" },
+            { tag: "in the type box", focus: "interfaceTypeBox" },
+            { tag: "in the name field", focus: "interfaceNameField" }
+        ]
+    }
+
+    function test_escapeClosesTheAddRow(data) {
+        addInterface(activeId, "Demo", "Simulated")
+        const main = createMain()
+        main.sessionDetailsStore.loadAvailablePluginTypes()
+        clickAtRest(child(main, "addInterfaceButton"), "the add button")
+        const box = child(main, "interfaceTypeBox")
+        tryVerify(() => box.visible)
+        box.currentIndex = box.find("Udp")
+        if (data.focus !== "")
+            clickAtRest(child(main, data.focus), data.focus)
+        if (box.popup.visible) {
+            // An open type list takes the first Escape itself.
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !box.popup.visible)
+        }
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !box.visible)
+        verify(child(main, "addInterfaceButton").visible)
+        compare(SessionDetailsManager.comInstanceNames, ["Demo"])
+        // The next opening starts from no type again.
+        clickAtRest(child(main, "addInterfaceButton"), "the add button")
+        compare(box.displayText, "Select COM type...")
+    }
+
+    // "Set as Active Session" from a row's menu shows that session and highlights its row.
+    function test_setAsActiveHighlightsTheRow() {
+        const other = newSession("Other")
+        const main = createMain()
+        const list = child(main, "sessionList")
+        const rowOf = (sessionId) => {
+            for (let i = 0; i < list.count; ++i) {
+                if (main.sessionListStore.sessionsModel.get(i).sessionId === sessionId)
+                    return i
+            }
+            return -1
+        }
+        tryCompare(list, "currentIndex", rowOf(activeId))
+        const row = list.itemAtIndex(rowOf(other))
+        verify(atRest(row), "the row did not come to rest")
+        mouseClick(row, row.width / 2, row.height / 2, Qt.RightButton)
+        const menu = Array.from(child(main, "sessionListView").resources).find(o => o instanceof Menu)
+        verify(menu, "the row menu")
+        tryVerify(() => menu.opened)
+        compare(menu.itemAt(0).text, "Set as Active Session")
+        mouseClick(menu.itemAt(0))
+        tryCompare(UiStateManager, "activeSessionId", other)
+        compare(main.sessionDetailsStore.viewedSessionId, other)
+        compare(main.sessionListStore.selectedSessionId, other)
+        compare(list.currentIndex, rowOf(other))
+        verify(list.itemAtIndex(rowOf(other)).currentItem)
+        verify(!list.itemAtIndex(rowOf(activeId)).currentItem)
+    }
+
+    // What a form says when it does not take a text, and that it takes a blank-padded one. A refused
+    // text stores nothing and the field shows its value again.
+    function test_formsSayWhyTheyRefuse_data() {
+        return [
+            { tag: "a blank-padded port", type: "MQTT", field: "numberField_port", configKey: "port",
+              text: " 2000 ", stored: 2000 },
+            { tag: "an IP address with letters", type: "Simatic S7", field: "textField_ipAddress",
+              configKey: "ipAddress", text: "999.abc", stored: undefined, shown: "192.168.0.1",
+              refusal: "\"999.abc\" was not taken: enter an IPv4 address" },
+            { tag: "an IP address beyond 255", type: "Simatic S7", field: "textField_ipAddress",
+              configKey: "ipAddress", text: "10.0.0.256", stored: undefined, shown: "192.168.0.1",
+              refusal: "\"10.0.0.256\" was not taken: enter an IPv4 address" },
+            { tag: "a blank-padded IP address", type: "Simatic S7", field: "textField_ipAddress",
+              configKey: "ipAddress", text: " 10.0.0.5 ", stored: "10.0.0.5" },
+            { tag: "an empty sender filter", type: "Udp", field: "textField_senderFilter",
+              configKey: "senderFilter", text: "", stored: "" },
+            { tag: "a session name of two letters", rename: true, text: " ab ",
+              refusal: "A session name needs at least 3 characters" }
+        ]
+    }
+
+    function test_formsSayWhyTheyRefuse(data) {
+        if (data.rename) {
+            const main = createMain()
+            clickAtRest(child(main, "editButton"), "the rename button")
+            const nameField = child(main, "sessionNameTextField")
+            tryVerify(() => nameField.activeFocus)
+            nameField.selectAll()
+            for (const c of data.text)
+                keyClick(c)
+            keyClick(Qt.Key_Return)
+            verify(nameField.visible, "the rename stays open")
+            const refusal = child(main, "renameRefusal")
+            verifyInView(refusal, "the reason")
+            compare(refusal.text, data.refusal)
+            compare(Utils.sessionIdByName(Mediator, "Default"), activeId)
+            return
+        }
+        addInterface(activeId, "Device", data.type)
+        const main = createMain()
+        const field = child(main, data.field)
+        const input = field.contentItem instanceof TextInput ? field.contentItem : field
+        input.forceActiveFocus()
+        input.selectAll()
+        for (const c of data.text)
+            keyClick(c)
+        if (data.text === "")
+            keyClick(Qt.Key_Backspace)
+        keyClick(Qt.Key_Return)
+        compare(SessionDetailsManager.getInterfaceConfig("Device")[data.configKey], data.stored)
+        const refusal = findChild(main, data.field.replace(/^[a-z]+Field/, (kind) =>
+                                                           kind === "numberField" ? "numberRefusal" : "textRefusal"))
+        if (!data.refusal) {
+            verify(!refusal || !refusal.visible, refusal ? refusal.text : "")
+            return
+        }
+        verifyInView(refusal, "the reason")
+        verify(refusal.text.indexOf(data.refusal) === 0, refusal.text)
+        tryCompare(input, "text", data.shown)
+        // The reason stays when the field loses the focus, until a text is taken.
+        main.forceActiveFocus()
+        verify(!input.activeFocus)
+        verify(refusal.visible)
     }
 
     // The fields' scroll bar covers no button of a field, once the form is taller than its room.

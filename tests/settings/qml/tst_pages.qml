@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import imports.utils 1.0
 import apps.settings
@@ -123,6 +124,7 @@ Item {
             dialog.selectedColor = "#123456"
             dialog.accept()
             compare(store.graphColors[2], "#123456")
+            tryCompare(dialog, "visible", false)
 
             store.setGraphColor(4, "#abcdef")
             compare(store.graphColors[4], "#abcdef")
@@ -141,6 +143,54 @@ Item {
 
             mouseClick(findChild(page, "resetAllButton"))
             compare(store.graphColors[2].toLowerCase(), "#ff6b6b")
+        }
+
+        // A swatch opens the program's own colour dialog on the dialog panel over the dimmed window;
+        // the shade field, a theme colour and typed text each pick, OK stores the last pick and
+        // Cancel stores nothing.
+        function test_paletteColourPickedInTheProgramsDialog() {
+            const store = SettingsFixture.dashboardSettings()
+            store.resetAllGraphColors()
+            const page = createTemporaryObject(dashboardComponent, host, { store: store })
+            const palette = findChild(page, "paletteRepeater")
+            const dialog = findChild(page, "colorDialog")
+            const original = store.graphColors[1].toLowerCase()
+            mouseClick(palette.itemAt(1).children[0])
+            tryCompare(dialog, "opened", true)
+            verify(dialog.modal && dialog.dim)
+            compare(dialog.background.color, "#262626")
+            compare(dialog.Material.accent, Colors.accent)
+            const hex = findChild(dialog.contentItem, "colorDialogHexField")
+            compare(hex.text, original)
+
+            const field = findChild(dialog.contentItem, "colorDialogShadeField")
+            mouseClick(field, 2, field.height - 2)
+            verify(hex.text !== original, "the shade field picks")
+            mouseClick(findChild(dialog.contentItem, "colorDialogPreset_" + String(Colors.accent)))
+            verify(Qt.colorEqual(dialog.selectedColor, Colors.accent))
+            hex.forceActiveFocus()
+            hex.selectAll()
+            for (const c of "zz")
+                keyClick(c)
+            keyClick(Qt.Key_Return)
+            verify(findChild(dialog.contentItem, "colorDialogHexRefusal").visible)
+            verify(Qt.colorEqual(dialog.selectedColor, Colors.accent))
+            hex.selectAll()
+            for (const c of "3fa")
+                keyClick(c)
+            keyClick(Qt.Key_Return)
+            compare(hex.text, "#33ffaa")
+            mouseClick(dialog.standardButton(Dialog.Ok))
+            tryCompare(dialog, "visible", false)
+            compare(store.graphColors[1], "#33ffaa")
+
+            mouseClick(palette.itemAt(2).children[0])
+            tryCompare(dialog, "opened", true)
+            mouseClick(field, 2, 2)
+            mouseClick(dialog.standardButton(Dialog.Cancel))
+            tryCompare(dialog, "visible", false)
+            compare(store.graphColors[2].toLowerCase(), "#ff6b6b")
+            store.resetAllGraphColors()
         }
 
         function test_previewInitialValues() {

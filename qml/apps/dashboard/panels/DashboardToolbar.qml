@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Material
-import QtQuick.Dialogs
 import QtCore
 import imports.utils 1.0 as TmUtils
 import imports.controls 1.0 as TmControls
@@ -198,7 +197,7 @@ Rectangle {
         }
     }
 
-    ColorDialog {
+    TmPopups.TmColorDialog {
         id: colorDialog
 
         objectName: "colorDialog"

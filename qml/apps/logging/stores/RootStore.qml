@@ -71,6 +71,10 @@ QtObject {
             root.refreshExternalLogFolders()
             root._reload()
         }
+        // The list heads its recordings with their session's name, which a rename changes.
+        function onSessionUpdated(sessionId) {
+            root.refreshArchive()
+        }
     }
 
     Component.onCompleted: {

@@ -107,6 +107,16 @@ Item {
         horizontalAlignment: Text.AlignLeft
     }
 
+    // Why a typed value was not taken, under its field.
+    component RefusalLabel: Label {
+        Layout.fillWidth: true
+        Layout.leftMargin: 140
+        textFormat: Text.PlainText
+        wrapMode: Text.WordWrap
+        font.pixelSize: 12
+        color: TmUtils.Colors.error
+    }
+
     component Spacer: Rectangle {
         Layout.fillWidth: true
         Layout.preferredHeight: 6
@@ -137,13 +147,15 @@ Item {
             }
 
             // Typed text is checked, not clamped: a text that is no whole number within the range is
-            // refused, the field keeps (and shows again) its value and nothing is reported.
+            // refused, the field keeps (and shows again) its value and nothing is reported. Blanks
+            // around the number do not count, as in the signal editor.
             function _valueFromText(text) {
-                const number = /^-?[0-9]+$/.test(text) ? parseInt(text, 10) : NaN
+                const typed = String(text).trim()
+                const number = /^[-+]?[0-9]+$/.test(typed) ? parseInt(typed, 10) : NaN
+                Qt.callLater(_showValue)
                 if (isNaN(number) || number < numberField.from || number > numberField.to) {
-                    refusedText = text
+                    refusedText = typed
                     refused = true
-                    Qt.callLater(_showValue)
                     return numberField.value
                 }
                 refused = false
@@ -184,10 +196,8 @@ Item {
                     }
                 }
             }
-            Label {
+            RefusalLabel {
                 objectName: "numberRefusal_" + numberRow.fieldId
-                Layout.fillWidth: true
-                Layout.leftMargin: 140
                 visible: numberRow.refused
                 text: {
                     // In one pass: a typed "%2" stays as it is.
@@ -195,10 +205,6 @@ Item {
                     return qsTr("\"%1\" was not taken: enter a whole number from %2 to %3")
                            .replace(/%([123])/g, (marker, digit) => values[digit - 1])
                 }
-                textFormat: Text.PlainText
-                wrapMode: Text.WordWrap
-                font.pixelSize: 12
-                color: TmUtils.Colors.error
             }
             Spacer {}
         }
@@ -264,9 +270,52 @@ Item {
             property var defaultValue
             property var initialValue
 
+            // The form the plug-in asks of the text (its "regex" option), with the words that say
+            // it ("formatHint"); a field without one takes any text.
+            readonly property var _format: {
+                const pattern = root._option(options, "regex", "")
+                try {
+                    return pattern === "" ? null : new RegExp(pattern)
+                } catch (error) {
+                    console.warn("ComConfigListView: field", fieldId, "has a pattern that cannot be read:", pattern)
+                    return null
+                }
+            }
+            property string refusedText: ""
+            property bool refused: false
+            // Typed since the field last finished editing.
+            property bool _edited: false
+
+            function _showValue() {
+                textField.text = initialValue === undefined ? "" : initialValue
+            }
+
+            // A text of the wrong form is refused: the field shows its value again and nothing is
+            // reported. A checked text counts without the blanks around it. The reason stays until
+            // the user has typed a text that is taken, not only until the field loses the focus.
+            function _commit() {
+                const edited = _edited
+                _edited = false
+                if (!_format) {
+                    root.fieldUpdated(fieldId, textField.text)
+                    return
+                }
+                const typed = textField.text.trim()
+                if (!_format.test(typed)) {
+                    refusedText = typed
+                    refused = true
+                    _showValue()
+                    return
+                }
+                if (edited)
+                    refused = false
+                textField.text = typed
+                root.fieldUpdated(fieldId, typed)
+            }
+
             width: parent ? parent.width : 0
             spacing: 5
-            onInitialValueChanged: textField.text = initialValue === undefined ? "" : initialValue
+            onInitialValueChanged: _showValue()
 
             RowLayout {
                 spacing: 20
@@ -278,7 +327,19 @@ Item {
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                     placeholderText: root._option(textRow.options, "placeholder", "")
-                    onEditingFinished: root.fieldUpdated(textRow.fieldId, text)
+                    onTextEdited: textRow._edited = true
+                    onEditingFinished: textRow._commit()
+                }
+            }
+            RefusalLabel {
+                objectName: "textRefusal_" + textRow.fieldId
+                visible: textRow.refused
+                text: {
+                    const hint = root._option(textRow.options, "formatHint", "")
+                    const reason = hint !== "" ? hint : qsTr("the text does not have the form %1 takes")
+                                                        .replace("%1", () => textRow.label)
+                    return qsTr("\"%1\" was not taken: %2").replace(/%([12])/g, (marker, digit) =>
+                                                                     digit === "1" ? textRow.refusedText : reason)
                 }
             }
             Spacer {}

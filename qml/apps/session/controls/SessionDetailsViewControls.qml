@@ -146,6 +146,16 @@ Item {
             onClicked: root._cancel()
         }
 
+        // Why the rename cannot be confirmed yet.
+        Label {
+            objectName: "renameRefusal"
+            visible: root.editMode && !saveButton.enabled
+            text: qsTr("A session name needs at least 3 characters")
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: TmUtils.Colors.error
+        }
+
         Item {
             Layout.preferredWidth: TmUtils.Sizing.spacingMedium
         }

@@ -291,7 +291,7 @@ Item {
         id: fileDialog
 
         objectName: "signalFileDialog"
-        title: "Select schema file"
+        title: qsTr("Select signal list file")
         // The user's files, not the folder the program was started from.
         currentFolder: StandardPaths.standardLocations(StandardPaths.HomeLocation)[0]
         nameFilters: ["All files (*)", "XML files (*.xml)", "JSON files (*.json)"]

@@ -72,15 +72,24 @@ Item {
         anchors.fill: parent
         spacing: 10
 
-        ComInterfacesConfigControls {
-            id: comInterfacesControls
-
-            objectName: "comInterfacesControls"
+        // The row is a layout of its own, not a row of this column: a row nested in another layout
+        // is arranged again only when its size changes, and would keep its tab strip where the add
+        // form or the heading pushed it after they hid.
+        Item {
             Layout.fillWidth: true
-            comInterfaceNames: root.viewState.comInterfaceNames
-            comInterfacesModel: root.viewState.comInterfacesModel
-            onAddInterfaceRequested: (pluginType, instanceName) => root.addInterfaceRequested(pluginType, instanceName)
-            onRemoveInterfaceRequested: (instanceName) => root.removeInterfaceRequested(instanceName)
+            implicitHeight: comInterfacesControls.implicitHeight
+
+            ComInterfacesConfigControls {
+                id: comInterfacesControls
+
+                objectName: "comInterfacesControls"
+                width: parent.width
+                height: parent.height
+                comInterfaceNames: root.viewState.comInterfaceNames
+                comInterfacesModel: root.viewState.comInterfacesModel
+                onAddInterfaceRequested: (pluginType, instanceName) => root.addInterfaceRequested(pluginType, instanceName)
+                onRemoveInterfaceRequested: (instanceName) => root.removeInterfaceRequested(instanceName)
+            }
         }
 
         ComConfigPanel {

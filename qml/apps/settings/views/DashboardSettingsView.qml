@@ -1,9 +1,9 @@
 import QtQuick
 import QtQuick.Controls.Material
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import imports.utils 1.0
 import imports.controls 1.0 as TmControls
+import imports.popups 1.0 as TmPopups
 import apps.settings
 
 // The six graph colours: a left click picks a new colour for a slot, a right click offers to
@@ -138,7 +138,7 @@ Item {
         }
     }
 
-    ColorDialog {
+    TmPopups.TmColorDialog {
         id: colorDialog
 
         objectName: "colorDialog"
@@ -146,13 +146,6 @@ Item {
         onAccepted: {
             if (root.hasStore && root._activeSlot >= 0)
                 root.store.setGraphColor(root._activeSlot, colorText(selectedColor))
-        }
-
-        // #rrggbb for an opaque colour, #aarrggbb otherwise, in lower case.
-        function colorText(color) {
-            const hex = (value) => ("0" + Math.round(value * 255).toString(16)).slice(-2)
-            const rgb = hex(color.r) + hex(color.g) + hex(color.b)
-            return "#" + (color.a < 1 ? hex(color.a) + rgb : rgb)
         }
     }
 }

@@ -126,14 +126,32 @@ TmDialog {
                 required property bool fileIsDir
 
                 width: ListView.view.width
-                text: (fileIsDir ? "📁  " : "") + fileName
+                text: fileName
                 highlighted: ListView.isCurrentItem
-                contentItem: Label {
-                    text: entry.text
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    verticalAlignment: Text.AlignVCenter
-                    color: entry.highlighted ? TmUtils.Colors.accent : TmUtils.Colors.textPrimary
+                contentItem: RowLayout {
+                    spacing: TmUtils.Sizing.spacingMedium
+
+                    // A folder is marked with the folder sign of the icon font the program ships.
+                    Label {
+                        objectName: "fileDialogFolderSign"
+                        visible: entry.fileIsDir
+                        Layout.preferredWidth: 18
+                        text: "\uf07b"
+                        font.family: TmUtils.Fonts.awesomeSolid
+                        font.styleName: "Solid"
+                        font.pixelSize: 14
+                        horizontalAlignment: Text.AlignHCenter
+                        color: entry.highlighted ? TmUtils.Colors.accent : TmUtils.Colors.textTertiary
+                    }
+                    Label {
+                        objectName: "fileDialogEntryName"
+                        Layout.fillWidth: true
+                        text: entry.text
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        verticalAlignment: Text.AlignVCenter
+                        color: entry.highlighted ? TmUtils.Colors.accent : TmUtils.Colors.textPrimary
+                    }
                 }
                 onClicked: {
                     fileList.currentIndex = index
