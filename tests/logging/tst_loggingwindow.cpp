@@ -18,6 +18,9 @@
 
 namespace {
 
+// A guard against a hang, not a speed limit: the test also runs under valgrind, many times slower.
+constexpr int patienceMs = 300000;
+
 // Items below root (visual children: repeated items have no QObject parent) whose object name is name.
 QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name)
 {
@@ -68,7 +71,7 @@ void TestLoggingWindow::initTestCase()
     // The splash screen gives way to the main view.
     QTRY_VERIFY_WITH_TIMEOUT(Backend::instance()->isInitialized() && mainView()
                                      && mainView()->objectName() == QLatin1String("mainView"),
-                             15000);
+                             patienceMs);
     m_page = mainView()->findChild<QQuickItem *>(QStringLiteral("loggingPage"));
     QVERIFY(m_page);
 
@@ -79,7 +82,7 @@ void TestLoggingWindow::initTestCase()
     QVERIFY(details->loadSession(1));
     backend->saveInterfaceSignals(1, demo, backend->getDefaultSignals(details->getInterfaceType(demo)));
     backend->connect(details->getInterfaceConfig(demo).toVariantMap(), demo, details->getInterfaceType(demo), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(backend->getComStateForInterface(demo) == Enums::ComState::Connected, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(backend->getComStateForInterface(demo) == Enums::ComState::Connected, patienceMs);
 }
 
 QQuickItem *TestLoggingWindow::mainView() const
@@ -109,19 +112,20 @@ QString TestLoggingWindow::record()
         return std::count_if(sampleTimes.cbegin(), sampleTimes.cend(),
                              [recordedFromUs](qint64 time) { return time >= recordedFromUs; });
     };
-    const bool recorded = QTest::qWaitFor([&] { return recordedSamples() >= 20; }, 30000);
+    const bool recorded = QTest::qWaitFor([&] { return recordedSamples() >= 20; }, patienceMs);
     disconnect(counting);
     backend->setLoggingEnabled(false);
     if (runId.isEmpty() || !recorded)
         return {};
     const bool converted = QTest::qWaitFor(
-        [&] { return !backend->loggingSessionArchivePath(runId).isEmpty() && !backend->archiving(); }, 60000);
+        [&] { return !backend->loggingSessionArchivePath(runId).isEmpty() && !backend->archiving(); }, patienceMs);
     return converted ? runId : QString();
 }
 
 void TestLoggingWindow::click(QQuickItem *item)
 {
-    TM_WAIT_AT_REST(item);
+    const QString atRestFailure = QuickWaits::waitUntilAtRest(item, patienceMs);
+    QVERIFY2(atRestFailure.isEmpty(), qPrintable(atRestFailure));
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(m_program.window(), Qt::LeftButton, {}, centre.toPoint());
 }
@@ -161,8 +165,8 @@ void TestLoggingWindow::switchingFromAFolderToAnotherRecordingShowsItsOverview()
 
     // The page's default selection shows a recording's OVERVIEW.
     QVERIFY(QMetaObject::invokeMethod(mainView()->findChild<QQuickItem *>(QStringLiteral("navLogging")), "clicked"));
-    QTRY_VERIFY(m_page->isVisible());
-    QTRY_VERIFY(!store->property("selectedRunId").toString().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->isVisible(), patienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!store->property("selectedRunId").toString().isEmpty(), patienceMs);
     QString shown = store->property("selectedRunId").toString();
     QVERIFY(shown == first || shown == second);
     auto *eventPanel = m_page->findChild<QQuickItem *>(QStringLiteral("eventPanel"));
@@ -183,21 +187,22 @@ void TestLoggingWindow::switchingFromAFolderToAnotherRecordingShowsItsOverview()
         return files == QStringList {archiveFile}
                && visibleItemsNamed(overview.first(), QStringLiteral("eventRow")).size() == 2;
     };
-    QTRY_VERIFY(showsOverviewOf(shown));
+    QTRY_VERIFY_WITH_TIMEOUT(showsOverviewOf(shown), patienceMs);
 
     QQuickItem *folderRow = nullptr;
-    QTRY_VERIFY((folderRow = visibleItemsNamed(m_page, QStringLiteral("folderRow")).value(0)) != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT((folderRow = visibleItemsNamed(m_page, QStringLiteral("folderRow")).value(0)) != nullptr,
+                             patienceMs);
     for (int round = 0; round < 8; ++round) {
         click(folderRow);
-        QTRY_VERIFY(banner->isVisible() && eventPanel->isVisible());
-        QTRY_COMPARE(store->property("selectedRunExternalUrl").toString(), folder);
+        QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible() && eventPanel->isVisible(), patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(store->property("selectedRunExternalUrl").toString(), folder, patienceMs);
 
         const QString next = shown == first ? second : first;
         QQuickItem *row = nullptr;
-        QTRY_VERIFY((row = runRow(next)) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT((row = runRow(next)) != nullptr, patienceMs);
         click(row);
-        QTRY_COMPARE(store->property("selectedRunId").toString(), next);
-        QTRY_VERIFY2(showsOverviewOf(next), qPrintable(QStringLiteral("round %1").arg(round)));
+        QTRY_COMPARE_WITH_TIMEOUT(store->property("selectedRunId").toString(), next, patienceMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(showsOverviewOf(next), qPrintable(QStringLiteral("round %1").arg(round)), patienceMs);
         shown = next;
     }
 }
