@@ -214,6 +214,37 @@ TestCase {
         compare(host.panel.viewEndUs, first.rangeEndUs)
     }
 
+    // The source holds the recording opened before until the new open ends: the header, the plot
+    // and its signals show none of it under the newly picked folder.
+    function test_openingShowsNothingOfThePreviousRecording() {
+        const host = makeHost()
+        openAndWait(host, "run-a", archiveA)
+        host.signalState.signalNames = LogAnalysisManager.activeLogDataSource.signalNames
+        host.signalState.panes = [["Demo::x"]]
+        host.signalState.selectedSignals = ["Demo::x"]
+        const timeline = findChild(host.panel, "timeline")
+        verify(timeline.visible)
+        verify(visibleText(host.panel, "rangeHeader").endsWith("   ·   2 signals"))
+
+        const opened = openedSpy; opened.clear()
+        host.runState.externalUrl = externalFolder
+        host.runState.runId = "external"
+        host.panel.runSelected()
+        verify(findChild(host.panel, "openProgress").visible)
+        compare(visibleText(host.panel, "rangeHeader"), "")
+        compare(visibleText(host.panel, "windowHeader"), "")
+        verify(!timeline.visible)
+        verify(!findChild(host.panel, "plotPlaceholder").visible)
+
+        opened.wait(10000)
+        const source = LogAnalysisManager.activeLogDataSource
+        verify(!findChild(host.panel, "openProgress").visible)
+        compare(visibleText(host.panel, "rangeHeader"),
+                LogTimeFormat.range(source.rangeStartUs, source.rangeEndUs) + "   ·   "
+                + LogTimeFormat.durationUs(source.rangeEndUs - source.rangeStartUs) + "   ·   2 signals")
+        verify(timeline.visible)
+    }
+
     function test_failedLastOpenCloses() {
         const host = makeHost()
         openAndWait(host, "run-a", archiveA)

@@ -19,43 +19,53 @@ ColumnLayout {
         visible: !root.events || root.events.length === 0
     }
 
-    Repeater {
-        model: root.events
+    // The rows stand in a Column for the reason given in LogRunFileList.
+    Column {
+        id: eventRows
 
-        RowLayout {
-            id: eventRow
+        objectName: "eventRows"
+        Layout.fillWidth: true
+        visible: !!root.events && root.events.length > 0
+        spacing: root.spacing
 
-            required property var modelData
+        Repeater {
+            model: root.events
 
-            objectName: "eventRow"
-            Layout.fillWidth: true
-            spacing: TmUtils.Sizing.spacingMedium
+            RowLayout {
+                id: eventRow
 
-            Label {
-                objectName: "timeLabel"
-                text: Qt.formatDateTime(new Date(eventRow.modelData.eventTime * 1000), "yyyy-MM-dd hh:mm:ss")
-                font.pixelSize: TmUtils.Sizing.fontSizeSmall
-                color: TmUtils.Colors.textTertiary
-            }
+                required property var modelData
 
-            Label {
-                objectName: "typeLabel"
-                text: eventRow.modelData.eventType
-                textFormat: Text.PlainText
-                font.pixelSize: TmUtils.Sizing.fontSizeSmall
-                font.bold: true
-                color: TmUtils.Colors.textPrimary
-            }
+                objectName: "eventRow"
+                width: eventRows.width
+                spacing: TmUtils.Sizing.spacingMedium
 
-            Label {
-                objectName: "detailsLabel"
-                Layout.fillWidth: true
-                text: eventRow.modelData.details ? eventRow.modelData.details : ""
-                textFormat: Text.PlainText
-                font.pixelSize: TmUtils.Sizing.fontSizeSmall
-                color: TmUtils.Colors.textSecondary
-                elide: Text.ElideRight
-                visible: text !== ""
+                Label {
+                    objectName: "timeLabel"
+                    text: Qt.formatDateTime(new Date(eventRow.modelData.eventTime * 1000), "yyyy-MM-dd hh:mm:ss")
+                    font.pixelSize: TmUtils.Sizing.fontSizeSmall
+                    color: TmUtils.Colors.textTertiary
+                }
+
+                Label {
+                    objectName: "typeLabel"
+                    text: eventRow.modelData.eventType
+                    textFormat: Text.PlainText
+                    font.pixelSize: TmUtils.Sizing.fontSizeSmall
+                    font.bold: true
+                    color: TmUtils.Colors.textPrimary
+                }
+
+                Label {
+                    objectName: "detailsLabel"
+                    Layout.fillWidth: true
+                    text: eventRow.modelData.details ? eventRow.modelData.details : ""
+                    textFormat: Text.PlainText
+                    font.pixelSize: TmUtils.Sizing.fontSizeSmall
+                    color: TmUtils.Colors.textSecondary
+                    elide: Text.ElideRight
+                    visible: text !== ""
+                }
             }
         }
     }

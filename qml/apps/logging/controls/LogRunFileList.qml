@@ -125,71 +125,83 @@ ColumnLayout {
         visible: root._recordings.length > 0
     }
 
-    Repeater {
-        model: root._recordings
+    // The rows of a group stand in a Column, not in this layout: their Repeater deletes them when a
+    // new list comes, and a layout resized before its next polish lays out the rows it held before,
+    // deleted or not. A Column lets go of a row at once.
+    Column {
+        id: recordingRows
 
-        ColumnLayout {
-            id: recRow
+        objectName: "recordingRows"
+        Layout.fillWidth: true
+        visible: root._recordings.length > 0
+        spacing: root.spacing
 
-            required property var modelData
-            readonly property bool isArchived: modelData.archived === true
-            readonly property bool isFailed: !isArchived && modelData.failed === true
+        Repeater {
+            model: root._recordings
 
-            objectName: "recRow"
-            Layout.fillWidth: true
-            Layout.leftMargin: TmUtils.Sizing.marginSmall
-            spacing: 1
+            ColumnLayout {
+                id: recRow
 
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: TmUtils.Sizing.spacingMedium
+                required property var modelData
+                readonly property bool isArchived: modelData.archived === true
+                readonly property bool isFailed: !isArchived && modelData.failed === true
 
-                Rectangle {
-                    objectName: "stateDot"
-                    width: 8
-                    height: 8
-                    radius: 4
-                    Layout.alignment: Qt.AlignVCenter
-                    color: recRow.isArchived ? TmUtils.Colors.success
-                                             : recRow.isFailed ? TmUtils.Colors.error : TmUtils.Colors.textTertiary
-                }
+                objectName: "recRow"
+                x: TmUtils.Sizing.marginSmall
+                width: recordingRows.width - x
+                spacing: 1
 
-                Label {
-                    objectName: "nameLabel"
+                RowLayout {
                     Layout.fillWidth: true
-                    text: recRow.modelData.interface !== undefined && recRow.modelData.interface !== null
-                          ? recRow.modelData.interface : recRow.modelData.name
+                    spacing: TmUtils.Sizing.spacingMedium
+
+                    Rectangle {
+                        objectName: "stateDot"
+                        width: 8
+                        height: 8
+                        radius: 4
+                        Layout.alignment: Qt.AlignVCenter
+                        color: recRow.isArchived ? TmUtils.Colors.success
+                                                 : recRow.isFailed ? TmUtils.Colors.error : TmUtils.Colors.textTertiary
+                    }
+
+                    Label {
+                        objectName: "nameLabel"
+                        Layout.fillWidth: true
+                        text: recRow.modelData.interface !== undefined && recRow.modelData.interface !== null
+                              ? recRow.modelData.interface : recRow.modelData.name
+                        textFormat: Text.PlainText
+                        font.pixelSize: TmUtils.Sizing.fontSizeSmall
+                        color: TmUtils.Colors.textPrimary
+                        elide: Text.ElideRight
+                    }
+
+                    Label {
+                        objectName: "recoveredLabel"
+                        text: "recovered"
+                        font.italic: true
+                        font.pixelSize: TmUtils.Sizing.fontSizeXSmall
+                        color: TmUtils.Colors.warning
+                        visible: recRow.modelData.recovered === true
+                    }
+
+                    Label {
+                        objectName: "sizeLabel"
+                        text: TmUtils.ByteFormat.bytes(recRow.modelData.bytes)
+                        font.pixelSize: TmUtils.Sizing.fontSizeSmall
+                        color: TmUtils.Colors.textSecondary
+                    }
+                }
+
+                Label {
+                    objectName: "statusLabel"
+                    Layout.fillWidth: true
+                    text: root._statusText(recRow.modelData)
                     textFormat: Text.PlainText
-                    font.pixelSize: TmUtils.Sizing.fontSizeSmall
-                    color: TmUtils.Colors.textPrimary
-                    elide: Text.ElideRight
-                }
-
-                Label {
-                    objectName: "recoveredLabel"
-                    text: "recovered"
-                    font.italic: true
+                    wrapMode: Text.WrapAnywhere
                     font.pixelSize: TmUtils.Sizing.fontSizeXSmall
-                    color: TmUtils.Colors.warning
-                    visible: recRow.modelData.recovered === true
+                    color: recRow.isFailed ? TmUtils.Colors.error : TmUtils.Colors.textTertiary
                 }
-
-                Label {
-                    objectName: "sizeLabel"
-                    text: TmUtils.ByteFormat.bytes(recRow.modelData.bytes)
-                    font.pixelSize: TmUtils.Sizing.fontSizeSmall
-                    color: TmUtils.Colors.textSecondary
-                }
-            }
-
-            Label {
-                objectName: "statusLabel"
-                Layout.fillWidth: true
-                text: root._statusText(recRow.modelData)
-                textFormat: Text.PlainText
-                wrapMode: Text.WrapAnywhere
-                font.pixelSize: TmUtils.Sizing.fontSizeXSmall
-                color: recRow.isFailed ? TmUtils.Colors.error : TmUtils.Colors.textTertiary
             }
         }
     }
@@ -203,34 +215,43 @@ ColumnLayout {
         visible: root._archive.length > 0
     }
 
-    Repeater {
-        model: root._archive
+    Column {
+        id: archiveRows
 
-        RowLayout {
-            id: parRow
+        objectName: "archiveRows"
+        Layout.fillWidth: true
+        visible: root._archive.length > 0
+        spacing: root.spacing
 
-            required property var modelData
+        Repeater {
+            model: root._archive
 
-            objectName: "parRow"
-            Layout.fillWidth: true
-            Layout.leftMargin: TmUtils.Sizing.marginSmall
-            spacing: TmUtils.Sizing.spacingMedium
+            RowLayout {
+                id: parRow
 
-            Label {
-                objectName: "nameLabel"
-                Layout.fillWidth: true
-                text: TmUtils.NameFormat.line(parRow.modelData.name)
-                textFormat: Text.PlainText
-                font.pixelSize: TmUtils.Sizing.fontSizeSmall
-                color: TmUtils.Colors.textPrimary
-                elide: Text.ElideMiddle
-            }
+                required property var modelData
 
-            Label {
-                objectName: "sizeLabel"
-                text: TmUtils.ByteFormat.bytes(parRow.modelData.bytes)
-                font.pixelSize: TmUtils.Sizing.fontSizeSmall
-                color: TmUtils.Colors.textSecondary
+                objectName: "parRow"
+                x: TmUtils.Sizing.marginSmall
+                width: archiveRows.width - x
+                spacing: TmUtils.Sizing.spacingMedium
+
+                Label {
+                    objectName: "nameLabel"
+                    Layout.fillWidth: true
+                    text: TmUtils.NameFormat.line(parRow.modelData.name)
+                    textFormat: Text.PlainText
+                    font.pixelSize: TmUtils.Sizing.fontSizeSmall
+                    color: TmUtils.Colors.textPrimary
+                    elide: Text.ElideMiddle
+                }
+
+                Label {
+                    objectName: "sizeLabel"
+                    text: TmUtils.ByteFormat.bytes(parRow.modelData.bytes)
+                    font.pixelSize: TmUtils.Sizing.fontSizeSmall
+                    color: TmUtils.Colors.textSecondary
+                }
             }
         }
     }

@@ -48,6 +48,9 @@ Item {
     readonly property string _selectionKey: logRunState.runId + "\n" + openablePath
     readonly property bool _opening: _dataSource !== null && _dataSource.opening === true
     readonly property real _openProgress: _opening && _dataSource.openProgress !== undefined ? _dataSource.openProgress : 0
+    // What the source holds while an open is on its way is the data opened before, not the selection's:
+    // it is not shown until the open ends.
+    readonly property var _shownSource: _opening ? null : _dataSource
 
     function runSelected() {
         _handledSelection = _selectionKey
@@ -179,9 +182,9 @@ Item {
                 objectName: "rangeHeader"
                 font.pixelSize: 12
                 color: TmUtils.Colors.textSecondary
-                text: root._dataSource
-                      ? LogTimeFormat.range(root._dataSource.rangeStartUs, root._dataSource.rangeEndUs) + "   ·   "
-                        + LogTimeFormat.durationUs(root._dataSource.rangeEndUs - root._dataSource.rangeStartUs)
+                text: root._shownSource
+                      ? LogTimeFormat.range(root._shownSource.rangeStartUs, root._shownSource.rangeEndUs) + "   ·   "
+                        + LogTimeFormat.durationUs(root._shownSource.rangeEndUs - root._shownSource.rangeStartUs)
                         + "   ·   " + root.signalState.signalNames.length + " signals"
                       : ""
             }
@@ -192,9 +195,9 @@ Item {
                 objectName: "windowHeader"
                 font.pixelSize: 12
                 color: TmUtils.Colors.textTertiary
-                text: root._dataSource
+                text: root._shownSource
                       ? "window  " + LogTimeFormat.instant(root.viewStartUs,
-                                                          LogTimeFormat.spansDays(root._dataSource.rangeStartUs,
+                                                          LogTimeFormat.spansDays(root._shownSource.rangeStartUs,
                                                                                   root.viewStartUs))
                         + "  ·  " + LogTimeFormat.durationUs(root.viewEndUs - root.viewStartUs) + " wide"
                       : ""
@@ -208,7 +211,7 @@ Item {
             objectName: "unreadableList"
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(contentHeight, unreadableNotice.font.pixelSize * 6)
-            visible: root._unreadableFiles.length > 0
+            visible: root._unreadableFiles.length > 0 && !root._opening
             clip: true
             contentWidth: width
             contentHeight: unreadableNotice.implicitHeight
@@ -246,7 +249,7 @@ Item {
             Text {
                 objectName: "plotPlaceholder"
                 anchors.centerIn: parent
-                visible: root.signalState.selectedSignals.length === 0 && root._openFailure === ""
+                visible: root.signalState.selectedSignals.length === 0 && root._openFailure === "" && !root._opening
                 text: qsTr("Select one or more signals to plot.")
                 color: TmUtils.Colors.textTertiary
                 font.family: TmUtils.Fonts.jetBrainsMono
@@ -305,7 +308,7 @@ Item {
                 objectName: "timeline"
                 anchors.fill: parent
                 anchors.margins: 12
-                visible: root.signalState.selectedSignals.length > 0 && root._openFailure === ""
+                visible: root.signalState.selectedSignals.length > 0 && root._openFailure === "" && !root._opening
                 source: root._dataSource
                 panes: root.signalState.panes
                 activePaneIndex: root.signalState.activePaneIndex

@@ -82,9 +82,11 @@ QtObject {
             loadArchiveFromBackend()
     }
 
+    // The run's details are read before its id is set: the id builds the OVERVIEW, whose file and
+    // event rows then come from this run at once and are not replaced while the view switches.
     function selectRun(runId) {
-        selectedRunId = runId
         _loadRunDetail(runId)
+        selectedRunId = runId
     }
 
     function selectExternalPath(path) {

@@ -1,0 +1,215 @@
+// The logging page inside the real window, on two real recordings of "Demo" and an external folder
+// that holds a copy of the first recording's archive file: picking the folder and then a recording
+// goes on the recording's OVERVIEW again and again, with the recording's own files and events.
+#include "app/backend.h"
+#include "app/sessiondetailsmanager.h"
+#include "com/commanager.h"
+#include "core/monotonicclock.h"
+#include "tests/support/programwindow.h"
+#include "tests/support/quickwaits.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQuickItem>
+#include <QSet>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// A guard against a hang, not a speed limit: the test also runs under valgrind, many times slower.
+constexpr int patienceMs = 300000;
+
+// Items below root (visual children: repeated items have no QObject parent) whose object name is name.
+QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            found << child;
+        found << itemsNamed(child, name);
+    }
+    return found;
+}
+
+QList<QQuickItem *> visibleItemsNamed(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> shown;
+    for (QQuickItem *item : itemsNamed(root, name)) {
+        if (item->isVisible() && item->width() > 0 && item->height() > 0)
+            shown << item;
+    }
+    return shown;
+}
+
+} // namespace
+
+class TestLoggingWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void switchingFromAFolderToAnotherRecordingShowsItsOverview();
+
+private:
+    QQuickItem *mainView() const;
+    QString record();
+    void click(QQuickItem *item);
+    QQuickItem *runRow(const QString &runId) const;
+
+    ProgramWindow m_program;
+    QQuickItem *m_page = nullptr;
+};
+
+void TestLoggingWindow::initTestCase()
+{
+    ProgramWindow::markReturningUser();
+    const QString failure = m_program.load([](QQuickWindow *window) { window->resize(1600, 800); });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    // The splash screen gives way to the main view.
+    QTRY_VERIFY_WITH_TIMEOUT(Backend::instance()->isInitialized() && mainView()
+                                     && mainView()->objectName() == QLatin1String("mainView"),
+                             patienceMs);
+    m_page = mainView()->findChild<QQuickItem *>(QStringLiteral("loggingPage"));
+    QVERIFY(m_page);
+
+    // "Demo" of the session seeded in the fresh data folder, with its built-in signals.
+    Backend *backend = Backend::instance();
+    SessionDetailsManager *details = SessionDetailsManager::instance();
+    const QString demo = QStringLiteral("Demo");
+    QVERIFY(details->loadSession(1));
+    backend->saveInterfaceSignals(1, demo, backend->getDefaultSignals(details->getInterfaceType(demo)));
+    backend->connect(details->getInterfaceConfig(demo).toVariantMap(), demo, details->getInterfaceType(demo), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(backend->getComStateForInterface(demo) == Enums::ComState::Connected, patienceMs);
+}
+
+QQuickItem *TestLoggingWindow::mainView() const
+{
+    auto *loader = m_program.window()->findChild<QQuickItem *>(QStringLiteral("mainLoader"));
+    return loader ? qvariant_cast<QQuickItem *>(loader->property("item")) : nullptr;
+}
+
+// Records "Demo" for twenty of its samples, stops, and waits until the recording is converted; its run id.
+QString TestLoggingWindow::record()
+{
+    Backend *backend = Backend::instance();
+    QList<qint64> sampleTimes;
+    const QMetaObject::Connection counting = connect(
+        &Com::ComManager::instance(), &Com::ComManager::batchReceived, this,
+        [&sampleTimes](const QString &name, const DataBatch &batch) {
+            if (name != QLatin1String("Demo"))
+                return;
+            for (const DataSample &sample : batch.samples)
+                sampleTimes << sample.timestamp;
+        });
+    const qint64 recordedFromUs = MonotonicClock::instance().nowUs();
+    backend->setLoggingEnabled(true);
+    const QString runId = backend->currentRunId();
+    // Counted by their own times: samples made before recording began may still be on their way.
+    const auto recordedSamples = [&] {
+        return std::count_if(sampleTimes.cbegin(), sampleTimes.cend(),
+                             [recordedFromUs](qint64 time) { return time >= recordedFromUs; });
+    };
+    const bool recorded = QTest::qWaitFor([&] { return recordedSamples() >= 20; }, patienceMs);
+    disconnect(counting);
+    backend->setLoggingEnabled(false);
+    if (runId.isEmpty() || !recorded)
+        return {};
+    const bool converted = QTest::qWaitFor(
+        [&] { return !backend->loggingSessionArchivePath(runId).isEmpty() && !backend->archiving(); }, patienceMs);
+    return converted ? runId : QString();
+}
+
+void TestLoggingWindow::click(QQuickItem *item)
+{
+    const QString atRestFailure = QuickWaits::waitUntilAtRest(item, patienceMs);
+    QVERIFY2(atRestFailure.isEmpty(), qPrintable(atRestFailure));
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(m_program.window(), Qt::LeftButton, {}, centre.toPoint());
+}
+
+QQuickItem *TestLoggingWindow::runRow(const QString &runId) const
+{
+    for (QQuickItem *row : visibleItemsNamed(m_page, QStringLiteral("runDelegate"))) {
+        if (row->property("runId").toString() == runId)
+            return row;
+    }
+    return nullptr;
+}
+
+// The OVERVIEW of a recording is built from the previous selection's files and events when a
+// recording is picked after an external folder; replacing them while the detail area widens (the
+// event panel and the signal list leave with ANALYSIS) once relaid the overview's layouts over rows
+// that were already gone, and the program crashed on the first such switch.
+void TestLoggingWindow::switchingFromAFolderToAnotherRecordingShowsItsOverview()
+{
+    Backend *backend = Backend::instance();
+    const QString first = record();
+    QVERIFY(!first.isEmpty());
+    const QString second = record();
+    QVERIFY(!second.isEmpty());
+
+    // A folder of its own with a copy of the first recording's archive file, under EXTERNAL LOGS.
+    const QDir archive(backend->loggingSessionArchivePath(first));
+    const QStringList parquetFiles = archive.entryList({QStringLiteral("*.parquet")}, QDir::Files);
+    QCOMPARE(parquetFiles.size(), 1);
+    const QString folder = QDir(qEnvironmentVariable("TANDEMIX_TEST_SCRATCH", QDir::tempPath()))
+                                   .filePath(QStringLiteral("copied-log"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(archive.filePath(parquetFiles.first()), QDir(folder).filePath(parquetFiles.first())));
+    QObject *store = m_page->findChild<QQuickItem *>(QStringLiteral("loggingMain"))->property("store").value<QObject *>();
+    QVERIFY(store);
+    QVERIFY(QMetaObject::invokeMethod(store, "registerExternalLogSession", Q_ARG(QVariant, folder)));
+
+    // The page's default selection shows a recording's OVERVIEW.
+    QVERIFY(QMetaObject::invokeMethod(mainView()->findChild<QQuickItem *>(QStringLiteral("navLogging")), "clicked"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->isVisible(), patienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!store->property("selectedRunId").toString().isEmpty(), patienceMs);
+    QString shown = store->property("selectedRunId").toString();
+    QVERIFY(shown == first || shown == second);
+    auto *eventPanel = m_page->findChild<QQuickItem *>(QStringLiteral("eventPanel"));
+    auto *banner = m_page->findChild<QQuickItem *>(QStringLiteral("folderBanner"));
+    QVERIFY(eventPanel && banner);
+
+    // The overview of a recording: its own archive file and its two events, and nothing of another.
+    const auto showsOverviewOf = [&](const QString &runId) {
+        const QList<QQuickItem *> overview = visibleItemsNamed(m_page, QStringLiteral("overviewPanel"));
+        if (overview.size() != 1 || eventPanel->isVisible())
+            return false;
+        const QString archiveFile = QDir(backend->loggingSessionArchivePath(runId))
+                                            .entryList({QStringLiteral("*.parquet")}, QDir::Files)
+                                            .value(0);
+        QStringList files;
+        for (QQuickItem *row : visibleItemsNamed(overview.first(), QStringLiteral("parRow")))
+            files << row->findChild<QQuickItem *>(QStringLiteral("nameLabel"))->property("text").toString();
+        return files == QStringList {archiveFile}
+               && visibleItemsNamed(overview.first(), QStringLiteral("eventRow")).size() == 2;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(showsOverviewOf(shown), patienceMs);
+
+    QQuickItem *folderRow = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((folderRow = visibleItemsNamed(m_page, QStringLiteral("folderRow")).value(0)) != nullptr,
+                             patienceMs);
+    for (int round = 0; round < 8; ++round) {
+        click(folderRow);
+        QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible() && eventPanel->isVisible(), patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(store->property("selectedRunExternalUrl").toString(), folder, patienceMs);
+
+        const QString next = shown == first ? second : first;
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = runRow(next)) != nullptr, patienceMs);
+        click(row);
+        QTRY_COMPARE_WITH_TIMEOUT(store->property("selectedRunId").toString(), next, patienceMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(showsOverviewOf(next), qPrintable(QStringLiteral("round %1").arg(round)), patienceMs);
+        shown = next;
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    return ProgramWindow::exec<TestLoggingWindow>(argc, argv);
+}
+
+#include "tst_loggingwindow.moc"
