@@ -339,39 +339,6 @@ TestCase {
         compare(Math.round(sceneRect(first).x), Math.round(strip.x))
     }
 
-    // Escape closes the add row from the control that has the focus, and adds nothing.
-    function test_escapeClosesTheAddRow_data() {
-        return [
-            { tag: "right after opening", focus: "" },
-            { tag: "in the type box", focus: "interfaceTypeBox" },
-            { tag: "in the name field", focus: "interfaceNameField" }
-        ]
-    }
-
-    function test_escapeClosesTheAddRow(data) {
-        addInterface(activeId, "Demo", "Simulated")
-        const main = createMain()
-        main.sessionDetailsStore.loadAvailablePluginTypes()
-        clickAtRest(child(main, "addInterfaceButton"), "the add button")
-        const box = child(main, "interfaceTypeBox")
-        tryVerify(() => box.visible)
-        box.currentIndex = box.find("Udp")
-        if (data.focus !== "")
-            clickAtRest(child(main, data.focus), data.focus)
-        if (box.popup.visible) {
-            // An open type list takes the first Escape itself.
-            keyClick(Qt.Key_Escape)
-            tryVerify(() => !box.popup.visible)
-        }
-        keyClick(Qt.Key_Escape)
-        tryVerify(() => !box.visible)
-        verify(child(main, "addInterfaceButton").visible)
-        compare(SessionDetailsManager.comInstanceNames, ["Demo"])
-        // The next opening starts from no type again.
-        clickAtRest(child(main, "addInterfaceButton"), "the add button")
-        compare(box.displayText, "Select COM type...")
-    }
-
     // "Set as Active Session" from a row's menu shows that session and highlights its row.
     function test_setAsActiveHighlightsTheRow() {
         const other = newSession("Other")

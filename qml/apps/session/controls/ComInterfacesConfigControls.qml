@@ -35,24 +35,12 @@ RowLayout {
 
     // The type list can arrive after the box was made, and a box given a list picks its first
     // entry: every opening starts from "Select COM type..." whatever the box did meanwhile.
-    // The type box takes the focus, so that the keys work in the row from its opening on.
     function _open() {
         comInterfaceComboBox.currentIndex = -1
         addMode = true
-        comInterfaceComboBox.forceActiveFocus()
     }
 
     spacing: 2
-
-    // Escape closes the open row from whichever of its controls has the focus; an open type list
-    // takes the first Escape itself.
-    Keys.onEscapePressed: (event) => {
-        if (!addMode) {
-            event.accepted = false
-            return
-        }
-        _cancel()
-    }
 
     TmControls.TmIconButton {
         id: addBtn
