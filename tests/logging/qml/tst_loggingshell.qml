@@ -38,6 +38,11 @@ TestCase {
         LogAnalysisManager.close()
     }
 
+    // A test that failed while holding the database lets it go for the next.
+    function cleanup() {
+        LoggingFixture.releaseDatabase()
+    }
+
     function makeMain() {
         const main = createTemporaryObject(mainComponent, testCase)
         verify(Waits.windowPolished(main), "the shell laid out")
