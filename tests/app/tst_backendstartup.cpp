@@ -6,6 +6,7 @@
 #include "core/mediator.h"
 #include "storage/sqlitedataaccess.h"
 #include "storage/writequeue.h"
+#include "tests/support/databaseholder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -433,14 +434,7 @@ void TestBackendStartup::changesLostAtQuitAreNamedAtTheNextStart()
     QVERIFY(!start().isEmpty());
     const QString folder = m_dataHome->filePath(QStringLiteral("recordings elsewhere"));
     const QString change = QStringLiteral("The folder %1 added to the recordings").arg(folder);
-    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
-    const auto removeHolder = qScopeGuard([&holder] {
-        holder.close();
-        holder = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
-    });
-    holder.setDatabaseName(databasePath());
-    QVERIFY(holder.open());
+    const auto release = qScopeGuard([] { DatabaseHolder::release(); });
 
     QProcess child;
     startChild(child, {QStringLiteral("--quit-with-a-change-waiting"), folder});
@@ -455,7 +449,7 @@ void TestBackendStartup::changesLostAtQuitAreNamedAtTheNextStart()
                 && errors.contains(text);
     };
     QVERIFY2(said("initialised"), errors.constData());
-    QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    QVERIFY(DatabaseHolder::hold(databasePath()));
     child.write("held\n");
     QVERIFY2(said("changes waiting: 1"), errors.constData());
     child.terminate();
@@ -466,7 +460,7 @@ void TestBackendStartup::changesLostAtQuitAreNamedAtTheNextStart()
     QVERIFY2(errors.contains("1 change(s) waiting for the database could not be stored; the next start names them:"),
              errors.constData());
     QVERIFY2(errors.contains("  - " + change.toUtf8()), errors.constData());
-    QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
+    QVERIFY(DatabaseHolder::release());
 
     const QJsonObject next = start();
     QCOMPARE(next.value("events").toArray(), QJsonArray{"completed"});
