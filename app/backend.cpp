@@ -6,6 +6,7 @@
 #include "core/mediator.h"
 #include "storage/databaselockwatch.h"
 #include "storage/sqlitedataaccess.h"
+#include "storage/unstoredchanges.h"
 #include "storage/writequeue.h"
 
 #include <QDebug>
@@ -77,17 +78,43 @@ void Backend::connectWriteQueueReports()
                   "order as soon as the database can be written again.")
                        .arg(what, m_dataAccess->writeProblem()));
     });
+    QObject::connect(queue, &WriteQueue::waitingChanged, this, &Backend::waitingChangesChanged);
     QObject::connect(queue, &WriteQueue::waitingWritten, this, [this] {
         notify(DatabaseSource, tr("The changes that waited for the database were stored"),
                Enums::NotificationSeverity::Success);
     });
     QObject::connect(queue, &WriteQueue::writeFailed, this, [this](const QString &what) {
-        QString reason = m_dataAccess->writeProblem();
-        if (reason.isEmpty())
-            reason = tr("the database refused it (the program log says why).");
-        notify(DatabaseSource, tr("A change was not stored"), Enums::NotificationSeverity::Error,
+        QString brief;
+        QString reason = m_dataAccess->writeProblem(&brief);
+        if (reason.isEmpty()) {
+            brief = tr("the database refused it (the program log says why)");
+            reason = brief + QLatin1Char('.');
+        }
+        notify(DatabaseSource, tr("A change was not stored: %1").arg(brief), Enums::NotificationSeverity::Error,
                tr("%1: %2").arg(what, reason));
     });
+}
+
+QStringList Backend::waitingChanges() const
+{
+    return WriteQueue::instance()->waitingDescriptions();
+}
+
+void Backend::reportChangesLostAtLastQuit()
+{
+    const QStringList lost = UnstoredChanges::take(SqliteDataAccess::databasePath());
+    if (lost.isEmpty())
+        return;
+    const QString message = lost.size() == 1
+            ? tr("A change was not stored when Tandemix last quit: %1").arg(lost.constFirst())
+            : tr("%1 changes were not stored when Tandemix last quit: %2").arg(lost.size()).arg(lost.join(QStringLiteral("; ")));
+    QStringList lines;
+    for (const QString &change : lost)
+        lines << QStringLiteral("- ") + change;
+    notify(DatabaseSource, message, Enums::NotificationSeverity::Warning,
+           tr("Another program held the database until Tandemix had quit, so these changes were lost:\n%1\n\n"
+              "Make them again if you still need them.")
+                   .arg(lines.join(QLatin1Char('\n'))));
 }
 
 void Backend::tryInitialize()
@@ -97,7 +124,7 @@ void Backend::tryInitialize()
 
 void Backend::initialize()
 {
-    if (m_initialized || m_waitingForDatabase)
+    if (m_initialized || !m_startWaitReason.isEmpty())
         return;
 
     if (!m_databaseOpened) {
@@ -114,16 +141,16 @@ void Backend::initialize()
         // Another program holds the database: the start goes on once it answers, rather than
         // failing or holding the window while it waits.
         if (!newerLayout && DatabaseLockWatch::instance()->isBlocked()) {
-            m_waitingForDatabase = true;
             qWarning().noquote() << "Backend::initialize - the database" << SqliteDataAccess::databasePath()
                                  << "is locked by another program; the start goes on once it answers.";
+            setStartWaitReason(tr("%1 is locked by another program. Tandemix starts as soon as it can read it.")
+                                       .arg(SqliteDataAccess::databasePath()));
             notify(DatabaseSource, tr("The database is in use by another program"), Enums::NotificationSeverity::Warning,
-                   tr("%1 is locked by another program. Tandemix starts as soon as it can read it.")
-                           .arg(SqliteDataAccess::databasePath()));
+                   m_startWaitReason);
             QObject::connect(
                     DatabaseLockWatch::instance(), &DatabaseLockWatch::answersAgain, this,
                     [this] {
-                        m_waitingForDatabase = false;
+                        setStartWaitReason(QString());
                         initialize();
                     },
                     Qt::SingleShotConnection);
@@ -147,6 +174,7 @@ void Backend::initialize()
         seedFirstRunData();
 
     recoverInterruptedRuns();
+    reportChangesLostAtLastQuit();
     m_comManager->initializeLogging();
     archiveRecordingsLeftUnconverted();
 
@@ -180,6 +208,14 @@ void Backend::initialize()
 
     m_initialized = true;
     emit initCompleted();
+}
+
+void Backend::setStartWaitReason(const QString &reason)
+{
+    if (reason == m_startWaitReason)
+        return;
+    m_startWaitReason = reason;
+    emit startWaitReasonChanged();
 }
 
 void Backend::reportInitFailure(const QString &what)

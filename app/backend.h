@@ -64,6 +64,11 @@ class Backend : public QObject, public ApplicationContext::SessionCatalogue
     Q_PROPERTY(bool archiving READ archiving NOTIFY archivingChanged)
     /// True once the database is open and the mediator handlers are registered.
     Q_PROPERTY(bool initialized READ isInitialized NOTIFY initCompleted)
+    /// Why the start waits for the database (another program holds it); empty while it does not wait.
+    Q_PROPERTY(QString startWaitReason READ startWaitReason NOTIFY startWaitReasonChanged)
+    /// The user's changes that wait for a database another program holds, named for the user,
+    /// oldest first; empty when none waits.
+    Q_PROPERTY(QStringList waitingChanges READ waitingChanges NOTIFY waitingChangesChanged)
 
 public:
     /// The process-wide instance, constructed on first use without parent and handed to
@@ -86,6 +91,8 @@ public:
     Enums::RecordingState recordingState() const { return m_recordingState; }
     bool archiving() const { return m_archiving; }
     bool isInitialized() const { return m_initialized; }
+    QString startWaitReason() const { return m_startWaitReason; }
+    QStringList waitingChanges() const;
 
     /// Opens or creates the database, seeds the first session and registers the mediator handlers.
     Q_INVOKABLE void tryInitialize();
@@ -205,6 +212,10 @@ public:
     /// The same with whether the database could be read: {"read", "groups"}. A list that could not
     /// be read is no empty list; read again on databaseAnswersAgain.
     Q_INVOKABLE QVariantMap readLoggingArchive();
+    /// Everything the overview of a run shows, with whether the database could be read: {"read",
+    /// "run" (loggingSession), "artifacts", "events", "archivePath"}. A run that could not be read is
+    /// no empty run; read again on databaseAnswersAgain.
+    Q_INVOKABLE QVariantMap readLoggingRun(const QString &runId);
     /// The run's record as a map; empty when the run has no record.
     Q_INVOKABLE QVariantMap loggingSession(const QString &runId);
     /// The run's events {"eventTime", "eventType", "details"} in time order.
@@ -231,8 +242,12 @@ public:
     bool storePendingRunStates();
     /// How many run-state changes wait for the database.
     int pendingRunStateCount() const { return int(m_pendingRunStates.size()); }
-    /// The same last attempt for the user's changes waiting in the write queue.
+    /// The same last attempt for the user's changes waiting in the write queue; those still not
+    /// stored are noted beside the database and named at the next start. False when some are lost.
     bool storeWaitingChanges();
+    /// The user chose to quit without the changes that wait: the last attempt at exit tries them
+    /// once instead of holding the closing program up to 5 s.
+    Q_INVOKABLE void quitWithoutWaitingChanges() { m_waitForChangesAtExit = false; }
 
     /// Shows a failed keyring write of one interface's secret to the user.
     void reportSecretStoreFailure(const QString &instanceName, const QString &message);
@@ -284,6 +299,8 @@ signals:
     void sessionUpdated(int sessionId);
     void initCompleted();
     void initFailed(const QString &message);
+    void startWaitReasonChanged();
+    void waitingChangesChanged();
     void discoveryItemFound(const QString &instanceName, const QVariantMap &item);
     void discoveryEnded(const QString &instanceName);
 
@@ -300,6 +317,9 @@ private slots:
 private:
     void initialize();
     void reportInitFailure(const QString &what);
+    void setStartWaitReason(const QString &reason);
+    // Names the changes that an earlier run of the program could not store before it ended.
+    void reportChangesLostAtLastQuit();
     void seedFirstRunData();
     void registerMediatorHandlers();
     /// Reads the instance's secret fields from the keyring into a copy of the configuration and
@@ -331,9 +351,10 @@ private:
 
     void connectRecordingReports();
     /// Stores a new run of the current session and makes it the current run; the reason when it
-    /// cannot be stored (then nothing changes).
-    QString beginRun(const QDateTime &start, const QString &details);
-    void completeRun(const QString &details);
+    /// cannot be stored (then nothing changes), and in brief the reason in a few words.
+    QString beginRun(const QDateTime &start, const QString &details, QString *brief);
+    /// Stores the run as completed, with details as its last event.
+    void completeRun(const QString &runId, const QString &details);
     void stopLogging(const QString &details);
     void switchRecordingOff();
     static QString formatRunName(const QDateTime &time);
@@ -378,8 +399,9 @@ private:
     QList<QPair<QString, QString>> m_pendingArchiveFailures;
     bool m_initialized = false;
     bool m_databaseOpened = false;
-    // The start met a database that another program holds and goes on once it answers.
-    bool m_waitingForDatabase = false;
+    // Set while the start waits for a database that another program holds; it goes on once it answers.
+    QString m_startWaitReason;
+    bool m_waitForChangesAtExit = true;
     QString m_lastInitError;
     // Run-state changes not yet stored, oldest first, and the timer that retries them.
     QList<RunStateChange> m_pendingRunStates;

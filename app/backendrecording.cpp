@@ -82,6 +82,12 @@ void Backend::setLoggingEnabled(bool enabled)
         return;
     }
 
+    // Each refusal's toast names its reason in a few words; the event log has it in full.
+    const auto refuse = [this](const QString &brief, const QString &detail) {
+        notify(RecordingSource, tr("Cannot start recording: %1").arg(brief), Enums::NotificationSeverity::Error,
+               detail);
+        emit loggingEnabledChanged();
+    };
     if (m_logConfig.filePath.isEmpty()) {
         m_logConfig.filePath = defaultLogPath();
         qInfo().noquote() << "Backend::setLoggingEnabled - no log root configured; falling back to"
@@ -89,9 +95,8 @@ void Backend::setLoggingEnabled(bool enabled)
         if (m_logConfig.filePath.isEmpty()) {
             qCritical() << "Backend::setLoggingEnabled - no log root and the default location could not be "
                            "created; refusing to start a run.";
-            notify(RecordingSource, tr("Cannot start recording"), Enums::NotificationSeverity::Error,
+            refuse(tr("no log folder is set"),
                    tr("No log folder is set and the default location could not be created."));
-            emit loggingEnabledChanged();
             return;
         }
     }
@@ -99,18 +104,18 @@ void Backend::setLoggingEnabled(bool enabled)
     const QString reason = checkLogRootWritable(m_logConfig.filePath);
     if (!reason.isEmpty()) {
         qCritical().noquote() << "Backend::setLoggingEnabled - refusing to start a run:" << reason;
-        notify(RecordingSource, tr("Cannot start recording"), Enums::NotificationSeverity::Error,
+        refuse(tr("the log folder cannot be written"),
                tr("%1\n\nChoose a log folder you can write to and start again.").arg(reason));
-        emit loggingEnabledChanged();
         return;
     }
 
     // A run that is not stored would never appear among the recordings: nothing is recorded then.
-    const QString runFailure = beginRun(QDateTime::currentDateTimeUtc(), QStringLiteral("Logging enabled by user"));
+    QString runBrief;
+    const QString runFailure =
+            beginRun(QDateTime::currentDateTimeUtc(), QStringLiteral("Logging enabled by user"), &runBrief);
     if (!runFailure.isEmpty()) {
         qCritical().noquote() << "Backend::setLoggingEnabled - refusing to start a run:" << runFailure;
-        notify(RecordingSource, tr("Cannot start recording"), Enums::NotificationSeverity::Error, runFailure);
-        emit loggingEnabledChanged();
+        refuse(runBrief, runFailure);
         return;
     }
 
@@ -133,7 +138,7 @@ void Backend::stopLoggingForQuit()
 // Closes the current run with the given details in its history; the caller checked that recording is on.
 void Backend::stopLogging(const QString &details)
 {
-    completeRun(details);
+    completeRun(m_logConfig.sessionId, details);
     switchRecordingOff();
 }
 
@@ -155,15 +160,28 @@ QString Backend::formatRunName(const QDateTime &time)
     return tr("Log - %1").arg(time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 }
 
-QString Backend::beginRun(const QDateTime &start, const QString &details)
+QString Backend::beginRun(const QDateTime &start, const QString &details, QString *brief)
 {
+    const auto notEntered = [this, brief] {
+        const QString problem = m_dataAccess->writeProblem(brief);
+        const QString refusal = tr("The recording could not be entered in the database, so it would not be listed "
+                                   "among the recordings.");
+        if (problem.isEmpty())
+            *brief = tr("it could not be entered in the database");
+        return problem.isEmpty() ? refusal : refusal + QStringLiteral("\n\n") + problem;
+    };
     const SessionDetails *viewed = SessionDetailsManager::instance()->currentSession();
     const int viewedId = viewed ? viewed->id() : -1;
     const int parentSessionId = m_recordingSessionId > 0 && m_dataAccess->getSessionById(m_recordingSessionId).id() > 0
             ? m_recordingSessionId
             : viewedId;
-    if (parentSessionId <= 0)
+    // A held database hides the recording session: the run would be filed under another one.
+    if (DatabaseLockWatch::instance()->isBlocked())
+        return notEntered();
+    if (parentSessionId <= 0) {
+        *brief = tr("no session is open");
         return tr("No session is open. Open a session, then start the recording again.");
+    }
 
     LoggingConfig config = m_logConfig;
     config.sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -177,12 +195,8 @@ QString Backend::beginRun(const QDateTime &start, const QString &details)
     run.setStatus(int(Enums::LoggingSessionStatus::Active));
     run.setMeasurement(config.deviceId);
     run.setLoggingConfig(config);
-    if (m_dataAccess->createLoggingSession(run).isEmpty()) {
-        const QString problem = m_dataAccess->writeProblem();
-        const QString refusal = tr("The recording could not be entered in the database, so it would not be listed "
-                                   "among the recordings.");
-        return problem.isEmpty() ? refusal : refusal + QStringLiteral("\n\n") + problem;
-    }
+    if (m_dataAccess->createLoggingSession(run).isEmpty())
+        return notEntered();
     m_dataAccess->addLoggingSessionEvent(run.sessionId(), QStringLiteral("Started"), details);
 
     m_logConfig.sessionId = config.sessionId;
@@ -193,13 +207,12 @@ QString Backend::beginRun(const QDateTime &start, const QString &details)
     return QString();
 }
 
-void Backend::completeRun(const QString &details)
+void Backend::completeRun(const QString &runId, const QString &details)
 {
-    if (m_logConfig.sessionId.isEmpty())
+    if (runId.isEmpty())
         return;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    storeRunState({m_logConfig.sessionId, int(Enums::LoggingSessionStatus::Completed), now,
-                   QStringLiteral("Completed"), details, now});
+    storeRunState({runId, int(Enums::LoggingSessionStatus::Completed), now, QStringLiteral("Completed"), details, now});
 }
 
 QString Backend::normalizeLogRoot(const QString &path) const
@@ -291,16 +304,18 @@ void Backend::startNewRun()
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString newName = formatRunName(now);
 
-    completeRun(tr("Continued in a new recording: %1").arg(newName));
-    const QString runFailure = beginRun(now, tr("Continued from %1").arg(oldName));
+    // The new run is entered before the current one is ended: a new run the database refuses leaves
+    // the current one recording, and no history names a recording that does not exist.
+    QString runBrief;
+    const QString runFailure = beginRun(now, tr("Continued from %1").arg(oldName), &runBrief);
     if (!runFailure.isEmpty()) {
-        // The old run is complete and no new one could be stored: recording ends here.
-        qCritical().noquote() << "Backend::startNewRun - no new run:" << runFailure;
-        m_announceOnArchive.insert(oldRunId);
-        switchRecordingOff();
-        notify(RecordingSource, tr("Recording stopped"), Enums::NotificationSeverity::Error, runFailure);
+        qWarning().noquote() << "Backend::startNewRun - no new run; the current run" << oldRunId
+                             << "goes on:" << runFailure;
+        notify(RecordingSource, tr("No new recording: %1").arg(runBrief), Enums::NotificationSeverity::Error,
+               tr("%1\n\nThe current recording goes on.").arg(runFailure));
         return;
     }
+    completeRun(oldRunId, tr("Continued in a new recording: %1").arg(newName));
     if (!m_recordingErrors.isEmpty()) {
         m_recordingErrors.clear();
         emit recordingErrorsChanged();

@@ -7,6 +7,7 @@
 #include "log/recordingpaths.h"
 #include "storage/databaselockwatch.h"
 #include "storage/sqlitedataaccess.h"
+#include "storage/unstoredchanges.h"
 #include "storage/writequeue.h"
 
 #include <QDebug>
@@ -117,7 +118,11 @@ bool Backend::storePendingRunStates()
 
 bool Backend::storeWaitingChanges()
 {
-    return WriteQueue::instance()->writeWaiting(ExitWaitMs);
+    WriteQueue *queue = WriteQueue::instance();
+    if (queue->writeWaiting(m_waitForChangesAtExit ? ExitWaitMs : 0))
+        return true;
+    UnstoredChanges::note(SqliteDataAccess::databasePath(), queue->waitingDescriptions());
+    return false;
 }
 
 // Recordings that a quit, a crash, a kill or a failed conversion left without archive are converted
@@ -255,6 +260,27 @@ QVariantMap Backend::readLoggingArchive()
     bool read = false;
     const QVariantList groups = m_dataAccess->getLoggingArchive(&read);
     return {{QStringLiteral("read"), read}, {QStringLiteral("groups"), groups}};
+}
+
+QVariantMap Backend::readLoggingRun(const QString &runId)
+{
+    const DatabaseLockWatch *lockWatch = DatabaseLockWatch::instance();
+    QVariantMap answer{{QStringLiteral("read"), false},
+                       {QStringLiteral("run"), QVariantMap()},
+                       {QStringLiteral("artifacts"), QVariantMap()},
+                       {QStringLiteral("events"), QVariantList()},
+                       {QStringLiteral("archivePath"), QString()}};
+    // Once a read meets the lock, the others would come back short as well: they are not tried.
+    if (lockWatch->isBlocked())
+        return answer;
+    answer.insert(QStringLiteral("run"), loggingSession(runId));
+    if (lockWatch->isBlocked())
+        return answer;
+    answer.insert(QStringLiteral("artifacts"), loggingSessionArtifacts(runId));
+    answer.insert(QStringLiteral("events"), loggingSessionEvents(runId));
+    answer.insert(QStringLiteral("archivePath"), loggingSessionArchivePath(runId));
+    answer.insert(QStringLiteral("read"), !lockWatch->isBlocked());
+    return answer;
 }
 
 QVariantMap Backend::loggingSession(const QString &runId)

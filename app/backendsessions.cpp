@@ -30,8 +30,7 @@ Result Backend::createSession(const QString &sessionName)
 {
     const int sessionId = m_dataAccess->createSession(sessionName);
     if (sessionId <= 0) {
-        notify(QStringLiteral("Session"), QStringLiteral("Failed to create session"),
-               Enums::NotificationSeverity::Error, m_dataAccess->writeProblem());
+        reportSessionWriteFailure(QStringLiteral("Failed to create session"), QString());
         return Result(false, QStringLiteral("Failed to create session"));
     }
     emit sessionCreated(sessionId);
@@ -60,11 +59,8 @@ Result Backend::updateSession(const SessionDetailsDto &sessionDetails)
         return Result(true, QString());
     });
     // Edits are saved as they are made; one the database refuses is lost unless the user hears why.
-    if (!saved.isSuccess()) {
-        if (const QString problem = m_dataAccess->writeProblem(); !problem.isEmpty())
-            notify(QStringLiteral("Session"), QStringLiteral("Failed to update session"),
-                   Enums::NotificationSeverity::Error, problem);
-    }
+    if (!saved.isSuccess() && !m_dataAccess->writeProblem().isEmpty())
+        reportSessionWriteFailure(QStringLiteral("Failed to update session"), QString());
     return saved;
 }
 
@@ -90,7 +86,7 @@ Result Backend::deleteSession(int sessionId)
     // Its records go with the session: the run being written would vanish from the recordings.
     if (isRecordingSession(sessionId)) {
         const QString reason = QStringLiteral("The session is recording. Stop the recording before deleting the session.");
-        notify(QStringLiteral("Session"), QStringLiteral("Failed to delete session"),
+        notify(QStringLiteral("Session"), QStringLiteral("Failed to delete session: it is recording"),
                Enums::NotificationSeverity::Error, reason);
         return Result::failure(reason);
     }
@@ -107,11 +103,18 @@ Result Backend::deleteSession(int sessionId)
     return deleted;
 }
 
+// The toast carries the reason in a few words; the event log has it in full, after what the failed
+// operation itself reported (message, possibly empty).
 void Backend::reportSessionWriteFailure(const QString &title, const QString &message)
 {
-    const QString problem = m_dataAccess->writeProblem();
-    notify(QStringLiteral("Session"), title, Enums::NotificationSeverity::Error,
-           problem.isEmpty() ? message : message + QStringLiteral("\n\n") + problem);
+    QString brief;
+    const QString problem = m_dataAccess->writeProblem(&brief);
+    if (problem.isEmpty())
+        brief = message.isEmpty() ? tr("the database refused it (the program log says why)") : message;
+    QString detail = message;
+    if (!problem.isEmpty())
+        detail = message.isEmpty() ? problem : message + QStringLiteral("\n\n") + problem;
+    notify(QStringLiteral("Session"), tr("%1: %2").arg(title, brief), Enums::NotificationSeverity::Error, detail);
 }
 
 SessionDetailsDto Backend::getSessionById(int sessionId)
@@ -163,10 +166,9 @@ Result Backend::removeComInterface(int sessionId, const QString &instanceName)
     const Result removed = m_dataAccess->removeComInterface(sessionId, instanceName);
     if (removed.isSuccess()) {
         ComSecrets::removeAll(sessionId, instanceName, passwordFieldIds(pluginType), SecretStore::instance());
-    } else if (const QString problem = m_dataAccess->writeProblem(); !problem.isEmpty()) {
+    } else if (!m_dataAccess->writeProblem().isEmpty()) {
         // The database refused it: the interface stays, stored and live alike.
-        notify(QStringLiteral("Session"), QStringLiteral("Failed to remove interface"),
-               Enums::NotificationSeverity::Error, removed.message() + QStringLiteral("\n\n") + problem);
+        reportSessionWriteFailure(QStringLiteral("Failed to remove interface"), removed.message());
         return removed;
     }
     // A busy instance is refused by the manager and keeps running without its stored interface.

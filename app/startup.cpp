@@ -7,6 +7,7 @@
 #include "storage/writequeue.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QMetaType>
@@ -64,9 +65,14 @@ void shutdownServices()
     if (!Backend::instance()->storePendingRunStates())
         qWarning("Startup::shutdownServices - the state of %d recording(s) could not be stored",
                  Backend::instance()->pendingRunStateCount());
-    if (!Backend::instance()->storeWaitingChanges())
-        qWarning("Startup::shutdownServices - %d change(s) waiting for the database could not be stored",
-                 WriteQueue::instance()->waitingCount());
+    if (!Backend::instance()->storeWaitingChanges()) {
+        const QStringList lost = WriteQueue::instance()->waitingDescriptions();
+        qWarning("Startup::shutdownServices - %d change(s) waiting for the database could not be stored; the next "
+                 "start names them:",
+                 int(lost.size()));
+        for (const QString &change : lost)
+            qWarning().noquote() << "  -" << change;
+    }
 }
 
 } // namespace Startup

@@ -58,9 +58,9 @@ int SqliteDataAccess::storedSchemaVersion()
     return m_impl->storedSchemaVersion();
 }
 
-QString SqliteDataAccess::writeProblem()
+QString SqliteDataAccess::writeProblem(QString *brief)
 {
-    return m_impl->writeProblem();
+    return m_impl->writeProblem(brief);
 }
 
 int SqliteDataAccess::createSession(const QString &name)

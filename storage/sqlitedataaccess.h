@@ -57,7 +57,8 @@ public:
     int storedSchemaVersion();
     // Why the database cannot be written right now, naming the file (removed, read-only, locked,
     // disk full); empty when it can. Asks without waiting for a busy database and changes nothing.
-    QString writeProblem();
+    // brief, when given, receives the reason in a few words without the path (empty when none).
+    QString writeProblem(QString *brief = nullptr);
 
     // --- Sessions and interfaces ---
     // New session under a unique form of the name ("Name", "Name (1)", ...); its id or -1.

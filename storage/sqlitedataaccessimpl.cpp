@@ -80,13 +80,19 @@ void SqliteDataAccessImpl::setBusyTimeout(int milliseconds)
     DatabaseLockWatch::instance()->setWaitMs(milliseconds);
 }
 
-QString SqliteDataAccessImpl::describeFailure(const QSqlError &error, const QString &path)
+QString SqliteDataAccessImpl::describeFailure(const QSqlError &error, const QString &path, QString *brief)
 {
+    const auto answer = [brief](const QString &text, const QString &inShort) {
+        if (brief)
+            *brief = inShort;
+        return text;
+    };
     // SQLite keeps writing to a removed file it still holds open only as far as it notices: name the
     // removal first, whatever the statement reported.
     const QFileInfo file(path);
     if (!file.exists())
-        return QStringLiteral("The database file %1 was removed while Tandemix was running.").arg(path);
+        return answer(QStringLiteral("The database file %1 was removed while Tandemix was running.").arg(path),
+                      QStringLiteral("the database file was removed"));
     // The driver reports SQLite's result code, possibly extended; its low byte is the primary code.
     enum { Busy = 5, Locked = 6, ReadOnly = 8, Full = 13, CantOpen = 14 };
     const int code = error.nativeErrorCode().toInt() & 0xff;
@@ -97,32 +103,43 @@ QString SqliteDataAccessImpl::describeFailure(const QSqlError &error, const QStr
     const QString folder = file.absolutePath();
     const bool folderWritable =
             QTemporaryFile(QDir(folder).filePath(QStringLiteral(".tandemix-write-check-XXXXXX"))).open();
+    const QString readOnly = QStringLiteral("the database is read-only");
     if (code == ReadOnly || text.contains(QLatin1String("readonly"), Qt::CaseInsensitive)) {
         if (!folderWritable)
-            return QStringLiteral("The folder %1 holding the database %2 is read-only.").arg(folder, path);
-        return QStringLiteral("The database file %1 is read-only.").arg(path);
+            return answer(QStringLiteral("The folder %1 holding the database %2 is read-only.").arg(folder, path),
+                          readOnly);
+        return answer(QStringLiteral("The database file %1 is read-only.").arg(path), readOnly);
     }
     if (code == Busy || code == Locked || text.contains(QLatin1String("locked"), Qt::CaseInsensitive))
-        return QStringLiteral("The database %1 is locked by another program.").arg(path);
+        return answer(QStringLiteral("The database %1 is locked by another program.").arg(path),
+                      QStringLiteral("the database is in use by another program"));
     if (code == Full || text.contains(QLatin1String("full"), Qt::CaseInsensitive))
-        return QStringLiteral("The disk holding the database %1 is full.").arg(path);
+        return answer(QStringLiteral("The disk holding the database %1 is full.").arg(path),
+                      QStringLiteral("the disk holding the database is full"));
     if (code == CantOpen) {
         if (!folderWritable)
-            return QStringLiteral("The folder %1 holding the database %2 is read-only.").arg(folder, path);
+            return answer(QStringLiteral("The folder %1 holding the database %2 is read-only.").arg(folder, path),
+                          readOnly);
         if (!QFile(path).open(QIODevice::ReadWrite))
-            return QStringLiteral("The database file %1 is read-only.").arg(path);
-        return QStringLiteral("The database %1 cannot be opened for writing.").arg(path);
+            return answer(QStringLiteral("The database file %1 is read-only.").arg(path), readOnly);
+        return answer(QStringLiteral("The database %1 cannot be opened for writing.").arg(path),
+                      QStringLiteral("the database cannot be opened for writing"));
     }
-    return QStringLiteral("The database %1 cannot be written: %2")
-            .arg(path, text.isEmpty() ? error.text() : text);
+    return answer(QStringLiteral("The database %1 cannot be written: %2").arg(path, text.isEmpty() ? error.text() : text),
+                  QStringLiteral("the database cannot be written"));
 }
 
-QString SqliteDataAccessImpl::writeProblem()
+QString SqliteDataAccessImpl::writeProblem(QString *brief)
 {
+    if (brief)
+        brief->clear();
     QSqlDatabase db = QSqlDatabase::database();
     const QString path = db.databaseName();
-    if (!db.isOpen())
+    if (!db.isOpen()) {
+        if (brief)
+            *brief = QStringLiteral("the database is not open");
         return QStringLiteral("The database %1 is not open.").arg(path);
+    }
 
     // A write that needs the lock, the file and room for its journal, then taken back.
     const int usualWaitMs = DatabaseLockWatch::instance()->waitMs();
@@ -140,7 +157,7 @@ QString SqliteDataAccessImpl::writeProblem()
     setBusyTimeout(usualWaitMs);
     if (failure.type() == QSqlError::NoError && QFileInfo::exists(path))
         return QString();
-    return describeFailure(failure, path);
+    return describeFailure(failure, path, brief);
 }
 
 // --- Logging configuration ---

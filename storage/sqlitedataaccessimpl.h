@@ -29,8 +29,9 @@ public:
     static void setBusyTimeout(int milliseconds);
     // Why a statement on the database file at path failed, in the user's terms, naming the file:
     // removed, read-only folder, read-only file, locked by another program, disk full, or the
-    // database's own text.
-    static QString describeFailure(const QSqlError &error, const QString &path);
+    // database's own text. brief, when given, receives the reason in a few words without the path,
+    // for a notice that has one line to spare ("the database is in use by another program").
+    static QString describeFailure(const QSqlError &error, const QString &path, QString *brief = nullptr);
 
     // --- Set-up ---
 
@@ -48,8 +49,8 @@ public:
     // The layout version stored in the open file ("PRAGMA user_version"); -1 when it cannot be read.
     int storedSchemaVersion();
     // Why the open database cannot be written right now (describeFailure), empty when it can. Tries
-    // a write that it takes back, without waiting for a busy database.
-    QString writeProblem();
+    // a write that it takes back, without waiting for a busy database. brief as for describeFailure.
+    QString writeProblem(QString *brief = nullptr);
 
     // --- Sessions and interfaces ---
 

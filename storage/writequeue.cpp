@@ -62,12 +62,14 @@ bool WriteQueue::writeWaiting(int waitMs)
         if (!change.owner) {
             qWarning().noquote() << "WriteQueue::writeWaiting - dropped, its owner is gone:" << change.what;
             m_waiting.removeFirst();
+            emit waitingChanged();
             continue;
         }
         const bool stored = change.write();
         if (watch->isBlocked())
             break;
         m_waiting.removeFirst();
+        emit waitingChanged();
         if (stored)
             ++m_storedAfterWaiting;
         else
@@ -98,4 +100,14 @@ void WriteQueue::keep(Change change)
     m_waiting.append(std::move(change));
     if (m_waiting.size() == 1 && !m_writingWaiting)
         emit waitingForDatabase(m_waiting.constFirst().what);
+    emit waitingChanged();
+}
+
+QStringList WriteQueue::waitingDescriptions() const
+{
+    QStringList descriptions;
+    descriptions.reserve(m_waiting.size());
+    for (const Change &change : m_waiting)
+        descriptions << change.what;
+    return descriptions;
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -38,8 +39,12 @@ public:
     bool writeWaiting(int waitMs = -1);
 
     int waitingCount() const { return int(m_waiting.size()); }
+    // What the waiting changes are, for the user, oldest first.
+    QStringList waitingDescriptions() const;
 
 signals:
+    // The changes that wait became more or fewer.
+    void waitingChanged();
     // A change had to wait for the database, none waiting before it.
     void waitingForDatabase(const QString &what);
     // No change waits any more; count of them were stored (those refused were reported).

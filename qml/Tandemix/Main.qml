@@ -16,6 +16,8 @@ ApplicationWindow {
 
     property bool quitAccepted: false
     property bool quitPending: false
+    // The user chose to quit without the changes that wait for the database.
+    property bool _leaveWaitingChanges: false
     property real _loadingCounter: 0
     property bool _loadingComplete: false
     property bool _initCompleted: false
@@ -181,6 +183,31 @@ ApplicationWindow {
         anchors.centerIn: parent
         recording: Backend.loggingEnabled
         onAccepted: root.disconnectAndQuit()
+        onRejected: root._leaveWaitingChanges = false
+    }
+
+    // The question before quitting while changes wait for the database: wait for it, or quit without them.
+    TmPopups.ChangesWaitingDialog {
+        id: changesWaitingDialog
+        objectName: "changesWaitingDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        changes: Backend.waitingChanges
+        onQuitWithoutChangesClicked: {
+            root._leaveWaitingChanges = true
+            root.maybeQuitAction()
+        }
+    }
+    Connections {
+        target: Backend
+        // The question goes once what it asked about is stored, and the quit asked for goes on
+        // (after the write queue has finished its turn).
+        function onWaitingChangesChanged() {
+            if (changesWaitingDialog.visible && Backend.waitingChanges.length === 0) {
+                changesWaitingDialog.close()
+                Qt.callLater(root.maybeQuitAction)
+            }
+        }
     }
 
     TmPopups.AboutDialog {
@@ -319,6 +346,10 @@ ApplicationWindow {
     }
 
     function maybeQuitAction() {
+        if (Backend.waitingChanges.length > 0 && !_leaveWaitingChanges) {
+            changesWaitingDialog.open()
+            return
+        }
         if (Backend.anyComInterfaceIsBusy) {
             aboutToQuitDialog.open()
             return
@@ -337,6 +368,8 @@ ApplicationWindow {
         quitPending = false
         quitFallbackTimer.stop()
         quitAccepted = true
+        if (_leaveWaitingChanges)
+            Backend.quitWithoutWaitingChanges()
         // A recording still on (no interface was busy) ends here as stopped by the quit, instead of
         // being found unfinished at the next start.
         Backend.stopLoggingForQuit()
@@ -452,7 +485,8 @@ ApplicationWindow {
         TmMainUi.SplashScreen {
             objectName: "splashScreen"
             anchors.fill: parent
-            stage: "Loading ..."
+            // A start that waits for the database says why for as long as it waits.
+            stage: Backend.startWaitReason !== "" ? Backend.startWaitReason : "Loading ..."
             progress: root._loadingCounter
         }
     }

@@ -68,10 +68,16 @@ Rectangle {
         }
     }
 
+    // The stage may name a file (the database a start waits for): plain text, wrapped under the bar.
     Text {
         id: loadCounter
 
+        objectName: "stageText"
         visible: root.showDataProgressText
+        width: progressBar.width - TmUtils.ScreenUtils.dp(5)
+        horizontalAlignment: Text.AlignRight
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
         color: "#999999"
         font.family: TmUtils.Fonts.regular
         font.pixelSize: TmUtils.ScreenUtils.dp(16)

@@ -6,7 +6,11 @@
 #include "core/cominterfacebase.h"
 #include "core/mediator.h"
 #include "core/signalconfigmaps.h"
+#include "models/dashboardmanager.h"
 #include "plugins/common/jsonsignalparser.h"
+#include "storage/databaselockwatch.h"
+#include "storage/sqlitedataaccess.h"
+#include "tests/support/databaseholder.h"
 #include "tests/support/programrun.h"
 #include "tests/support/testsignals.h"
 #include "tests/support/threadholdmeter.h"
@@ -90,6 +94,8 @@ private slots:
     void answersInterfaceQueries();
     void readsSignalFilesWhileTheGuiThreadAnswers_data();
     void readsSignalFilesWhileTheGuiThreadAnswers();
+    void refusalsDuringALockSayWhyInTheirToast_data();
+    void refusalsDuringALockSayWhyInTheirToast();
 
 private:
     int newSession(const QString &name);
@@ -352,7 +358,7 @@ void TestBackend::deletesSessions()
     const Result again = m_backend->deleteSession(id);
     QVERIFY(!again.isSuccess());
     QCOMPARE(logged.count(), 1);
-    QCOMPARE(logged.at(0).at(1).toString(), QStringLiteral("Failed to delete session"));
+    QCOMPARE(logged.at(0).at(1).toString(), QStringLiteral("Failed to delete session: Session not found"));
     QCOMPARE(logged.at(0).at(2).value<Enums::NotificationSeverity>(), Enums::NotificationSeverity::Error);
     QCOMPARE(logged.at(0).at(3).toString(), again.message());
 }
@@ -753,6 +759,55 @@ void TestBackend::readsSignalFilesWhileTheGuiThreadAnswers()
     const QString notice = messages.filter(path).value(0);
     for (const QString &part : refusal.split(QLatin1Char('|')))
         QVERIFY2(notice.contains(part), qPrintable(messages.join(QLatin1Char('\n'))));
+}
+
+void TestBackend::refusalsDuringALockSayWhyInTheirToast_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("toast");
+    QTest::addRow("new session") << QStringLiteral("session")
+                                 << QStringLiteral("Session: Failed to create session: the database is in use by another program");
+    QTest::addRow("new interface") << QStringLiteral("interface")
+                                   << QStringLiteral("Session: Failed to add interface: the database is in use by another program");
+    QTest::addRow("removed interface") << QStringLiteral("removal")
+                                       << QStringLiteral("Session: Failed to remove interface: the database is in use by another "
+                                                         "program");
+    QTest::addRow("new widget") << QStringLiteral("widget")
+                                << QStringLiteral("Database: A change was not stored: the database is in use by another program");
+}
+
+// Another program holds the database: what cannot wait for it is refused, and the toast says why, not
+// only the event log's detail, which names the file.
+void TestBackend::refusalsDuringALockSayWhyInTheirToast()
+{
+    QFETCH(QString, refused);
+    QFETCH(QString, toast);
+    // The lock of the row before has gone once the database is found answering again.
+    QTRY_VERIFY_WITH_TIMEOUT(!DatabaseLockWatch::instance()->isBlocked(), 10000);
+    const int sessionId = newSession(QStringLiteral("Held"));
+    QVERIFY(sessionId > 0);
+    createInterface(sessionId, QStringLiteral("Kept"), Simulated);
+    const int boardId = DashboardManager::instance().createDashboard(sessionId, QStringLiteral("Board"));
+    QVERIFY(boardId > 0);
+    const QString path = SqliteDataAccess::databasePath();
+    QVERIFY(DatabaseHolder::hold(path));
+    const auto release = qScopeGuard([] { DatabaseHolder::release(); });
+
+    QSignalSpy toasts(m_backend, &Backend::notificationRequested);
+    QSignalSpy logged(m_backend, &Backend::eventLogged);
+    if (refused == QLatin1String("session"))
+        QVERIFY(!m_backend->createSession(QStringLiteral("Refused")).isSuccess());
+    else if (refused == QLatin1String("interface"))
+        QVERIFY(!m_backend->createComInterface(sessionId, QStringLiteral("Refused"), Simulated).isSuccess());
+    else if (refused == QLatin1String("removal"))
+        QVERIFY(!m_backend->removeComInterface(sessionId, QStringLiteral("Kept")).isSuccess());
+    else
+        QCOMPARE(DashboardManager::instance().addWidget(boardId, QStringLiteral("gauge"), 0, 0, 2, 2, QString()), -1);
+    QCOMPARE(toasts.count(), 1);
+    QCOMPARE(toasts.at(0).at(0).toString(), toast);
+    QCOMPARE(toasts.at(0).at(1).value<Enums::NotificationSeverity>(), Enums::NotificationSeverity::Error);
+    const QString detail = logged.constLast().at(3).toString();
+    QVERIFY2(detail.endsWith(QStringLiteral("The database %1 is locked by another program.").arg(path)), qPrintable(detail));
 }
 
 int main(int argc, char *argv[])

@@ -1,8 +1,12 @@
 // First and later starts of Backend against a real database file. Each start is a child
 // process (this executable again), because Backend initialises once per process.
 #include "app/backend.h"
+#include "app/startup.h"
+#include "app/terminationsignals.h"
 #include "core/mediator.h"
 #include "storage/sqlitedataaccess.h"
+#include "storage/writequeue.h"
+#include "tests/support/databaseholder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -48,7 +53,9 @@ bool dropPermissionOverride()
 // a session is then created, with "--save-signals" a signal list of "Demo" saved, with
 // "--add-interface" an interface "Probe" added to and with "--remove-interface" "Demo" removed from
 // the first session, after the database file was removed with "--remove-database". With "--wait-for-start" a start that waits for the
-// database is followed to its end.
+// database is followed to its end. With "--quit-with-a-change-waiting <folder>" the start adds the
+// folder to the recordings once a line on standard input says that the database is held, and then
+// runs until SIGTERM ends it as it ends the program.
 int runStart(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -71,10 +78,26 @@ int runStart(int argc, char *argv[])
     QObject::connect(backend, &Backend::initCompleted, [&] { events.append(QStringLiteral("completed")); });
     QObject::connect(backend, &Backend::initFailed,
                      [&](const QString &message) { events.append(QStringLiteral("failed: ") + message); });
+    QJsonArray waitReasons;
+    QObject::connect(backend, &Backend::startWaitReasonChanged, [&] { waitReasons.append(backend->startWaitReason()); });
     backend->tryInitialize();
     backend->tryInitialize();
     if (options.contains(QStringLiteral("--wait-for-start")))
         QTest::qWaitFor([&] { return events.size() > 0; }, 120000);
+    if (const qsizetype quitOption = options.indexOf(QStringLiteral("--quit-with-a-change-waiting")); quitOption > 0) {
+        std::fputs("initialised\n", stderr);
+        std::fflush(stderr);
+        char line[16];
+        if (!std::fgets(line, sizeof line, stdin))
+            return 4;
+        backend->registerExternalLogSession(options.value(quitOption + 1));
+        std::fprintf(stderr, "changes waiting: %d\n", WriteQueue::instance()->waitingCount());
+        std::fflush(stderr);
+        quitOnTerminationSignals(app);
+        const int exitCode = QCoreApplication::exec();
+        Startup::shutdownServices();
+        return exitCode;
+    }
     if (options.contains(QStringLiteral("--remove-database")))
         QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/tandemix_db.sqlite"));
     if (options.contains(QStringLiteral("--create-session")))
@@ -111,6 +134,7 @@ int runStart(int argc, char *argv[])
                              {QStringLiteral("seeded"), seeded},
                              {QStringLiteral("sessions"), sessions},
                              {QStringLiteral("lastInitError"), backend->lastInitError()},
+                             {QStringLiteral("waitReasons"), waitReasons},
                              {QStringLiteral("notices"), notices}};
     std::fputs(QJsonDocument(report).toJson(QJsonDocument::Compact).constData(), stdout);
     return 0;
@@ -132,6 +156,7 @@ private slots:
     void unwritableDatabaseIsExplained_data();
     void unwritableDatabaseIsExplained();
     void startWaitsForADatabaseThatAnotherProgramHolds();
+    void changesLostAtQuitAreNamedAtTheNextStart();
 
 private:
     QJsonObject start(const QStringList &options = {});
@@ -327,6 +352,9 @@ void TestBackendStartup::unwritableDatabaseIsExplained()
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     const QByteArray before = databaseBytes();
     const QString why = reason.arg(databasePath(), folder);
+    // The toast's few words of the same reason.
+    const QString brief = readOnly.isEmpty() ? QStringLiteral("the database file was removed")
+                                             : QStringLiteral("the database is read-only");
 
     const QJsonObject report = start(options);
     QCOMPARE(report.value("events").toArray(), QJsonArray{"completed"});
@@ -336,7 +364,7 @@ void TestBackendStartup::unwritableDatabaseIsExplained()
                                    why + QStringLiteral("\n\nNothing you change is kept until this is fixed.")});
     QJsonArray notices = report.value("notices").toArray();
     if (options.contains(QStringLiteral("--create-session"))) {
-        expected.append(QJsonArray{"Session", "Failed to create session", why});
+        expected.append(QJsonArray{"Session", QStringLiteral("Failed to create session: ") + brief, why});
     } else if (options.contains(QStringLiteral("--save-signals"))) {
         expected.append(QJsonArray{"Demo", QStringLiteral("The signal list of Demo was not saved. ") + why, ""});
     } else {
@@ -346,7 +374,7 @@ void TestBackendStartup::unwritableDatabaseIsExplained()
         QVERIFY(!notices.isEmpty());
         const QJsonArray last = notices.takeAt(notices.size() - 1).toArray();
         QCOMPARE(last.at(0).toString(), QStringLiteral("Session"));
-        QCOMPARE(last.at(1).toString(), title);
+        QCOMPARE(last.at(1).toString(), title + QStringLiteral(": ") + brief);
         QVERIFY2(last.at(2).toString().endsWith(QStringLiteral("\n\n") + why), qPrintable(last.at(2).toString()));
     }
     QCOMPARE(notices, expected);
@@ -392,6 +420,56 @@ void TestBackendStartup::startWaitsForADatabaseThatAnotherProgramHolds()
                                     databasePath() + QStringLiteral(" is locked by another program. Tandemix starts "
                                                                     "as soon as it can read it.")}}));
     QCOMPARE(report.value("sessions").toArray().size(), 1);
+    // The window's start screen says why for as long as the start waits.
+    QCOMPARE(report.value("waitReasons").toArray(),
+             (QJsonArray{databasePath() + QStringLiteral(" is locked by another program. Tandemix starts as soon as it "
+                                                         "can read it."),
+                         QString()}));
+}
+
+// SIGTERM while a change waits for a database another program holds to the end: the quit waits its
+// bounded time, logs what was not stored, and the next start (only that one) names it.
+void TestBackendStartup::changesLostAtQuitAreNamedAtTheNextStart()
+{
+    QVERIFY(!start().isEmpty());
+    const QString folder = m_dataHome->filePath(QStringLiteral("recordings elsewhere"));
+    const QString change = QStringLiteral("The folder %1 added to the recordings").arg(folder);
+    const auto release = qScopeGuard([] { DatabaseHolder::release(); });
+
+    QProcess child;
+    startChild(child, {QStringLiteral("--quit-with-a-change-waiting"), folder});
+    QByteArray errors;
+    const auto said = [&](const QByteArray &text) {
+        return QTest::qWaitFor(
+                [&] {
+                    errors += child.readAllStandardError();
+                    return errors.contains(text) || child.state() == QProcess::NotRunning;
+                },
+                60000)
+                && errors.contains(text);
+    };
+    QVERIFY2(said("initialised"), errors.constData());
+    QVERIFY(DatabaseHolder::hold(databasePath()));
+    child.write("held\n");
+    QVERIFY2(said("changes waiting: 1"), errors.constData());
+    child.terminate();
+    QVERIFY(child.waitForFinished(60000));
+    errors += child.readAllStandardError();
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY2(errors.contains("1 change(s) waiting for the database could not be stored; the next start names them:"),
+             errors.constData());
+    QVERIFY2(errors.contains("  - " + change.toUtf8()), errors.constData());
+    QVERIFY(DatabaseHolder::release());
+
+    const QJsonObject next = start();
+    QCOMPARE(next.value("events").toArray(), QJsonArray{"completed"});
+    QCOMPARE(next.value("notices").toArray(),
+             (QJsonArray{QJsonArray{"Database", QStringLiteral("A change was not stored when Tandemix last quit: ") + change,
+                                    QStringLiteral("Another program held the database until Tandemix had quit, so these "
+                                                   "changes were lost:\n- ")
+                                            + change + QStringLiteral("\n\nMake them again if you still need them.")}}));
+    QCOMPARE(start().value("notices").toArray(), QJsonArray{});
 }
 
 int main(int argc, char *argv[])

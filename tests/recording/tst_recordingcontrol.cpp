@@ -9,6 +9,7 @@
 #include "core/loggingsession.h"
 #include "storage/databaselockwatch.h"
 #include "storage/sqlitedataaccess.h"
+#include "tests/support/databaseholder.h"
 #include "tests/support/threadholdmeter.h"
 #include "tests/support/timerwaits.h"
 
@@ -116,6 +117,8 @@ private slots:
     void diskSpaceKeepsMeasuringTheRunningRoot();
     void startNewRunContinuesInANewRecord();
     void startNewRunNeedsARunningRecording();
+    void newRecordingRefusedByAHeldDatabaseLeavesTheRunRecording_data();
+    void newRecordingRefusedByAHeldDatabaseLeavesTheRunRecording();
     void rotatedRunIsAnnouncedOnceWhenArchived();
     void runEndedByTheLogThreadIsInterrupted();
     void archiveFailuresAreSummedUp_data();
@@ -257,10 +260,11 @@ void TestRecordingControl::unwritableLogRootRefusesToStart()
     QCOMPARE(sent.count(), 0);
     QVERIFY(m_backend->currentRunId().isEmpty());
     QCOMPARE(toasts.count(), 1);
-    QCOMPARE(toasts.at(0).at(0).toString(), QStringLiteral("Recording: Cannot start recording"));
+    QCOMPARE(toasts.at(0).at(0).toString(),
+             QStringLiteral("Recording: Cannot start recording: the log folder cannot be written"));
     const QList<QVariantList> notices = recordingNotices(logged);
     QCOMPARE(notices.size(), 1);
-    QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("Cannot start recording"));
+    QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("Cannot start recording: the log folder cannot be written"));
     QCOMPARE(notices.at(0).at(1).value<Enums::NotificationSeverity>(), Enums::NotificationSeverity::Error);
     QCOMPARE(notices.at(0).at(2).toString(),
              QStringLiteral("The log folder could not be created: %1/sessions\n\nChoose a log folder you can write "
@@ -421,7 +425,7 @@ void TestRecordingControl::runWithoutLoadedSessionIsRefused()
     QVERIFY(m_backend->currentRunId().isEmpty());
     QVERIFY(!m_backend->runStartTime().isValid());
     QCOMPARE(recordingNotices(logged),
-             (QList<QVariantList>{{QStringLiteral("Cannot start recording"),
+             (QList<QVariantList>{{QStringLiteral("Cannot start recording: no session is open"),
                                    QVariant::fromValue(Enums::NotificationSeverity::Error),
                                    QStringLiteral("No session is open. Open a session, then start the recording "
                                                   "again.")}}));
@@ -753,6 +757,66 @@ void TestRecordingControl::startNewRunNeedsARunningRecording()
     QCOMPARE(newRun.count(), 0);
     QCOMPARE(sent.count(), 0);
     QVERIFY(m_backend->currentRunId().isEmpty());
+}
+
+void TestRecordingControl::newRecordingRefusedByAHeldDatabaseLeavesTheRunRecording_data()
+{
+    QTest::addColumn<bool>("lockKnown");
+    QTest::addRow("lock met by the new recording") << false;
+    QTest::addRow("lock already met by a read") << true;
+}
+
+// Another program holds the database when the user asks for a new recording: the new one cannot be
+// entered, so the current one goes on recording, the user hears why, and its history names no
+// recording that does not exist, then or once the database answers again.
+void TestRecordingControl::newRecordingRefusedByAHeldDatabaseLeavesTheRunRecording()
+{
+    QFETCH(bool, lockKnown);
+    switchOn();
+    const QString runId = m_backend->currentRunId();
+    const QString path = SqliteDataAccess::databasePath();
+    QVERIFY(DatabaseHolder::hold(path));
+    auto release = qScopeGuard([] { DatabaseHolder::release(); });
+    // The statement that meets the lock says so.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(lockKnown ? QStringLiteral("^LoggingSessionRepository::getLoggingArchive - ")
+                                                                    : QStringLiteral("^LoggingSessionRepository::createLoggingSession - ")));
+    if (lockKnown) {
+        QVERIFY(!m_backend->readLoggingArchive().value(QStringLiteral("read")).toBool());
+        QVERIFY(DatabaseLockWatch::instance()->isBlocked());
+    }
+    QSignalSpy newRun(m_backend, &Backend::newRunStarted);
+    QSignalSpy sent(m_manager, &Com::ComManager::logConfigChanged);
+    QSignalSpy enabledChanged(m_backend, &Backend::loggingEnabledChanged);
+    QSignalSpy toasts(m_backend, &Backend::notificationRequested);
+    QSignalSpy logged(m_backend, &Backend::eventLogged);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Backend::startNewRun - no new run; the current run ")
+                                                          + runId + QStringLiteral(" goes on: ")));
+
+    m_backend->startNewRun();
+    QVERIFY(m_backend->loggingEnabled());
+    QCOMPARE(m_backend->currentRunId(), runId);
+    QCOMPARE(newRun.count(), 0);
+    QCOMPARE(sent.count(), 0);
+    QCOMPARE(enabledChanged.count(), 0);
+    QCOMPARE(m_backend->pendingRunStateCount(), 0);
+    QCOMPARE(toasts.count(), 1);
+    QCOMPARE(toasts.at(0).at(0).toString(),
+             QStringLiteral("Recording: No new recording: the database is in use by another program"));
+    QCOMPARE(recordingNotices(logged).value(0).value(2).toString(),
+             QStringLiteral("The recording could not be entered in the database, so it would not be listed among the "
+                            "recordings.\n\nThe database %1 is locked by another program.\n\nThe current recording "
+                            "goes on.")
+                     .arg(path));
+
+    QSignalSpy answersAgain(m_backend, &Backend::databaseAnswersAgain);
+    release.dismiss();
+    QVERIFY(DatabaseHolder::release());
+    QTRY_COMPARE_WITH_TIMEOUT(answersAgain.count(), 1, 30000);
+    QCOMPARE(m_backend->currentRunId(), runId);
+    QCOMPARE(m_backend->loggingSession(runId).value(QStringLiteral("status")).toInt(),
+             int(Enums::LoggingSessionStatus::Active));
+    QCOMPARE(eventTypes(m_backend->loggingSessionEvents(runId)), QStringList{QStringLiteral("Started")});
+    QCOMPARE(m_data->getLoggingSessionsByStatus(int(Enums::LoggingSessionStatus::Active)).size(), 1);
 }
 
 // The real log thread converts the rotated-out run (no interface wrote to it) and reports it.

@@ -15,9 +15,13 @@
 #include "models/rawconsolelines.h"
 #include "models/rawframemodel.h"
 #include "models/realtimedatamodel.h"
+#include "storage/databaselockwatch.h"
+#include "storage/sqlitedataaccess.h"
 #include "tests/support/artefacts.h"
+#include "tests/support/databaseholder.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/quickwaits.h"
+#include "tests/support/timerwaits.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -29,6 +33,7 @@
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/QQmlListReference>
 #include <QtTest>
@@ -197,6 +202,8 @@ private slots:
     void quitConfirmationTellsAboutTheRecording();
     void closingWhileConnectedAsksThenQuitsDisconnected();
     void quittingEndsTheRecordingAsAQuit();
+    void quittingWithChangesWaitingAsksFirst_data();
+    void quittingWithChangesWaitingAsksFirst();
 
 private:
     QQuickItem *mainView() const;
@@ -1267,6 +1274,78 @@ void TestMainWindow::quittingEndsTheRecordingAsAQuit()
     QCOMPARE(lastEvent(runId).value(QStringLiteral("details")).toString(), stoppedByQuit);
     QCOMPARE(backend->loggingSession(runId).value(QStringLiteral("status")).toInt(),
              int(Enums::LoggingSessionStatus::Completed));
+}
+
+void TestMainWindow::quittingWithChangesWaitingAsksFirst_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<bool>("waits");
+    QTest::addRow("wait for the database") << QStringLiteral("waitButton") << true;
+    QTest::addRow("quit without them") << QStringLiteral("quitWithoutButton") << false;
+}
+
+// Another program holds the database while a change waits for it: closing the window asks first,
+// naming how many and what waits. Waiting keeps the window until they are stored, then quits; the
+// other choice quits at once and leaves them to the last attempt at exit.
+void TestMainWindow::quittingWithChangesWaitingAsksFirst()
+{
+    QFETCH(QString, choice);
+    QFETCH(bool, waits);
+    Backend *backend = Backend::instance();
+    QVERIFY(!backend->anyComInterfaceIsBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!DatabaseLockWatch::instance()->isBlocked(), 10000);
+    m_window->setProperty("quitAccepted", false);
+    QTemporaryDir folder;
+    const QString change = QStringLiteral("The folder %1 added to the recordings").arg(folder.path());
+    QVERIFY(DatabaseHolder::hold(SqliteDataAccess::databasePath()));
+    auto release = qScopeGuard([] { DatabaseHolder::release(); });
+    QVERIFY(!backend->registerExternalLogSession(folder.path()));
+    QCOMPARE(backend->waitingChanges(), QStringList{change});
+    auto *dialog = m_window->findChild<QObject *>(QStringLiteral("changesWaitingDialog"));
+    QVERIFY(dialog);
+    QSignalSpy quitSpy(m_program.engine(), &QQmlEngine::quit);
+
+    QMetaObject::invokeMethod(m_window, "close");
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(quitSpy.count(), 0);
+    auto *content = qvariant_cast<QQuickItem *>(dialog->property("contentItem"));
+    const auto named = [](QQuickItem *root, const QString &name) {
+        return itemsNamed(root, [&name](const QString &objectName) { return objectName == name; }).value(0);
+    };
+    QCOMPARE(named(content, QStringLiteral("heading"))->property("text").toString(),
+             QStringLiteral("1 change waits for the database"));
+    QStringList listed;
+    for (QQuickItem *line : named(content, QStringLiteral("changeList"))->childItems()) {
+        if (line->property("text").isValid())
+            listed << line->property("text").toString();
+    }
+    QCOMPARE(listed, QStringList{QStringLiteral("• ") + change});
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("quit-changes-waiting.png"))));
+
+    click(named(qvariant_cast<QQuickItem *>(dialog->property("footer")), choice));
+    if (waits) {
+        QCOMPARE(named(content, QStringLiteral("question"))->property("text").toString(),
+                 QStringLiteral("Waiting for the database. Tandemix quits as soon as they are stored."));
+        // The lock watch looks again and again: the window waits with the question open.
+        QVERIFY(TimerWaits::letPeriodsPass(DatabaseLockWatch::probeIntervalMs, 3));
+        QVERIFY(dialog->property("visible").toBool());
+        QCOMPARE(quitSpy.count(), 0);
+        release.dismiss();
+        QVERIFY(DatabaseHolder::release());
+        QTRY_COMPARE_WITH_TIMEOUT(quitSpy.count(), 1, 10000);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QVERIFY(backend->waitingChanges().isEmpty());
+        QVERIFY(backend->getExternalLogFolders().contains(folder.path()));
+    } else {
+        QTRY_COMPARE(quitSpy.count(), 1);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QCOMPARE(backend->waitingChanges(), QStringList{change});
+        release.dismiss();
+        QVERIFY(DatabaseHolder::release());
+        QTRY_VERIFY_WITH_TIMEOUT(backend->waitingChanges().isEmpty(), 10000);
+    }
+    QVERIFY(backend->unregisterExternalLogSession(folder.path()));
 }
 
 int main(int argc, char *argv[])

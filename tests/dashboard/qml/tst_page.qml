@@ -145,7 +145,8 @@ TestCase {
         layout.addWidget("metric", 0, 4, 2, 2)
         compare(layout.layoutModel.count, 1)
         compare(notifications.count, 2)
-        compare(notifications.signalArguments[1][0], "Database: A change was not stored")
+        compare(notifications.signalArguments[1][0],
+                "Database: A change was not stored: the database is in use by another program")
 
         verify(DashboardFixture.releaseDatabase())
         tryCompare(notifications, "count", 3, 10000)

@@ -38,6 +38,11 @@ TestCase {
         LogAnalysisManager.close()
     }
 
+    // A test that failed while holding the database lets it go for the next.
+    function cleanup() {
+        LoggingFixture.releaseDatabase()
+    }
+
     function makeMain() {
         const main = createTemporaryObject(mainComponent, testCase)
         verify(Waits.windowPolished(main), "the shell laid out")
@@ -118,6 +123,44 @@ TestCase {
         compare(overview.y, 12)
         compare(overview.width, p.detail.width - 72)
         compare(findChild(overview, "runName").text, "placed")
+        compare(findChild(overview, "pillLabel").text, "Completed")
+    }
+
+    // A recording chosen while another program holds the database: the overview says that it cannot
+    // be read yet, not that its status is unknown and that it has no files and no events, and it fills
+    // in once the database answers.
+    function test_overviewWhileTheDatabaseIsHeld() {
+        const run = LoggingFixture.createRun(session, "held", 1700000000, 2)
+        verify(LoggingFixture.addEvent(run, "Started", "Logging enabled by user"))
+        verify(LoggingFixture.writeArchive(run, "Press", ["Force"]))
+        const main = makeMain()
+        const p = parts(main)
+        main.store.selectRun("")
+        verify(LoggingFixture.holdDatabase())
+        // The first read meets the lock; the others are not tried.
+        ignoreWarning(/^LoggingSessionRepository::getLoggingSession - Error executing query: "database is locked/)
+        p.sideBar.runSelected(run)
+        const overview = findChild(p.detail, "overviewPanel")
+        const shown = [
+            { item: findChild(overview, "intervalLine"), property: "text",
+              held: "This recording cannot be read yet: the database is in use by another program. It fills in as "
+                    + "soon as the database answers.",
+              read: "2023-11-14 22:13 — 2023-11-14 22:14 · 1 m 00 s" },
+            { item: findChild(overview, "statusPill"), property: "visible", held: false, read: true },
+            { item: findChild(findChild(overview, "fileList"), "emptyText"), property: "text",
+              held: "The files of this recording cannot be read yet.", read: "No files were written for this recording." },
+            { item: findChild(findChild(overview, "fileList"), "emptyText"), property: "visible", held: true, read: false },
+            { item: findChild(findChild(overview, "eventList"), "emptyText"), property: "text",
+              held: "The events of this recording cannot be read yet.", read: "No events for this recording." },
+            { item: findChild(findChild(overview, "eventList"), "emptyText"), property: "visible", held: true, read: false },
+        ]
+        for (const part of shown)
+            compare(part.item[part.property], part.held, part.item.objectName + "." + part.property + " while held")
+
+        verify(LoggingFixture.releaseDatabase())
+        tryVerify(() => !main.store.selectedRunUnread, 10000)
+        for (const part of shown)
+            compare(part.item[part.property], part.read, part.item.objectName + "." + part.property + " once read")
         compare(findChild(overview, "pillLabel").text, "Completed")
     }
 

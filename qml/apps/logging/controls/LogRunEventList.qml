@@ -8,12 +8,14 @@ ColumnLayout {
     id: root
 
     property var events: []
+    // The events could not be read (the database is held): none are shown, and the list says why.
+    property bool unread: false
 
     spacing: 6
 
     Label {
         objectName: "emptyText"
-        text: "No events for this recording."
+        text: root.unread ? qsTr("The events of this recording cannot be read yet.") : "No events for this recording."
         font.pixelSize: TmUtils.Sizing.fontSizeSmall
         color: TmUtils.Colors.textTertiary
         visible: !root.events || root.events.length === 0

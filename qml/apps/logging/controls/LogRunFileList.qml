@@ -10,6 +10,8 @@ ColumnLayout {
     id: root
 
     property var artifacts: ({})
+    // The files could not be looked up (the database is held): none are shown, and the list says why.
+    property bool unread: false
     readonly property var _recordings: artifacts && artifacts.recordings ? artifacts.recordings : []
     readonly property var _archive: artifacts && artifacts.archive ? artifacts.archive : []
 
@@ -110,7 +112,8 @@ ColumnLayout {
 
     Label {
         objectName: "emptyText"
-        text: "No files were written for this recording."
+        text: root.unread ? qsTr("The files of this recording cannot be read yet.")
+                          : "No files were written for this recording."
         font.pixelSize: TmUtils.Sizing.fontSizeSmall
         color: TmUtils.Colors.textTertiary
         visible: root._recordings.length === 0 && root._archive.length === 0

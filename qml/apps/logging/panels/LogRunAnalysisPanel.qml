@@ -81,6 +81,8 @@ Item {
     on_SelectionKeyChanged: Qt.callLater(_followSelection)
 
     function _emptyText() {
+        if (logRunState.unread)
+            return qsTr("This recording cannot be read yet: the database is in use by another program.\nIt opens as soon as the database answers.")
         if (logRunState.status === 0)
             return qsTr("This recording is still in progress.\nIts archive is built when logging stops.")
         if (_recs.length === 0)

@@ -102,6 +102,7 @@ ColumnLayout {
 
         Rectangle {
             objectName: "statusPill"
+            visible: !root.logRunState.unread
             implicitWidth: statusLabel.implicitWidth + 16
             implicitHeight: 24
             radius: 12
@@ -123,7 +124,11 @@ ColumnLayout {
     Label {
         objectName: "intervalLine"
         Layout.fillWidth: true
-        text: root._intervalText
+        text: root.logRunState.unread
+              ? qsTr("This recording cannot be read yet: the database is in use by another program. It fills in "
+                     + "as soon as the database answers.")
+              : root._intervalText
+        wrapMode: Text.WordWrap
         font.pixelSize: 12
         color: TmUtils.Colors.textSecondary
     }
@@ -229,6 +234,7 @@ ColumnLayout {
         objectName: "fileList"
         Layout.fillWidth: true
         artifacts: root.logRunState.artifacts
+        unread: root.logRunState.unread
         onOpenFolderRequested: path => root.openFolderRequested(path)
     }
 
@@ -263,6 +269,7 @@ ColumnLayout {
         objectName: "eventList"
         Layout.fillWidth: true
         events: root.logRunState.events
+        unread: root.logRunState.unread
     }
 
     Item {

@@ -19,6 +19,8 @@ QtObject {
     property var selectedRunEvents: []
     property string selectedRunExternalUrl: ""
     property string selectedRunArchivePath: ""
+    // The selected recording could not be read (the database is held); it is read again once it answers.
+    property bool selectedRunUnread: false
     readonly property var comStatusModel: TmStores.ComInterfacesStore.interfacesModel
     readonly property var signalNames: LogAnalysisManager.activeLogDataSource
                                        ? LogAnalysisManager.activeLogDataSource.signalNames : []
@@ -178,13 +180,16 @@ QtObject {
             selectedRunEvents = []
             selectedRunExternalUrl = ""
             selectedRunArchivePath = ""
+            selectedRunUnread = false
             return
         }
-        selectedRun = Backend.loggingSession(runId)
-        selectedRunArtifacts = Backend.loggingSessionArtifacts(runId)
-        selectedRunEvents = Backend.loggingSessionEvents(runId)
+        const answer = Backend.readLoggingRun(runId)
+        selectedRunUnread = !answer.read
+        selectedRun = answer.run
+        selectedRunArtifacts = answer.artifacts
+        selectedRunEvents = answer.events
         selectedRunExternalUrl = ""
-        selectedRunArchivePath = Backend.loggingSessionArchivePath(runId)
+        selectedRunArchivePath = answer.archivePath
     }
 
     function _reload() {

@@ -14,4 +14,7 @@ QtObject {
     property string archivePath: ""
     property var artifacts: ({})
     property var events: []
+    // The database could not be read for this recording (another program holds it): the fields are
+    // empty, not the recording; they fill in once it is read again.
+    property bool unread: false
 }

@@ -27,6 +27,7 @@ Item {
         archivePath: root.store.selectedRunArchivePath
         artifacts: root.store.selectedRunArtifacts
         events: root.store.selectedRunEvents
+        unread: root.store.selectedRunUnread
     }
 
     LogSignalSelectionState {
