@@ -326,6 +326,7 @@ void SerialLineParser::parseLine(const QByteArray &line, ReadResult &result)
         headerResult.kind = LineKind::HeaderLine;
         headerResult.line = line;
         headerResult.fieldCount = n;
+        headerResult.namedColumns = true;
         result.lines.append(headerResult);
         return;
     }
@@ -412,6 +413,7 @@ void SerialLineParser::releaseHeldLine(ReadResult &result)
     heldResult.fieldCount = int(fields.size());
     // A held header is the settled one, or a line that nothing agreed with.
     heldResult.kind = namesOf(fields) == m_columnNames ? LineKind::HeaderLine : LineKind::Unconfirmed;
+    heldResult.namedColumns = heldResult.kind == LineKind::HeaderLine;
     result.lines.append(heldResult);
 }
 

@@ -62,6 +62,7 @@ public:
         int fieldCount = 0;
         int badFieldIndex = -1;
         QByteArray badField;
+        bool namedColumns = false; // a HeaderLine whose names settled the columns
     };
 
     // What one feed yielded.

@@ -9,6 +9,7 @@
 #include "core/complugininterface.h"
 #include "core/metatypes.h"
 
+#include <QSerialPort>
 #include <QtTest>
 
 #include <memory>
@@ -110,6 +111,46 @@ private slots:
         QTRY_COMPARE(m_recorded.states.value(m_recorded.states.size() - 1), QStringLiteral("ConnectError"));
         QCOMPARE(m_recorded.states, QStringList({"Connecting", "ConnectError"}));
         QCOMPARE(m_recorded.errors, QStringList{error});
+        // One refusal, not the system's words besides it: a warning passed now would also be
+        // followed by the limiter's summary of its repeats.
+        QCOMPARE(m_recorded.diagnosticMessages(), QStringList());
+    }
+
+    // Whether a port can be a serial device does not hang on what other openers do at the same
+    // moment: many instances refused the same device at once are each told the same.
+    void refusalDoesNotDependOnOtherOpeners()
+    {
+        const QString expected = QStringLiteral("Cannot open port /dev/null: it is not a serial device");
+        QStringList names;
+        for (int i = 0; i < 8; ++i) {
+            names << QStringLiteral("Null %1").arg(i);
+            QVERIFY(m_plugin->createInstance(names.last()));
+        }
+        for (int round = 1; round <= 10; ++round) {
+            for (const QString &name : std::as_const(names))
+                m_plugin->connect(name, {{"portName", "/dev/null"}});
+            QTRY_COMPARE(m_recorded.errors.size(), round * int(names.size()));
+        }
+        QCOMPARE(QSet<QString>(m_recorded.errors.cbegin(), m_recorded.errors.cend()), QSet<QString>{expected});
+    }
+
+    // A port that another program holds open is said to be in use, not refused for a permission.
+    void portHeldByAnotherProgramIsInUse()
+    {
+        PseudoTerminal device;
+        QVERIFY(device.isValid());
+        QSerialPort otherProgram(device.slavePath());
+        QVERIFY2(otherProgram.open(QIODevice::ReadOnly), qPrintable(otherProgram.errorString()));
+        m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+        QTRY_COMPARE(m_recorded.states.value(m_recorded.states.size() - 1), QStringLiteral("ConnectError"));
+        QCOMPARE(m_recorded.errors,
+                 QStringList{QStringLiteral("Cannot open port %1: it is in use by another program").arg(device.slavePath())});
+        QCOMPARE(m_recorded.diagnosticMessages(), QStringList());
+
+        // Once the other program lets go, the port opens.
+        otherProgram.close();
+        m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
     }
 
     void headerLinesAndSilence()
@@ -150,7 +191,7 @@ private slots:
                               "connection.",
                               "2 signal(s) discovered from the device: \"Temp\", \"Pressure\". Units and ranges "
                               "default to 0-100 until you set them, or load a signal file.",
-                              "Ignoring a header line: \"Temp,Pressure\""}));
+                              "Columns named by the header line: \"Temp,Pressure\""}));
 
         // Nothing more arrives: the watchdog reports it after 3 s.
         QTRY_COMPARE_WITH_TIMEOUT(m_plugin->state(Instance), Enums::ComState::NotReceivingData, 15000);
@@ -279,6 +320,41 @@ private slots:
         QCOMPARE(warnings(), QStringList());
     }
 
+    // The notice about a header line says what the line did: the header that named the columns is
+    // not "ignored"; one that came after made-up names were settled is.
+    void headerNoticeSaysWhatTheHeaderDid_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("names the columns")
+            << QByteArray("temperature,humidity,heater\n21.5,40.2,0\n21.7,40.0,1\n")
+            << QStringLiteral("Columns named by the header line: \"temperature,humidity,heater\"");
+        QTest::newRow("names the columns after a cut line")
+            << QByteArray("5,0\ntemperature,humidity,heater\n21.5,40.2,0\n")
+            << QStringLiteral("Columns named by the header line: \"temperature,humidity,heater\"");
+        QTest::newRow("after made-up names")
+            << QByteArray("1,2,3\n4,5,6\ntemperature,humidity,heater\n7,8,9\n")
+            << QStringLiteral("Ignoring a header line: \"temperature,humidity,heater\"");
+    }
+
+    void headerNoticeSaysWhatTheHeaderDid()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(QString, notice);
+        PseudoTerminal device;
+        QVERIFY(device.isValid());
+        m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+        QVERIFY(device.write(lines));
+        QTRY_COMPARE(m_recorded.frames.size(), lines.count('\n'));
+        QStringList headerNotices;
+        for (const QString &message : m_recorded.diagnosticMessages(Enums::NotificationSeverity::Info)) {
+            if (message.contains(QLatin1String("header line")))
+                headerNotices << message;
+        }
+        QCOMPARE(headerNotices, QStringList{notice});
+    }
+
     // Noise at a wrong baud rate that happens to give a short printable line, once six columns are
     // settled: a dropped line with its reason, never a new header.
     void shortTextNeverRenamesSettledColumns()
@@ -311,8 +387,9 @@ private slots:
         device.closeMaster();
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::ConnectionLost);
         // Said in the user's words, not the system's ("Inappropriate ioctl for device").
-        QCOMPARE(m_recorded.errors, QStringList{QStringLiteral("The serial device %1 was disconnected")
-                                           .arg(device.slavePath().mid(QStringLiteral("/dev/").size()))});
+        QCOMPARE(m_recorded.errors, QStringList{QStringLiteral("The serial device %1 was disconnected. When it is "
+                                                               "back, Connect opens it again.")
+                                                    .arg(device.slavePath().mid(QStringLiteral("/dev/").size()))});
         // Disconnecting a lost link changes nothing.
         m_plugin->disconnect(Instance);
         QCOMPARE(m_plugin->state(Instance), Enums::ComState::ConnectionLost);
