@@ -376,11 +376,16 @@ private slots:
                                                               "Channel 5", "Channel 6"}}));
     }
 
+    // Reached through a link of its own, as /dev/serial/by-id gives one, the device goes and comes
+    // back under the same name.
     void vanishedDeviceIsALostConnection()
     {
+        QTemporaryDir dir;
+        const QString port = dir.filePath(QStringLiteral("ttyBench"));
         PseudoTerminal device;
         QVERIFY(device.isValid());
-        m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+        QVERIFY(QFile::link(device.slavePath(), port));
+        m_plugin->connect(Instance, {{"portName", port}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
         QVERIFY(device.write("\n1 2 3\n4 5 6\n"));
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
@@ -389,10 +394,20 @@ private slots:
         // Said in the user's words, not the system's ("Inappropriate ioctl for device").
         QCOMPARE(m_recorded.errors, QStringList{QStringLiteral("The serial device %1 was disconnected. When it is "
                                                                "back, Connect opens it again.")
-                                                    .arg(device.slavePath().mid(QStringLiteral("/dev/").size()))});
+                                                    .arg(port)});
         // Disconnecting a lost link changes nothing.
         m_plugin->disconnect(Instance);
         QCOMPARE(m_plugin->state(Instance), Enums::ComState::ConnectionLost);
+
+        // Back again, as the notice says: Connect opens it and it is read.
+        PseudoTerminal back;
+        QVERIFY(back.isValid());
+        QVERIFY(QFile::remove(port) && QFile::link(back.slavePath(), port));
+        m_plugin->connect(Instance, {{"portName", port}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+        QVERIFY(back.write("7 8 9\n10 11 12\n"));
+        QTRY_COMPARE(m_samples.value(m_samples.size() - 1), QList<double>({10, 11, 12}));
+        QCOMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
     }
 
     void disconnectRightAfterConnect()
