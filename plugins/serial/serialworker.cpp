@@ -116,7 +116,10 @@ void SerialWorker::start(const SerialConfigData &config)
         emit errorOccurred(QStringLiteral("Internal error: serial port could not be created"));
         return;
     }
-    m_parser.configure(int(config.comSignals.size()), config.delimiterMode, config.customDelimiter);
+    QStringList configuredNames;
+    for (const ComSignalConfig &signal : config.comSignals)
+        configuredNames << signal.dataSignal.name();
+    m_parser.configure(int(config.comSignals.size()), config.delimiterMode, config.customDelimiter, configuredNames);
 
     m_port->setPortName(config.portName);
     m_port->setBaudRate(config.baudRate, QSerialPort::AllDirections);

@@ -320,27 +320,44 @@ private slots:
         QCOMPARE(warnings(), QStringList());
     }
 
-    // The notice about a header line says what the line did: the header that named the columns is
-    // not "ignored"; one that came after made-up names were settled is.
+    // What is said about a header line is what the line did: the header that named the columns is
+    // not "ignored"; one after made-up names is, and is a different header; one that repeats the
+    // configured signals after the data began is ignored, and no different header.
     void headerNoticeSaysWhatTheHeaderDid_data()
     {
+        QTest::addColumn<QStringList>("configured");
         QTest::addColumn<QByteArray>("lines");
         QTest::addColumn<QString>("notice");
+        QTest::addColumn<QStringList>("warnings");
+        const QByteArray header = "temperature,humidity,heater";
+        const QString named = QStringLiteral("Columns named by the header line: \"%1\"").arg(QString::fromUtf8(header));
+        const QString ignored = QStringLiteral("Ignoring a header line: \"%1\"").arg(QString::fromUtf8(header));
         QTest::newRow("names the columns")
-            << QByteArray("temperature,humidity,heater\n21.5,40.2,0\n21.7,40.0,1\n")
-            << QStringLiteral("Columns named by the header line: \"temperature,humidity,heater\"");
+            << QStringList() << header + "\n21.5,40.2,0\n21.7,40.0,1\n" << named << QStringList();
         QTest::newRow("names the columns after a cut line")
-            << QByteArray("5,0\ntemperature,humidity,heater\n21.5,40.2,0\n")
-            << QStringLiteral("Columns named by the header line: \"temperature,humidity,heater\"");
+            << QStringList() << "5,0\n" + header + "\n21.5,40.2,0\n" << named
+            << QStringList{QStringLiteral("line has 2 field(s) but 3 column(s) are expected - check the delimiter "
+                                          "and the signal list")};
         QTest::newRow("after made-up names")
-            << QByteArray("1,2,3\n4,5,6\ntemperature,humidity,heater\n7,8,9\n")
-            << QStringLiteral("Ignoring a header line: \"temperature,humidity,heater\"");
+            << QStringList() << "1,2,3\n4,5,6\n" + header + "\n7,8,9\n" << ignored
+            << QStringList{QStringLiteral("the device sent a different header mid-stream (now: temperature, humidity, "
+                                          "heater). The signal list is left alone while connected - disconnect and "
+                                          "reconnect to pick up the new layout.")};
+        QTest::newRow("repeats the configured signals")
+            << QStringList({"temperature", "humidity", "heater"}) << "1,2,3\n4,5,6\n" + header + "\n7,8,9\n"
+            << ignored << QStringList();
     }
 
     void headerNoticeSaysWhatTheHeaderDid()
     {
+        QFETCH(QStringList, configured);
         QFETCH(QByteArray, lines);
         QFETCH(QString, notice);
+        QFETCH(QStringList, warnings);
+        QList<ComSignalConfig> signalList;
+        for (const QString &name : std::as_const(configured))
+            signalList << TestSignals::signalConfig(name);
+        m_plugin->setSignalList(Instance, signalList);
         PseudoTerminal device;
         QVERIFY(device.isValid());
         m_plugin->connect(Instance, {{"portName", device.slavePath()}});
@@ -353,6 +370,7 @@ private slots:
                 headerNotices << message;
         }
         QCOMPARE(headerNotices, QStringList{notice});
+        QCOMPARE(this->warnings(), warnings);
     }
 
     // Noise at a wrong baud rate that happens to give a short printable line, once six columns are
