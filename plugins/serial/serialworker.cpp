@@ -259,6 +259,16 @@ void SerialWorker::onPortError(QSerialPort::SerialPortError error)
 {
     if (error == QSerialPort::NoError || !m_port || m_opening)
         return;
+    const bool failedRead = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
+    if (failedRead && m_running && m_port->isOpen() && !lineHungUp(m_port)) {
+        // A read that found nothing on a line that is still up: another program that has the device
+        // open took the bytes first, or the wake-up had nothing behind it. Nothing is wrong, and the
+        // port's text for it is a stale system error. Reading goes on: the port stopped watching
+        // for data on a resource error, and a read turns that on again.
+        m_port->clearError();
+        onReadyRead();
+        return;
+    }
     const QString text = m_port->errorString();
     qWarning() << "SerialWorker::onPortError() -" << text;
     const bool deviceGone = error == QSerialPort::ResourceError || error == QSerialPort::DeviceNotFoundError

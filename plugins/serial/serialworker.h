@@ -20,7 +20,9 @@
 // while the device is sending starts in the middle of a line. A port name that leads to nothing, to
 // no character device or to a device the system files as something other than a terminal, is refused
 // before opening (whatever another program holds), and a device that takes no terminal settings or
-// that another program holds, when opened; each with one reason naming it. Never writes to the port
+// that another program holds, when opened; each with one reason naming it. A device is lost when its
+// line hangs up or goes away; a read that finds nothing on a line still up (another program reading
+// the same device took the bytes) is no loss, and reading goes on. Never writes to the port
 // and never reconnects by itself. Knows no instance name: the connection adds it.
 class SerialWorker : public QObject
 {

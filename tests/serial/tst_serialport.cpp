@@ -12,7 +12,9 @@
 #include <QSerialPort>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -426,6 +428,49 @@ private slots:
         QVERIFY(back.write("7 8 9\n10 11 12\n"));
         QTRY_COMPARE(m_samples.value(m_samples.size() - 1), QList<double>({10, 11, 12}));
         QCOMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
+    }
+
+    // Another program opens the device and reads from it too, taking some of the bytes: the port is
+    // woken for data that is gone when it reads. That is no lost device; once the other program has
+    // let go, every line is read.
+    void readsOnBesideAnotherReader()
+    {
+        PseudoTerminal device;
+        QVERIFY(device.isValid());
+        m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+        QVERIFY(device.write("\n1,1\n2,2\n"));
+        QTRY_COMPARE(m_samples.size(), 2);
+
+        const int otherProgram = ::open(QFile::encodeName(device.slavePath()).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(otherProgram >= 0);
+        std::atomic<bool> reading = true;
+        std::atomic<qint64> taken = 0;
+        std::thread reader([&] {
+            char bytes[64];
+            while (reading) {
+                if (const ssize_t n = ::read(otherProgram, bytes, sizeof bytes); n > 0)
+                    taken += n;
+            }
+        });
+        // Lines for both until each reader had a good share of them.
+        const int framesBefore = int(m_recorded.frames.size());
+        for (int i = 0; i < 100000 && (taken < 2000 || m_recorded.frames.size() < framesBefore + 200); ++i) {
+            QVERIFY(device.write(QByteArray::number(i) + "," + QByteArray::number(i) + "\n"));
+            QCoreApplication::processEvents();
+            if (m_recorded.states.contains(QStringLiteral("ConnectionLost")))
+                break;
+        }
+        reading = false;
+        reader.join();
+        ::close(otherProgram);
+
+        QVERIFY(device.write("\n-1,-1\n"));
+        QTRY_COMPARE(m_samples.value(m_samples.size() - 1), QList<double>({-1, -1}));
+        QCOMPARE(m_recorded.errors, QStringList());
+        QVERIFY(!m_recorded.states.contains(QStringLiteral("ConnectionLost")));
+        QCOMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
+        QVERIFY2(!warnings().contains(QStringLiteral("Inappropriate ioctl for device")), qPrintable(warnings().join('|')));
     }
 
     void disconnectRightAfterConnect()
