@@ -129,7 +129,8 @@ DelimiterMode parseDelimiterMode(const QString &text)
     return DelimiterMode::Auto;
 }
 
-void SerialLineParser::configure(int expectedColumns, DelimiterMode mode, const QByteArray &customDelimiter)
+void SerialLineParser::configure(int expectedColumns, DelimiterMode mode, const QByteArray &customDelimiter,
+                                 const QStringList &expectedNames)
 {
     m_buffer.clear();
     m_delimiter.clear();
@@ -138,7 +139,7 @@ void SerialLineParser::configure(int expectedColumns, DelimiterMode mode, const 
     m_delimiterAnnounced = false;
     m_delimiterName.clear();
     m_expectedColumns = expectedColumns >= 1 ? expectedColumns : -1;
-    m_columnNames.clear();
+    m_columnNames = expectedNames.size() == m_expectedColumns ? expectedNames : QStringList();
     m_columnsKnown = false;
     m_heldLine.clear();
 
@@ -326,6 +327,7 @@ void SerialLineParser::parseLine(const QByteArray &line, ReadResult &result)
         headerResult.kind = LineKind::HeaderLine;
         headerResult.line = line;
         headerResult.fieldCount = n;
+        headerResult.namedColumns = true;
         result.lines.append(headerResult);
         return;
     }
@@ -412,6 +414,7 @@ void SerialLineParser::releaseHeldLine(ReadResult &result)
     heldResult.fieldCount = int(fields.size());
     // A held header is the settled one, or a line that nothing agreed with.
     heldResult.kind = namesOf(fields) == m_columnNames ? LineKind::HeaderLine : LineKind::Unconfirmed;
+    heldResult.namedColumns = heldResult.kind == LineKind::HeaderLine;
     result.lines.append(heldResult);
 }
 

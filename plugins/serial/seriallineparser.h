@@ -62,6 +62,7 @@ public:
         int fieldCount = 0;
         int badFieldIndex = -1;
         QByteArray badField;
+        bool namedColumns = false; // a HeaderLine whose names settled the columns
     };
 
     // What one feed yielded.
@@ -79,8 +80,11 @@ public:
     static constexpr int maxBufferBytes = 65536;
 
     // Forgets everything and starts a connection: expectedColumns below 1 means unset; the custom
-    // delimiter is unescaped (\\ \n \r \t) and an empty result behaves as Auto.
-    void configure(int expectedColumns, DelimiterMode mode, const QByteArray &customDelimiter);
+    // delimiter is unescaped (\\ \n \r \t) and an empty result behaves as Auto. The names of the
+    // configured columns, one per expected column, are what a header of a layout settled by the
+    // configured count is compared with.
+    void configure(int expectedColumns, DelimiterMode mode, const QByteArray &customDelimiter,
+                   const QStringList &expectedNames = {});
     // Appends bytes and interprets every complete line. A held line comes back in the read in which
     // the layout is settled, just before the line that settled it.
     ReadResult feed(const QByteArray &bytes);

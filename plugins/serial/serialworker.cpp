@@ -6,10 +6,13 @@
 #include <QDebug>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +34,16 @@ QString systemLocation(const QString &portName)
     return QStringLiteral("/dev/") + portName;
 }
 
+// A character device that the kernel files under a class other than "tty" (/dev/null is "mem", a
+// sound card "sound"). Pseudo-terminals have no such entry and pass, as do devices on a system
+// without /sys.
+bool isOtherKindOfCharacterDevice(dev_t device)
+{
+    const QString entry = QStringLiteral("/sys/dev/char/%1:%2/subsystem").arg(major(device)).arg(minor(device));
+    const QFileInfo subsystem(entry);
+    return subsystem.isSymLink() && QFileInfo(subsystem.symLinkTarget()).fileName() != QLatin1String("tty");
+}
+
 // Why the port cannot be a serial device at all, in the user's words; empty when it may be one.
 // Only looked at, never opened: opening a port may reset the board behind it.
 QString unusablePortReason(const QString &portName)
@@ -43,9 +56,26 @@ QString unusablePortReason(const QString &portName)
             return QStringLiteral("Cannot open port %1: it does not exist").arg(portName);
         return {};
     }
-    if (!S_ISCHR(info.st_mode))
+    if (!S_ISCHR(info.st_mode) || isOtherKindOfCharacterDevice(info.st_rdev))
         return QStringLiteral("Cannot open port %1: it is not a serial device").arg(portName);
     return {};
+}
+
+// Why opening failed, in the user's words. A refusal for want of permission on a port this process
+// may read means another program holds it: its lock file, or its exclusive open.
+QString openFailureReason(const QSerialPort &port, const QString &portName)
+{
+    switch (port.error()) {
+    case QSerialPort::UnsupportedOperationError:
+        // A character device that takes no terminal settings (a sound device, a sensor).
+        return QStringLiteral("it is not a serial device");
+    case QSerialPort::PermissionError:
+        if (::access(QFile::encodeName(systemLocation(portName)).constData(), R_OK) == 0)
+            return QStringLiteral("it is in use by another program");
+        return port.errorString();
+    default:
+        return port.errorString();
+    }
 }
 
 } // namespace
@@ -86,7 +116,10 @@ void SerialWorker::start(const SerialConfigData &config)
         emit errorOccurred(QStringLiteral("Internal error: serial port could not be created"));
         return;
     }
-    m_parser.configure(int(config.comSignals.size()), config.delimiterMode, config.customDelimiter);
+    QStringList configuredNames;
+    for (const ComSignalConfig &signal : config.comSignals)
+        configuredNames << signal.dataSignal.name();
+    m_parser.configure(int(config.comSignals.size()), config.delimiterMode, config.customDelimiter, configuredNames);
 
     m_port->setPortName(config.portName);
     m_port->setBaudRate(config.baudRate, QSerialPort::AllDirections);
@@ -101,7 +134,11 @@ void SerialWorker::start(const SerialConfigData &config)
         emit errorOccurred(reason);
         return;
     }
-    if (m_port->open(QIODevice::ReadOnly)) {
+    // What the port reports while it opens is said once, by the refusal below.
+    m_opening = true;
+    const bool opened = m_port->open(QIODevice::ReadOnly);
+    m_opening = false;
+    if (opened) {
         // What the device sent while the port was closed is old; what comes now is read, its first
         // line too (a board that resets on open prints its header then).
         m_port->clear(QSerialPort::Input);
@@ -109,13 +146,9 @@ void SerialWorker::start(const SerialConfigData &config)
         emit comStateChanged(Enums::ComState::WaitingForData);
         return;
     }
-    // A character device that takes no terminal settings (/dev/null, a sound device) fails as an
-    // unsupported operation.
-    const QString reason = m_port->error() == QSerialPort::UnsupportedOperationError
-        ? QStringLiteral("it is not a serial device")
-        : m_port->errorString();
     emit comStateChanged(Enums::ComState::ConnectError);
-    emit errorOccurred(QStringLiteral("Cannot open port %1: %2").arg(config.portName, reason));
+    emit errorOccurred(
+        QStringLiteral("Cannot open port %1: %2").arg(config.portName, openFailureReason(*m_port, config.portName)));
 }
 
 void SerialWorker::stop()
@@ -181,8 +214,9 @@ void SerialWorker::onReadyRead()
         case SerialLineParser::LineKind::HeaderLine:
             if (!m_headerNoticeShown) {
                 m_headerNoticeShown = true;
-                emit diagnosticOccurred(
-                    QStringLiteral("Ignoring a header line: \"%1\"").arg(QString::fromUtf8(line.line)), Severity::Info);
+                const QString text = line.namedColumns ? QStringLiteral("Columns named by the header line: \"%1\"")
+                                                       : QStringLiteral("Ignoring a header line: \"%1\"");
+                emit diagnosticOccurred(text.arg(QString::fromUtf8(line.line)), Severity::Info);
             }
             break;
         case SerialLineParser::LineKind::Unconfirmed:
@@ -223,8 +257,18 @@ void SerialWorker::reportFrameDrop(const QString &key, const QString &reason)
 
 void SerialWorker::onPortError(QSerialPort::SerialPortError error)
 {
-    if (error == QSerialPort::NoError || !m_port)
+    if (error == QSerialPort::NoError || !m_port || m_opening)
         return;
+    const bool failedRead = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
+    if (failedRead && m_running && m_port->isOpen() && !lineHungUp(m_port)) {
+        // A read that found nothing on a line that is still up: another program that has the device
+        // open took the bytes first, or the wake-up had nothing behind it. Nothing is wrong, and the
+        // port's text for it is a stale system error. Reading goes on: the port stopped watching
+        // for data on a resource error, and a read turns that on again.
+        m_port->clearError();
+        onReadyRead();
+        return;
+    }
     const QString text = m_port->errorString();
     qWarning() << "SerialWorker::onPortError() -" << text;
     const bool deviceGone = error == QSerialPort::ResourceError || error == QSerialPort::DeviceNotFoundError
@@ -237,7 +281,9 @@ void SerialWorker::onPortError(QSerialPort::SerialPortError error)
         if (m_port->isOpen())
             m_port->close();
         resetParser();
-        emit errorOccurred(wasOpen ? QStringLiteral("The serial device %1 was disconnected").arg(m_port->portName())
+        emit errorOccurred(wasOpen ? QStringLiteral("The serial device %1 was disconnected. When it is back, Connect "
+                                                    "opens it again.")
+                                         .arg(m_port->portName())
                                    : text);
         emit comStateChanged(Enums::ComState::ConnectionLost);
         return;

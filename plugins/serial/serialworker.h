@@ -17,10 +17,13 @@
 // and notices; repeated warnings are folded by a 2000 ms DiagnosticLimiter. At open, what the port
 // buffered before is discarded; the first line after it is read (a board that resets on open prints
 // its header then), and the parser keeps it from deciding the layout alone, since a port opened
-// while the device is sending starts in the middle of a line. A port name that leads to nothing, or
-// to no character device, is refused before opening, and a device that takes no terminal settings
-// when opened, with a reason naming it. Never writes to the
-// port and never reconnects by itself. Knows no instance name: the connection adds it.
+// while the device is sending starts in the middle of a line. A port name that leads to nothing, to
+// no character device or to a device the system files as something other than a terminal, is refused
+// before opening (whatever another program holds), and a device that takes no terminal settings or
+// that another program holds, when opened; each with one reason naming it. A device is lost when its
+// line hangs up or goes away; a read that finds nothing on a line still up (another program reading
+// the same device took the bytes) is no loss, and reading goes on. Never writes to the port
+// and never reconnects by itself. Knows no instance name: the connection adds it.
 class SerialWorker : public QObject
 {
     Q_OBJECT
@@ -68,6 +71,7 @@ private:
     QSerialPort *m_port = nullptr;
     SerialLineParser m_parser;
     bool m_running = false;
+    bool m_opening = false;
     bool m_headerNoticeShown = false;
     DiagnosticLimiter m_diagnosticLimiter;
 };

@@ -9,9 +9,12 @@
 #include "core/complugininterface.h"
 #include "core/metatypes.h"
 
+#include <QSerialPort>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -110,6 +113,46 @@ private slots:
         QTRY_COMPARE(m_recorded.states.value(m_recorded.states.size() - 1), QStringLiteral("ConnectError"));
         QCOMPARE(m_recorded.states, QStringList({"Connecting", "ConnectError"}));
         QCOMPARE(m_recorded.errors, QStringList{error});
+        // One refusal, not the system's words besides it: a warning passed now would also be
+        // followed by the limiter's summary of its repeats.
+        QCOMPARE(m_recorded.diagnosticMessages(), QStringList());
+    }
+
+    // Whether a port can be a serial device does not hang on what other openers do at the same
+    // moment: many instances refused the same device at once are each told the same.
+    void refusalDoesNotDependOnOtherOpeners()
+    {
+        const QString expected = QStringLiteral("Cannot open port /dev/null: it is not a serial device");
+        QStringList names;
+        for (int i = 0; i < 8; ++i) {
+            names << QStringLiteral("Null %1").arg(i);
+            QVERIFY(m_plugin->createInstance(names.last()));
+        }
+        for (int round = 1; round <= 10; ++round) {
+            for (const QString &name : std::as_const(names))
+                m_plugin->connect(name, {{"portName", "/dev/null"}});
+            QTRY_COMPARE(m_recorded.errors.size(), round * int(names.size()));
+        }
+        QCOMPARE(QSet<QString>(m_recorded.errors.cbegin(), m_recorded.errors.cend()), QSet<QString>{expected});
+    }
+
+    // A port that another program holds open is said to be in use, not refused for a permission.
+    void portHeldByAnotherProgramIsInUse()
+    {
+        PseudoTerminal device;
+        QVERIFY(device.isValid());
+        QSerialPort otherProgram(device.slavePath());
+        QVERIFY2(otherProgram.open(QIODevice::ReadOnly), qPrintable(otherProgram.errorString()));
+        m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+        QTRY_COMPARE(m_recorded.states.value(m_recorded.states.size() - 1), QStringLiteral("ConnectError"));
+        QCOMPARE(m_recorded.errors,
+                 QStringList{QStringLiteral("Cannot open port %1: it is in use by another program").arg(device.slavePath())});
+        QCOMPARE(m_recorded.diagnosticMessages(), QStringList());
+
+        // Once the other program lets go, the port opens.
+        otherProgram.close();
+        m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
     }
 
     void headerLinesAndSilence()
@@ -150,7 +193,7 @@ private slots:
                               "connection.",
                               "2 signal(s) discovered from the device: \"Temp\", \"Pressure\". Units and ranges "
                               "default to 0-100 until you set them, or load a signal file.",
-                              "Ignoring a header line: \"Temp,Pressure\""}));
+                              "Columns named by the header line: \"Temp,Pressure\""}));
 
         // Nothing more arrives: the watchdog reports it after 3 s.
         QTRY_COMPARE_WITH_TIMEOUT(m_plugin->state(Instance), Enums::ComState::NotReceivingData, 15000);
@@ -279,6 +322,59 @@ private slots:
         QCOMPARE(warnings(), QStringList());
     }
 
+    // What is said about a header line is what the line did: the header that named the columns is
+    // not "ignored"; one after made-up names is, and is a different header; one that repeats the
+    // configured signals after the data began is ignored, and no different header.
+    void headerNoticeSaysWhatTheHeaderDid_data()
+    {
+        QTest::addColumn<QStringList>("configured");
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QStringList>("warnings");
+        const QByteArray header = "temperature,humidity,heater";
+        const QString named = QStringLiteral("Columns named by the header line: \"%1\"").arg(QString::fromUtf8(header));
+        const QString ignored = QStringLiteral("Ignoring a header line: \"%1\"").arg(QString::fromUtf8(header));
+        QTest::newRow("names the columns")
+            << QStringList() << header + "\n21.5,40.2,0\n21.7,40.0,1\n" << named << QStringList();
+        QTest::newRow("names the columns after a cut line")
+            << QStringList() << "5,0\n" + header + "\n21.5,40.2,0\n" << named
+            << QStringList{QStringLiteral("line has 2 field(s) but 3 column(s) are expected - check the delimiter "
+                                          "and the signal list")};
+        QTest::newRow("after made-up names")
+            << QStringList() << "1,2,3\n4,5,6\n" + header + "\n7,8,9\n" << ignored
+            << QStringList{QStringLiteral("the device sent a different header mid-stream (now: temperature, humidity, "
+                                          "heater). The signal list is left alone while connected - disconnect and "
+                                          "reconnect to pick up the new layout.")};
+        QTest::newRow("repeats the configured signals")
+            << QStringList({"temperature", "humidity", "heater"}) << "1,2,3\n4,5,6\n" + header + "\n7,8,9\n"
+            << ignored << QStringList();
+    }
+
+    void headerNoticeSaysWhatTheHeaderDid()
+    {
+        QFETCH(QStringList, configured);
+        QFETCH(QByteArray, lines);
+        QFETCH(QString, notice);
+        QFETCH(QStringList, warnings);
+        QList<ComSignalConfig> signalList;
+        for (const QString &name : std::as_const(configured))
+            signalList << TestSignals::signalConfig(name);
+        m_plugin->setSignalList(Instance, signalList);
+        PseudoTerminal device;
+        QVERIFY(device.isValid());
+        m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+        QVERIFY(device.write(lines));
+        QTRY_COMPARE(m_recorded.frames.size(), lines.count('\n'));
+        QStringList headerNotices;
+        for (const QString &message : m_recorded.diagnosticMessages(Enums::NotificationSeverity::Info)) {
+            if (message.contains(QLatin1String("header line")))
+                headerNotices << message;
+        }
+        QCOMPARE(headerNotices, QStringList{notice});
+        QCOMPARE(this->warnings(), warnings);
+    }
+
     // Noise at a wrong baud rate that happens to give a short printable line, once six columns are
     // settled: a dropped line with its reason, never a new header.
     void shortTextNeverRenamesSettledColumns()
@@ -300,22 +396,81 @@ private slots:
                                                               "Channel 5", "Channel 6"}}));
     }
 
+    // Reached through a link of its own, as /dev/serial/by-id gives one, the device goes and comes
+    // back under the same name.
     void vanishedDeviceIsALostConnection()
     {
+        QTemporaryDir dir;
+        const QString port = dir.filePath(QStringLiteral("ttyBench"));
         PseudoTerminal device;
         QVERIFY(device.isValid());
-        m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+        QVERIFY(QFile::link(device.slavePath(), port));
+        m_plugin->connect(Instance, {{"portName", port}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
         QVERIFY(device.write("\n1 2 3\n4 5 6\n"));
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
         device.closeMaster();
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::ConnectionLost);
         // Said in the user's words, not the system's ("Inappropriate ioctl for device").
-        QCOMPARE(m_recorded.errors, QStringList{QStringLiteral("The serial device %1 was disconnected")
-                                           .arg(device.slavePath().mid(QStringLiteral("/dev/").size()))});
+        QCOMPARE(m_recorded.errors, QStringList{QStringLiteral("The serial device %1 was disconnected. When it is "
+                                                               "back, Connect opens it again.")
+                                                    .arg(port)});
         // Disconnecting a lost link changes nothing.
         m_plugin->disconnect(Instance);
         QCOMPARE(m_plugin->state(Instance), Enums::ComState::ConnectionLost);
+
+        // Back again, as the notice says: Connect opens it and it is read.
+        PseudoTerminal back;
+        QVERIFY(back.isValid());
+        QVERIFY(QFile::remove(port) && QFile::link(back.slavePath(), port));
+        m_plugin->connect(Instance, {{"portName", port}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+        QVERIFY(back.write("7 8 9\n10 11 12\n"));
+        QTRY_COMPARE(m_samples.value(m_samples.size() - 1), QList<double>({10, 11, 12}));
+        QCOMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
+    }
+
+    // Another program opens the device and reads from it too, taking some of the bytes: the port is
+    // woken for data that is gone when it reads. That is no lost device; once the other program has
+    // let go, every line is read.
+    void readsOnBesideAnotherReader()
+    {
+        PseudoTerminal device;
+        QVERIFY(device.isValid());
+        m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+        QVERIFY(device.write("\n1,1\n2,2\n"));
+        QTRY_COMPARE(m_samples.size(), 2);
+
+        const int otherProgram = ::open(QFile::encodeName(device.slavePath()).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(otherProgram >= 0);
+        std::atomic<bool> reading = true;
+        std::atomic<qint64> taken = 0;
+        std::thread reader([&] {
+            char bytes[64];
+            while (reading) {
+                if (const ssize_t n = ::read(otherProgram, bytes, sizeof bytes); n > 0)
+                    taken += n;
+            }
+        });
+        // Lines for both until each reader had a good share of them.
+        const int framesBefore = int(m_recorded.frames.size());
+        for (int i = 0; i < 100000 && (taken < 2000 || m_recorded.frames.size() < framesBefore + 200); ++i) {
+            QVERIFY(device.write(QByteArray::number(i) + "," + QByteArray::number(i) + "\n"));
+            QCoreApplication::processEvents();
+            if (m_recorded.states.contains(QStringLiteral("ConnectionLost")))
+                break;
+        }
+        reading = false;
+        reader.join();
+        ::close(otherProgram);
+
+        QVERIFY(device.write("\n-1,-1\n"));
+        QTRY_COMPARE(m_samples.value(m_samples.size() - 1), QList<double>({-1, -1}));
+        QCOMPARE(m_recorded.errors, QStringList());
+        QVERIFY(!m_recorded.states.contains(QStringLiteral("ConnectionLost")));
+        QCOMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
+        QVERIFY2(!warnings().contains(QStringLiteral("Inappropriate ioctl for device")), qPrintable(warnings().join('|')));
     }
 
     void disconnectRightAfterConnect()

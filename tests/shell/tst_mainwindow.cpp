@@ -10,6 +10,7 @@
 #include "app/sessiondetailsmanager.h"
 #include "app/settingsregistry.h"
 #include "com/commanager.h"
+#include "core/cominterfacebase.h"
 #include "core/monotonicclock.h"
 #include "models/eventlogmodel.h"
 #include "models/rawconsolelines.h"
@@ -197,6 +198,7 @@ private slots:
     void rawConsoleClosedReadsNoFrames();
     void rawConsoleShownReadsAtMostOncePerFrame();
     void rawConsoleOpensOnTheInterfaceOnView();
+    void rawConsoleKeepsAQuietInterface();
     void loggingPageShowsTheRecording();
     void loggingPageFindsEventsAndPlotsDraggedSignals();
     void quitConfirmationTellsAboutTheRecording();
@@ -821,6 +823,57 @@ void TestMainWindow::rawConsoleOpensOnTheInterfaceOnView()
     QTRY_COMPARE(picker->property("currentText").toString(), second);
     QCOMPARE(lines->instanceName(), second);
     closeConsole();
+}
+
+// A device that stops sending leaves its interface connected: the console keeps showing it, and
+// paused, keeps the lines it shows.
+void TestMainWindow::rawConsoleKeepsAQuietInterface()
+{
+    connectDemo();
+    QObject *store = m_program.singleton("imports.commonstores", "ComInterfacesStore");
+    QVERIFY(store);
+    QMetaObject::invokeMethod(m_window->findChild<QObject *>(QStringLiteral("rawConsoleAction")), "trigger");
+    auto *consoleWindow = m_window->findChild<QQuickWindow *>(QStringLiteral("rawConsoleWindow"));
+    QVERIFY(consoleWindow);
+    QTRY_VERIFY(consoleWindow->isVisible());
+    auto *picker = consoleWindow->findChild<QQuickItem *>(QStringLiteral("interfacePicker"));
+    auto *lines = consoleWindow->findChild<RawConsoleLines *>(QStringLiteral("lineModel"));
+    auto *placeholder = consoleWindow->findChild<QQuickItem *>(QStringLiteral("noInterfacesText"));
+    QVERIFY(picker && lines && placeholder);
+    QTRY_COMPARE(picker->property("currentText").toString(), QStringLiteral("Demo"));
+    QTRY_VERIFY_WITH_TIMEOUT(lines->rowCount() > 0, 10000);
+    QVERIFY(QMetaObject::invokeMethod(consoleWindow->findChild<QQuickItem *>(QStringLiteral("pauseButton")), "clicked"));
+    QVERIFY(consoleWindow->property("paused").toBool());
+    const auto shownLines = [lines] {
+        QStringList shown;
+        for (int row = 0; row < lines->rowCount(); ++row)
+            shown << lines->lineAt(row);
+        return shown;
+    };
+    const QStringList pausedOn = shownLines();
+
+    // What the watchdog of a plug-in reports when its device goes quiet.
+    Com::ComInterfaceBase *demo = Com::ComManager::instance().getComInterface(QStringLiteral("Demo"));
+    QVERIFY(demo);
+    const auto restore = qScopeGuard([this, demo, consoleWindow] {
+        emit demo->stateChanged(QStringLiteral("Demo"), Enums::ComState::Connected);
+        consoleWindow->setProperty("paused", false);
+        QMetaObject::invokeMethod(m_program.singleton("imports.commonstores", "ConsoleContextStore"), "close");
+        QTRY_VERIFY(!consoleWindow->isVisible());
+    });
+    emit demo->stateChanged(QStringLiteral("Demo"), Enums::ComState::NotReceivingData);
+    QTRY_COMPARE(Com::ComManager::instance().comState(QStringLiteral("Demo")), Enums::ComState::NotReceivingData);
+    QTRY_COMPARE(store->property("connectedCount").toInt(), 0);
+
+    QCOMPARE(picker->property("currentText").toString(), QStringLiteral("Demo"));
+    QVERIFY(!placeholder->isVisible());
+    QCOMPARE(shownLines(), pausedOn);
+
+    // Data again: still the same interface, and the pause still holds the lines.
+    emit demo->stateChanged(QStringLiteral("Demo"), Enums::ComState::Connected);
+    QTRY_COMPARE(store->property("connectedCount").toInt(), 1);
+    QCOMPARE(picker->property("currentText").toString(), QStringLiteral("Demo"));
+    QCOMPARE(shownLines(), pausedOn);
 }
 
 void TestMainWindow::loggingPageShowsTheRecording()

@@ -5,7 +5,9 @@ import imports.controls 1.0 as TmControls
 import imports.commonstores 1.0 as TmStores
 
 // A second window showing the raw frames of one connected interface, one line per frame, at
-// full speed or paced, with pause. Shown and hidden only through the console store.
+// full speed or paced, with pause. Shown and hidden only through the console store. An interface
+// counts as connected while its link is open, also while it waits for data or its device is quiet:
+// a device that pauses keeps its console and, while paused, the lines shown.
 Window {
     id: root
 
@@ -32,9 +34,13 @@ Window {
         return interfacePicker.currentIndex >= 0 ? interfacePicker.currentText : ""
     }
 
-    // Hidden, the console holds no lines: showing it rebuilds them anyway.
+    // Hidden, the console holds no lines: showing it rebuilds them anyway. Paused, the lines of the
+    // interface shown stay as they are.
     function _reseed() {
-        lineModel.reseed(visible ? _selectedInstance() : "")
+        const name = visible ? _selectedInstance() : ""
+        if (paused && name !== "" && name === lineModel.instanceName)
+            return
+        lineModel.reseed(name)
         lineView.positionViewAtEnd()
     }
 
@@ -43,9 +49,11 @@ Window {
         const names = []
         for (let i = 0; i < namesInstantiator.count; ++i) {
             const entry = namesInstantiator.objectAt(i)
-            if (entry && entry.isConnected)
+            if (entry && entry.linked)
                 names.push(entry.name)
         }
+        if (names.length === connectedNames.length && names.every((name, i) => name === connectedNames[i]))
+            return
         connectedNames = names
         const awaited = visible && _awaitedTarget !== "" ? names.indexOf(_awaitedTarget) : -1
         if (awaited >= 0) {
@@ -103,17 +111,14 @@ Window {
         model: TmStores.ComInterfacesStore.interfacesModel
         delegate: QtObject {
             required property string name
-            required property bool isConnected
+            required property int comState
+            readonly property bool linked: comState === TmUtils.Enums.Connected
+                                           || comState === TmUtils.Enums.NotReceivingData
+                                           || comState === TmUtils.Enums.WaitingForData
+            onLinkedChanged: root._refreshConnectedNames()
         }
         onObjectAdded: root._refreshConnectedNames()
         onObjectRemoved: root._refreshConnectedNames()
-    }
-
-    Connections {
-        target: TmStores.ComInterfacesStore
-        function onConnectedCountChanged() {
-            root._refreshConnectedNames()
-        }
     }
 
     Connections {

@@ -104,7 +104,7 @@ TestCase {
         // What the interface tells the user about the layout it settles.
         ignoreWarning(/"Line" : "Delimiter detected: comma\./)
         ignoreWarning(/"Line" : "2 signal\(s\) discovered from the device: \\"a\\", \\"b\\"\./)
-        ignoreWarning(/"Line" : "Ignoring a header line: \\"a,b\\""$/)
+        ignoreWarning(/"Line" : "Columns named by the header line: \\"a,b\\""$/)
         verify(device.write("a,b\n1,2\n3,4\n"))
         tryVerify(() => Backend.getComStateForInterface("Line") === Enums.ComState.Connected, 10000,
                   "no data came through")
