@@ -4,7 +4,8 @@ import imports.utils 1.0 as TmUtils
 import apps.dashboard
 
 // One boolean signal as a lamp that fills the widget: on for any value but 0. The lamp comes
-// first; its caption is written on it only while the lamp stays visible around the text.
+// first; its caption is written on it only while the lamp stays visible around the text: the
+// signal's name over its interface's, or in a low lamp the signal's name alone.
 Item {
     id: root
 
@@ -64,15 +65,43 @@ Item {
         ToolTip.text: root._toolTipText
     }
 
+    FontMetrics {
+        id: nameMetrics
+
+        font.family: TmUtils.Fonts.regular
+        font.pixelSize: label.pixelSize
+    }
+
+    FontMetrics {
+        id: interfaceMetrics
+
+        font.family: TmUtils.Fonts.regular
+        font.pixelSize: label.secondaryPixelSize
+    }
+
     Column {
+        id: captionColumn
+
+        // Measured on the fonts, not on the caption, whose size follows what it is given to show.
+        readonly property real _nameWidth: nameMetrics.advanceWidth(TmUtils.NameFormat.line(root.signalName))
+        readonly property real _nameHeight: nameMetrics.height
+                                            + (unavailableText.visible ? interfaceMetrics.height : 0)
+        // A lamp too narrow for the name but tall enough writes it upwards, along its height.
+        readonly property bool _turned: !unavailableText.visible && _nameWidth > root.width - 8
+                                        && _nameWidth <= root.height - 8
+        readonly property bool _interfaceFits: _turned ? root.width - 8 >= nameMetrics.height + interfaceMetrics.height
+                                                       : root.height >= 2 * (_nameHeight + interfaceMetrics.height + 4)
+
         objectName: "captionColumn"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 4
-        visible: root.height >= 2 * (implicitHeight + 4)
+        visible: _turned ? root.width - 8 >= nameMetrics.height : root.height >= 2 * (_nameHeight + 4)
 
         Text {
+            id: unavailableText
+
             objectName: "unavailableText"
             width: parent.width
             visible: root.isBound && !root.manager.isLive
@@ -87,11 +116,12 @@ Item {
             id: label
 
             width: parent.width
-            height: implicitHeight
-            interfaceName: root.interfaceName
+            height: captionColumn._turned ? Math.min(implicitHeight, root.height - 8) : implicitHeight
+            interfaceName: captionColumn._interfaceFits ? root.interfaceName : ""
             signalName: root.signalName
             isBound: root.isBound
-            stacked: true
+            stacked: !captionColumn._turned
+            isVertical: captionColumn._turned
             horizontalAlignment: Text.AlignHCenter
             pixelSize: Math.max(9, Math.min(11, root.width * 0.11))
         }
