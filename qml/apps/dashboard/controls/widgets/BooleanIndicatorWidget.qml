@@ -70,6 +70,7 @@ Item {
 
         font.family: TmUtils.Fonts.regular
         font.pixelSize: label.pixelSize
+        font.weight: Font.Medium
     }
 
     FontMetrics {
@@ -91,6 +92,10 @@ Item {
                                         && _nameWidth <= root.height - 8
         readonly property bool _interfaceFits: _turned ? root.width - 8 >= nameMetrics.height + interfaceMetrics.height
                                                        : root.height >= 2 * (_nameHeight + interfaceMetrics.height + 4)
+        // The length of the upward caption, from the fonts too: a turned text measures itself
+        // against the length it is given.
+        readonly property real _turnedLength: Math.min(root.height - 8, Math.max(Math.ceil(_nameWidth) + 1, _interfaceFits
+                                                       ? interfaceMetrics.advanceWidth(TmUtils.NameFormat.line(root.interfaceName)) : 0))
 
         objectName: "captionColumn"
         anchors.left: parent.left
@@ -116,7 +121,7 @@ Item {
             id: label
 
             width: parent.width
-            height: captionColumn._turned ? Math.min(implicitHeight, root.height - 8) : implicitHeight
+            height: captionColumn._turned ? captionColumn._turnedLength : implicitHeight
             interfaceName: captionColumn._interfaceFits ? root.interfaceName : ""
             signalName: root.signalName
             isBound: root.isBound
