@@ -300,7 +300,7 @@ TestCase {
             { tag: "metric at one column", type: "metric", colSpan: 1, rowSpan: 2, signals: ["Flow"], edit: false,
               items: ["primaryAsAbsolute"] },
             { tag: "boolean at 1 x 3", type: "boolean", colSpan: 1, rowSpan: 3, signals: ["Valve"], edit: false,
-              items: ["captionColumn"] }
+              items: [] }
         ])
     }
 
@@ -357,7 +357,8 @@ TestCase {
         if (data.type === "boolean") {
             // Across the lamp, or upwards along a narrow one.
             const caption = findChild(content.item, "captionColumn")
-            const names = [findChild(caption, "stackedPrimaryText"), findChild(caption, "verticalPrimaryText")]
+            const names = [caption.visible ? findChild(caption, "stackedPrimaryText") : null,
+                           findChild(content.item, "turnedCaption")]
             verify(names.some(name => name && name.visible && name.text === "Valve" && !name.truncated),
                    "the lamp is not named")
         }

@@ -5,7 +5,8 @@ import apps.dashboard
 
 // One boolean signal as a lamp that fills the widget: on for any value but 0. The lamp comes
 // first; its caption is written on it only while the lamp stays visible around the text: the
-// signal's name over its interface's, or in a low lamp the signal's name alone.
+// signal's name over its interface's, in a low lamp the signal's name alone, and in a lamp too
+// narrow for the name the name alone, upwards.
 Item {
     id: root
 
@@ -80,29 +81,23 @@ Item {
         font.pixelSize: label.secondaryPixelSize
     }
 
+    // Measured on the fonts, not on the caption, whose size follows what it is given to show.
+    readonly property string _nameText: TmUtils.NameFormat.line(signalName)
+    readonly property real _nameWidth: nameMetrics.advanceWidth(_nameText)
+    readonly property real _nameHeight: nameMetrics.height + (unavailableText.visible ? interfaceMetrics.height : 0)
+    // A lamp too narrow for the name but tall enough writes the name alone upwards, along its height.
+    readonly property bool _turned: isBound && !unavailableText.visible && _nameWidth > width - 8 && _nameWidth <= height - 8
+    readonly property bool _interfaceFits: height >= 2 * (_nameHeight + interfaceMetrics.height + 4)
+
     Column {
         id: captionColumn
-
-        // Measured on the fonts, not on the caption, whose size follows what it is given to show.
-        readonly property real _nameWidth: nameMetrics.advanceWidth(TmUtils.NameFormat.line(root.signalName))
-        readonly property real _nameHeight: nameMetrics.height
-                                            + (unavailableText.visible ? interfaceMetrics.height : 0)
-        // A lamp too narrow for the name but tall enough writes it upwards, along its height.
-        readonly property bool _turned: !unavailableText.visible && _nameWidth > root.width - 8
-                                        && _nameWidth <= root.height - 8
-        readonly property bool _interfaceFits: _turned ? root.width - 8 >= nameMetrics.height + interfaceMetrics.height
-                                                       : root.height >= 2 * (_nameHeight + interfaceMetrics.height + 4)
-        // The length of the upward caption, from the fonts too: a turned text measures itself
-        // against the length it is given.
-        readonly property real _turnedLength: Math.min(root.height - 8, Math.max(Math.ceil(_nameWidth) + 1, _interfaceFits
-                                                       ? interfaceMetrics.advanceWidth(TmUtils.NameFormat.line(root.interfaceName)) : 0))
 
         objectName: "captionColumn"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 4
-        visible: _turned ? root.width - 8 >= nameMetrics.height : root.height >= 2 * (_nameHeight + 4)
+        visible: !root._turned && root.height >= 2 * (root._nameHeight + 4)
 
         Text {
             id: unavailableText
@@ -121,14 +116,29 @@ Item {
             id: label
 
             width: parent.width
-            height: captionColumn._turned ? captionColumn._turnedLength : implicitHeight
-            interfaceName: captionColumn._interfaceFits ? root.interfaceName : ""
+            height: implicitHeight
+            interfaceName: root._interfaceFits ? root.interfaceName : ""
             signalName: root.signalName
             isBound: root.isBound
-            stacked: !captionColumn._turned
-            isVertical: captionColumn._turned
+            stacked: true
             horizontalAlignment: Text.AlignHCenter
             pixelSize: Math.max(9, Math.min(11, root.width * 0.11))
         }
+    }
+
+    Text {
+        objectName: "turnedCaption"
+        anchors.centerIn: parent
+        width: Math.min(root.height - 8, Math.ceil(root._nameWidth) + 1)
+        rotation: 270
+        visible: root._turned
+        text: root._nameText
+        textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignHCenter
+        elide: Text.ElideRight
+        font.family: TmUtils.Fonts.regular
+        font.pixelSize: label.pixelSize
+        font.weight: Font.Medium
+        color: TmUtils.Colors.textPrimary
     }
 }
