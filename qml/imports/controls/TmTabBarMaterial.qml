@@ -55,25 +55,15 @@ TabBar {
         }
     }
 
-    // Tabs that do not fit slide sideways under the wheel: a mouse wheel turns only vertically,
-    // and the row of tabs would otherwise be reached by dragging alone. The handler sits on the list
-    // itself, ahead of the list's own wheel handling (which ignores a vertical turn). It is made
-    // here rather than declared among the bar's content, which would keep it listed there after
-    // the list it moved to had taken it along at its end.
+    // Tabs that do not fit slide sideways under the wheel. The handler sits on the list itself. It
+    // is made here rather than declared among the bar's content, which would keep it listed there
+    // after the list it moved to had taken it along at its end.
     Component {
         id: wheelComponent
 
-        WheelHandler {
+        SidewaysWheel {
             objectName: "tabWheel"
-            target: null
-            onWheel: (event) => {
-                const view = control.contentItem
-                if (!view || view.contentWidth <= view.width)
-                    return
-                const delta = event.angleDelta.x !== 0 ? event.angleDelta.x : event.angleDelta.y
-                const last = view.originX + view.contentWidth - view.width
-                view.contentX = Math.max(view.originX, Math.min(last, view.contentX - delta))
-            }
+            view: control.contentItem
         }
     }
 

@@ -290,7 +290,7 @@ TestCase {
         verify(!findChild(t.widget, "statusLine").visible)
         const status = findChild(t.widget, "toolbarStatusText")
         verify(status.visible)
-        compare(status.text, "Running  |  1 signal")
+        tryCompare(status, "text", "Running  |  1 signal")
         compare(findChild(pane, "axisX").titleText, "")
         verify(pane.plotArea.height >= pane.height / 2)
         // Every control of the toolbar, the Y range included, stays inside the widget.
@@ -307,7 +307,8 @@ TestCase {
     }
 
     // At any size the toolbar's controls stand side by side inside the widget, the status among
-    // them, and a plot with room for its curves remains below them, in and out of edit mode.
+    // them, pause always there; below them a plot with room for its curves, or, in a widget too
+    // low for one, no plot at all rather than a strip; in and out of edit mode.
     function test_smallSizesKeepControlsApartAndAPlot_data() {
         const rows = []
         for (const size of [[210, 73], [263, 99], [317, 73], [425, 125], [533, 151]]) {
@@ -342,8 +343,11 @@ TestCase {
                        (item.objectName || item.text) + " leaves the widget")
                 shown.push({ name: item.objectName || item.text, box: box })
             }
-            verify(findChild(t.widget, "pauseButton").visible)
         }
+        verify(toolbar.visible || data.edit && data.height < 80, "the toolbar gives way")
+        verify(findChild(t.widget, "pauseButton").visible === toolbar.visible)
+        const status = findChild(t.widget, toolbar.visible ? "toolbarStatusText" : "statusText")
+        tryVerify(() => status.visible && status.text.length > 0 && !status.truncated, 5000, "the status is not shown whole")
         for (let a = 0; a < shown.length; ++a) {
             for (let b = a + 1; b < shown.length; ++b) {
                 const p = shown[a].box
@@ -352,9 +356,10 @@ TestCase {
                        shown[a].name + " lies over " + shown[b].name)
             }
         }
-        // Below the 28 px title bar of edit mode three rows leave a strip; the plot still draws in it.
-        const leastPlot = data.edit && data.height < 80 ? 4 : 16
-        tryVerify(() => pane.plotArea.height >= leastPlot, 5000, "the plot is " + pane.plotArea.height + " px high")
+        if (findChild(t.widget, "paneFrame").visible)
+            tryVerify(() => pane.plotArea.height >= 16, 5000, "the plot is " + pane.plotArea.height + " px high")
+        else
+            verify(data.height < 100, "no plot in a widget " + data.height + " px high")
     }
 
     // A click in a Y range field lands in the field, not on a step button: what is typed is stored.

@@ -114,6 +114,28 @@ TestCase {
         tryCompare(popover, "visible", false)
     }
 
+    // More interfaces than the strip holds: the wheel brings each one wholly into the strip.
+    function test_wheelReachesEveryInterfaceOfALongStrip() {
+        const host = createBar()
+        for (let i = 1; i <= 13; ++i)
+            addInterface(host, "Interface " + i, i % 3 === 0 ? Enums.Connected : Enums.DisConnected)
+        const list = findChild(host.bar, "interfaceList")
+        verify(Waits.windowPolished(list), "the strip laid out")
+        tryVerify(() => list.contentWidth > list.width)
+        for (let i = 0; i < 13; ++i) {
+            let shown = () => {
+                const item = list.itemAtIndex(i)
+                if (!item)
+                    return false
+                const left = item.mapToItem(list, 0, 0).x
+                return left >= -0.5 && left + item.width <= list.width + 0.5
+            }
+            for (let turn = 0; turn < 40 && !shown(); ++turn)
+                mouseWheel(list, list.width / 2, list.height / 2, 0, i === 0 ? 120 : -120)
+            verify(shown(), "interface " + (i + 1) + " is not reached by the wheel")
+        }
+    }
+
     function test_popoverStaysInsideAndAboveTheBar() {
         const host = createBar()
         addInterface(host, "Demo", Enums.Connected)

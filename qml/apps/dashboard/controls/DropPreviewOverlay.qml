@@ -1,7 +1,8 @@
 import QtQuick
 import imports.utils 1.0 as TmUtils
 
-// A translucent rectangle on the cells where a dropped or moved widget will land.
+// A translucent rectangle on the cells where a dropped or moved widget will land, or, marked as
+// refused, on the cells it was aimed at when it has no room anywhere.
 Item {
     id: root
 
@@ -12,6 +13,7 @@ Item {
     property real cellWidth: 100
     property real cellHeight: 100
     property int gutter: 8
+    property bool refused: false
 
     x: col * cellWidth
     y: row * cellHeight
@@ -20,10 +22,10 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: TmUtils.Colors.accent
+        color: root.refused ? TmUtils.Colors.error : TmUtils.Colors.accent
         opacity: 0.25
         radius: 6
         border.width: 2
-        border.color: TmUtils.Colors.accent
+        border.color: color
     }
 }

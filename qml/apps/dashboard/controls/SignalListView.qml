@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import imports.utils 1.0 as TmUtils
 import imports.controls 1.0 as TmControls
@@ -66,51 +67,70 @@ Item {
             onTextChanged: root._searchCollapsed = ({})
         }
 
-        ColumnLayout {
+        // The groups at their full height, one below the other; the panel scrolls through them
+        // as a whole, under the wheel too, wherever the pointer rests on it.
+        Flickable {
+            id: groupFlick
+
+            objectName: "groupFlick"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: 0
+            clip: true
+            contentWidth: width
+            contentHeight: groupColumn.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            flickableDirection: Flickable.VerticalFlick
 
-            Repeater {
-                id: interfaceRepeater
+            ScrollBar.vertical: ScrollBar {
+                objectName: "groupScrollBar"
+                policy: groupFlick.contentHeight > groupFlick.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
 
-                objectName: "interfaceRepeater"
+            ColumnLayout {
+                id: groupColumn
 
-                delegate: TmControls.SignalGroupSection {
-                    id: groupSection
+                width: groupFlick.width
+                spacing: 0
 
-                    required property string interfacename
-                    required property var datasignals
-                    readonly property var rows: root._rowsFor(interfacename, datasignals, searchField.text)
+                Repeater {
+                    id: interfaceRepeater
 
-                    objectName: "group_" + interfacename
-                    visible: rows.length > 0
-                    title: interfacename
-                    expanded: root._isExpanded(interfacename)
-                    onToggleRequested: root._toggleGroup(interfacename)
-                    model: rows
+                    objectName: "interfaceRepeater"
 
-                    delegate: TmControls.SignalRow {
-                        required property var modelData
+                    delegate: TmControls.SignalGroupSection {
+                        id: groupSection
 
-                        objectName: "signalRow_" + modelData.name
-                        width: ListView.view ? ListView.view.width : 0
-                        label: modelData.name
-                        unit: modelData.ds && modelData.ds.unit !== undefined && modelData.ds.unit !== null
-                              ? modelData.ds.unit : ""
-                        payload: modelData.ds
-                        onDragStarted: (x, y) => root.dragStarted(modelData.ds, groupSection.interfacename,
-                                                                  modelData.index, x, y)
-                        onDragMoved: (x, y) => root.dragMoved(x, y)
-                        onDragEnded: root.dragEnded()
+                        required property string interfacename
+                        required property var datasignals
+                        readonly property var rows: root._rowsFor(interfacename, datasignals, searchField.text)
+
+                        objectName: "group_" + interfacename
+                        visible: rows.length > 0
+                        title: interfacename
+                        expanded: root._isExpanded(interfacename)
+                        onToggleRequested: root._toggleGroup(interfacename)
+                        model: rows
+                        // At its full height the group's own list has nothing to scroll, and
+                        // leaves the wheel to the panel.
+                        listView.interactive: false
+
+                        delegate: TmControls.SignalRow {
+                            required property var modelData
+
+                            objectName: "signalRow_" + modelData.name
+                            width: ListView.view ? ListView.view.width : 0
+                            label: modelData.name
+                            unit: modelData.ds && modelData.ds.unit !== undefined && modelData.ds.unit !== null
+                                  ? modelData.ds.unit : ""
+                            payload: modelData.ds
+                            onDragStarted: (x, y) => root.dragStarted(modelData.ds, groupSection.interfacename,
+                                                                      modelData.index, x, y)
+                            onDragMoved: (x, y) => root.dragMoved(x, y)
+                            onDragEnded: root.dragEnded()
+                        }
                     }
                 }
             }
-        }
-
-        Item {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
         }
     }
 

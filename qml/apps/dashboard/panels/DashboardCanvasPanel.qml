@@ -50,6 +50,9 @@ Item {
     signal dragEntered()
     signal dragExited()
 
+    // True while a widget dragged over the grid has no room on it.
+    readonly property bool dropRefused: canvasItem.previewVisible && canvasItem.previewRefused
+
     ColumnLayout {
         objectName: "noDashboardMessage"
         anchors.centerIn: parent
@@ -118,6 +121,9 @@ Item {
             property bool previewVisible: false
             property int previewColSpan: 1
             property int previewRowSpan: 1
+            // The dragged widget has no room anywhere on the grid: the preview stands where it was
+            // aimed, marked as refused.
+            property bool previewRefused: false
             // Move of a frame by its title bar.
             property int reposDraggingId: -1
             property int reposDragColSpan: 1
@@ -131,30 +137,74 @@ Item {
                                                  root.cellWidth, root.cellHeight, root.columns, root.rows)
             }
 
-            // The spans a dropped widget takes: its own, grown where its frame would otherwise give
-            // its content, below the edit-mode title bar, less room than the content needs to show.
-            function dropSpans(type, colSpan, rowSpan) {
+            // The least spans in which a frame of this type, below the edit-mode title bar, still
+            // gives its content the room the content needs to show; 1 x 1 for a type with no least size.
+            function leastSpans(type) {
                 const least = root.leastContentSize[type]
                 if (!least)
-                    return Qt.size(colSpan, rowSpan)
+                    return Qt.size(1, 1)
                 const frameWidth = least.width + 2 * root.contentMargin + root.gutter
                 const frameHeight = least.height + root.titleBarHeight + 2 * root.contentMargin + root.gutter
-                return Qt.size(Math.min(root.columns, Math.max(colSpan, Math.ceil(frameWidth / root.cellWidth))),
-                               Math.min(root.rows, Math.max(rowSpan, Math.ceil(frameHeight / root.cellHeight))))
+                return Qt.size(Math.min(root.columns, Math.ceil(frameWidth / root.cellWidth)),
+                               Math.min(root.rows, Math.ceil(frameHeight / root.cellHeight)))
+            }
+
+            // The spans a dropped widget takes: its own, grown to the least spans of its type.
+            function dropSpans(type, colSpan, rowSpan) {
+                const least = leastSpans(type)
+                return Qt.size(Math.min(root.columns, Math.max(colSpan, least.width)),
+                               Math.min(root.rows, Math.max(rowSpan, least.height)))
+            }
+
+            // The frames other than `exceptId`, as rows of the layout model.
+            function framesExcept(exceptId) {
+                const model = root.layoutState.layoutModel
+                const others = []
+                for (let i = 0; model && i < model.count; ++i) {
+                    if (model.get(i).widgetId !== exceptId)
+                        others.push(model.get(i))
+                }
+                return others
+            }
+
+            function overlaps(w, col, row, colSpan, rowSpan) {
+                return col < w.col + w.colSpan && w.col < col + colSpan && row < w.row + w.rowSpan && w.row < row + rowSpan
+            }
+
+            // The spans a resize of the frame at (col, row) takes for the wished ones: inside the
+            // grid, not below the least spans of its type (nor below its own, where a stored frame is
+            // smaller still), and stopped short of every frame it does not already overlap. Each span
+            // stays between its present value and the wish, so a frame never gives up room in one
+            // direction for room in the other; of the spans left, the one nearest to the wish.
+            function resizeSpans(widgetId, type, col, row, colSpan, rowSpan, wishedColSpan, wishedRowSpan) {
+                const least = leastSpans(type)
+                const leastCols = Math.max(1, Math.min(least.width, colSpan))
+                const leastRows = Math.max(1, Math.min(least.height, rowSpan))
+                const wishCols = Math.max(leastCols, Math.min(wishedColSpan, root.columns - col))
+                const wishRows = Math.max(leastRows, Math.min(wishedRowSpan, root.rows - row))
+                const neighbours = framesExcept(widgetId).filter(w => !overlaps(w, col, row, colSpan, rowSpan))
+                let best = Qt.size(colSpan, rowSpan)
+                let bestDistance = Infinity
+                for (let r = Math.min(wishRows, rowSpan); r <= Math.max(wishRows, rowSpan); ++r) {
+                    for (let c = Math.min(wishCols, colSpan); c <= Math.max(wishCols, colSpan); ++c) {
+                        const dx = (c - wishCols) * root.cellWidth
+                        const dy = (r - wishRows) * root.cellHeight
+                        const distance = dx * dx + dy * dy
+                        if (distance < bestDistance && neighbours.every(w => !overlaps(w, col, row, c, r))) {
+                            best = Qt.size(c, r)
+                            bestDistance = distance
+                        }
+                    }
+                }
+                return best
             }
 
             // The cell nearest to the wished one (by distance on the screen) at which a frame of these
             // spans stays inside the grid and overlaps no other frame than the one being moved
             // (`movedId`); null when there is no room.
             function freeCell(col, row, colSpan, rowSpan, movedId) {
-                const model = root.layoutState.layoutModel
-                const others = []
-                for (let i = 0; model && i < model.count; ++i) {
-                    if (model.get(i).widgetId !== movedId)
-                        others.push(model.get(i))
-                }
-                const fits = (c, r) => others.every(w => c >= w.col + w.colSpan || w.col >= c + colSpan
-                                                         || r >= w.row + w.rowSpan || w.row >= r + rowSpan)
+                const others = framesExcept(movedId)
+                const fits = (c, r) => others.every(w => !overlaps(w, c, r, colSpan, rowSpan))
                 let best = null
                 let bestDistance = Infinity
                 for (let r = 0; r + rowSpan <= root.rows; ++r) {
@@ -179,9 +229,13 @@ Item {
                 const free = freeCell(wished.x, wished.y, spans.width, spans.height)
                 previewColSpan = spans.width
                 previewRowSpan = spans.height
-                previewVisible = free !== null
-                if (free)
-                    snapPos = free
+                previewVisible = true
+                previewRefused = free === null
+                snapPos = free ? free : wished
+                if (previewRefused)
+                    dropRefusal.show(spans.width, spans.height)
+                else
+                    dropRefusal.hide()
                 return free
             }
 
@@ -347,11 +401,12 @@ Item {
 
                     onClicked: root.widgetSelected(widgetId)
                     onDeleteRequested: id => root.widgetDeleteRequested(id)
-                    // Each step stays inside the grid, so the handle never goes under the clipped edge.
+                    // Each step stays inside the grid, so the handle never goes under the clipped
+                    // edge, and keeps the rules of a drop: no frame over another, none too small.
                     onResizeRequested: (id, newColSpan, newRowSpan) => {
-                        const colSpan = Math.max(1, Math.min(newColSpan, root.columns - col))
-                        const rowSpan = Math.max(1, Math.min(newRowSpan, root.rows - row))
-                        root.widgetResizeRequested(id, colSpan, rowSpan)
+                        const spans = canvasItem.resizeSpans(id, widgetType, col, row, colSpan, rowSpan,
+                                                             newColSpan, newRowSpan)
+                        root.widgetResizeRequested(id, spans.width, spans.height)
                     }
                     onDataSignalDropped: (id, interfaceName, dsignal) => root.dataSignalDropped(id, interfaceName, dsignal)
                     onSignalDragEntered: root.signalDragEntered()
@@ -377,6 +432,7 @@ Item {
                 cellWidth: root.cellWidth
                 cellHeight: root.cellHeight
                 gutter: root.gutter
+                refused: canvasItem.previewRefused
             }
 
             DropPreviewOverlay {
@@ -411,6 +467,8 @@ Item {
                     const place = canvasItem.placeDrop(drop)
                     canvasItem.previewVisible = false
                     if (!place) {
+                        // The reason stays a while after the release, then goes by itself.
+                        dropRefusal.linger()
                         drop.accepted = false
                         return
                     }
@@ -420,9 +478,65 @@ Item {
                 }
                 onExited: {
                     canvasItem.previewVisible = false
+                    dropRefusal.hide()
                     root.dragExited()
                 }
             }
+        }
+    }
+
+    // Why a widget dragged from the library finds no room: shown while the drag is over the grid
+    // and for a few seconds after it was released there.
+    Rectangle {
+        id: dropRefusal
+
+        function show(colSpan, rowSpan) {
+            refusalText.text = qsTr("No room for this widget: the dashboard has no free space of %1 × %2 cells. "
+                                    + "Move, shrink or delete widgets, or add a dashboard.").arg(colSpan).arg(rowSpan)
+            lingerTimer.stop()
+            visible = true
+        }
+
+        function linger() {
+            lingerTimer.restart()
+        }
+
+        function hide() {
+            lingerTimer.stop()
+            visible = false
+        }
+
+        objectName: "dropRefusal"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: root.pad + 8
+        width: Math.min(parent.width - 2 * root.pad, 520)
+        height: refusalText.implicitHeight + 2 * TmUtils.Sizing.marginMedium
+        z: 30
+        visible: false
+        radius: 6
+        color: TmUtils.Colors.surfaceVariant
+        border.width: 2
+        border.color: TmUtils.Colors.error
+
+        Text {
+            id: refusalText
+
+            objectName: "dropRefusalText"
+            anchors.fill: parent
+            anchors.margins: TmUtils.Sizing.marginMedium
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            color: TmUtils.Colors.textPrimary
+            font.family: TmUtils.Fonts.primary
+            font.pixelSize: TmUtils.Sizing.fontSizeSmall
+        }
+
+        Timer {
+            id: lingerTimer
+
+            interval: 6000
+            onTriggered: dropRefusal.visible = false
         }
     }
 

@@ -68,18 +68,28 @@ Rectangle {
             Layout.fillHeight: true
         }
 
-        Label {
+        // A long name is cut short with its whole text in a tooltip: it never takes the room of
+        // the tabs and buttons beside it.
+        TmControls.TmBaseText {
             id: sessionNameLabel
 
             objectName: "sessionNameLabel"
             text: TmUtils.NameFormat.line(root.activeSessionName)
             textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
             font.family: TmUtils.Fonts.regular
             font.pixelSize: TmUtils.Sizing.fontSizeMedium
             font.bold: true
             color: TmUtils.Colors.textPrimary
             Layout.leftMargin: 24
             Layout.rightMargin: 24
+            Layout.maximumWidth: Math.max(96, Math.min(360, root.width / 4))
+            // A name of several lines' length wraps in its tooltip, which opens below the name:
+            // above it lies the window's edge.
+            tooltip.width: Math.min(tooltip.implicitWidth, 480)
+            tooltip.x: 0
+            tooltip.y: sessionNameLabel.height + 3
         }
 
         TmControls.Divider {
@@ -93,6 +103,8 @@ Rectangle {
 
             objectName: "dashboardTabBar"
             Layout.fillWidth: true
+            // Room for the add button, one tab and the rename button.
+            Layout.minimumWidth: 200
             Layout.leftMargin: 8
             Layout.rightMargin: 8
             dashboardsModel: root.layoutState.dashboardsModel

@@ -72,10 +72,12 @@ Item {
         height: dragState.rowSpan * canvas.cellHeight - root.layoutState.gutter
         x: dragProxy.x - width / 2
         y: dragProxy.y - height / 2
-        color: Qt.rgba(TmUtils.Colors.accent.r, TmUtils.Colors.accent.g, TmUtils.Colors.accent.b, 0.35)
+        // Red while the canvas has no room for the widget.
+        readonly property color tint: canvas.dropRefused ? TmUtils.Colors.error : TmUtils.Colors.accent
+        color: Qt.rgba(tint.r, tint.g, tint.b, 0.35)
         radius: 6
         border.width: 2
-        border.color: TmUtils.Colors.accent
+        border.color: tint
     }
 
     Item {

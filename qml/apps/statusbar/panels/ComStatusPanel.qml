@@ -1,5 +1,7 @@
 import QtQuick
+import QtQuick.Controls
 import imports.utils 1.0 as TmUtils
+import imports.controls 1.0 as TmControls
 import "../controls"
 
 // The strip of interface states in the status bar; requests of its items pass through unchanged.
@@ -35,6 +37,16 @@ Item {
                 popoverClearOf: root.popoverClearOf
                 onRequestComConnect: (interfaceName) => root.requestConnect(interfaceName)
                 onRequestComDisconnect: (interfaceName) => root.requestDisconnect(interfaceName)
+            }
+
+            // Interfaces beyond the strip's end slide into view under the wheel.
+            TmControls.SidewaysWheel {
+                objectName: "interfaceWheel"
+                view: listView
+            }
+
+            ScrollIndicator.horizontal: ScrollIndicator {
+                objectName: "interfaceScrollIndicator"
             }
         }
     }

@@ -4,7 +4,9 @@ import imports.utils 1.0 as TmUtils
 import apps.dashboard
 
 // One boolean signal as a lamp that fills the widget: on for any value but 0. The lamp comes
-// first; its caption is written on it only while the lamp stays visible around the text.
+// first; its caption is written on it only while the lamp stays visible around the text: the
+// signal's name over its interface's, in a low lamp the signal's name alone, and in a lamp too
+// narrow for the name the name alone, upwards.
 Item {
     id: root
 
@@ -64,15 +66,42 @@ Item {
         ToolTip.text: root._toolTipText
     }
 
+    FontMetrics {
+        id: nameMetrics
+
+        font.family: TmUtils.Fonts.regular
+        font.pixelSize: label.pixelSize
+        font.weight: Font.Medium
+    }
+
+    FontMetrics {
+        id: interfaceMetrics
+
+        font.family: TmUtils.Fonts.regular
+        font.pixelSize: label.secondaryPixelSize
+    }
+
+    // Measured on the fonts, not on the caption, whose size follows what it is given to show.
+    readonly property string _nameText: TmUtils.NameFormat.line(signalName)
+    readonly property real _nameWidth: nameMetrics.advanceWidth(_nameText)
+    readonly property real _nameHeight: nameMetrics.height + (unavailableText.visible ? interfaceMetrics.height : 0)
+    // A lamp too narrow for the name but tall enough writes the name alone upwards, along its height.
+    readonly property bool _turned: isBound && !unavailableText.visible && _nameWidth > width - 8 && _nameWidth <= height - 8
+    readonly property bool _interfaceFits: height >= 2 * (_nameHeight + interfaceMetrics.height + 4)
+
     Column {
+        id: captionColumn
+
         objectName: "captionColumn"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 4
-        visible: root.height >= 2 * (implicitHeight + 4)
+        visible: !root._turned && root.height >= 2 * (root._nameHeight + 4)
 
         Text {
+            id: unavailableText
+
             objectName: "unavailableText"
             width: parent.width
             visible: root.isBound && !root.manager.isLive
@@ -88,12 +117,28 @@ Item {
 
             width: parent.width
             height: implicitHeight
-            interfaceName: root.interfaceName
+            interfaceName: root._interfaceFits ? root.interfaceName : ""
             signalName: root.signalName
             isBound: root.isBound
             stacked: true
             horizontalAlignment: Text.AlignHCenter
             pixelSize: Math.max(9, Math.min(11, root.width * 0.11))
         }
+    }
+
+    Text {
+        objectName: "turnedCaption"
+        anchors.centerIn: parent
+        width: Math.min(root.height - 8, Math.ceil(root._nameWidth) + 1)
+        rotation: 270
+        visible: root._turned
+        text: root._nameText
+        textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignHCenter
+        elide: Text.ElideRight
+        font.family: TmUtils.Fonts.regular
+        font.pixelSize: label.pixelSize
+        font.weight: Font.Medium
+        color: TmUtils.Colors.textPrimary
     }
 }

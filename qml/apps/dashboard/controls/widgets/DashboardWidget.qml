@@ -30,6 +30,9 @@ Item {
     property bool _configUnread: false
     readonly property var _singleSignalTypes: ["gauge", "metric", "textDisplay", "singleGraph", "boolean", "vertTape"]
     readonly property var _boolOnlySignalTypes: ["boolean", "boolGrid"]
+    // Content that keeps its bottom-right corner clear of the resize handle learns how much of
+    // that corner the handle covers.
+    readonly property real _coveredCorner: editMode ? cornerResizeHandle.width - contentLoader.anchors.margins : 0
     // The title of a widget without a label of its own: the name its type has in the library, not
     // the type's key (which a new widget's label repeats).
     readonly property string _typeName: {
@@ -166,6 +169,14 @@ Item {
         if (item.bindings !== undefined)
             item.bindings = _currentBindings
         _refreshConfig()
+    }
+
+    on_CoveredCornerChanged: _passCoveredCorner()
+
+    function _passCoveredCorner() {
+        const item = contentLoader.item
+        if (item && item.coveredCorner !== undefined)
+            item.coveredCorner = _coveredCorner
     }
 
     function _refreshConfig() {
@@ -506,6 +517,7 @@ Item {
         onLoaded: {
             if (item)
                 root._refreshBindings()
+            root._passCoveredCorner()
         }
     }
 

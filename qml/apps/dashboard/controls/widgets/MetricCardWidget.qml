@@ -142,6 +142,10 @@ Rectangle {
             readonly property bool _rangeFits: minLabel.implicitWidth + maxLabel.implicitWidth + valueText.implicitWidth
                                                + (primaryUnit.visible ? primaryUnit.implicitWidth + spacing : 0)
                                                + 4 * spacing <= width
+            // The unit stands beside the value only while the value keeps at least the unit's
+            // size there; in a narrower card the value alone takes the row.
+            readonly property bool _unitFits: valueText.implicitWidth * root._labelPixelSize / root._valuePixelSize
+                                              + primaryUnit.implicitWidth + spacing <= width
 
             Layout.fillWidth: true
             Layout.minimumWidth: 0
@@ -175,7 +179,7 @@ Rectangle {
                 text: asPercentage ? root._percentText() : root.formatValue(throttle.currentValue)
                 textFormat: Text.PlainText
                 fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 7
+                minimumPixelSize: Math.min(root._labelPixelSize, root._valuePixelSize)
                 font.family: TmUtils.Fonts.regular
                 font.pixelSize: root._valuePixelSize
                 font.bold: true
@@ -187,6 +191,7 @@ Rectangle {
 
                 objectName: "primaryUnit"
                 visible: root.displayMode !== MetricCardWidget.DisplayMode.Percentage && root.unit.length > 0 && root._hasValue
+                         && valueRow._unitFits
                 text: root.unit
                 textFormat: Text.PlainText
                 font.family: TmUtils.Fonts.regular

@@ -40,9 +40,14 @@ Item {
     // Below this height the frame around the panes narrows, the time axis drops its title and the
     // status moves up into the toolbar, so that the plots keep the room.
     readonly property bool _compact: height < 220
-    // The toolbar shows only above a pane of the least height that still shows a plot.
+    // The toolbar, with pause and the status, stays while the widget holds its row; the panes
+    // show below it only in a height that still shows a plot.
     readonly property real _leastPlotHeight: 48
-    readonly property bool _toolbarFits: height - 8 >= pauseButton.implicitHeight + _leastPlotHeight
+    readonly property bool _toolbarFits: height - 8 >= pauseButton.implicitHeight
+    readonly property bool _plotFits: height - 8 - (_toolbarFits ? pauseButton.implicitHeight : 0) >= _leastPlotHeight
+    // The part of the widget's bottom-right corner that its frame's chrome covers; the status line
+    // ends before it.
+    property real coveredCorner: 0
     // Bound signals whose interface is connected and lists them: the sources still delivering.
     readonly property int _liveSignalCount: {
         const connected = TmCommonStore.RealtimeDataModel.connectedInterfaces
@@ -50,9 +55,11 @@ Item {
     }
     // The status: "Stopped" once none of the sources delivers, and how many stopped otherwise.
     readonly property bool _statusLive: refreshTimer.running && _liveSignalCount > 0
+    // The state word alone, which a narrow widget shows in place of the whole status.
+    readonly property string _statusWord: !refreshTimer.running ? "Paused" : _liveSignalCount === 0 ? "Stopped" : "Running"
     readonly property string _statusText: {
         const stopped = Math.max(0, signalManager.activeSignalCount - _liveSignalCount)
-        return (!refreshTimer.running ? "Paused" : _liveSignalCount === 0 ? "Stopped" : "Running") + "  |  "
+        return _statusWord + "  |  "
                + signalManager.activeSignalCount + (signalManager.activeSignalCount === 1 ? " signal" : " signals") + (paneCount > 1 ? " in " + paneCount + " graphs" : "")
                + (stopped > 0 && _liveSignalCount > 0 ? ", " + stopped + " stopped" : "")
     }
@@ -257,8 +264,13 @@ Item {
             // Measured on the widget, which its frame sizes, not on the row, which the layout sizes
             // while it places the controls: a choice of controls that follows the row's own width
             // would change the row inside its own layout pass.
-            readonly property real _room: root.width - 8
-            readonly property real _controlsWidth: 2 * pauseButton.implicitWidth + spacing
+            // With no plot below it the row is the widget's last and ends before the covered corner.
+            readonly property real _cornerInset: root._plotFits ? 0 : root.coveredCorner
+            readonly property real _room: root.width - 8 - _cornerInset
+            // In a low widget the status stands in this row: at least its state word keeps its
+            // room, and the other controls give way before it is cut.
+            readonly property real _statusReserve: compactStatus.shown ? statusWordMetrics.advanceWidth + spacing : 0
+            readonly property real _controlsWidth: 2 * pauseButton.implicitWidth + spacing + _statusReserve
             readonly property real _autoYWidth: autoscaleCheckbox.implicitWidth + spacing
                                                 + (root._paneSetting(root.activePaneIndex, "autoY", true)
                                                    ? 0 : yRangeRow.implicitWidth + spacing)
@@ -270,13 +282,19 @@ Item {
             readonly property bool _showsStyle: _showsTime && _room >= _controlsWidth + _autoYWidth + _timeWidth + _styleWidth
             readonly property real _essentialWidth: _controlsWidth + (_showsAutoY ? _autoYWidth : 0)
                                                     + (_showsTime ? _timeWidth : 0) + (_showsStyle ? _styleWidth : 0)
+            // The whole status comes before the captions; without its room the state word stands alone.
+            readonly property bool _wholeStatusFits: _room - _essentialWidth
+                                                     >= statusTextMetrics.advanceWidth - statusWordMetrics.advanceWidth
             readonly property real _spare: _room - _essentialWidth
+                                           - (compactStatus.shown && _wholeStatusFits
+                                              ? statusTextMetrics.advanceWidth - statusWordMetrics.advanceWidth : 0)
             readonly property bool _graphLabelFits: _spare >= activeGraphLabel.implicitWidth + spacing
             readonly property bool _timeCaptionFits: _spare - (activeGraphLabel.visible ? activeGraphLabel.implicitWidth + spacing : 0)
                                                      >= timeCaption.implicitWidth + spacing
                                                         + timeRangeSlider.Layout.maximumWidth - timeRangeSlider.Layout.minimumWidth
 
             Layout.fillWidth: true
+            Layout.rightMargin: _cornerInset
             visible: root._toolbarFits
             spacing: 8
 
@@ -395,16 +413,28 @@ Item {
             // Always in the row, as the room between the controls: a filling spacer and a filling
             // status that change places as the widget's height crosses the line are not always
             // placed again by the row.
-            StatusText {
-                id: compactStatus
-
-                readonly property bool shown: signalManager.activeSignalCount > 0 && root._compact
-
-                objectName: "toolbarStatusText"
+            // The status takes the room the controls leave, at least that of its state word; it
+            // chooses what it says by the room it was given, so its text never resizes the row.
+            Item {
+                objectName: "toolbarStatus"
                 Layout.fillWidth: true
-                text: shown ? root._statusText : ""
-                horizontalAlignment: Text.AlignRight
-                elide: Text.ElideRight
+                Layout.minimumWidth: compactStatus.shown ? statusWordMetrics.advanceWidth : 0
+                Layout.preferredWidth: !compactStatus.shown ? 0 : toolbar._wholeStatusFits ? statusTextMetrics.advanceWidth
+                                                                                          : statusWordMetrics.advanceWidth
+                Layout.preferredHeight: compactStatus.implicitHeight
+
+                StatusText {
+                    id: compactStatus
+
+                    readonly property bool shown: signalManager.activeSignalCount > 0 && root._compact && root._toolbarFits
+
+                    objectName: "toolbarStatusText"
+                    anchors.fill: parent
+                    text: !shown ? "" : width >= statusTextMetrics.advanceWidth ? root._statusText : root._statusWord
+                    horizontalAlignment: Text.AlignRight
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                }
             }
 
             Text {
@@ -445,9 +475,25 @@ Item {
             }
         }
 
+        TextMetrics {
+            id: statusTextMetrics
+
+            font: compactStatus.font
+            text: root._statusText
+        }
+
+        TextMetrics {
+            id: statusWordMetrics
+
+            font: compactStatus.font
+            text: root._statusWord
+        }
+
         Rectangle {
+            objectName: "paneFrame"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            visible: root._plotFits
             color: TmUtils.Colors.surface
             border.width: 1
             border.color: TmUtils.Colors.outline
@@ -513,7 +559,8 @@ Item {
             objectName: "statusLine"
             Layout.fillWidth: true
             Layout.preferredHeight: visible ? 20 : 0
-            visible: signalManager.activeSignalCount > 0 && !root._compact
+            // Below the plot, or alone where the widget is too low for the toolbar.
+            visible: signalManager.activeSignalCount > 0 && (!root._compact || !root._toolbarFits)
             spacing: 12
 
             Item {
@@ -522,6 +569,7 @@ Item {
 
             StatusText {
                 objectName: "statusText"
+                Layout.rightMargin: root.coveredCorner
             }
         }
     }

@@ -4,8 +4,9 @@ import imports.utils 1.0 as TmUtils
 import apps.dashboard
 
 // The recent history of one signal as a sparkline, with the range ends and the current value.
-// The plot and the value come first: in a small widget the margins narrow, the value shrinks to
-// the plot, and the caption and the range ends show only where they fit without touching.
+// The value comes first, then the plot: in a small widget the margins narrow, the caption and the
+// range ends show only where they fit without touching, and a plot too low to show more than a
+// strip gives way to the value alone.
 Item {
     id: root
 
@@ -21,6 +22,11 @@ Item {
     // Narrow margins below the height at which the standard ones would leave a thin strip of plot.
     readonly property int _margin: height < 120 ? TmUtils.Sizing.marginSmall + 2 : 12
     readonly property int _captionPixelSize: height < 120 ? TmUtils.Sizing.fontSizeSmall : TmUtils.Sizing.fontSizeMedium
+    // The least height of a plot drawn behind the value.
+    readonly property real _leastPlotHeight: 32
+    // The part of the widget's bottom-right corner that its frame's chrome covers; the value ends
+    // before it.
+    property real coveredCorner: 0
 
     ThrottledValueProxy {
         id: throttle
@@ -52,7 +58,8 @@ Item {
             id: graphArea
 
             // Both range ends fit one above the other, and the bottom one beside the value.
-            readonly property bool _rangeLabelsFit: height >= topLabel.implicitHeight + bottomLabel.implicitHeight + 2
+            readonly property bool _plotFits: height >= root._leastPlotHeight
+            readonly property bool _rangeLabelsFit: _plotFits && height >= topLabel.implicitHeight + bottomLabel.implicitHeight + 2
                                                     && bottomLabel.implicitWidth + 8 + valueText.contentWidth <= width
                                                     && topLabel.implicitHeight + valueText.contentHeight <= height
 
@@ -63,6 +70,7 @@ Item {
             SingleSignalGraphRenderer {
                 objectName: "renderer"
                 anchors.fill: parent
+                visible: graphArea._plotFits
                 manager: root.manager
                 maxPoints: root.maxPoints
                 yMin: root.yMin
@@ -103,12 +111,15 @@ Item {
                 id: valueText
 
                 objectName: "valueText"
+                readonly property real _rightInset: Math.max(0, root.coveredCorner - root._margin)
+
                 anchors.bottom: parent.bottom
                 anchors.right: parent.right
-                width: Math.min(implicitWidth, parent.width)
+                anchors.rightMargin: _rightInset
+                width: Math.min(implicitWidth, parent.width - _rightInset)
                 height: Math.min(implicitHeight, parent.height)
                 horizontalAlignment: Text.AlignRight
-                verticalAlignment: Text.AlignBottom
+                verticalAlignment: graphArea._plotFits ? Text.AlignBottom : Text.AlignVCenter
                 fontSizeMode: Text.Fit
                 minimumPixelSize: 7
                 text: LiveValue.text(root.manager, throttle.currentValue, root._valueKind)
@@ -117,10 +128,12 @@ Item {
                 font.family: TmUtils.Fonts.regular
                 // Large and faint over a tall plot; under half the height of a low one, so that the
                 // range ends keep their corners.
-                font.pixelSize: Math.max(10, Math.min(28, graphArea.height * 0.45))
+                font.pixelSize: graphArea._plotFits ? Math.max(10, Math.min(28, graphArea.height * 0.45))
+                                                    : Math.max(10, Math.min(28, graphArea.height))
                 font.bold: true
                 color: TmUtils.Colors.textPrimary
-                opacity: 0.4
+                // Faint over a plot; plain where it stands alone.
+                opacity: graphArea._plotFits ? 0.4 : 1
             }
         }
     }
