@@ -26,6 +26,10 @@ inline const char *const Expected[] = {
     "^Warning: \"Failed to connect: Connection refused\"$",
     "^Failed to start video surface due to main thread blocked\\.$",
     "^Unable to set the pipeline to the paused state\\.$",
+    // Qt's compatibility blur (under the glows and shadows) as the test machine's software OpenGL
+    // builds its shader.
+    "^qrc:/qt-project\\.org/imports/Qt5Compat/GraphicalEffects/GaussianBlur\\.qml:\\d+:\\d+: QML ShaderEffect: "
+    "Cannot find member data$",
     // Streams, folders and signal files that tests make unreadable on purpose, and a keyring they
     // keep out of reach.
     "^VideoStreamController - cannot play ",
