@@ -65,9 +65,6 @@ public:
             delete root;
             return QStringLiteral("the root object is not a window");
         }
-        // What the window loads asynchronously is made between its frames, as in the program, whose
-        // application engine gives its window's controller to the engine.
-        m_engine->setIncubationController(m_window->incubationController());
         if (created) {
             created(m_window);
             if (QTest::currentTestFailed())
