@@ -94,6 +94,13 @@ function(tm_finish_executable exe)
     endif()
 endfunction()
 
+# Gives a test or benchmark that opens the program's window the release notes the program carries
+# (":/res/RELEASE-NOTES.md"), which the onboarding reads at start.
+function(tm_add_release_notes target)
+    set_source_files_properties("${CMAKE_SOURCE_DIR}/app/RELEASE-NOTES.md" PROPERTIES QT_RESOURCE_ALIAS RELEASE-NOTES.md)
+    qt_add_resources(${target} ${target}_release_notes PREFIX /res FILES "${CMAKE_SOURCE_DIR}/app/RELEASE-NOTES.md")
+endfunction()
+
 # How long ctest lets one test executable run before it counts as hung: a guard, not a speed limit,
 # so that the suite also passes on a machine busy with other work.
 set(TM_TEST_TIMEOUT 900)
@@ -174,17 +181,27 @@ function(tm_add_qml_test name)
     tm_share_gstreamer_registry(${name} ${mode})
 endfunction()
 
-# tm_add_benchmark(<name> SOURCES ... [LIBS ...] [DISPLAY]): a Google Benchmark executable, run by "make bench".
-# DISPLAY marks one that draws with OpenGL: scripts/bench.sh runs it on an Xvfb screen with Mesa.
+# tm_add_benchmark(<name> SOURCES ... [LIBS ...] [DISPLAY] [SHORT_ARGS ...]): a Google Benchmark executable,
+# run by "make bench". DISPLAY marks one that draws with OpenGL: scripts/bench.sh runs it on an Xvfb
+# screen with Mesa. In a build with tests, ctest runs it once in its short mode (bench/common/shortrun.h,
+# with SHORT_ARGS on its command line), so that a benchmark that no longer runs fails the suite.
 function(tm_add_benchmark name)
-    cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;LIBS;SHORT_ARGS" ${ARGN})
     find_package(benchmark REQUIRED)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_LIBS})
     target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
     set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
     set_property(GLOBAL APPEND PROPERTY TANDEMIX_BENCHMARKS ${name})
+    set(mode isolated)
     if(ARG_DISPLAY)
+        set(mode display)
         file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/bench/${name}.display" CONTENT "")
+    endif()
+    if(TANDEMIX_BUILD_TESTS)
+        add_test(NAME ${name}
+            COMMAND "${CMAKE_SOURCE_DIR}/tests/harness/run-isolated.sh" ${mode} $<TARGET_FILE:${name}> ${ARG_SHORT_ARGS})
+        set_tests_properties(${name} PROPERTIES TIMEOUT ${TM_TEST_TIMEOUT} LABELS bench ENVIRONMENT "TANDEMIX_BENCH_SHORT=1")
+        tm_share_gstreamer_registry(${name} ${mode})
     endif()
 endfunction()

@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int signalCount = 20;
-constexpr qint64 rowCount = 10'000'000;
+const qint64 rowCount = benchSize<qint64>(10'000'000, 100'000);
 constexpr qint64 firstTimeUs = 1'700'000'000'000'000;
 
 QString benchFolder()

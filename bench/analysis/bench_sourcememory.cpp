@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int smallFileCount = 10'000;
+const int smallFileCount = benchSize(10'000, 100);
 constexpr double MiB = 1024.0 * 1024.0;
 
 QString benchFolder()

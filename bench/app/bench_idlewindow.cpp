@@ -24,7 +24,7 @@
 namespace {
 
 constexpr int PeriodMs = 100;
-constexpr int CountedPeriods = 50;
+const int CountedPeriods = benchSize(50, 5);
 
 // Frames drawn per second over five seconds, once a whole second (or a minute) went without one.
 double idleFramesPerSecond(QQuickWindow *window)

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int LockHeldMs = 20000;
+const int LockHeldMs = benchSize(20000, 1000);
 
 // How long a wait may take before the run ends.
 constexpr int waitLimitMs = 120000;

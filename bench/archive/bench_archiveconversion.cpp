@@ -20,7 +20,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr qint64 rowCount = 1'000'000;
+const qint64 rowCount = benchSize<qint64>(1'000'000, 10'000);
 constexpr qint64 firstTimeUs = 1'700'000'000'000'000;
 constexpr qint64 stepUs = 1000; // 1 kHz: row groups of 120 s hold 120,000 rows
 

@@ -2,6 +2,7 @@
 // one thread, beside a bare pass over the same PCM (L^2, R^2 and L x R summed per hop), in the same
 // run. Also checks a sample of hops against a direct complex transform of every band window, and
 // times appending 20 minutes of decoded audio in 4096-frame buffers against one memcpy of the bytes.
+#include "bench/common/shortrun.h"
 #include "plugins/audiofile/audiofeatures.h"
 #include "plugins/audiofile/audiopacing.h"
 
@@ -113,7 +114,7 @@ QList<double> directBandLevels(const std::vector<float> &pcm, qint64 frames, qin
 
 void appendBenchmark()
 {
-    const qint64 frames = qint64(SampleRate) * 1200;
+    const qint64 frames = qint64(SampleRate) * benchSize(1200, 10);
     const int bufferFrames = 4096;
     QAudioFormat format;
     format.setSampleFormat(QAudioFormat::Float);
@@ -157,7 +158,7 @@ int main(int argc, char **argv)
         appendBenchmark();
         return 0;
     }
-    const qint64 frames = qint64(SampleRate) * 300;
+    const qint64 frames = qint64(SampleRate) * benchSize(300, 5);
     const std::vector<float> pcm = musicLike(frames);
 
     volatile double checksum = 0;

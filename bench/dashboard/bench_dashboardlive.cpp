@@ -452,7 +452,7 @@ void fillHistories(const QList<QObject *> &contents)
 
 struct Options
 {
-    double seconds = 5;
+    double seconds = benchSize(5.0, 0.5);
     // Only the widgets of this type, to see its share of the cost.
     QString type;
     bool bare = true;

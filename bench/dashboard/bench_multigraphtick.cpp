@@ -318,7 +318,8 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     // Each figure is the best of three runs unless the command line asks otherwise: on a shared
     // machine other processes only ever add to a run's time.
-    std::vector<char *> arguments(argv, argv + argc);
+    BenchArguments given(argc, argv);
+    std::vector<char *> arguments(given.argv(), given.argv() + given.argc());
     char repetitions[] = "--benchmark_repetitions=3";
     if (std::none_of(arguments.begin(), arguments.end(),
                      [](const char *a) { return std::strncmp(a, "--benchmark_repetitions", 23) == 0; }))

@@ -1,5 +1,6 @@
 // Vertex generation of the live graphs: 3 panes x 6 line series x 4,000 points with gaps, rebuilt on
 // every refresh (24 per second), measured beside a plain copy of the same number of vertices.
+#include "bench/common/shortrun.h"
 #include "bench/common/cputimereporter.h"
 #include "qml/imports/graphs/graphgeometry.h"
 
@@ -114,7 +115,8 @@ BENCHMARK(BM_PointGeometryFullRefresh)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
+    BenchArguments arguments(argc, argv);
+    benchmark::Initialize(&arguments.argc(), arguments.argv());
     CpuTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 

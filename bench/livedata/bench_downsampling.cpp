@@ -1,5 +1,6 @@
 // Down-sampling of one long series: 10 million points to 2,000 buckets by min/max buckets and by
 // largest-triangle-three-buckets, beside a plain min/max scan of the same values in the same run.
+#include "bench/common/shortrun.h"
 #include "bench/common/cputimereporter.h"
 #include "downsampling/seriesdownsampling.h"
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr qsizetype pointCount = 10'000'000;
+const qsizetype pointCount = benchSize<qsizetype>(10'000'000, 100'000);
 constexpr int bucketCount = 2000;
 
 struct Series
@@ -98,7 +99,8 @@ BENCHMARK(BM_Lttb)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
+    BenchArguments arguments(argc, argv);
+    benchmark::Initialize(&arguments.argc(), arguments.argv());
     CpuTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 

@@ -1,5 +1,6 @@
 // Ingestion of the live-value hub: values per second that it absorbs from interface batches while
 // it publishes on its 50 ms tick, for 500 signals (10 interfaces of 50 signals).
+#include "bench/common/shortrun.h"
 #include "core/comsignalconfig.h"
 #include "models/realtimedatamodel.h"
 
@@ -73,14 +74,15 @@ void BM_HubIngestion(benchmark::State &state)
     g_valuesPerSecond = double(values) / seconds;
     g_publications = publications;
 }
-BENCHMARK(BM_HubIngestion)->MinTime(2.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HubIngestion)->MinTime(benchSize(2.0, 1e-6))->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    BenchArguments arguments(argc, argv);
+    benchmark::Initialize(&arguments.argc(), arguments.argv());
     benchmark::RunSpecifiedBenchmarks();
     std::printf("\nHub ingestion, %d signals (%d interfaces x %d), publishing every %d ms:\n",
                 interfaceCount * signalsPerInterface, interfaceCount, signalsPerInterface,

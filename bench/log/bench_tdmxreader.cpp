@@ -286,7 +286,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     sharedMapping();
     auto timed = [](benchmark::internal::Benchmark *benchmark) {
-        benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+        benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchSize(2.0, 1e-6));
     };
     timed(benchmark::RegisterBenchmark("reader/crc-only", crcOnly));
     timed(benchmark::RegisterBenchmark("reader/full-scan", fullScan));

@@ -22,7 +22,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr qint64 bytesPerRun = 256ll * 1024 * 1024;
+const qint64 bytesPerRun = benchSize<qint64>(256ll * 1024 * 1024, 4ll * 1024 * 1024);
 
 struct Profile
 {
@@ -156,7 +156,7 @@ void plainThroughput(benchmark::State &state, const Profile *profile)
 // accept times are compared with the time one fsync of such a backlog takes.
 void acceptDuringSync(benchmark::State &state)
 {
-    constexpr qint64 backlog = 512ll * 1024 * 1024;
+    const qint64 backlog = benchSize<qint64>(512ll * 1024 * 1024, 8ll * 1024 * 1024);
     double p99Us = 0;
     double fsyncUs = 0;
     double maxUs = 0;

@@ -3,6 +3,8 @@
 // Collects the results of a benchmark run so that the program can print ratios of figures measured
 // in the same run, next to their targets.
 
+#include "bench/common/shortrun.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -52,10 +54,12 @@ inline void printRatio(const char *label, double value, double target, bool atLe
                 met ? "met" : "NOT MET");
 }
 
-/// Runs the registered benchmarks with the reporter (command-line flags of Google Benchmark apply).
+/// Runs the registered benchmarks with the reporter (command-line flags of Google Benchmark apply;
+/// in the short mode, each benchmark as briefly as it may).
 inline void runBenchmarks(int argc, char **argv, RatioReporter &reporter)
 {
-    benchmark::Initialize(&argc, argv);
+    BenchArguments arguments(argc, argv);
+    benchmark::Initialize(&arguments.argc(), arguments.argv());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::printf("\n");

@@ -41,7 +41,7 @@ namespace {
 
 // TANDEMIX_BENCH_FILES overrides the number of files for a quick look.
 const int manyFileCount = qEnvironmentVariableIsSet("TANDEMIX_BENCH_FILES") ? qEnvironmentVariable("TANDEMIX_BENCH_FILES").toInt()
-                                                                          : 10'000;
+                                                                          : benchSize(10'000, 100);
 constexpr double MiB = 1024.0 * 1024.0;
 
 // How long a wait may take before the run ends.

@@ -52,7 +52,7 @@ namespace {
 constexpr int signalCount = 6;
 // TANDEMIX_BENCH_ROWS overrides the size for a quick look.
 const qint64 rowCount = qEnvironmentVariableIsSet("TANDEMIX_BENCH_ROWS") ? qEnvironmentVariable("TANDEMIX_BENCH_ROWS").toLongLong()
-                                                                       : 10'000'000;
+                                                                       : benchSize<qint64>(10'000'000, 100'000);
 constexpr qint64 firstTimeUs = 1'700'000'000'000'000;
 constexpr int plotWidth = 1600;
 // The windows, in thousandths of the recording.
@@ -288,7 +288,7 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     for (int level : levels) {
         // 20 zooms where the p95 of wheel to frame is reported, 5 at the narrowest window.
-        const int repeats = level >= 10 ? 20 : 5;
+        const int repeats = benchShortRun() ? 1 : level >= 10 ? 20 : 5;
         QList<double> zooms;
         const qint64 span = (rangeEnd - rangeStart) / 1000 * level;
         const qint64 centre = rangeStart + (rangeEnd - rangeStart) / 2;

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int MessageCount = 100000;
+const int MessageCount = benchSize(100000, 2000);
 constexpr int Topics = 16;
 
 enum class Stream { PlainTopics, JsonObject, OneTopic };

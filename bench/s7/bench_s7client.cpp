@@ -1,6 +1,7 @@
 // Data-block reads per second of our S7Client from node-snap7's S7Server on loopback, beside
 // node-snap7's own S7Client (run from node) on the same server, in the same run. Both make the same
 // round trips, so the server sets the pace; the ratio shows what our client costs on top.
+#include "bench/common/shortrun.h"
 #include "tests/s7/s7testserver.h"
 
 #include "plugins/s7/s7client.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr double SecondsPerRun = 2.0;
+const double SecondsPerRun = benchSize(2.0, 0.2);
 
 double ourReadsPerSecond(quint16 port, int db, int size)
 {

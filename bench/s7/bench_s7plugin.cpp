@@ -2,6 +2,7 @@
 // bytes, for 10 s: values per second that reach ComManager::batchReceived, beside a bare loop that
 // reads the same blocks with S7Client and decodes them with decodeValue at the same period, without
 // Qt. The ratio shows whether the plug-in's own cost loses polls; processor time per poll of both.
+#include "bench/common/shortrun.h"
 #include "tests/s7/s7testserver.h"
 
 #include "plugins/s7/s7client.h"
@@ -26,7 +27,7 @@ namespace {
 
 constexpr int Blocks = 4;
 constexpr int BlockBytes = 460;
-constexpr int RunSeconds = 10;
+const int RunSeconds = benchSize(10, 1);
 constexpr int PollHz = 100;
 
 double cpuSeconds(clockid_t clock)

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int LineCount = 200000;
+const int LineCount = benchSize(200000, 2000);
 constexpr int Columns = 8;
 
 QByteArray makeLines()

@@ -9,6 +9,7 @@
 // BM_ComManagerRelay: the GUI-thread part alone at full speed: batches of one sample emitted by the
 // plug-in object pass its statistics, Com::ComManager's relay (batchReceived, dataReceived) and reach
 // the consumer. The plug-in's own threads are measured by BM_ConnectionRelay in bench_simplugin.
+#include "bench/common/shortrun.h"
 #include "com/commanager.h"
 #include "core/cominterfacebase.h"
 #include "core/metatypes.h"
@@ -145,7 +146,8 @@ int main(int argc, char **argv)
 {
     registerSharedMetaTypes();
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    BenchArguments arguments(argc, argv);
+    benchmark::Initialize(&arguments.argc(), arguments.argv());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -46,8 +46,8 @@ namespace {
 
 constexpr int Fields = 16;
 constexpr int DatagramBytes = Fields * 4;
-constexpr int ThroughputCount = 200000;
-constexpr int LossCount = 100000;
+const int ThroughputCount = benchSize(200000, 5000);
+const int LossCount = benchSize(100000, 5000);
 
 QList<ComSignalConfig> makeSignals()
 {

@@ -4,6 +4,8 @@
 // built ones, the recording is read back from its file while the program writes it, and what the
 // window shows is read from the dashboard's own text items.
 //
+// The start: the longest time the GUI thread is held in one piece in the first 10 s after the window
+// shows, nothing connected (a 20 ms timer's lateness).
 // UDP: datagrams of four float64 fields from a process on 127.0.0.1: a sequence number, the wall
 // clock in hundredths of a second modulo 1000 s (a one-decimal text shows it to the millisecond),
 // the wall clock in µs and a wave.
@@ -20,7 +22,9 @@
 //
 // Every wait is bounded, so a program that cannot keep up ends the run with its figures marked
 // NOT MET rather than hanging it. Options: --seconds N (the 10 000/s run, default 30),
-// --only udp|rates|serial|mqtt.
+// --only udp|rates|serial|mqtt. The short mode (bench/common/shortrun.h) runs each part briefly.
+#include "bench/common/guiholdprobe.h"
+#include "bench/common/shortrun.h"
 #include "bench/common/threadtimes.h"
 #include "bench/log/benchratios.h"
 #include "bench/window/recordingtail.h"
@@ -386,7 +390,17 @@ QVariantList mqttSignals()
 class WindowBench
 {
 public:
-    bool setUp(QTemporaryDir &scratch)
+    // The window goes before its engine, on every path: a window outliving its engine re-evaluates its
+    // bindings against singletons that are gone, and says so for every widget.
+    ~WindowBench()
+    {
+        delete m_window.data();
+        m_engine.reset();
+    }
+
+    // Sets the program up: the window and its start-up, watched for the given seconds with nothing
+    // connected, then the interfaces and the dashboard.
+    bool setUp(QTemporaryDir &scratch, double startUpSeconds)
     {
         QSettings().setValue(QStringLiteral("Onboarding/lastRunVersion"), QStringLiteral("1.1.4"));
         QSettings().setValue(QStringLiteral("session/activeSessionId"), sessionId);
@@ -400,9 +414,14 @@ public:
         m_window = qobject_cast<QQuickWindow *>(component.create());
         if (!m_window)
             return fail(component.errorString());
+        // What the window loads asynchronously is made between its frames, as in the program.
+        m_engine->setIncubationController(m_window->incubationController());
+        if (!runUntil([&] { return m_window->isExposed(); }, 60000))
+            return fail(QStringLiteral("the window did not show"));
+        startUpHolds(startUpSeconds);
         Backend *backend = Backend::instance();
-        if (!runUntil([&] { return backend->isInitialized() && mainView() && m_window->isExposed(); }, 60000))
-            return fail(QStringLiteral("the window did not initialise or show"));
+        if (!runUntil([&] { return backend->isInitialized() && mainView(); }, 60000))
+            return fail(QStringLiteral("the window did not initialise"));
 
         m_logRoot = scratch.filePath(QStringLiteral("logs"));
         QDir().mkpath(m_logRoot);
@@ -422,6 +441,23 @@ public:
         if (!backend->loggingEnabled())
             return fail(QStringLiteral("recording did not start"));
         return true;
+    }
+
+    // The window's own start, idle machine, nothing connected: the longest time the GUI thread was
+    // held in one piece, and every hold over 50 ms.
+    void startUpHolds(double seconds)
+    {
+        GuiHoldProbe probe;
+        probe.run(int(seconds * 1000));
+        QStringList holds;
+        for (const GuiHold &hold : probe.holds())
+            holds << QStringLiteral("%1 s at %2 s").arg(hold.lateSeconds, 0, 'f', 3).arg(hold.atSeconds, 0, 'f', 2);
+        std::printf("start-up: longest GUI-thread hold in the first %.0f s after the window showed: %.3f s at %.2f s; "
+                    "holds over 50 ms: %s\n",
+                    seconds, probe.longest().lateSeconds, probe.longest().atSeconds,
+                    holds.isEmpty() ? "none" : qPrintable(holds.join(QStringLiteral(", "))));
+        printRatio("start-up: s of the longest GUI-thread hold", probe.longest().lateSeconds, 0.1, false);
+        std::fflush(stdout);
     }
 
     void close()
@@ -617,31 +653,22 @@ private:
         return true;
     }
 
+    // Each probe widget's value text, found through its frame (made asynchronously, so perhaps
+    // not yet there).
     bool findProbes(QQuickItem *page)
     {
-        QList<QQuickItem *> repeaters;
-        collectNamed(page, QStringLiteral("frames"), repeaters);
-        if (repeaters.isEmpty())
-            return false;
-        QQuickItem *repeater = repeaters.constFirst();
-        int found = 0;
-        for (int i = 0; i < repeater->property("count").toInt(); ++i) {
-            QQuickItem *frame = nullptr;
-            QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem *, frame), Q_ARG(int, i));
-            if (!frame)
+        for (auto it = m_probeWidgets.cbegin(); it != m_probeWidgets.cend(); ++it) {
+            if (m_probes.contains(it.key()))
                 continue;
-            const int id = frame->property("widgetId").toInt();
-            const QString probe = m_probeWidgets.key(id);
-            if (probe.isEmpty())
-                continue;
+            QList<QQuickItem *> frames;
+            collectNamed(page, QStringLiteral("widgetFrame_%1").arg(it.value()), frames);
             QList<QQuickItem *> texts;
-            collectNamed(frame, QStringLiteral("valueText"), texts);
-            if (texts.isEmpty())
-                continue;
-            m_probes.insert(probe, texts.constFirst());
-            ++found;
+            if (!frames.isEmpty())
+                collectNamed(frames.constFirst(), QStringLiteral("valueText"), texts);
+            if (!texts.isEmpty())
+                m_probes.insert(it.key(), texts.constFirst());
         }
-        return found == m_probeWidgets.size();
+        return m_probes.size() == m_probeWidgets.size();
     }
 
     QQuickItem *probeText(const char *probe) const { return m_probes.value(QString::fromLatin1(probe)); }
@@ -763,7 +790,7 @@ private:
         const QMetaObject::Connection counting = QObject::connect(
                 console, &QQuickWindow::frameSwapped, console, [&drawn] { ++drawn; }, Qt::DirectConnection);
         constexpr double rate = 10000;
-        const qint64 count = qint64(rate * 5);
+        const qint64 count = qint64(rate * benchSize(5.0, 0.5));
         const qint64 first = nextSeq;
         nextSeq += count;
         tail.beginPhase(first, first + count);
@@ -798,7 +825,9 @@ private:
     void risingRates(RecordingTail &tail, qint64 &nextSeq)
     {
         double best = 0;
-        for (const double rate : {20000.0, 40000.0, 60000.0, 80000.0, 100000.0, 150000.0, 200000.0}) {
+        const QList<double> rates = benchShortRun() ? QList<double>{20000.0}
+                                                    : QList<double>{20000.0, 40000.0, 60000.0, 80000.0, 100000.0, 150000.0, 200000.0};
+        for (const double rate : rates) {
             const qint64 count = qint64(rate * 2);
             const qint64 first = nextSeq;
             nextSeq += count;
@@ -843,7 +872,7 @@ private:
 
 struct Options
 {
-    double seconds = 30;
+    double seconds = benchSize(30.0, 1.0);
     QString only;
 };
 
@@ -881,7 +910,7 @@ int main(int argc, char **argv)
     QTemporaryDir scratch;
 
     WindowBench bench;
-    if (!bench.setUp(scratch))
+    if (!bench.setUp(scratch, benchSize(10.0, 3.0)))
         return 1;
     std::printf("window up: a dashboard of 20 widgets on the UDP signals, recording on\n");
     std::fflush(stdout);
@@ -899,7 +928,7 @@ int main(int argc, char **argv)
             bench.runLastShown(serialName, QStringLiteral("SerialPort"),
                                {{QStringLiteral("portName"), port}, {QStringLiteral("delimiter"), QStringLiteral("Comma")},
                                 {QStringLiteral("baudRate"), QStringLiteral("921600")}},
-                               {QStringLiteral("--send-serial"), device}, "probeSerialSeq", "serial 2000 lines/s", 2000, 10);
+                               {QStringLiteral("--send-serial"), device}, "probeSerialSeq", "serial 2000 lines/s", 2000, benchSize(10, 1));
         } else {
             std::printf("serial: socat did not start\n");
         }
@@ -913,7 +942,7 @@ int main(int argc, char **argv)
                                {{QStringLiteral("brokerUrl"), QStringLiteral("127.0.0.1")},
                                 {QStringLiteral("port"), broker.port()}},
                                {QStringLiteral("--send-mqtt"), QString::number(broker.port())}, "probeMqttSeq",
-                               "mqtt 2000 JSON messages/s", 2000, 10);
+                               "mqtt 2000 JSON messages/s", 2000, benchSize(10, 1));
         } else {
             std::printf("mqtt: mosquitto did not start\n");
         }

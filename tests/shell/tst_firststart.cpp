@@ -43,6 +43,10 @@ void TestFirstStart::initTestCase()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(Garbage);
     file.close();
+    // What the start says about the file it cannot read.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Error reading the database version: ")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Backend::initialize - The database could not be read")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Main - backend init failed: The database could not be read")));
 
     const QString failure = m_program.load();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));

@@ -5,7 +5,9 @@
 #include "tests/support/programwindow.h"
 #include "tests/support/timerwaits.h"
 
+#include <QQmlIncubationController>
 #include <QQuickItem>
+#include <QtQuickTest/quicktest.h>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtTest>
@@ -56,15 +58,17 @@ void visit(QObject *root, const std::function<void(QObject *)> &seen, QSet<QObje
     }
 }
 
-// What runs on its own in the window: animations that run and busy indicators that spin while shown.
-QStringList runningAnimations(QQuickWindow *window)
+// What runs on its own in the window: animations that run, timers, and busy indicators that spin
+// while shown. With `endless`, only what never ends by itself: a repeating timer or an animation
+// that loops for ever.
+QStringList runningAnimations(QQuickWindow *window, bool endless = false)
 {
     QStringList running;
     QSet<QObject *> done;
-    const auto check = [&running](QObject *object) {
-        // A QML timer runs on the animation driver as well.
-        if ((inheritsClass(object, "QQuickAbstractAnimation") || inheritsClass(object, "QQmlTimer"))
-            && object->property("running").toBool())
+    const auto check = [&running, endless](QObject *object) {
+        const bool timer = inheritsClass(object, "QQmlTimer");
+        if ((inheritsClass(object, "QQuickAbstractAnimation") || timer) && object->property("running").toBool()
+            && (!endless || (timer ? object->property("repeat").toBool() : object->property("loops").toInt() < 0)))
             running << describe(object);
         auto *item = qobject_cast<QQuickItem *>(object);
         if (item && item->isVisible() && inheritsClass(object, "QQuickBusyIndicator")
@@ -184,16 +188,26 @@ void TestIdleWindow::dashboardWithBoundWidgetsDrawsNoFrames()
 void TestIdleWindow::requireNoFramesOnceSettled()
 {
     QQuickWindow *window = m_program.window();
-    // Settled means: a whole second without a frame.
+    // Settled means: a whole second without a frame, with nothing left of the start to do: no object
+    // being made, no layout waiting, no animation or timer that will still end and change something
+    // (a starved machine may leave a gap of a second in the middle of these).
+    QQmlIncubationController *incubation = m_program.engine()->incubationController();
     QSignalSpy frames(window, &QQuickWindow::frameSwapped);
     const bool settled = QTest::qWaitFor(
             [&] {
                 frames.clear();
-                return TimerWaits::letPeriodsPass(PeriodMs, 10) && frames.isEmpty();
+                return TimerWaits::letPeriodsPass(PeriodMs, 10) && frames.isEmpty()
+                       && (!incubation || incubation->incubatingObjectCount() == 0)
+                       && !QQuickTest::qIsPolishScheduled(window)
+                       && runningAnimations(window) == runningAnimations(window, true);
             },
             60000);
     QVERIFY2(settled, qPrintable(QStringLiteral("the window keeps drawing; running: ")
                                          + runningAnimations(window).join(QStringLiteral(", "))));
+    // Nothing runs on its own while nothing changes: a repeating timer that finds nothing new costs
+    // the idle program its wake-ups, and whatever it touches is drawn again.
+    QVERIFY2(runningAnimations(window, true).isEmpty(),
+             qPrintable(QStringLiteral("running while idle: ") + runningAnimations(window, true).join(QStringLiteral(", "))));
 
     // Settled, it stays so: no frame over three seconds.
     frames.clear();

@@ -2,14 +2,17 @@
 
 // The program's root window as the window tests open it: every QML module imported as the program
 // imports them, the live-value hub and the event log created first, the Material style of the
-// program and its names. One ProgramWindow holds one window and its engine at a time; load() opens
-// it, close() (or the destructor) closes it, and exec() runs a test object as the program runs.
+// program and its names. A warning or error message that a test does not expect fails it, as in
+// the Qt Quick tests (tests/support/unexpectedwarnings.h). One ProgramWindow holds one window and
+// its engine at a time; load() opens it, close() (or the destructor) closes it, and exec() runs a
+// test object as the program runs.
 
 #include "core/metatypes.h"
 #include "models/eventlogmodel.h"
 #include "models/realtimedatamodel.h"
 #include "tests/support/programrun.h"
 #include "tests/support/qmlsingleton.h"
+#include "tests/support/unexpectedwarnings.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -47,6 +50,7 @@ public:
     QString load(const std::function<void(QQuickWindow *)> &created = {})
     {
         close();
+        UnexpectedWarnings::install();
         m_engine = std::make_unique<QQmlEngine>();
         m_engine->addImportPath(QStringLiteral(":/tandemix/imports"));
         RealtimeDataModel::create(m_engine.get(), m_engine.get());

@@ -13,7 +13,7 @@ Item {
     readonly property var manager: interfaceName.length > 0 && signalName.length > 0
                                    ? SingleSignalManagerRegistry.manager(interfaceName, signalName, 1) : null
     readonly property bool isBound: manager !== null
-    readonly property bool hasRange: isBound && manager.maxValue > manager.minValue
+    readonly property bool hasRange: manager !== null && manager.maxValue > manager.minValue
     // The caption takes its row only where the dial keeps at least this much height below it.
     readonly property real _minDialHeight: 32
 
@@ -112,7 +112,7 @@ Item {
                     width: canvas.innerWidth
                     height: Math.min(implicitHeight, canvas.innerWidth * 0.6)
                     text: !LiveValue.hasValue(root.manager) || root.hasRange
-                          ? LiveValue.text(root.manager, throttle.currentValue, root.isBound ? root.manager.valueKind : -1)
+                          ? LiveValue.text(root.manager, throttle.currentValue, root.manager ? root.manager.valueKind : -1)
                           : root._percentText(canvas.value)
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter

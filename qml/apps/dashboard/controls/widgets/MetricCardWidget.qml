@@ -19,13 +19,13 @@ Rectangle {
     property string iconFontFamily: TmUtils.Fonts.lineicons
     property string interfaceName: ""
     property string signalName: ""
-    property string unit: isBound ? manager.unit : ""
+    property string unit: manager ? manager.unit : ""
     readonly property var manager: interfaceName.length > 0 && signalName.length > 0
                                    ? SingleSignalManagerRegistry.manager(interfaceName, signalName, 1) : null
     readonly property bool isBound: manager !== null
-    readonly property bool hasRange: isBound && manager.maxValue > manager.minValue
+    readonly property bool hasRange: manager !== null && manager.maxValue > manager.minValue
     property int decimals: 1
-    readonly property int _autoDisplayMode: !isBound ? MetricCardWidget.DisplayMode.Percentage
+    readonly property int _autoDisplayMode: !manager ? MetricCardWidget.DisplayMode.Percentage
                                           : manager.minValue === 0 && manager.maxValue === 100 ? MetricCardWidget.DisplayMode.Percentage
                                           : hasRange ? MetricCardWidget.DisplayMode.AbsoluteOfMax
                                           : MetricCardWidget.DisplayMode.Absolute
@@ -56,7 +56,7 @@ Rectangle {
     readonly property int filledSegments: isNaN(ratio * scaledSegmentCount) ? 0 : _round(ratio * scaledSegmentCount)
     readonly property color barColor: ratio >= criticalThreshold ? TmUtils.Colors.error
                                     : ratio >= warningThreshold ? TmUtils.Colors.warning : TmUtils.Colors.success
-    readonly property int _valueKind: isBound ? manager.valueKind : -1
+    readonly property int _valueKind: manager ? manager.valueKind : -1
     readonly property color _unlitColor: TmUtils.Colors.alphaColor(TmUtils.Colors.outline, 0.4)
 
     signal clicked()
@@ -157,7 +157,7 @@ Rectangle {
 
                 objectName: "minLabel"
                 visible: root.displayMode === MetricCardWidget.DisplayMode.AbsoluteOfMax && valueRow._rangeFits
-                text: root.isBound ? root.formatLabel(root.manager.minValue) : ""
+                text: root.manager ? root.formatLabel(root.manager.minValue) : ""
                 font.family: TmUtils.Fonts.regular
                 font.pixelSize: root._labelPixelSize
                 color: TmUtils.Colors.textTertiary
@@ -209,7 +209,7 @@ Rectangle {
 
                 objectName: "maxLabel"
                 visible: root.displayMode === MetricCardWidget.DisplayMode.AbsoluteOfMax && valueRow._rangeFits
-                text: root.isBound ? root.formatLabel(root.manager.maxValue) : ""
+                text: root.manager ? root.formatLabel(root.manager.maxValue) : ""
                 font.family: TmUtils.Fonts.regular
                 font.pixelSize: root._labelPixelSize
                 color: TmUtils.Colors.textTertiary

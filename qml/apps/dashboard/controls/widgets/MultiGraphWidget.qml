@@ -7,8 +7,8 @@ import imports.commonstores 1.0 as TmCommonStore
 import apps.dashboard
 
 // Live histories of up to six signals per pane in one to three stacked panes on one scrolling time
-// axis, refreshed every 41 ms. Bindings and settings live in the store; the widget asks its frame
-// for every change through its request signals.
+// axis, refreshed every 41 ms while a source delivers. Bindings and settings live in the store; the
+// widget asks its frame for every change through its request signals.
 Item {
     id: root
 
@@ -53,10 +53,14 @@ Item {
         const connected = TmCommonStore.RealtimeDataModel.connectedInterfaces
         return bindings.filter(b => connected.indexOf(b.interfaceName) >= 0).length
     }
+    // Paused with the toolbar's pause button.
+    property bool _paused: false
+    // The plots follow their histories while the widget holds signals, shows and is not paused.
+    readonly property bool _following: !_paused && signalManager.activeSignalCount > 0 && visible
     // The status: "Stopped" once none of the sources delivers, and how many stopped otherwise.
-    readonly property bool _statusLive: refreshTimer.running && _liveSignalCount > 0
+    readonly property bool _statusLive: _following && _liveSignalCount > 0
     // The state word alone, which a narrow widget shows in place of the whole status.
-    readonly property string _statusWord: !refreshTimer.running ? "Paused" : _liveSignalCount === 0 ? "Stopped" : "Running"
+    readonly property string _statusWord: !_following ? "Paused" : _liveSignalCount === 0 ? "Stopped" : "Running"
     readonly property string _statusText: {
         const stopped = Math.max(0, signalManager.activeSignalCount - _liveSignalCount)
         return _statusWord + "  |  "
@@ -142,6 +146,13 @@ Item {
         _refreshPanes(w)
     }
 
+    // While no source delivers, no sample comes and the refresh timer rests: what else changes the
+    // plots (a history loaded, a setting, the size, the window) asks for one refresh.
+    function _refreshOnce() {
+        if (_following && !refreshTimer.running)
+            Qt.callLater(root.updateGraphData)
+    }
+
     onBindingsChanged: _syncManager()
     onPaneCountChanged: {
         if (activePaneIndex >= paneCount)
@@ -149,7 +160,24 @@ Item {
         _syncManager()
     }
     onGridVisibleChanged: settingsWriteTimer.restart()
-    onShowAsLinesChanged: settingsWriteTimer.restart()
+    onShowAsLinesChanged: {
+        settingsWriteTimer.restart()
+        _refreshOnce()
+    }
+    onConfigChanged: _refreshOnce()
+    on_FollowingChanged: _refreshOnce()
+
+    Connections {
+        target: signalManager
+        function onDataUpdated() { root._refreshOnce() }
+        function onCurvesChanged() { root._refreshOnce() }
+        function onLegendChanged() { root._refreshOnce() }
+    }
+
+    Connections {
+        target: timeRangeSlider
+        function onValueChanged() { root._refreshOnce() }
+    }
 
     // A bound of the active pane's Y range: a field that takes a click and typed text, with small
     // step buttons at its right edge that never cover it.
@@ -228,8 +256,11 @@ Item {
         objectName: "refreshTimer"
         interval: 41
         repeat: true
-        running: signalManager.activeSignalCount > 0 && root.visible
+        // Only while a source delivers: with none connected nothing new comes to draw.
+        running: root._statusLive
         onTriggered: root.updateGraphData()
+        // The samples that came since the last tick.
+        onRunningChanged: root._refreshOnce()
     }
 
     Timer {
@@ -309,7 +340,7 @@ Item {
                 // paused the button plays, which leaves the graphs waiting for their sources.
                 tooltipText: root._statusLive ? qsTr("Pause graphs") : qsTr("Resume graphs")
                 iconSource: root._statusLive ? TmUtils.Icons.pause : TmUtils.Icons.play
-                onClicked: refreshTimer.running = !root._statusLive
+                onClicked: root._paused = root._statusLive
             }
 
             TmControls.TmIconButton {
@@ -512,7 +543,10 @@ Item {
                     objectName: "paneRepeater"
                     model: root.paneCount
 
-                    onItemAdded: (index, item) => root._panes[index] = item
+                    onItemAdded: (index, item) => {
+                        root._panes[index] = item
+                        root._refreshOnce()
+                    }
                     onItemRemoved: (index, item) => root._panes[index] = null
 
                     GraphPane {
@@ -540,7 +574,10 @@ Item {
                         onWidestYLabelPxChanged: root._recordLabelWidth(index, pane.widestYLabelPx)
                         // Later, not inside the layout pass that moved the plot: the capture changes
                         // the margin and so the plot area again.
-                        onPlotAreaChanged: Qt.callLater(root._captureIntrinsicGutter, pane)
+                        onPlotAreaChanged: {
+                            Qt.callLater(root._captureIntrinsicGutter, pane)
+                            root._refreshOnce()
+                        }
                         onActivateRequested: root.activePaneIndex = index
                         onSignalRemoveRequested: signalKey => root.signalRemoveRequested(signalKey)
                         onSignalDropped: (interfaceName, dataSignal) =>

@@ -48,7 +48,7 @@ Item {
         Text {
             objectName: "valueText"
             anchors.fill: parent
-            text: LiveValue.text(root.manager, throttle.currentValue, root.isBound ? root.manager.valueKind : -1)
+            text: LiveValue.text(root.manager, throttle.currentValue, root.manager ? root.manager.valueKind : -1)
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
