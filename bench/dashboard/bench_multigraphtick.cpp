@@ -331,6 +331,7 @@ int main(int argc, char **argv)
     constexpr double target = 2.5;
     constexpr double stretch = 2.0;
     bool met = true;
+    bool measured = true;
     for (const char *window : {"60", "300"}) {
         const auto seconds = [&](const char *name) {
             const auto found = reporter.secondsPerIteration.find(std::string(name) + "/" + window);
@@ -341,7 +342,7 @@ int main(int argc, char **argv)
         const double dataPath = seconds("BM_TickDataPath");
         const double geometry = seconds("BM_GeometryBaseline");
         if (tick <= 0 || geometry <= 0) {
-            met = false;
+            measured = false;
             continue;
         }
         const double ratio = tick / geometry;
@@ -356,5 +357,8 @@ int main(int argc, char **argv)
         if (std::strcmp(window, "300") == 0)
             printRatio((label + " (stretch)").c_str(), ratio, stretch, false);
     }
-    return met ? 0 : 1;
+    // The short run of the test build judges no figure: it fails only when nothing could be measured.
+    if (!measured)
+        return 1;
+    return met || benchShortRun() ? 0 : 1;
 }

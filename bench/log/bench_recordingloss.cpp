@@ -10,6 +10,7 @@
 // hold everything else.
 //
 // Usage: bench_recordingloss [--kill | --held]   (both when neither is given)
+#include "bench/common/shortrun.h"
 #include "bench/common/threadtimes.h"
 #include "bench/log/benchratios.h"
 #include "tests/support/loopbackaddress.h"
@@ -48,7 +49,9 @@
 namespace {
 
 const QString FeedName = QStringLiteral("Feed");
-constexpr int Kills = 6;
+// A run that could not be measured (a process that did not start, a recording that holds nothing)
+// makes the benchmark fail, so that one that no longer runs is seen.
+bool measurementFailed = false;
 
 quint16 freePort()
 {
@@ -175,25 +178,31 @@ double secondsLostAtAKill(int rate)
     if (!recorder.waitForStarted(10000) || !recorder.waitForReadyRead(30000)
         || !recorder.readLine().startsWith("ready")) {
         std::printf("  the recording process did not start\n");
+        measurementFailed = true;
         return -1;
     }
     // The file appears with the first datagram; the kill comes 2 s later and some, anywhere in a tick.
-    const qint64 runNs = 2'000'000'000 + qint64(QRandomGenerator::global()->bounded(250'000'000));
+    const qint64 runNs = benchSize<qint64>(2'000'000'000, 600'000'000) + qint64(QRandomGenerator::global()->bounded(250'000'000));
     QElapsedTimer clock;
     clock.start();
     const qint64 lastSent = sendCounters(port, 0, rate, [&](qint64) { return clock.nsecsElapsed() >= runNs; });
     ::kill(pid_t(recorder.processId()), SIGKILL);
     recorder.waitForFinished(10000);
     const Held held = readRecording(recordingPath(logs.path(), runId));
+    if (held.rows == 0) {
+        std::printf("  the killed recording holds nothing\n");
+        measurementFailed = true;
+    }
     return double(lastSent - held.highest) / rate;
 }
 
 void measureKills()
 {
-    std::printf("kill -9 of a recording (%d kills per rate):\n", Kills);
+    const int kills = benchSize(6, 1);
+    std::printf("kill -9 of a recording (%d kills per rate):\n", kills);
     for (const int rate : {100, 1000, 10000}) {
         std::vector<double> lost;
-        for (int kill = 0; kill < Kills; ++kill)
+        for (int kill = 0; kill < kills; ++kill)
             lost.push_back(secondsLostAtAKill(rate));
         std::sort(lost.begin(), lost.end());
         std::printf("  %5d/s: seconds lost worst %.3f, median %.3f (all:", rate, lost.back(), lost.at(lost.size() / 2));
@@ -227,10 +236,10 @@ double readerThreadSeconds()
 
 HeldRun runWithTheLogThreadHeld()
 {
-    constexpr int Rate = 100000;
-    constexpr qint64 RunMs = 7000;
-    constexpr qint64 HoldFromMs = 1000;
-    static constexpr qint64 HoldMs = 5000;
+    static const int Rate = benchSize(100000, 20000);
+    static const qint64 RunMs = benchSize<qint64>(7000, 2000);
+    static const qint64 HoldFromMs = benchSize<qint64>(1000, 500);
+    static const qint64 HoldMs = benchSize<qint64>(5000, 1000);
     QTemporaryDir root;
     Com::ComManager manager(udpPluginRoot(root));
     const QString logRoot = root.filePath(QStringLiteral("logs"));
@@ -289,6 +298,10 @@ HeldRun runWithTheLogThreadHeld()
     while (!stopped && wait.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     run.recorded = readRecording(recordingPath(logRoot, runId)).rows;
+    if (run.recorded == 0) {
+        std::printf("  the recording holds nothing\n");
+        measurementFailed = true;
+    }
     return run;
 }
 
@@ -296,7 +309,7 @@ void measureHeldLogThread()
 {
     std::printf("UDP at 100000/s for 7 s with the log thread held 5 s:\n");
     quint64 worst = 0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0, runs = benchSize(3, 1); i < runs; ++i) {
         const HeldRun run = runWithTheLogThreadHeld();
         std::printf("  run %d: %lld sent, %llu dropped by the system (%.2f %%), %lld recorded, %lld neither; "
                     "reader %.2f us/datagram before the hold, %.2f us while held\n",
@@ -325,5 +338,5 @@ int main(int argc, char **argv)
         measureKills();
     if (held)
         measureHeldLogThread();
-    return 0;
+    return measurementFailed ? 1 : 0;
 }

@@ -39,6 +39,9 @@ inline const char *const Expected[] = {
     "^RootStore: could not open log session: ",
     "^JsonSignalParser::parse - rejected ",
     "^ComManager::onComInterfaceDiagnostic - \"[^\"]*\" : \"Failed to parse signal config file ",
+    // The database held by a second connection, as another program would hold it: the reads and
+    // writes that meet it say so (what the window then shows is the test's to check).
+    "^\\S+ - Error [^:]*: \"database is locked",
     // A session that vanished from the database while it was the one shown.
     "^SessionDetailsDto SqliteDataAccessImpl::getSessionById\\(int\\) sessionQuery\\.exec\\(\\) failed",
     // A simulated instance connected again while its worker still runs.

@@ -216,14 +216,27 @@ QtObject {
         overviewPump.start()
     }
 
+    // The signals on show that the source holds. While it opens another folder nothing is asked: a
+    // request would be answered from the new files, which may not have the signals on show; once the
+    // folder is open, the signals on show are chosen anew. A file left out can take signals with it.
+    function _signalsToAsk() {
+        if (!source || source.opening)
+            return []
+        const held = source.signalNames
+        return allSignals.filter(name => held.indexOf(name) >= 0)
+    }
+
     function pumpDetail() {
         if (!detailDirty || detailInFlight !== 0)
             return
-        if (!source || !(viewEndUs > viewStartUs) || allSignals.length === 0 || plotWidth <= 1)
+        if (!source || !(viewEndUs > viewStartUs) || plotWidth <= 1)
+            return
+        const names = _signalsToAsk()
+        if (names.length === 0)
             return
         detailDirty = false
         const maxPoints = Math.max(200, Math.round(plotWidth))
-        detailRequestNames = allSignals.slice()
+        detailRequestNames = names
         detailRequestPanes = panes.map(list => list.slice())
         detailRequestWindow = { start: viewStartUs, end: viewEndUs, unitIndex: unitIndex }
         requestSource = source
@@ -234,10 +247,13 @@ QtObject {
     function pumpOverview() {
         if (!overviewDirty || overviewInFlight !== 0)
             return
-        if (!source || overviewWidth <= 1 || allSignals.length === 0)
+        if (!source || overviewWidth <= 1)
+            return
+        const names = _signalsToAsk()
+        if (names.length === 0)
             return
         overviewDirty = false
-        overviewRequestNames = allSignals.slice()
+        overviewRequestNames = names
         requestSource = source
         overviewInFlight = source.requestOverview(overviewRequestNames, rangeStartUs, rangeEndUs,
                                                   Math.round(overviewWidth), rangeStartUs, overviewUnit.unitUs)
@@ -296,6 +312,17 @@ QtObject {
         function onMetadataChanged() {
             store.scheduleDetail()
             store.scheduleOverview()
+        }
+
+        // What was held back while the source opened is asked for once it no longer opens (an open
+        // that failed or was cancelled leaves the folder before it on show).
+        function onOpeningChanged() {
+            if (store.source.opening)
+                return
+            if (store.detailDirty)
+                store.detailPump.start()
+            if (store.overviewDirty)
+                store.overviewPump.start()
         }
 
         function onWindowReady(requestId, series, stats) {

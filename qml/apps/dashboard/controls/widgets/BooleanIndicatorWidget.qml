@@ -84,9 +84,12 @@ Item {
     // Measured on the fonts, not on the caption, whose size follows what it is given to show.
     readonly property string _nameText: TmUtils.NameFormat.line(signalName)
     readonly property real _nameWidth: nameMetrics.advanceWidth(_nameText)
-    readonly property real _nameHeight: nameMetrics.height + (unavailableText.visible ? interfaceMetrics.height : 0)
+    // Whether the caption says the signal is unavailable: from the signal, not from the text's own
+    // visibility, which follows the caption's and so the sizes worked out here.
+    readonly property bool _saysUnavailable: isBound && !manager.isLive
+    readonly property real _nameHeight: nameMetrics.height + (_saysUnavailable ? interfaceMetrics.height : 0)
     // A lamp too narrow for the name but tall enough writes the name alone upwards, along its height.
-    readonly property bool _turned: isBound && !unavailableText.visible && _nameWidth > width - 8 && _nameWidth <= height - 8
+    readonly property bool _turned: isBound && !_saysUnavailable && _nameWidth > width - 8 && _nameWidth <= height - 8
     readonly property bool _interfaceFits: height >= 2 * (_nameHeight + interfaceMetrics.height + 4)
 
     Column {
@@ -104,7 +107,7 @@ Item {
 
             objectName: "unavailableText"
             width: parent.width
-            visible: root.isBound && !root.manager.isLive
+            visible: root._saysUnavailable
             text: LiveValue.unavailableText
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
