@@ -637,12 +637,17 @@ private:
     {
         QQuickItem *view = mainView();
         auto *button = view->findChild<QQuickItem *>(QStringLiteral("navDashboard"));
-        auto *page = view->findChild<QQuickItem *>(QStringLiteral("dashboardPage"));
-        if (!button || !page)
-            return fail(QStringLiteral("no dashboard page"));
+        if (!button)
+            return fail(QStringLiteral("no dashboard button"));
         QMetaObject::invokeMethod(button, "clicked");
-        auto *main = page->findChild<QQuickItem *>(QStringLiteral("dashboardMain"));
-        if (!main || !runUntil([&] { return page->isVisible(); }, 10000))
+        // The pages are made between the window's frames: the one asked for comes first.
+        QQuickItem *page = nullptr;
+        QQuickItem *main = nullptr;
+        if (!runUntil([&] {
+                page = view->findChild<QQuickItem *>(QStringLiteral("dashboardPage"));
+                main = page ? page->findChild<QQuickItem *>(QStringLiteral("dashboardMain")) : nullptr;
+                return main && page->isVisible();
+            }, 30000))
             return fail(QStringLiteral("the dashboard page did not show"));
         QObject *layoutStore = main->property("store").value<QObject *>()->property("layoutStore").value<QObject *>();
         QMetaObject::invokeMethod(layoutStore, "loadForSession", Q_ARG(QVariant, sessionId));
