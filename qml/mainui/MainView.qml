@@ -28,22 +28,6 @@ Item {
 
     anchors.fill: parent
 
-    // A page made asynchronously in the page container: the page on show at once, every other one
-    // once the page on show is made (or as soon as it is asked for). A page comes visible only when
-    // it is the one on show; fades and visibility apply to the page itself.
-    component PageLoader: Loader {
-        required property int pageId
-
-        anchors.fill: parent
-        asynchronous: true
-        active: pageId === parent.currentIndex || parent.shownPageReady
-        onLoaded: {
-            item.visible = pageId === parent.currentIndex
-            if (item.visible)
-                parent.shownPageReady = true
-        }
-    }
-
     Connections {
         target: TmUtils.WindowContext
         function onZenModeChanged() {
@@ -79,8 +63,6 @@ Item {
             id: pageContainer
 
             property int currentIndex: TmUtils.Constants.sessionsPageId
-            // Set once the page first on show is made; the other pages are made then.
-            property bool shownPageReady: false
 
             // A switch that starts while the fades of the previous one still run first
             // ends that switch: only the page on show stays visible, at full opacity.
@@ -90,11 +72,8 @@ Item {
                 fadeOut.stop()
                 fadeIn.stop()
                 const shown = getPageAtIndex(currentIndex)
-                for (const loader of [sessionsPageItem, dashboardPageItem, loggingPageItem,
-                                      alertPageItem, settingsPageItem]) {
-                    const page = loader.item
-                    if (!page)
-                        continue
+                for (const page of [sessionsPageItem, dashboardPageItem, loggingPageItem,
+                                    alertPageItem, settingsPageItem]) {
                     if (page === shown) {
                         page.opacity = 1
                     } else {
@@ -125,15 +104,15 @@ Item {
 
             function getPageAtIndex(index) {
                 if (index === TmUtils.Constants.sessionsPageId)
-                    return sessionsPageItem.item
+                    return sessionsPageItem
                 if (index === TmUtils.Constants.dashboardPageId)
-                    return dashboardPageItem.item
+                    return dashboardPageItem
                 if (index === TmUtils.Constants.loggingPageId)
-                    return loggingPageItem.item
+                    return loggingPageItem
                 if (index === TmUtils.Constants.alertPageId)
-                    return alertPageItem.item
+                    return alertPageItem
                 if (index === TmUtils.Constants.settingsPageId)
-                    return settingsPageItem.item
+                    return settingsPageItem
                 return null
             }
 
@@ -165,32 +144,30 @@ Item {
                 easing.type: Easing.InOutQuad
             }
 
-            // Each page is made between the window's frames, the one on show first, so that the
-            // switch from the splash screen never stops the window for the whole view at once.
-            PageLoader {
+            TmPages.SessionsPage {
                 id: sessionsPageItem
-                pageId: TmUtils.Constants.sessionsPageId
-                sourceComponent: TmPages.SessionsPage {}
+                anchors.fill: parent
+                visible: true
             }
-            PageLoader {
+            TmPages.DashboardPage {
                 id: dashboardPageItem
-                pageId: TmUtils.Constants.dashboardPageId
-                sourceComponent: TmPages.DashboardPage {}
+                anchors.fill: parent
+                visible: false
             }
-            PageLoader {
+            TmPages.LoggingPage {
                 id: loggingPageItem
-                pageId: TmUtils.Constants.loggingPageId
-                sourceComponent: TmPages.LoggingPage {}
+                anchors.fill: parent
+                visible: false
             }
-            PageLoader {
+            TmPages.AlertsPage {
                 id: alertPageItem
-                pageId: TmUtils.Constants.alertPageId
-                sourceComponent: TmPages.AlertsPage {}
+                anchors.fill: parent
+                visible: false
             }
-            PageLoader {
+            TmPages.SettingsPage {
                 id: settingsPageItem
-                pageId: TmUtils.Constants.settingsPageId
-                sourceComponent: TmPages.SettingsPage {}
+                anchors.fill: parent
+                visible: false
             }
         }
     }

@@ -38,25 +38,12 @@ TestCase {
         return Object.keys(all).filter(id => all[id].visible).map(Number)
     }
 
-    // The view with every page made: the pages are made between frames, the one on show first.
-    function makeView() {
-        const host = createTemporaryObject(viewComponent, testCase)
-        tryVerify(() => Object.values(pages(host.view)).every(page => page !== null), 10000,
-                  "every page is made")
-        return host
-    }
-
     function init() {
         TmUtils.WindowContext.exitZen()
     }
 
     function test_startsOnSessions() {
         const host = createTemporaryObject(viewComponent, testCase)
-        // The page on show comes first, visible.
-        tryVerify(() => pages(host.view)[1] !== null, 10000, "the sessions page is made")
-        verify(pages(host.view)[1].visible)
-        tryVerify(() => Object.values(pages(host.view)).every(page => page !== null), 10000,
-                  "every page is made")
         compare(host.view.currentPageId, 1)
         compare(visiblePages(host.view), [1])
         verify(findChild(host.view, "navSessions").checked)
@@ -72,7 +59,7 @@ TestCase {
     }
 
     function test_eachNavButtonShowsItsPage(data) {
-        const host = makeView()
+        const host = createTemporaryObject(viewComponent, testCase)
         const button = findChild(host.view, data.button)
         mouseClick(button)
         compare(host.view.currentPageId, data.id)
@@ -97,7 +84,7 @@ TestCase {
     }
 
     function test_quickSwitchNeverLeavesABlankPage(data) {
-        const host = makeView()
+        const host = createTemporaryObject(viewComponent, testCase)
         verify(Waits.framesShown(host.view, 2), "no frame was shown")
         for (const id of data.path) {
             host.view.navigateToPage(id)
@@ -116,7 +103,7 @@ TestCase {
     }
 
     function test_unsavedSettingsWarnOnlyWhenLeavingSettings() {
-        const host = makeView()
+        const host = createTemporaryObject(viewComponent, testCase)
         host.view.hasUnsavedSettingsChanges = true
         host.view.onNavButtonClicked(2)
         host.view.onNavButtonClicked(5)
@@ -143,7 +130,7 @@ TestCase {
     }
 
     function test_zenModeShowsDashboardWithoutChrome(data) {
-        const host = makeView()
+        const host = createTemporaryObject(viewComponent, testCase)
         const nav = findChild(host.view, "mainNav")
         compare(pageArea(host.view), Qt.rect(nav.width, 0, 900 - nav.width, 600 - 42))
 
@@ -165,7 +152,7 @@ TestCase {
     }
 
     function test_railIconsAreSizedFromTheirHeight() {
-        const host = makeView()
+        const host = createTemporaryObject(viewComponent, testCase)
         for (const name of ["navSessions", "navDashboard", "navLogging", "navAlerts", "navSettings"]) {
             const icon = findChild(findChild(host.view, name), "navIcon")
             tryCompare(icon, "status", Image.Ready)
