@@ -398,9 +398,9 @@ public:
         m_engine.reset();
     }
 
-    // Sets the program up: the window and its start-up, watched for the given seconds with nothing
-    // connected, then the interfaces and the dashboard.
-    bool setUp(QTemporaryDir &scratch, double startUpSeconds)
+    // Starts the program's window and watches the given seconds of its start, idle machine, nothing
+    // connected.
+    bool startWindow(double startUpSeconds, const char *which)
     {
         QSettings().setValue(QStringLiteral("Onboarding/lastRunVersion"), QStringLiteral("1.1.4"));
         QSettings().setValue(QStringLiteral("session/activeSessionId"), sessionId);
@@ -418,7 +418,16 @@ public:
         m_engine->setIncubationController(m_window->incubationController());
         if (!runUntil([&] { return m_window->isExposed(); }, 60000))
             return fail(QStringLiteral("the window did not show"));
-        startUpHolds(startUpSeconds);
+        startUpHolds(startUpSeconds, which);
+        return true;
+    }
+
+    // Sets the program up: the window and its start-up (the first start on this machine: the shader
+    // and font caches are empty), then the interfaces and the dashboard.
+    bool setUp(QTemporaryDir &scratch, double startUpSeconds)
+    {
+        if (!startWindow(startUpSeconds, "first start, empty caches"))
+            return false;
         Backend *backend = Backend::instance();
         if (!runUntil([&] { return backend->isInitialized() && mainView(); }, 60000))
             return fail(QStringLiteral("the window did not initialise"));
@@ -445,18 +454,19 @@ public:
 
     // The window's own start, idle machine, nothing connected: the longest time the GUI thread was
     // held in one piece, and every hold over 50 ms.
-    void startUpHolds(double seconds)
+    void startUpHolds(double seconds, const char *which)
     {
         GuiHoldProbe probe;
         probe.run(int(seconds * 1000));
         QStringList holds;
         for (const GuiHold &hold : probe.holds())
             holds << QStringLiteral("%1 s at %2 s").arg(hold.lateSeconds, 0, 'f', 3).arg(hold.atSeconds, 0, 'f', 2);
-        std::printf("start-up: longest GUI-thread hold in the first %.0f s after the window showed: %.3f s at %.2f s; "
-                    "holds over 50 ms: %s\n",
-                    seconds, probe.longest().lateSeconds, probe.longest().atSeconds,
+        std::printf("start-up (%s): longest GUI-thread hold in the first %.0f s after the window showed: %.3f s at "
+                    "%.2f s; holds over 50 ms: %s\n",
+                    which, seconds, probe.longest().lateSeconds, probe.longest().atSeconds,
                     holds.isEmpty() ? "none" : qPrintable(holds.join(QStringLiteral(", "))));
-        printRatio("start-up: s of the longest GUI-thread hold", probe.longest().lateSeconds, 0.1, false);
+        printRatio(qPrintable(QStringLiteral("start-up (%1): s of the longest GUI-thread hold").arg(QLatin1String(which))),
+                   probe.longest().lateSeconds, 0.1, false);
         std::fflush(stdout);
     }
 
@@ -894,6 +904,7 @@ int main(int argc, char **argv)
         return sendMqtt(quint16(std::atoi(argv[2])), std::atof(argv[3]), std::atoll(argv[4]));
 
     Options options;
+    const bool laterStartOnly = argc == 2 && std::strcmp(argv[1], "--later-start") == 0;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0)
             options.seconds = std::atof(argv[i + 1]);
@@ -915,6 +926,13 @@ int main(int argc, char **argv)
     QTemporaryDir scratch;
 
     WindowBench bench;
+    if (laterStartOnly) {
+        if (!bench.startWindow(benchSize(10.0, 3.0), "a later start"))
+            return 1;
+        bench.close();
+        Startup::shutdownServices();
+        return 0;
+    }
     if (!bench.setUp(scratch, benchSize(10.0, 3.0)))
         return 1;
     std::printf("window up: a dashboard of 20 widgets on the UDP signals, recording on\n");
@@ -955,5 +973,15 @@ int main(int argc, char **argv)
     bench.close();
     // The recordings' conversion stops between files, before the scratch folder goes.
     Startup::shutdownServices();
+
+    // Every start but the first finds the shader and font caches the first one filled: the same
+    // program started again on the same settings and data, as users start it from then on.
+    QProcess laterStart;
+    laterStart.setProcessChannelMode(QProcess::ForwardedChannels);
+    laterStart.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--later-start")});
+    if (!laterStart.waitForFinished(120000) || laterStart.exitCode() != 0) {
+        std::printf("start-up (a later start): the program did not start and end\n");
+        return 1;
+    }
     return 0;
 }

@@ -28,6 +28,24 @@ Item {
 
     anchors.fill: parent
 
+    // A page made asynchronously in the page container: the page on show at once, every other one
+    // once the page on show is made (or as soon as it is asked for). A page stands in the scene while
+    // it is being made, so the loader hides it until it is complete; from then on it comes visible
+    // only when it is the one on show, and fades and visibility apply to the page itself.
+    component PageLoader: Loader {
+        required property int pageId
+
+        anchors.fill: parent
+        asynchronous: true
+        visible: status === Loader.Ready
+        active: pageId === parent.currentIndex || parent.shownPageReady
+        onLoaded: {
+            item.visible = pageId === parent.currentIndex
+            if (item.visible)
+                parent.shownPageReady = true
+        }
+    }
+
     Connections {
         target: TmUtils.WindowContext
         function onZenModeChanged() {
@@ -63,6 +81,8 @@ Item {
             id: pageContainer
 
             property int currentIndex: TmUtils.Constants.sessionsPageId
+            // Set once the page first on show is made; the other pages are made then.
+            property bool shownPageReady: false
 
             // A switch that starts while the fades of the previous one still run first
             // ends that switch: only the page on show stays visible, at full opacity.
@@ -72,8 +92,11 @@ Item {
                 fadeOut.stop()
                 fadeIn.stop()
                 const shown = getPageAtIndex(currentIndex)
-                for (const page of [sessionsPageItem, dashboardPageItem, loggingPageItem,
-                                    alertPageItem, settingsPageItem]) {
+                for (const loader of [sessionsPageItem, dashboardPageItem, loggingPageItem,
+                                      alertPageItem, settingsPageItem]) {
+                    const page = loader.item
+                    if (!page)
+                        continue
                     if (page === shown) {
                         page.opacity = 1
                     } else {
@@ -104,15 +127,15 @@ Item {
 
             function getPageAtIndex(index) {
                 if (index === TmUtils.Constants.sessionsPageId)
-                    return sessionsPageItem
+                    return sessionsPageItem.item
                 if (index === TmUtils.Constants.dashboardPageId)
-                    return dashboardPageItem
+                    return dashboardPageItem.item
                 if (index === TmUtils.Constants.loggingPageId)
-                    return loggingPageItem
+                    return loggingPageItem.item
                 if (index === TmUtils.Constants.alertPageId)
-                    return alertPageItem
+                    return alertPageItem.item
                 if (index === TmUtils.Constants.settingsPageId)
-                    return settingsPageItem
+                    return settingsPageItem.item
                 return null
             }
 
@@ -144,30 +167,37 @@ Item {
                 easing.type: Easing.InOutQuad
             }
 
-            TmPages.SessionsPage {
+            // Each page is made between the window's frames, the one on show first, so that the
+            // switch from the splash screen never stops the window for the whole view at once.
+            PageLoader {
                 id: sessionsPageItem
-                anchors.fill: parent
-                visible: true
+                objectName: "sessionsPageLoader"
+                pageId: TmUtils.Constants.sessionsPageId
+                sourceComponent: TmPages.SessionsPage {}
             }
-            TmPages.DashboardPage {
+            PageLoader {
                 id: dashboardPageItem
-                anchors.fill: parent
-                visible: false
+                objectName: "dashboardPageLoader"
+                pageId: TmUtils.Constants.dashboardPageId
+                sourceComponent: TmPages.DashboardPage {}
             }
-            TmPages.LoggingPage {
+            PageLoader {
                 id: loggingPageItem
-                anchors.fill: parent
-                visible: false
+                objectName: "loggingPageLoader"
+                pageId: TmUtils.Constants.loggingPageId
+                sourceComponent: TmPages.LoggingPage {}
             }
-            TmPages.AlertsPage {
+            PageLoader {
                 id: alertPageItem
-                anchors.fill: parent
-                visible: false
+                objectName: "alertsPageLoader"
+                pageId: TmUtils.Constants.alertPageId
+                sourceComponent: TmPages.AlertsPage {}
             }
-            TmPages.SettingsPage {
+            PageLoader {
                 id: settingsPageItem
-                anchors.fill: parent
-                visible: false
+                objectName: "settingsPageLoader"
+                pageId: TmUtils.Constants.settingsPageId
+                sourceComponent: TmPages.SettingsPage {}
             }
         }
     }

@@ -327,13 +327,13 @@ void TestMainWindow::navigationButtonsShowTheirPages()
         { QStringLiteral("navSettings"), QStringLiteral("settingsPage") },
         { QStringLiteral("navSessions"), QStringLiteral("sessionsPage") },
     };
-    auto *container = view->findChild<QQuickItem *>(QStringLiteral("pageContainer"));
-    QVERIFY(container);
-    const auto shownPages = [container] {
+    // A page is shown when it and what holds it in the page container are visible.
+    const auto shownPages = [view, &buttons] {
         QStringList shown;
-        for (auto *candidate : container->childItems()) {
-            if (candidate->isVisible())
-                shown << candidate->objectName();
+        for (const auto &[buttonName, pageName] : buttons) {
+            auto *page = view->findChild<QQuickItem *>(pageName);
+            if (page && page->isVisible())
+                shown << pageName;
         }
         return shown;
     };

@@ -33,9 +33,32 @@ TestCase {
         }
     }
 
+    // The pages shown: a page that is not made yet is not shown.
     function visiblePages(view) {
         const all = pages(view)
-        return Object.keys(all).filter(id => all[id].visible).map(Number)
+        return Object.keys(all).filter(id => all[id] && all[id].visible).map(Number)
+    }
+
+    readonly property var loaderNames: ({
+        1: "sessionsPageLoader", 2: "dashboardPageLoader", 3: "loggingPageLoader",
+        4: "alertsPageLoader", 5: "settingsPageLoader"
+    })
+
+    // A page is made once its loader has it complete; while it is being made it stands in the view.
+    function pageMade(view, id) {
+        const loader = findChild(findChild(view, "pageContainer"), loaderNames[id])
+        return loader !== null && loader.status === Loader.Ready
+    }
+
+    function allPagesMade(view) {
+        return [1, 2, 3, 4, 5].every(id => pageMade(view, id))
+    }
+
+    // The view with every page made: the pages are made between frames, the one on show first.
+    function makeView() {
+        const host = createTemporaryObject(viewComponent, testCase)
+        tryVerify(() => allPagesMade(host.view), 30000, "every page is made")
+        return host
     }
 
     function init() {
@@ -43,10 +66,36 @@ TestCase {
     }
 
     function test_startsOnSessions() {
-        const host = createTemporaryObject(viewComponent, testCase)
+        const host = makeView()
         compare(host.view.currentPageId, 1)
         compare(visiblePages(host.view), [1])
         verify(findChild(host.view, "navSessions").checked)
+    }
+
+    // The view comes at once and its pages are made between the window's frames, the page on show
+    // first: the window keeps drawing meanwhile, and no page in the making shows over the page on show.
+    function test_keepsDrawingWhileItsPagesAreMade() {
+        const host = createTemporaryObject(viewComponent, testCase)
+        const checkShown = () => {
+            const shown = visiblePages(host.view)
+            verify(shown.length === 0 || (shown.length === 1 && shown[0] === 1),
+                   "pages shown while the view is made: " + shown)
+        }
+        // A page stands in the view from the moment it begins to be made.
+        let frames = 0
+        while (Object.values(pages(host.view)).some(page => page === null)) {
+            verify(Waits.framesShown(host.view, 1), "no frame was shown while the pages were made")
+            ++frames
+            checkShown()
+            if ([2, 3, 4, 5].some(id => pages(host.view)[id] !== null))
+                verify(pageMade(host.view, 1), "a page was begun before the page on show was made")
+        }
+        verify(frames >= 2, "frames drawn while the pages were made: " + frames)
+        while (!allPagesMade(host.view)) {
+            verify(Waits.framesShown(host.view, 1), "no frame was shown while the pages were made")
+            checkShown()
+        }
+        compare(visiblePages(host.view), [1])
     }
 
     function test_eachNavButtonShowsItsPage_data() {
@@ -59,7 +108,7 @@ TestCase {
     }
 
     function test_eachNavButtonShowsItsPage(data) {
-        const host = createTemporaryObject(viewComponent, testCase)
+        const host = makeView()
         const button = findChild(host.view, data.button)
         mouseClick(button)
         compare(host.view.currentPageId, data.id)
@@ -84,7 +133,7 @@ TestCase {
     }
 
     function test_quickSwitchNeverLeavesABlankPage(data) {
-        const host = createTemporaryObject(viewComponent, testCase)
+        const host = makeView()
         verify(Waits.framesShown(host.view, 2), "no frame was shown")
         for (const id of data.path) {
             host.view.navigateToPage(id)
@@ -103,7 +152,7 @@ TestCase {
     }
 
     function test_unsavedSettingsWarnOnlyWhenLeavingSettings() {
-        const host = createTemporaryObject(viewComponent, testCase)
+        const host = makeView()
         host.view.hasUnsavedSettingsChanges = true
         host.view.onNavButtonClicked(2)
         host.view.onNavButtonClicked(5)
@@ -130,7 +179,7 @@ TestCase {
     }
 
     function test_zenModeShowsDashboardWithoutChrome(data) {
-        const host = createTemporaryObject(viewComponent, testCase)
+        const host = makeView()
         const nav = findChild(host.view, "mainNav")
         compare(pageArea(host.view), Qt.rect(nav.width, 0, 900 - nav.width, 600 - 42))
 
@@ -152,7 +201,7 @@ TestCase {
     }
 
     function test_railIconsAreSizedFromTheirHeight() {
-        const host = createTemporaryObject(viewComponent, testCase)
+        const host = makeView()
         for (const name of ["navSessions", "navDashboard", "navLogging", "navAlerts", "navSettings"]) {
             const icon = findChild(findChild(host.view, name), "navIcon")
             tryCompare(icon, "status", Image.Ready)

@@ -49,27 +49,30 @@ Item {
     readonly property real _yStep: TickStep.niceStep(Math.max(detailYAxis.max - detailYAxis.min, 1e-12), _yTickCount)
     readonly property int _yDecimals: Math.max(0, -Math.floor(Math.log10(_yStep) + 1e-9))
     property var _plottedSignals: []
+    // The points of the last result, by signal name: a slot made after the result came (the pool
+    // is made asynchronously inside a page that is) takes its points from here.
+    property var _plottedSeries: ({})
 
     function applyResult(series, stats, names) {
-        for (let i = 0; i < maxSeries; ++i) {
-            const slot = seriesPool.objectAt(i)
-            if (!slot)
-                continue
-            if (i >= names.length) {
-                slot.clear()
-                continue
-            }
-            const points = series ? series[names[i]] : undefined
-            if (points === undefined || points === null)
-                slot.clear()
-            else
-                slot.replace(points)
-        }
+        _plottedSeries = series ? series : ({})
+        for (let i = 0; i < maxSeries; ++i)
+            _fillSlot(i, seriesPool.objectAt(i), names)
         _plottedSignals = names.slice()
         _applyYAxis(_extentOver(stats, names))
     }
 
+    function _fillSlot(i, slot, names) {
+        if (!slot)
+            return
+        const points = i < names.length ? _plottedSeries[names[i]] : undefined
+        if (points === undefined || points === null)
+            slot.clear()
+        else
+            slot.replace(points)
+    }
+
     function clearSeries() {
+        _plottedSeries = ({})
         for (let i = 0; i < maxSeries; ++i) {
             const slot = seriesPool.objectAt(i)
             if (slot)
@@ -199,7 +202,10 @@ Item {
                 width: 2
                 visible: index < root.signalNames.length
             }
-            onObjectAdded: (index, series) => graph.addSeries(series)
+            onObjectAdded: (index, series) => {
+                graph.addSeries(series)
+                root._fillSlot(index, series, root._plottedSignals)
+            }
             onObjectRemoved: (index, series) => graph.removeSeries(series)
         }
     }
