@@ -22,6 +22,15 @@ TestCase {
         function disconnectInterface(name) { requests = requests.concat(["disconnect " + name]) }
     }
 
+    // The session manager as the store reads it: the session it holds, id -1 before one is loaded.
+    component SessionDetailsStandIn: QtObject {
+        id: standIn
+        property int sessionId: 1
+        readonly property QtObject currentSession: QtObject {
+            readonly property int id: standIn.sessionId
+        }
+    }
+
     component Reporter: QtObject {
         property bool enabled: false
         property int activeTargetCount: 0
@@ -36,12 +45,16 @@ TestCase {
             property alias bar: bar
             property alias backend: backend
             property alias interfaces: interfaces
+            property alias sessionDetails: sessionDetails
             anchors.fill: parent
             RecordingBackend {
                 id: backend
             }
             InterfaceStore {
                 id: interfaces
+            }
+            SessionDetailsStandIn {
+                id: sessionDetails
             }
             TmStatusBar.Main {
                 id: bar
@@ -52,6 +65,7 @@ TestCase {
                 store: TmStatusBar.RootStore {
                     backend: backend
                     interfaces: interfaces
+                    sessionDetails: sessionDetails
                 }
             }
         }
@@ -241,10 +255,35 @@ TestCase {
         store.stopLogging()
         store.stopLogging()
         verify(!host.backend.loggingEnabled)
-        store.sessionDetails = null
+    }
+
+    // A recording starts only once a session is loaded: before, the manager holds an empty session
+    // (id -1), the core would refuse the recording, and the card says to load a session.
+    function test_startNeedsALoadedSession_data() {
+        return [
+            { tag: "no session manager", manager: false, sessionId: 1 },
+            { tag: "no session loaded yet", manager: true, sessionId: -1 },
+        ]
+    }
+
+    function test_startNeedsALoadedSession(data) {
+        const host = createBar()
+        const store = host.bar.store
+        const indicator = findChild(host.bar, "loggingIndicator")
+        host.sessionDetails.sessionId = data.sessionId
+        if (!data.manager)
+            store.sessionDetails = null
         verify(!store.canStartLogging)
+        verify(!indicator.canStart)
         store.startLogging()
         verify(!host.backend.loggingEnabled)
+        if (!data.manager)
+            return
+        // Loaded, the session lets the recording start.
+        host.sessionDetails.sessionId = 3
+        verify(indicator.canStart)
+        store.startLogging()
+        verify(host.backend.loggingEnabled)
     }
 
     // Hidden without an active target; grey while reporting is off, even when failing.

@@ -15,7 +15,11 @@ QtObject {
     // The active session's interfaces: a session the user only views has no say in the bar.
     readonly property var comStatusModel: interfaces ? interfaces.activeSessionInterfacesModel : null
     readonly property bool loggingEnabled: backend ? backend.loggingEnabled : false
+    // A session is loaded (the manager holds an empty one, id -1, until then): the sessions page
+    // loads it and puts the active session and its folder in force with it, and the core refuses a
+    // recording before.
     readonly property bool canStartLogging: !!sessionDetails && !!sessionDetails.currentSession
+                                            && sessionDetails.currentSession.id > 0
     readonly property int recordingInterfaceCount: backend && backend.fileLogStats ? Object.keys(backend.fileLogStats).length : 0
     readonly property real recordedBytes: backend ? backend.fileLogTotalBytes : 0
 
