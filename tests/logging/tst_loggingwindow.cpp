@@ -72,6 +72,9 @@ void TestLoggingWindow::initTestCase()
     QTRY_VERIFY_WITH_TIMEOUT(Backend::instance()->isInitialized() && mainView()
                                      && mainView()->objectName() == QLatin1String("mainView"),
                              patienceMs);
+    // The view makes its pages between the window's frames.
+    const QString pages = m_program.waitForPages(patienceMs);
+    QVERIFY2(pages.isEmpty(), qPrintable(pages));
     m_page = mainView()->findChild<QQuickItem *>(QStringLiteral("loggingPage"));
     QVERIFY(m_page);
 

@@ -32,7 +32,10 @@ void TestSessionWindow::initTestCase()
     const QString failure = m_program.load();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     m_window = m_program.window();
-    QTRY_VERIFY_WITH_TIMEOUT(sessionsMain(), 15000);
+    // The main view makes its pages between the window's frames.
+    const QString pages = m_program.waitForPages();
+    QVERIFY2(pages.isEmpty(), qPrintable(pages));
+    QVERIFY(sessionsMain());
 }
 
 QQuickItem *TestSessionWindow::sessionsMain() const

@@ -65,12 +65,38 @@ public:
             delete root;
             return QStringLiteral("the root object is not a window");
         }
+        // What the window loads asynchronously is made between its frames, as in the program, whose
+        // application engine makes its first window the incubation controller.
+        m_engine->setIncubationController(m_window->incubationController());
         if (created) {
             created(m_window);
             if (QTest::currentTestFailed())
                 return QStringLiteral("a check on the created window failed");
         }
         return QTest::qWaitForWindowExposed(m_window) ? QString() : QStringLiteral("the window was not exposed");
+    }
+
+    /// Waits until the main view stands in the window with its five pages made: the view makes each
+    /// page between the window's frames, so a page is there only some frames after the view. The
+    /// reason when they are not made; the time limit only guards against a hang.
+    QString waitForPages(int timeoutMs = 120000) const
+    {
+        static const char *const loaderNames[] = {"sessionsPageLoader", "dashboardPageLoader", "loggingPageLoader",
+                                                  "alertsPageLoader", "settingsPageLoader"};
+        QStringList missing;
+        const auto made = [&] {
+            missing.clear();
+            for (const char *name : loaderNames) {
+                QObject *loader = m_window ? m_window->findChild<QObject *>(QLatin1String(name)) : nullptr;
+                // Loader.Ready
+                if (!loader || loader->property("status").toInt() != 1)
+                    missing << QLatin1String(name);
+            }
+            return missing.isEmpty();
+        };
+        if (QTest::qWaitFor(made, timeoutMs))
+            return {};
+        return QStringLiteral("the main view did not make its pages: %1").arg(missing.join(QStringLiteral(", ")));
     }
 
     /// Deletes the window, then its engine.
