@@ -31,14 +31,25 @@ Item {
     // A page made asynchronously in the page container: the page on show at once, every other one
     // once the page on show is made (or as soon as it is asked for). A page stands in the scene while
     // it is being made, so the loader hides it until it is complete; from then on it comes visible
-    // only when it is the one on show, and fades and visibility apply to the page itself.
+    // only when it is the one on show, and fades and visibility apply to the page itself. A page
+    // once begun is made to the end, also when the user moves on to another page first: a loader
+    // that goes inactive drops the page half made, to begin it again later, and the engine keeps
+    // counting the creations it left open.
     component PageLoader: Loader {
         required property int pageId
+        readonly property bool _asked: pageId === parent.currentIndex || parent.shownPageReady
+
+        function _beginWhenAsked() {
+            if (_asked)
+                active = true
+        }
 
         anchors.fill: parent
         asynchronous: true
         visible: status === Loader.Ready
-        active: pageId === parent.currentIndex || parent.shownPageReady
+        active: false
+        on_AskedChanged: _beginWhenAsked()
+        Component.onCompleted: _beginWhenAsked()
         onLoaded: {
             item.visible = pageId === parent.currentIndex
             if (item.visible)
