@@ -202,8 +202,18 @@ Item {
                 width: 2
                 visible: index < root.signalNames.length
             }
+            // The graph draws its series in the order they were added. Made between the window's
+            // frames, the slots come last first; each later slot goes behind this one again, so
+            // that the graph holds them in slot order, the first signal drawn first.
             onObjectAdded: (index, series) => {
                 graph.addSeries(series)
+                for (let i = index + 1; i < root.maxSeries; ++i) {
+                    const later = seriesPool.objectAt(i)
+                    if (later) {
+                        graph.removeSeries(later)
+                        graph.addSeries(later)
+                    }
+                }
                 root._fillSlot(index, series, root._plottedSignals)
             }
             onObjectRemoved: (index, series) => graph.removeSeries(series)
