@@ -264,6 +264,9 @@ void TestDashboardWindow::openWindow()
     QQuickItem *nav = find(QStringLiteral("navDashboard"));
     TM_WAIT_AT_REST(nav);
     QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(nav));
+    // The main view makes its pages between the window's frames: the page comes up once it is made.
+    const QString pages = m_program.waitForPages();
+    QVERIFY2(pages.isEmpty(), qPrintable(pages));
     QQuickItem *page = find(QStringLiteral("dashboardPage"));
     QVERIFY(page);
     QTRY_VERIFY2(page->isVisible() && qFuzzyCompare(page->opacity(), 1.0), "the dashboard page did not come up");

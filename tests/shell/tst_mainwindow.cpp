@@ -337,12 +337,16 @@ void TestMainWindow::navigationButtonsShowTheirPages()
         }
         return shown;
     };
+    // The view makes its pages between the window's frames: a page asked for before it is made
+    // comes up once it is.
     for (const auto &[buttonName, pageName] : buttons) {
         auto *button = view->findChild<QQuickItem *>(buttonName);
-        auto *page = view->findChild<QQuickItem *>(pageName);
-        QVERIFY2(button && page, qPrintable(buttonName));
+        QVERIFY2(button, qPrintable(buttonName));
         QTest::mouseClick(m_window, Qt::LeftButton, {}, centreInScene(button).toPoint());
-        QTRY_VERIFY2(page->isVisible() && qFuzzyCompare(page->opacity(), 1.0), qPrintable(pageName));
+        QQuickItem *page = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT((page = view->findChild<QQuickItem *>(pageName)) && page->isVisible()
+                                          && qFuzzyCompare(page->opacity(), 1.0),
+                                  qPrintable(pageName), 60000);
         // The page it replaced fades out and then hides.
         QTRY_COMPARE(shownPages(), QStringList {pageName});
     }
@@ -352,6 +356,8 @@ void TestMainWindow::settingsAreaListsTheCorePages()
 {
     QQuickItem *view = mainView();
     QVERIFY(view);
+    const QString pages = m_program.waitForPages();
+    QVERIFY2(pages.isEmpty(), qPrintable(pages));
     auto *page = view->findChild<QQuickItem *>(QStringLiteral("settingsPage"));
     QVERIFY(page);
     auto *list = page->findChild<QQuickItem *>(QStringLiteral("sidebarList"));
