@@ -32,8 +32,10 @@ RowLayout {
         return ""
     }
 
+    // Only with every tab there: an index beyond the tabs made so far is cut back by the bar's list,
+    // and the tabs still to come move the bar's current index along.
     function _syncCurrentIndex() {
-        if (!dashboardsModel)
+        if (!dashboardsModel || tabBar.count !== dashboardsModel.count)
             return
         for (let i = 0; i < dashboardsModel.count; ++i) {
             if (dashboardsModel.get(i).id === activeDashboardId) {
@@ -147,6 +149,10 @@ RowLayout {
 
             Repeater {
                 model: root.dashboardsModel
+
+                // Made between the window's frames, the tabs come after the model and the active
+                // dashboard, last first: the active dashboard's tab is made current once all are there.
+                onItemAdded: Qt.callLater(root._syncCurrentIndex)
 
                 TmControls.TmRemovableTabButton {
                     required property int id
