@@ -25,6 +25,22 @@ TestCase {
         }
     }
 
+    // The bar made between the window's frames, as inside the dashboard page.
+    Component {
+        id: asyncTabBarComponent
+        Loader {
+            id: asyncLoader
+            property var model
+            property int activeId: -1
+            asynchronous: true
+            sourceComponent: DashboardTabBar {
+                width: 600
+                dashboardsModel: asyncLoader.model
+                activeDashboardId: asyncLoader.activeId
+            }
+        }
+    }
+
     Component {
         id: toolbarHostComponent
         Item {
@@ -93,6 +109,27 @@ TestCase {
         const deleted = spy(bar, "deleteRequested")
         tab(bar, data.count - 1).removeRequested()
         compare(Array.from(deleted.signalArguments[0]), [10 + data.count - 1])
+    }
+
+    // Made between the window's frames, the tabs come after the model and the active dashboard, last
+    // first: the active dashboard's tab is the current one once they are all there.
+    function test_activeTabOfTabsMadeLater_data() {
+        return [
+            { tag: "last of eleven", count: 11, active: 20, index: 10 },
+            { tag: "second of two", count: 2, active: 11, index: 1 },
+            { tag: "first of three", count: 3, active: 10, index: 0 }
+        ]
+    }
+
+    function test_activeTabOfTabsMadeLater(data) {
+        const loader = createTemporaryObject(asyncTabBarComponent, testCase,
+                                             { model: dashboards(data.count), activeId: data.active })
+        tryCompare(loader, "status", Loader.Ready, 30000)
+        const tabBar = findChild(loader.item, "tabBar")
+        tryCompare(tabBar, "count", data.count)
+        tryCompare(tabBar, "currentIndex", data.index)
+        verify(tab(loader.item, data.index).checked)
+        compare(tab(loader.item, data.index).showRemoveButton, data.count > 1)
     }
 
     function test_noDashboards() {

@@ -27,6 +27,14 @@ TestCase {
             windowSpanUs: 6000000
         }
     }
+    // The pane made between the window's frames, as inside the logging page.
+    Component {
+        id: asyncPaneComponent
+        Loader {
+            asynchronous: true
+            sourceComponent: paneComponent
+        }
+    }
     Component {
         id: spyComponent
         SignalSpy {}
@@ -157,6 +165,24 @@ TestCase {
         compare(pane.full, false)
         pane.signalNames = ["a", "b", "c", "d", "e", "f"]
         compare(pane.full, true)
+    }
+
+    // Made between the window's frames, the slots come last first; the graph still holds (and draws)
+    // them in slot order, and a result that came before them reaches their points.
+    function test_slotsMadeLaterKeepTheirOrder() {
+        const loader = createTemporaryObject(asyncPaneComponent, testCase)
+        tryCompare(loader, "status", Loader.Ready, 30000)
+        const pane = loader.item
+        const graph = findChild(pane, "graph")
+        tryCompare(graph.seriesList, "length", 6)
+        const names = []
+        for (let i = 0; i < 6; ++i)
+            names.push(slot(pane, i).name)
+        compare(names, ["a", "b", "c", "", "", ""])
+        verify(Qt.colorEqual(slot(pane, 0).color, testCase.palette[0]))
+        verify(Qt.colorEqual(slot(pane, 2).color, testCase.palette[2]))
+        pane.applyResult({ a: [Qt.point(0, 1), Qt.point(1, 2)], c: [Qt.point(0, 3)] }, stats(1, 3), ["a", "b", "c"])
+        compare([slot(pane, 0).count, slot(pane, 1).count, slot(pane, 2).count], [2, 0, 1])
     }
 
     function test_legendShowsNamesAsPlainText() {

@@ -98,6 +98,21 @@ TestCase {
         compare(visiblePages(host.view), [1])
     }
 
+    // A page asked for before the page on show is made comes up once it is made, and the page on
+    // show is made to the end meanwhile instead of being dropped half made and begun again.
+    function test_aPageBegunIsMadeToTheEnd() {
+        const host = createTemporaryObject(viewComponent, testCase)
+        const loader = findChild(findChild(host.view, "pageContainer"), "sessionsPageLoader")
+        compare(loader.status, Loader.Loading, "the page on show is begun at once")
+        const statuses = [loader.status]
+        loader.statusChanged.connect(() => statuses.push(loader.status))
+        host.view.navigateToPage(2)
+        tryVerify(() => allPagesMade(host.view), 30000, "every page is made")
+        compare(statuses, [Loader.Loading, Loader.Ready])
+        compare(host.view.currentPageId, 2)
+        compare(visiblePages(host.view), [2])
+    }
+
     function test_eachNavButtonShowsItsPage_data() {
         return [
             { tag: "dashboard", button: "navDashboard", id: 2 },
