@@ -34,6 +34,9 @@ void TestWindowWarnings::initTestCase()
     QTRY_VERIFY_WITH_TIMEOUT(Backend::instance()->isInitialized() && BoundBoard::mainView(m_program.window())
                                      && BoundBoard::mainView(m_program.window())->objectName() == QLatin1String("mainView"),
                              30000);
+    // The view makes its pages between the window's frames.
+    const QString pages = m_program.waitForPages();
+    QVERIFY2(pages.isEmpty(), qPrintable(pages));
 }
 
 void TestWindowWarnings::addPage(const QByteArray &qml)
