@@ -530,7 +530,6 @@ public:
                        999, 0.5, false);
             return;
         }
-        QQuickItem *shown = probeText(probe);
         const qint64 count = qint64(rate * seconds);
         const double lastSeq = double(count - 1);
         qint64 shownLastUs = 0;
@@ -544,7 +543,7 @@ public:
         // Until the last sequence number shows, for at most 30 s.
         const bool caughtUp = runUntil([&] {
             bool ok = false;
-            const double value = shown ? shown->property("text").toString().toDouble(&ok) : -1;
+            const double value = shownText(probe).toDouble(&ok);
             if (ok && value >= lastSeq - 0.5 && shownLastUs == 0)
                 shownLastUs = wallUs();
             return shownLastUs != 0;
@@ -663,30 +662,41 @@ private:
         QMetaObject::invokeMethod(layoutStore, "loadForSession", Q_ARG(QVariant, sessionId));
         QMetaObject::invokeMethod(layoutStore, "switchDashboard", Q_ARG(QVariant, m_dashboardId));
         // Each probe widget's value text, found through its frame.
-        if (!runUntil([&] { return findProbes(page); }, 20000))
+        m_page = page;
+        if (!runUntil([&] { return findProbes(); }, 20000))
             return fail(QStringLiteral("the dashboard's widgets did not load"));
         return true;
     }
 
     // Each probe widget's value text, found through its frame (made asynchronously, so perhaps
-    // not yet there).
-    bool findProbes(QQuickItem *page)
+    // not yet there; the dashboard may also make its frames again, when the session is loaded
+    // once more, so that a text found before is gone).
+    bool findProbes()
     {
         for (auto it = m_probeWidgets.cbegin(); it != m_probeWidgets.cend(); ++it) {
-            if (m_probes.contains(it.key()))
+            if (m_probes.value(it.key()))
                 continue;
             QList<QQuickItem *> frames;
-            collectNamed(page, QStringLiteral("widgetFrame_%1").arg(it.value()), frames);
+            if (m_page)
+                collectNamed(m_page, QStringLiteral("widgetFrame_%1").arg(it.value()), frames);
             QList<QQuickItem *> texts;
             if (!frames.isEmpty())
                 collectNamed(frames.constFirst(), QStringLiteral("valueText"), texts);
             if (!texts.isEmpty())
                 m_probes.insert(it.key(), texts.constFirst());
         }
-        return m_probes.size() == m_probeWidgets.size();
+        return std::all_of(m_probes.cbegin(), m_probes.cend(), [](const QPointer<QQuickItem> &text) { return text; })
+                && m_probes.size() == m_probeWidgets.size();
     }
 
-    QQuickItem *probeText(const char *probe) const { return m_probes.value(QString::fromLatin1(probe)); }
+    // What a probe widget shows now, looked for again when its frame was made again.
+    QString shownText(const char *probe)
+    {
+        if (!m_probes.value(QString::fromLatin1(probe)))
+            findProbes();
+        const QPointer<QQuickItem> text = m_probes.value(QString::fromLatin1(probe));
+        return text ? text->property("text").toString() : QString();
+    }
 
     // The recording file of the interface in the current run, once it exists.
     QString recordingFile(const QString &interfaceName)
@@ -709,13 +719,11 @@ private:
         const qint64 first = nextSeq;
         nextSeq += count;
         tail.beginPhase(first, first + count);
-        QQuickItem *shownT = probeText("probeUdpT");
-        QQuickItem *shownSeq = probeText("probeUdpSeq");
         // How far behind the wall clock the shown time is, looked at every 50 ms.
         std::vector<double> shownLag;
         const auto lagNow = [&] {
             bool ok = false;
-            const double shown = shownT ? shownT->property("text").toString().toDouble(&ok) : 0;
+            const double shown = shownText("probeUdpT").toDouble(&ok);
             if (!ok)
                 return;
             shownLag.push_back(probeLag(shown, wallUs()));
@@ -723,7 +731,7 @@ private:
         const double lastSeq = double(first + count - 1);
         const auto showsLast = [&] {
             bool ok = false;
-            const double shown = shownSeq ? shownSeq->property("text").toString().toDouble(&ok) : -1;
+            const double shown = shownText("probeUdpSeq").toDouble(&ok);
             return ok && shown >= lastSeq - 0.5;
         };
 
@@ -773,7 +781,7 @@ private:
         std::printf("  shown time behind the wall clock: p50 %.3f s, p99 %.3f s over %zu looks; last datagram shown "
                     "%.3f s after it was sent (shows \"%s\", waited for \"%s\")\n",
                     shownLag.empty() ? 999 : shownLag.at(shownLag.size() / 2), shownP99, shownLag.size(), lastShown,
-                    shownSeq ? qPrintable(shownSeq->property("text").toString()) : "",
+                    qPrintable(shownText("probeUdpSeq")),
                     qPrintable(QString::number(lastSeq)));
         std::printf("  GUI thread %.2f s processor time in %.1f s; resident memory %+.1f MB\n", guiSeconds, sendSeconds,
                     rssGrowth);
@@ -882,7 +890,8 @@ private:
     quint16 m_udpPort = 0;
     int m_dashboardId = 0;
     QHash<QString, int> m_probeWidgets;
-    QHash<QString, QQuickItem *> m_probes;
+    QPointer<QQuickItem> m_page;
+    QHash<QString, QPointer<QQuickItem>> m_probes;
 };
 
 struct Options

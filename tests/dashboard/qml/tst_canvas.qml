@@ -310,6 +310,41 @@ TestCase {
         compare(frameIds(t.canvas), [200, 201, 202])
     }
 
+    // Frames made between the window's frames leave the canvas with their rows once they are
+    // complete too: a dashboard opened again, or another one, leaves none of its frames behind.
+    function test_completeFramesLeaveWithTheirRows() {
+        const page = createTemporaryObject(pageComponent, testCase)
+        const sessionId = DashboardFixture.createSession("Reopened")
+        verify(sessionId > 0)
+        const board = DashboardManager.createDashboard(sessionId, "Board")
+        const other = DashboardManager.createDashboard(sessionId, "Other")
+        const ids = []
+        for (let i = 0; i < 8; ++i) {
+            const id = DashboardManager.addWidget(board, "textDisplay", i * 2, 0, 2, 2, "")
+            verify(id > 0)
+            DashboardManager.bindSignal(id, "Rig", "Signal" + i, true)
+            ids.push(id)
+        }
+        const otherWidget = DashboardManager.addWidget(other, "gauge", 0, 0, 2, 3, "")
+        DashboardManager.setActiveDashboard(sessionId, board)
+        const madeWithContent = () => ids.every(id => {
+            const frame = findChild(page.canvas, "widgetFrame_" + id)
+            const loader = frame ? findChild(frame, "contentLoader") : null
+            return loader !== null && loader.item !== null
+        })
+
+        page.store.loadForSession(sessionId)
+        tryVerify(madeWithContent, 20000)
+        page.store.loadForSession(sessionId)
+        tryVerify(() => frameIds(page.canvas).length === ids.length && madeWithContent(), 20000,
+                  "frames on the canvas: " + frameIds(page.canvas))
+        compare(frameIds(page.canvas), ids)
+
+        page.store.switchDashboard(other)
+        tryVerify(() => frameIds(page.canvas).length === 1, 20000, "frames on the canvas: " + frameIds(page.canvas))
+        compare(frameIds(page.canvas), [otherWidget])
+    }
+
     // A stored dashboard opens with every frame showing its bindings, also when the user switches
     // to it, away and back while its frames are still being made.
     function test_switchingWhileFramesAreMadeShowsEveryBinding() {

@@ -376,6 +376,16 @@ Item {
                 asynchronous: true
 
                 onObjectAdded: (index, frame) => frame.parent = canvasItem
+                // The instantiator lets go of the frame of a removed row, but Qt keeps one that it
+                // made asynchronously alive (held by the delegate model, and not ours to destroy),
+                // where it would stand on the canvas, over or under the row's new frame, showing
+                // nothing: it leaves the canvas here.
+                onObjectRemoved: (index, frame) => {
+                    if (!frame)
+                        return
+                    frame.visible = false
+                    frame.parent = null
+                }
 
                 delegate: DashboardWidget {
                     id: frame
