@@ -332,34 +332,64 @@ TestCase {
         tryCompare(findChild(t.widget, "signalManager"), "activeSignalCount", 1)
         verify(Waits.windowPolished(t.frame), "the widget laid out")
         const toolbar = findChild(t.widget, "pauseButton").parent
-        const shown = []
-        if (toolbar.visible) {
-            for (let i = 0; i < toolbar.children.length; ++i) {
-                const item = toolbar.children[i]
-                if (!item.visible || item.width <= 0 || (item.text === undefined && item.objectName === ""))
-                    continue
-                const box = item.mapToItem(t.widget, 0, 0, item.width, item.height)
-                verify(box.x >= -0.5 && box.x + box.width <= t.widget.width + 0.5,
-                       (item.objectName || item.text) + " leaves the widget")
-                shown.push({ name: item.objectName || item.text, box: box })
-            }
-        }
         verify(toolbar.visible || data.edit && data.height < 80, "the toolbar gives way")
         verify(findChild(t.widget, "pauseButton").visible === toolbar.visible)
         const status = findChild(t.widget, toolbar.visible ? "toolbarStatusText" : "statusText")
         tryVerify(() => status.visible && status.text.length > 0 && !status.truncated, 5000, "the status is not shown whole")
-        for (let a = 0; a < shown.length; ++a) {
-            for (let b = a + 1; b < shown.length; ++b) {
-                const p = shown[a].box
-                const q = shown[b].box
-                verify(p.x + p.width <= q.x + 0.5 || q.x + q.width <= p.x + 0.5,
-                       shown[a].name + " lies over " + shown[b].name)
-            }
-        }
+        compare(toolbarFaults(t.widget), [])
         if (findChild(t.widget, "paneFrame").visible)
             tryVerify(() => pane.plotArea.height >= 16, 5000, "the plot is " + pane.plotArea.height + " px high")
         else
             verify(data.height < 100, "no plot in a widget " + data.height + " px high")
+    }
+
+    // What is wrong with the toolbar's placing: a shown control that leaves the widget or lies over
+    // another one. Empty when the toolbar gives way as a whole.
+    function toolbarFaults(widget) {
+        const toolbar = findChild(widget, "pauseButton").parent
+        if (!toolbar.visible)
+            return []
+        const faults = []
+        const shown = []
+        for (let i = 0; i < toolbar.children.length; ++i) {
+            const item = toolbar.children[i]
+            if (!item.visible || item.width <= 0 || (item.text === undefined && item.objectName === ""))
+                continue
+            const name = item.objectName || item.text
+            const box = item.mapToItem(widget, 0, 0, item.width, item.height)
+            if (box.x < -0.5 || box.x + box.width > widget.width + 0.5)
+                faults.push(name + " leaves the widget")
+            for (const other of shown) {
+                if (box.x + box.width > other.box.x + 0.5 && other.box.x + other.box.width > box.x + 0.5)
+                    faults.push(name + " lies over " + other.name)
+            }
+            shown.push({ name: name, box: box })
+        }
+        return faults
+    }
+
+    // A control that shows or hides while the widget is resized in the same turn (as when a
+    // dashboard is made between frames and sized before the row has placed it) is placed all the
+    // same: the row lays itself out again rather than keep the places it had.
+    function test_toolbarPlacesControlsShownDuringAResize_data() {
+        return [
+            { tag: "Y range shown", autoYBefore: true, autoYAfter: false },
+            { tag: "Y range hidden", autoYBefore: false, autoYAfter: true }
+        ]
+    }
+
+    function test_toolbarPlacesControlsShownDuringAResize(data) {
+        const t = makeWidget({ panes: [{ autoY: data.autoYBefore, yMin: -15, yMax: 20 }] })
+        t.frame.width = 533
+        t.frame.height = 151
+        verify(Waits.windowPolished(t.frame), "the widget laid out")
+        compare(toolbarFaults(t.widget), [])
+
+        t.widget._setPaneSetting(0, "autoY", data.autoYAfter)
+        t.frame.height = 155
+        verify(Waits.windowPolished(t.frame), "the widget laid out again")
+        compare(findChild(t.widget, "yRangeRow").visible, !data.autoYAfter)
+        compare(toolbarFaults(t.widget), [])
     }
 
     // A click in a Y range field lands in the field, not on a step button: what is typed is stored.

@@ -289,220 +289,232 @@ Item {
         // In a narrow widget the controls give way in groups, the least needed first: grid and
         // style, then the time window, then "Auto Y" with the Y range; pause and restart stay. In a
         // low one the whole row gives way, so that a plot remains.
-        RowLayout {
-            id: toolbar
-
-            // Measured on the widget, which its frame sizes, not on the row, which the layout sizes
-            // while it places the controls: a choice of controls that follows the row's own width
-            // would change the row inside its own layout pass.
-            // With no plot below it the row is the widget's last and ends before the covered corner.
-            readonly property real _cornerInset: root._plotFits ? 0 : root.coveredCorner
-            readonly property real _room: root.width - 8 - _cornerInset
-            // In a low widget the status stands in this row: at least its state word keeps its
-            // room, and the other controls give way before it is cut.
-            readonly property real _statusReserve: compactStatus.shown ? statusWordMetrics.advanceWidth + spacing : 0
-            readonly property real _controlsWidth: 2 * pauseButton.implicitWidth + spacing + _statusReserve
-            readonly property real _autoYWidth: autoscaleCheckbox.implicitWidth + spacing
-                                                + (root._paneSetting(root.activePaneIndex, "autoY", true)
-                                                   ? 0 : yRangeRow.implicitWidth + spacing)
-            readonly property real _timeWidth: timeRangeSlider.Layout.minimumWidth + timeValueText.Layout.preferredWidth
-                                               + 2 * spacing
-            readonly property real _styleWidth: 2 * (pauseButton.implicitWidth + spacing)
-            readonly property bool _showsAutoY: _room >= _controlsWidth + _autoYWidth
-            readonly property bool _showsTime: _showsAutoY && _room >= _controlsWidth + _autoYWidth + _timeWidth
-            readonly property bool _showsStyle: _showsTime && _room >= _controlsWidth + _autoYWidth + _timeWidth + _styleWidth
-            readonly property real _essentialWidth: _controlsWidth + (_showsAutoY ? _autoYWidth : 0)
-                                                    + (_showsTime ? _timeWidth : 0) + (_showsStyle ? _styleWidth : 0)
-            // The whole status comes before the captions; without its room the state word stands alone.
-            readonly property bool _wholeStatusFits: _room - _essentialWidth
-                                                     >= statusTextMetrics.advanceWidth - statusWordMetrics.advanceWidth
-            readonly property real _spare: _room - _essentialWidth
-                                           - (compactStatus.shown && _wholeStatusFits
-                                              ? statusTextMetrics.advanceWidth - statusWordMetrics.advanceWidth : 0)
-            readonly property bool _graphLabelFits: _spare >= activeGraphLabel.implicitWidth + spacing
-            readonly property bool _timeCaptionFits: _spare - (activeGraphLabel.visible ? activeGraphLabel.implicitWidth + spacing : 0)
-                                                     >= timeCaption.implicitWidth + spacing
-                                                        + timeRangeSlider.Layout.maximumWidth - timeRangeSlider.Layout.minimumWidth
-
+        // The row is the only layout in its holder, so it places its controls again whenever one
+        // shows or hides. As a layout inside the column it kept its old places at times (Qt 6.4):
+        // when the column was resized between a control showing and the column's next polish,
+        // the row was arranged on its old list of controls and not arranged again after.
+        Item {
+            objectName: "toolbarHolder"
             Layout.fillWidth: true
-            Layout.rightMargin: _cornerInset
+            Layout.preferredHeight: toolbar.implicitHeight
+            Layout.rightMargin: toolbar._cornerInset
             visible: root._toolbarFits
-            spacing: 8
-
-            TmControls.TmIconButton {
-                id: pauseButton
-
-                objectName: "pauseButton"
-                variant: TmControls.TmIconButton.Variant.Flat
-                size: TmControls.TmIconButton.Size.Small
-                iconHoverColor: TmUtils.Colors.accent
-                // Pause is offered only while the status says the graphs run; when stopped or
-                // paused the button plays, which leaves the graphs waiting for their sources.
-                tooltipText: root._statusLive ? qsTr("Pause graphs") : qsTr("Resume graphs")
-                iconSource: root._statusLive ? TmUtils.Icons.pause : TmUtils.Icons.play
-                onClicked: root._paused = root._statusLive
-            }
-
-            TmControls.TmIconButton {
-                objectName: "restartButton"
-                variant: TmControls.TmIconButton.Variant.Flat
-                size: TmControls.TmIconButton.Size.Small
-                iconHoverColor: TmUtils.Colors.accent
-                tooltipText: qsTr("Restart graphs")
-                iconSource: TmUtils.Icons.replay
-                onClicked: root.restartGraph()
-            }
-
-            TmControls.TmIconButton {
-                objectName: "gridButton"
-                visible: toolbar._showsStyle
-                variant: TmControls.TmIconButton.Variant.Flat
-                size: TmControls.TmIconButton.Size.Small
-                iconHoverColor: TmUtils.Colors.accent
-                tooltipText: root.gridVisible ? qsTr("Hide grid") : qsTr("Show grid")
-                iconSource: root.gridVisible ? TmUtils.Icons.gridOff : TmUtils.Icons.gridOn
-                onClicked: root.gridVisible = !root.gridVisible
-            }
-
-            TmControls.TmIconButton {
-                objectName: "styleButton"
-                visible: toolbar._showsStyle
-                variant: TmControls.TmIconButton.Variant.Flat
-                size: TmControls.TmIconButton.Size.Small
-                iconHoverColor: TmUtils.Colors.accent
-                tooltipText: root.showAsLines ? qsTr("Show as points") : qsTr("Show as lines")
-                iconSource: root.showAsLines ? TmUtils.Icons.scatterPlot : TmUtils.Icons.lineAxis
-                onClicked: root.showAsLines = !root.showAsLines
-            }
-
-            Text {
-                id: activeGraphLabel
-
-                objectName: "activeGraphLabel"
-                visible: root.paneCount > 1 && toolbar._graphLabelFits
-                text: qsTr("Graph %1:").arg(root.activePaneIndex + 1)
-                font.pixelSize: 11
-                color: TmUtils.Colors.textSecondary
-            }
-
-            // The check box, the slider and the fields are as high as the buttons, so that the
-            // toolbar takes no more height than those.
-            TmControls.TmCheckBox {
-                id: autoscaleCheckbox
-
-                objectName: "autoscaleCheckbox"
-                visible: toolbar._showsAutoY
-                Layout.preferredHeight: pauseButton.implicitHeight
-                text: qsTr("Auto Y")
-                checked: root._paneSetting(root.activePaneIndex, "autoY", true)
-                onToggled: root._setPaneSetting(root.activePaneIndex, "autoY", checked)
-                contentItem: Text {
-                    text: autoscaleCheckbox.text
-                    font.pixelSize: 11
-                    color: TmUtils.Colors.textPrimary
-                    verticalAlignment: Text.AlignVCenter
-                    leftPadding: autoscaleCheckbox.indicator.width + autoscaleCheckbox.spacing
-                }
-            }
 
             RowLayout {
-                id: yRangeRow
+                id: toolbar
 
-                objectName: "yRangeRow"
-                spacing: 4
-                visible: toolbar._showsAutoY && !root._paneSetting(root.activePaneIndex, "autoY", true)
+                anchors.fill: parent
+
+                // Measured on the widget, which its frame sizes, not on the row, which the layout sizes
+                // while it places the controls: a choice of controls that follows the row's own width
+                // would change the row inside its own layout pass.
+                // With no plot below it the row is the widget's last and ends before the covered corner.
+                readonly property real _cornerInset: root._plotFits ? 0 : root.coveredCorner
+                readonly property real _room: root.width - 8 - _cornerInset
+                // The status is always in the row and takes its spacing. In a low widget it shows
+                // in it: at least its state word keeps its room, and the other controls give way
+                // before it is cut.
+                readonly property real _statusReserve: spacing + (compactStatus.shown ? statusWordMetrics.advanceWidth : 0)
+                readonly property real _controlsWidth: 2 * pauseButton.implicitWidth + spacing + _statusReserve
+                readonly property real _autoYWidth: autoscaleCheckbox.implicitWidth + spacing
+                                                    + (root._paneSetting(root.activePaneIndex, "autoY", true)
+                                                       ? 0 : yRangeRow.implicitWidth + spacing)
+                readonly property real _timeWidth: timeRangeSlider.Layout.minimumWidth + timeValueText.Layout.preferredWidth
+                                                   + 2 * spacing
+                readonly property real _styleWidth: 2 * (pauseButton.implicitWidth + spacing)
+                readonly property bool _showsAutoY: _room >= _controlsWidth + _autoYWidth
+                readonly property bool _showsTime: _showsAutoY && _room >= _controlsWidth + _autoYWidth + _timeWidth
+                readonly property bool _showsStyle: _showsTime && _room >= _controlsWidth + _autoYWidth + _timeWidth + _styleWidth
+                readonly property real _essentialWidth: _controlsWidth + (_showsAutoY ? _autoYWidth : 0)
+                                                        + (_showsTime ? _timeWidth : 0) + (_showsStyle ? _styleWidth : 0)
+                // The whole status comes before the captions; without its room the state word stands alone.
+                readonly property bool _wholeStatusFits: _room - _essentialWidth
+                                                         >= statusTextMetrics.advanceWidth - statusWordMetrics.advanceWidth
+                readonly property real _spare: _room - _essentialWidth
+                                               - (compactStatus.shown && _wholeStatusFits
+                                                  ? statusTextMetrics.advanceWidth - statusWordMetrics.advanceWidth : 0)
+                readonly property bool _graphLabelFits: _spare >= activeGraphLabel.implicitWidth + spacing
+                readonly property bool _timeCaptionFits: _spare - (activeGraphLabel.visible ? activeGraphLabel.implicitWidth + spacing : 0)
+                                                         >= timeCaption.implicitWidth + spacing
+                                                            + timeRangeSlider.Layout.maximumWidth - timeRangeSlider.Layout.minimumWidth
+
+                spacing: 8
+
+                TmControls.TmIconButton {
+                    id: pauseButton
+
+                    objectName: "pauseButton"
+                    variant: TmControls.TmIconButton.Variant.Flat
+                    size: TmControls.TmIconButton.Size.Small
+                    iconHoverColor: TmUtils.Colors.accent
+                    // Pause is offered only while the status says the graphs run; when stopped or
+                    // paused the button plays, which leaves the graphs waiting for their sources.
+                    tooltipText: root._statusLive ? qsTr("Pause graphs") : qsTr("Resume graphs")
+                    iconSource: root._statusLive ? TmUtils.Icons.pause : TmUtils.Icons.play
+                    onClicked: root._paused = root._statusLive
+                }
+
+                TmControls.TmIconButton {
+                    objectName: "restartButton"
+                    variant: TmControls.TmIconButton.Variant.Flat
+                    size: TmControls.TmIconButton.Size.Small
+                    iconHoverColor: TmUtils.Colors.accent
+                    tooltipText: qsTr("Restart graphs")
+                    iconSource: TmUtils.Icons.replay
+                    onClicked: root.restartGraph()
+                }
+
+                TmControls.TmIconButton {
+                    objectName: "gridButton"
+                    visible: toolbar._showsStyle
+                    variant: TmControls.TmIconButton.Variant.Flat
+                    size: TmControls.TmIconButton.Size.Small
+                    iconHoverColor: TmUtils.Colors.accent
+                    tooltipText: root.gridVisible ? qsTr("Hide grid") : qsTr("Show grid")
+                    iconSource: root.gridVisible ? TmUtils.Icons.gridOff : TmUtils.Icons.gridOn
+                    onClicked: root.gridVisible = !root.gridVisible
+                }
+
+                TmControls.TmIconButton {
+                    objectName: "styleButton"
+                    visible: toolbar._showsStyle
+                    variant: TmControls.TmIconButton.Variant.Flat
+                    size: TmControls.TmIconButton.Size.Small
+                    iconHoverColor: TmUtils.Colors.accent
+                    tooltipText: root.showAsLines ? qsTr("Show as points") : qsTr("Show as lines")
+                    iconSource: root.showAsLines ? TmUtils.Icons.scatterPlot : TmUtils.Icons.lineAxis
+                    onClicked: root.showAsLines = !root.showAsLines
+                }
 
                 Text {
-                    text: qsTr("Y:")
+                    id: activeGraphLabel
+
+                    objectName: "activeGraphLabel"
+                    visible: root.paneCount > 1 && toolbar._graphLabelFits
+                    text: qsTr("Graph %1:").arg(root.activePaneIndex + 1)
                     font.pixelSize: 11
                     color: TmUtils.Colors.textSecondary
                 }
 
-                YRangeSpinBox {
-                    id: yMinSpinBox
+                // The check box, the slider and the fields are as high as the buttons, so that the
+                // toolbar takes no more height than those.
+                TmControls.TmCheckBox {
+                    id: autoscaleCheckbox
 
-                    objectName: "yMinSpinBox"
-                    settingKey: "yMin"
-                    fallback: -15
+                    objectName: "autoscaleCheckbox"
+                    visible: toolbar._showsAutoY
+                    Layout.preferredHeight: pauseButton.implicitHeight
+                    text: qsTr("Auto Y")
+                    checked: root._paneSetting(root.activePaneIndex, "autoY", true)
+                    onToggled: root._setPaneSetting(root.activePaneIndex, "autoY", checked)
+                    contentItem: Text {
+                        text: autoscaleCheckbox.text
+                        font.pixelSize: 11
+                        color: TmUtils.Colors.textPrimary
+                        verticalAlignment: Text.AlignVCenter
+                        leftPadding: autoscaleCheckbox.indicator.width + autoscaleCheckbox.spacing
+                    }
+                }
+
+                RowLayout {
+                    id: yRangeRow
+
+                    objectName: "yRangeRow"
+                    spacing: 4
+                    visible: toolbar._showsAutoY && !root._paneSetting(root.activePaneIndex, "autoY", true)
+
+                    Text {
+                        text: qsTr("Y:")
+                        font.pixelSize: 11
+                        color: TmUtils.Colors.textSecondary
+                    }
+
+                    YRangeSpinBox {
+                        id: yMinSpinBox
+
+                        objectName: "yMinSpinBox"
+                        settingKey: "yMin"
+                        fallback: -15
+                    }
+
+                    Text {
+                        text: qsTr("to")
+                        font.pixelSize: 11
+                        color: TmUtils.Colors.textSecondary
+                    }
+
+                    YRangeSpinBox {
+                        id: yMaxSpinBox
+
+                        objectName: "yMaxSpinBox"
+                        settingKey: "yMax"
+                        fallback: 20
+                    }
+                }
+
+                // Always in the row, as the room between the controls: a filling spacer and a filling
+                // status that change places as the widget's height crosses the line are not always
+                // placed again by the row.
+                // The status takes the room the controls leave, at least that of its state word; it
+                // chooses what it says by the room it was given, so its text never resizes the row.
+                Item {
+                    objectName: "toolbarStatus"
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: compactStatus.shown ? statusWordMetrics.advanceWidth : 0
+                    Layout.preferredWidth: !compactStatus.shown ? 0 : toolbar._wholeStatusFits ? statusTextMetrics.advanceWidth
+                                                                                              : statusWordMetrics.advanceWidth
+                    Layout.preferredHeight: compactStatus.implicitHeight
+
+                    StatusText {
+                        id: compactStatus
+
+                        readonly property bool shown: signalManager.activeSignalCount > 0 && root._compact && root._toolbarFits
+
+                        objectName: "toolbarStatusText"
+                        anchors.fill: parent
+                        text: !shown ? "" : width >= statusTextMetrics.advanceWidth ? root._statusText : root._statusWord
+                        horizontalAlignment: Text.AlignRight
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                    }
                 }
 
                 Text {
-                    text: qsTr("to")
+                    id: timeCaption
+
+                    visible: toolbar._showsTime && toolbar._timeCaptionFits
+                    text: qsTr("Time:")
                     font.pixelSize: 11
                     color: TmUtils.Colors.textSecondary
                 }
 
-                YRangeSpinBox {
-                    id: yMaxSpinBox
+                TmControls.TmSlider {
+                    id: timeRangeSlider
 
-                    objectName: "yMaxSpinBox"
-                    settingKey: "yMax"
-                    fallback: 20
+                    objectName: "timeRangeSlider"
+                    visible: toolbar._showsTime
+                    Layout.preferredWidth: 120
+                    Layout.maximumWidth: 120
+                    Layout.minimumWidth: 48
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: pauseButton.implicitHeight
+                    from: 5
+                    to: 300
+                    value: root.config.timeRangeS ? root.config.timeRangeS : 60
+                    onMoved: settingsWriteTimer.restart()
                 }
-            }
 
-            // Always in the row, as the room between the controls: a filling spacer and a filling
-            // status that change places as the widget's height crosses the line are not always
-            // placed again by the row.
-            // The status takes the room the controls leave, at least that of its state word; it
-            // chooses what it says by the room it was given, so its text never resizes the row.
-            Item {
-                objectName: "toolbarStatus"
-                Layout.fillWidth: true
-                Layout.minimumWidth: compactStatus.shown ? statusWordMetrics.advanceWidth : 0
-                Layout.preferredWidth: !compactStatus.shown ? 0 : toolbar._wholeStatusFits ? statusTextMetrics.advanceWidth
-                                                                                          : statusWordMetrics.advanceWidth
-                Layout.preferredHeight: compactStatus.implicitHeight
+                Text {
+                    id: timeValueText
 
-                StatusText {
-                    id: compactStatus
-
-                    readonly property bool shown: signalManager.activeSignalCount > 0 && root._compact && root._toolbarFits
-
-                    objectName: "toolbarStatusText"
-                    anchors.fill: parent
-                    text: !shown ? "" : width >= statusTextMetrics.advanceWidth ? root._statusText : root._statusWord
-                    horizontalAlignment: Text.AlignRight
-                    verticalAlignment: Text.AlignVCenter
-                    elide: Text.ElideRight
+                    objectName: "timeValueText"
+                    visible: toolbar._showsTime
+                    Layout.preferredWidth: 30
+                    text: Math.floor(timeRangeSlider.value + 0.5) + "s"
+                    font.pixelSize: 11
+                    font.bold: true
+                    color: TmUtils.Colors.textPrimary
                 }
-            }
-
-            Text {
-                id: timeCaption
-
-                visible: toolbar._showsTime && toolbar._timeCaptionFits
-                text: qsTr("Time:")
-                font.pixelSize: 11
-                color: TmUtils.Colors.textSecondary
-            }
-
-            TmControls.TmSlider {
-                id: timeRangeSlider
-
-                objectName: "timeRangeSlider"
-                visible: toolbar._showsTime
-                Layout.preferredWidth: 120
-                Layout.maximumWidth: 120
-                Layout.minimumWidth: 48
-                Layout.fillWidth: true
-                Layout.preferredHeight: pauseButton.implicitHeight
-                from: 5
-                to: 300
-                value: root.config.timeRangeS ? root.config.timeRangeS : 60
-                onMoved: settingsWriteTimer.restart()
-            }
-
-            Text {
-                id: timeValueText
-
-                objectName: "timeValueText"
-                visible: toolbar._showsTime
-                Layout.preferredWidth: 30
-                text: Math.floor(timeRangeSlider.value + 0.5) + "s"
-                font.pixelSize: 11
-                font.bold: true
-                color: TmUtils.Colors.textPrimary
             }
         }
 
