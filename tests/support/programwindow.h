@@ -65,10 +65,9 @@ public:
             delete root;
             return QStringLiteral("the root object is not a window");
         }
-        // The engine has no incubation controller: what the window loads asynchronously is made at
-        // once. The program's application engine makes its first window the controller, so that it
-        // is made between frames there; the Qt Quick tests, whose view is the controller, cover the
-        // parts made that way.
+        // What the window loads asynchronously is made between its frames, as in the program, whose
+        // application engine makes its first window the incubation controller.
+        m_engine->setIncubationController(m_window->incubationController());
         if (created) {
             created(m_window);
             if (QTest::currentTestFailed())
