@@ -196,6 +196,7 @@ private:
     void dropFromLibrary(const QString &type, int col, int row, QQuickItem **frame);
     void dragSignalOnto(const QString &signalName, QQuickItem *target, bool expectAccepted);
     void waitForFrames(int count);
+    void waitForStillCanvas();
     static QQuickItem *contentOf(QQuickItem *frame);
     static QQuickItem *valueItemOf(QQuickItem *content);
     static QString editModeContentFaults(QQuickItem *frame);
@@ -264,6 +265,10 @@ void TestDashboardWindow::openWindow()
     QQuickItem *nav = find(QStringLiteral("navDashboard"));
     TM_WAIT_AT_REST(nav);
     QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(nav));
+    // The pointer leaves the navigation rail at once, to the window's title: the rail widens a while
+    // after the pointer comes and narrows a while after it goes, which moves the page under a drag
+    // aimed meanwhile.
+    QTest::mouseMove(m_window, QPoint(m_window->width() / 2, 12));
     // The main view makes its pages between the window's frames: the page comes up once it is made.
     const QString pages = m_program.waitForPages();
     QVERIFY2(pages.isEmpty(), qPrintable(pages));
@@ -272,6 +277,18 @@ void TestDashboardWindow::openWindow()
     QTRY_VERIFY2(page->isVisible() && qFuzzyCompare(page->opacity(), 1.0), "the dashboard page did not come up");
     QTRY_VERIFY2(find(QStringLiteral("canvasItem")) && find(QStringLiteral("canvasItem"))->width() > 0,
                  "the canvas was not laid out");
+    CHECKED(waitForStillCanvas());
+}
+
+// Waits until the canvas keeps its place: the navigation rail is narrow (it widens under the
+// pointer and narrows a while after the pointer left) and nothing moves the canvas any more. A drop
+// aimed at a cell before then lands where the cell is by the time of the release.
+void TestDashboardWindow::waitForStillCanvas()
+{
+    QQuickItem *rail = find(QStringLiteral("mainNav"));
+    QVERIFY(rail);
+    QTRY_VERIFY2_WITH_TIMEOUT(!rail->property("expanded").toBool(), "the navigation rail stays wide", 10000);
+    TM_WAIT_AT_REST(find(QStringLiteral("canvasItem")));
 }
 
 void TestDashboardWindow::closeWindow()
@@ -606,7 +623,7 @@ void TestDashboardWindow::dropFromLibrary(const QString &type, int col, int row,
     QTRY_VERIFY2(library->width() == 0, qPrintable(QStringLiteral("the library did not make way for the drag: %1 px wide, %2")
                                                        .arg(library->width())
                                                        .arg(library->property("expanded").toBool() ? "expanded" : "collapsed")));
-    TM_WAIT_AT_REST(find(QStringLiteral("canvasItem")));
+    CHECKED(waitForStillCanvas());
     const QPoint target = cellCentre(col, row, entry->property("colSpan").toInt(), entry->property("rowSpan").toInt());
     moveHeld(from - QPoint(24, 0), target);
     QTest::mouseRelease(m_window, Qt::LeftButton, {}, target);
@@ -797,7 +814,7 @@ void TestDashboardWindow::aDropNeverLandsOnAnotherWidget()
     QTest::mousePress(m_window, Qt::LeftButton, {}, from);
     moveHeld(from, from - QPoint(24, 0));
     QTRY_COMPARE(find(QStringLiteral("collapsibleLibraryPanel"))->width(), 0.0);
-    TM_WAIT_AT_REST(find(QStringLiteral("canvasItem")));
+    CHECKED(waitForStillCanvas());
     const QPoint target = sceneCentre(gauge);
     moveHeld(from - QPoint(24, 0), target);
     QTest::mouseRelease(m_window, Qt::LeftButton, {}, target);
