@@ -112,7 +112,8 @@ private slots:
         m_plugin->connect(Instance, {{"portName", portName}});
         QTRY_COMPARE(m_recorded.states.value(m_recorded.states.size() - 1), QStringLiteral("ConnectError"));
         QCOMPARE(m_recorded.states, QStringList({"Connecting", "ConnectError"}));
-        QCOMPARE(m_recorded.errors, QStringList{error});
+        // The reason comes from the worker's thread on its own way and may follow the state.
+        QTRY_COMPARE(m_recorded.errors, QStringList{error});
         // One refusal, not the system's words besides it: a warning passed now would also be
         // followed by the limiter's summary of its repeats.
         QCOMPARE(m_recorded.diagnosticMessages(), QStringList());

@@ -230,7 +230,12 @@ TestCase {
         list.selectedRunId = "r4"
         list.selectedRunId = "r1"
         const shownRows = () => findAll(list, "runDelegate").filter(r => r.visible)
-        tryVerify(() => shownRows().length === 5)
+        // The rows are made between the window's frames: a row can stand in the list before its
+        // dot is made.
+        tryVerify(() => shownRows().length === 5 && shownRows().every(r => {
+            const dot = findChild(r, "statusDot")
+            return dot !== null && dot.width > 0
+        }))
         const rows = shownRows()
         const dots = rows.map(r => findChild(r, "statusDot"))
         compare(dots.map(d => d.width), [10, 8, 8, 8, 8])
