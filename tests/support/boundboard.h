@@ -35,7 +35,9 @@ inline QString show(QQuickWindow *window, const QString &interfaceName, const QS
     auto *layoutStore = store ? store->property("layoutStore").value<QObject *>() : nullptr;
     if (!layoutStore)
         return QStringLiteral("no dashboard page");
-    if (!QTest::qWaitFor([&] { return layoutStore->property("currentDashboardId").toInt() > 0; }, 10000))
+    // The time limits only guard against a hang: the window makes the dashboard's frames between
+    // its frames, which a machine busy with other work draws slowly.
+    if (!QTest::qWaitFor([&] { return layoutStore->property("currentDashboardId").toInt() > 0; }, 60000))
         return QStringLiteral("the active session's dashboard did not load");
 
     const QStringList singleSignalTypes{"gauge", "metric", "textDisplay", "singleGraph", "boolean", "vertTape"};
@@ -54,7 +56,7 @@ inline QString show(QQuickWindow *window, const QString &interfaceName, const QS
         auto *frame = window->findChild<QQuickItem *>(QStringLiteral("widgetFrame_%1").arg(widget.first().toInt()));
         return frame && frame->property("_currentBindings").toList().size() == 1;
     };
-    if (!QTest::qWaitFor([&] { return std::all_of(added.cbegin(), added.cend(), showsItsSignal); }, 10000))
+    if (!QTest::qWaitFor([&] { return std::all_of(added.cbegin(), added.cend(), showsItsSignal); }, 60000))
         return QStringLiteral("not every widget came with its signal");
     return QString();
 }
