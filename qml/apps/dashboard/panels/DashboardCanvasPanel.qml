@@ -376,10 +376,10 @@ Item {
                 asynchronous: true
 
                 onObjectAdded: (index, frame) => frame.parent = canvasItem
-                // The instantiator lets go of the frame of a removed row, but Qt keeps one that it
-                // made asynchronously alive (held by the delegate model, and not ours to destroy),
-                // where it would stand on the canvas, over or under the row's new frame, showing
-                // nothing: it leaves the canvas here.
+                // The instantiator lets go of the frame of a removed row, but Qt destroys one that it
+                // made asynchronously only some time later (the delegate model holds it meanwhile,
+                // and it is not ours to destroy); until then it would stand on the canvas, over or
+                // under the row's new frame, showing nothing: it leaves the canvas here.
                 onObjectRemoved: (index, frame) => {
                     if (!frame)
                         return
