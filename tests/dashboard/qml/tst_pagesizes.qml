@@ -285,6 +285,46 @@ TestCase {
         }
     }
 
+    // The largest list a plug-in reads, 2 000 signals: the panel makes rows for the part it shows
+    // (making all of them held the window for half a second whenever the list came or the search
+    // changed), and the rows at the end are made when the panel is scrolled there.
+    function test_signalPanelMakesRowsForWhatItShows_data() {
+        return sizeRows([{ tag: "2 000 signals" }])
+    }
+
+    function test_signalPanelMakesRowsForWhatItShows(data) {
+        const t = makePage(data.size, [])
+        const signalList = []
+        for (let i = 0; i < 2000; ++i)
+            signalList.push({ name: "Signal" + String(i).padStart(4, "0"), unit: "V" })
+        t.page.signalsModel.updateInterfaces({ "Large": signalList })
+        const list = findChild(t.view, "signalListView")
+        verify(Waits.windowPolished(list), "the list laid out")
+        const group = findChild(list, "group_Large")
+        const flick = findChild(list, "groupFlick")
+        const panel = sceneRect(flick)
+        const rowHeight = group.listView.contentHeight / signalList.length
+        // What the panel shows, and the list's cache on either side of it.
+        const rowsNeeded = Math.ceil((flick.height + 2 * group.listView.cacheBuffer) / rowHeight) + 2
+        const rowsMade = () => {
+            const made = group.listView.contentItem.children
+            let count = 0
+            for (let i = 0; i < made.length; ++i)
+                count += made[i].objectName.startsWith("signalRow_") ? 1 : 0
+            return count
+        }
+        const lastRowShown = () => {
+            const row = findChild(list, "signalRow_Signal1999")
+            return row !== null && row.visible && inside(sceneRect(row), panel)
+        }
+
+        verify(rowsMade() <= rowsNeeded, rowsMade() + " rows made for " + rowsNeeded + " the panel needs")
+        verify(inside(sceneRect(findChild(list, "signalRow_Signal0000")), panel), "the first row is shown")
+        flick.contentY = flick.contentHeight - flick.height
+        tryVerify(lastRowShown, 10000, "the last row is shown at the end of the panel")
+        verify(rowsMade() <= rowsNeeded, rowsMade() + " rows made at the end for " + rowsNeeded + " the panel needs")
+    }
+
     // Small widgets keep their status and value readable inside their frames, and say less in
     // order: what they drop is gone whole, never cut.
     function test_smallWidgetsKeepStatusAndValue_data() {

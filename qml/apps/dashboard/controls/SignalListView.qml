@@ -113,6 +113,16 @@ Item {
                         // At its full height the group's own list has nothing to scroll, and
                         // leaves the wheel to the panel.
                         listView.interactive: false
+                        // It makes rows only for the part the panel shows: negative display
+                        // margins take what lies above and below the panel out of its reach.
+                        // Made whole, a list of thousands of signals held the window for as
+                        // long as that took, whenever the list came or the search changed.
+                        readonly property real _listTop: y + listView.y
+                        listView.displayMarginBeginning: -Math.max(0, Math.min(listView.height,
+                                                                               groupFlick.contentY - _listTop))
+                        listView.displayMarginEnd: -Math.max(0, Math.min(listView.height,
+                                                                         _listTop + listView.height
+                                                                         - groupFlick.contentY - groupFlick.height))
 
                         delegate: TmControls.SignalRow {
                             required property var modelData
