@@ -247,8 +247,8 @@ TestCase {
                "the tooltip runs out of the window: " + JSON.stringify(sceneRect(label.tooltip.contentItem)))
     }
 
-    // Thirteen interfaces: every group keeps all its rows, and the wheel over the panel reaches
-    // the last of them.
+    // Thirteen interfaces: every group keeps all its rows with no scroll bar of its own, and the
+    // wheel over the panel reaches the last of them.
     function test_signalPanelScrollsThroughThirteenInterfaces_data() {
         return sizeRows([{ tag: "13 interfaces" }])
     }
@@ -270,6 +270,10 @@ TestCase {
             const group = findChild(list, "group_" + name)
             verify(group, name)
             compare(group.listView.height, group.listView.contentHeight, name + " shows all its rows")
+            // The panel scrolls, not the group: no bar of the group's own lies over its units,
+            // not even for the seconds a bar takes to fade out.
+            for (const bar of Array.from(group.listView.children).filter(c => c.policy !== undefined))
+                compare(bar.contentItem.opacity, 0, name + " shows a scroll bar of its own")
         }
         // Down to the last group and back up to the first; the list glides after each turn.
         const flick = findChild(list, "groupFlick")
