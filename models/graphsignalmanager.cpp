@@ -406,16 +406,20 @@ void GraphSignalManager::refreshPane(const QList<QObject *> &seriesList, int pan
                                      double manualMax)
 {
     updatePaneSeries(seriesList, paneIndex, timeRangeSeconds, targetWidth, leastPoints);
+    const QPointF range = autoY ? autoScaleRangeForPane(paneIndex, timeRangeSeconds) : QPointF(manualMin, manualMax);
+    setAxisRange(yAxis, range.x(), range.y());
+}
+
+void GraphSignalManager::showManualYRange(QObject *yAxis, double manualMin, double manualMax) const
+{
+    setAxisRange(yAxis, manualMin, manualMax);
+}
+
+void GraphSignalManager::setAxisRange(QObject *yAxis, double lower, double upper)
+{
     auto *axis = qobject_cast<ValueAxis *>(yAxis);
     if (!axis)
         return;
-    double lower = manualMin;
-    double upper = manualMax;
-    if (autoY) {
-        const QPointF range = autoScaleRangeForPane(paneIndex, timeRangeSeconds);
-        lower = range.x();
-        upper = range.y();
-    }
     if (!(upper > lower))
         upper = lower + 1;
     // Values near the ends of the double range overflow the automatic range's widening; an axis

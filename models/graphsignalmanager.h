@@ -115,6 +115,10 @@ public:
     Q_INVOKABLE void refreshPane(const QList<QObject *> &seriesList, int paneIndex, double timeRangeSeconds,
                                  int targetWidth, int leastPoints, QObject *yAxis, bool autoY, double manualMin,
                                  double manualMax);
+    // The manual bounds on a pane's vertical axis as refreshPane sets them, without touching its
+    // series: a graph that is paused or has nothing to draw gets no refresh, and shows a typed
+    // range through this.
+    Q_INVOKABLE void showManualYRange(QObject *yAxis, double manualMin, double manualMax) const;
     // Display name of an active slot; empty otherwise.
     Q_INVOKABLE QString getSignalDisplayName(int slotIndex) const;
     // The slot's colour; white outside 0..17.
@@ -173,6 +177,8 @@ private:
     void refreshPaletteFromSettings();
     void onGraphColorsChanged();
     void pruneSlotHistory();
+    // Sets the bounds and tick interval of a ValueAxis as refreshPane describes.
+    static void setAxisRange(QObject *yAxis, double lower, double upper);
     static bool isValidPane(int paneIndex) { return paneIndex >= 0 && paneIndex < MaxPanes; }
     static bool isValidSlot(int slotIndex) { return slotIndex >= 0 && slotIndex < MaxSignals; }
 

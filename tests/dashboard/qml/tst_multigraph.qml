@@ -393,15 +393,27 @@ TestCase {
     }
 
     // A click in a Y range field lands in the field, not on a step button: what is typed is stored.
+    // What is typed is stored and shown on the axis at once, also where no refresh comes: on a
+    // graph with nothing to draw and on a paused one.
     function test_yRangeFieldsTakeTypedValues_data() {
         return [
-            { tag: "minimum", field: "yMinSpinBox", key: "yMin", typed: "-50", stored: -50 },
-            { tag: "maximum", field: "yMaxSpinBox", key: "yMax", typed: "150", stored: 150 }
+            { tag: "minimum, nothing bound", field: "yMinSpinBox", key: "yMin", bound: "min", typed: "-50", stored: -50,
+              paused: false },
+            { tag: "maximum, paused", field: "yMaxSpinBox", key: "yMax", bound: "max", typed: "150", stored: 150,
+              paused: true }
         ]
     }
 
     function test_yRangeFieldsTakeTypedValues(data) {
-        const t = makeWidget({ panes: [{ autoY: false, yMin: -15, yMax: 20 }] })
+        DashboardFixture.setConnected("Rig", true)
+        const t = makeWidget({ panes: [{ autoY: false, yMin: -15, yMax: 20 }] }, data.paused ? [{ name: "A" }] : [])
+        if (data.paused) {
+            verify(Waits.windowPolished(t.widget), "the toolbar laid out")
+            mouseClick(findChild(t.widget, "pauseButton"))
+            tryCompare(findChild(t.widget, "statusText"), "text", "Paused  |  1 signal")
+        }
+        const axis = findChild(findChild(t.widget, "pane_0"), "axisY")
+        compare([axis.min, axis.max], [-15, 20])
         const spinBox = findChild(t.widget, data.field)
         tryVerify(() => spinBox.visible && spinBox.width > 0)
         const input = spinBox.contentItem
@@ -412,9 +424,11 @@ TestCase {
             keyClick(c)
         keyClick(Qt.Key_Return)
         tryVerify(() => DashboardManager.widgetConfig(t.id).panes[0][data.key] === data.stored)
+        tryCompare(axis, data.bound, data.stored)
         // The step buttons sit beside the field and still step.
         mouseClick(spinBox.up.indicator)
         tryVerify(() => DashboardManager.widgetConfig(t.id).panes[0][data.key] === data.stored + 1)
+        tryCompare(axis, data.bound, data.stored + 1)
     }
 
     // "Add graph below" disabled for want of room says so while the pointer rests on it.

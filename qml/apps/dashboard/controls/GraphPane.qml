@@ -56,6 +56,20 @@ Item {
             _remeasureYLabels(yAxis.min, yAxis.max)
     }
 
+    // A typed range shows at once, also on a graph that is paused or has nothing to draw, which no
+    // refresh reaches; the automatic range follows the data at the next refresh.
+    function _showManualYRange() {
+        if (autoY || !manager)
+            return
+        manager.showManualYRange(yAxis, manualYMin, manualYMax)
+        if (yAxis.min !== _measuredYMin || yAxis.max !== _measuredYMax)
+            _remeasureYLabels(yAxis.min, yAxis.max)
+    }
+
+    onAutoYChanged: _showManualYRange()
+    onManualYMinChanged: _showManualYRange()
+    onManualYMaxChanged: _showManualYRange()
+
     function _remeasureYLabels(lo, hi) {
         let widest = 0
         for (const value of [lo, hi]) {
@@ -67,7 +81,10 @@ Item {
         widestYLabelPx = widest
     }
 
-    Component.onCompleted: _remeasureYLabels(yAxis.min, yAxis.max)
+    Component.onCompleted: {
+        _remeasureYLabels(yAxis.min, yAxis.max)
+        _showManualYRange()
+    }
 
     TextMetrics {
         id: labelMetrics
