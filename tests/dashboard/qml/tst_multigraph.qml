@@ -450,13 +450,17 @@ TestCase {
         menu.close()
     }
 
+    // The time axis spans the window the slider shows, also on a graph with nothing to draw.
     function test_timeSliderStoresWholeSeconds() {
         const t = makeWidget({})
         const slider = findChild(t.widget, "timeRangeSlider")
+        const axis = findChild(findChild(t.widget, "pane_0"), "axisX")
         compare(findChild(t.widget, "timeValueText").text, "60s")
+        compare([axis.min, axis.max], [0, 60])
         slider.value = 7.6
         slider.moved()
         compare(findChild(t.widget, "timeValueText").text, "8s")
+        tryCompare(axis, "max", 7.6)
         const stored = spy(DashboardManager, "widgetConfigChanged")
         tryVerify(() => DashboardManager.widgetConfig(t.id).timeRangeS === 8, 2000)
         compare(stored.count, 1)

@@ -22,7 +22,9 @@ Item {
     readonly property int minPaneHeight: 90
     readonly property bool canAddPane: paneCount < signalManager.maxPanes && paneStack.height / (paneCount + 1) >= minPaneHeight
     readonly property bool canRemovePane: paneCount > 1
-    property var xRange: ({ min: 0, max: 30 })
+    // The window the slider shows until the first refresh places it on the samples: a graph with
+    // nothing to draw gets none.
+    property var xRange: ({ min: 0, max: timeRangeSlider.value })
     property var _paneLabelWidths: ({})
     property real _intrinsicGutter: -1
     readonly property real _widestLabelPx: {
