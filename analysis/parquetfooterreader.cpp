@@ -291,7 +291,9 @@ void ParquetFooterReader::readPerFileColumns(QList<FileColumn> &columns)
                                        "FROM parquet_schema(%1) WHERE coalesce(num_children, 0) = 0")
                             .arg(ParquetFileSet::sqlFileList(m_set.files));
     if (!m_connection.run(sql, 0, result, true)) {
-        qWarning().noquote() << "ParquetQueryWorker: could not read per-file schemas:" << result.error;
+        // An open that was cancelled (another folder picked) or a source that goes is no fault.
+        if (!result.cancelled)
+            qWarning().noquote() << "ParquetQueryWorker: could not read per-file schemas:" << result.error;
         return;
     }
     for (Log::DuckDbChunk chunk = result.result.fetchChunk(); !chunk.isNull(); chunk = result.result.fetchChunk()) {
