@@ -181,14 +181,27 @@ double secondsLostAtAKill(int rate)
         measurementFailed = true;
         return -1;
     }
-    // The file appears with the first datagram; the kill comes 2 s later and some, anywhere in a tick.
+    // The file appears with the first datagram; the kill comes 2 s later and some, anywhere in a tick,
+    // and not before the recording holds a row: a starved recorder may have written nothing yet
+    // when a short run ends, and a kill then measures nothing.
     const qint64 runNs = benchSize<qint64>(2'000'000'000, 600'000'000) + qint64(QRandomGenerator::global()->bounded(250'000'000));
+    constexpr qint64 longestRunNs = 60'000'000'000;
+    const QString path = recordingPath(logs.path(), runId);
     QElapsedTimer clock;
     clock.start();
-    const qint64 lastSent = sendCounters(port, 0, rate, [&](qint64) { return clock.nsecsElapsed() >= runNs; });
+    qint64 lookedAtNs = 0;
+    const auto holdsARow = [&] {
+        if (clock.nsecsElapsed() - lookedAtNs < 50'000'000)
+            return false;
+        lookedAtNs = clock.nsecsElapsed();
+        return readRecording(path).rows > 0;
+    };
+    const qint64 lastSent = sendCounters(port, 0, rate, [&](qint64) {
+        return clock.nsecsElapsed() >= runNs && (holdsARow() || clock.nsecsElapsed() >= longestRunNs);
+    });
     ::kill(pid_t(recorder.processId()), SIGKILL);
     recorder.waitForFinished(10000);
-    const Held held = readRecording(recordingPath(logs.path(), runId));
+    const Held held = readRecording(path);
     if (held.rows == 0) {
         std::printf("  the killed recording holds nothing\n");
         measurementFailed = true;
