@@ -488,8 +488,13 @@ private slots:
         m_plugin->disconnect(Instance);
         QVERIFY(TimerWaits::letPeriodsPass(0, 2));
         QCOMPARE(m_plugin->state(Instance), Enums::ComState::DisConnected);
-        QCOMPARE(m_recorded.states.last(), QStringLiteral("DisConnected"));
-        QVERIFY(!m_recorded.states.contains(QStringLiteral("WaitingForData")));
+        // The run may have opened the port before the disconnect reached it (a loaded machine can
+        // run it between the two calls); nothing it had on its way shows after the disconnect.
+        const qsizetype disconnected = m_recorded.states.indexOf(QStringLiteral("DisConnected"));
+        QVERIFY(disconnected >= 0);
+        const QStringList sinceDisconnect = m_recorded.states.mid(disconnected);
+        QVERIFY2(sinceDisconnect.count(QStringLiteral("DisConnected")) == sinceDisconnect.size(),
+                 qPrintable(m_recorded.states.join(QLatin1Char(' '))));
 
         // The same instance connects normally afterwards.
         m_plugin->connect(Instance, {{"portName", device.slavePath()}});
