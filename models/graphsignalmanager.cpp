@@ -407,15 +407,10 @@ void GraphSignalManager::refreshPane(const QList<QObject *> &seriesList, int pan
 {
     updatePaneSeries(seriesList, paneIndex, timeRangeSeconds, targetWidth, leastPoints);
     const QPointF range = autoY ? autoScaleRangeForPane(paneIndex, timeRangeSeconds) : QPointF(manualMin, manualMax);
-    setAxisRange(yAxis, range.x(), range.y());
+    showYRange(yAxis, range.x(), range.y());
 }
 
-void GraphSignalManager::showManualYRange(QObject *yAxis, double manualMin, double manualMax) const
-{
-    setAxisRange(yAxis, manualMin, manualMax);
-}
-
-void GraphSignalManager::setAxisRange(QObject *yAxis, double lower, double upper)
+void GraphSignalManager::showYRange(QObject *yAxis, double lower, double upper) const
 {
     auto *axis = qobject_cast<ValueAxis *>(yAxis);
     if (!axis)

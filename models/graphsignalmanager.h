@@ -115,10 +115,10 @@ public:
     Q_INVOKABLE void refreshPane(const QList<QObject *> &seriesList, int paneIndex, double timeRangeSeconds,
                                  int targetWidth, int leastPoints, QObject *yAxis, bool autoY, double manualMin,
                                  double manualMax);
-    // The manual bounds on a pane's vertical axis as refreshPane sets them, without touching its
-    // series: a graph that is paused or has nothing to draw gets no refresh, and shows a typed
+    // Puts lower..upper on a pane's vertical axis (a ValueAxis) as refreshPane does, without touching
+    // its series: a graph that is paused or has nothing to draw gets no refresh, and shows a typed
     // range through this.
-    Q_INVOKABLE void showManualYRange(QObject *yAxis, double manualMin, double manualMax) const;
+    Q_INVOKABLE void showYRange(QObject *yAxis, double lower, double upper) const;
     // Display name of an active slot; empty otherwise.
     Q_INVOKABLE QString getSignalDisplayName(int slotIndex) const;
     // The slot's colour; white outside 0..17.
@@ -177,8 +177,6 @@ private:
     void refreshPaletteFromSettings();
     void onGraphColorsChanged();
     void pruneSlotHistory();
-    // Sets the bounds and tick interval of a ValueAxis as refreshPane describes.
-    static void setAxisRange(QObject *yAxis, double lower, double upper);
     static bool isValidPane(int paneIndex) { return paneIndex >= 0 && paneIndex < MaxPanes; }
     static bool isValidSlot(int slotIndex) { return slotIndex >= 0 && slotIndex < MaxSignals; }
 

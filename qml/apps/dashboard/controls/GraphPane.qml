@@ -52,8 +52,7 @@ Item {
             return
         manager.refreshPane(showAsLines ? _lineSeriesList : _scatterSeriesList, paneIndex, timeRangeSeconds, plotWidth,
                             showAsLines ? 2 : 1, yAxis, autoY, manualYMin, manualYMax)
-        if (yAxis.min !== _measuredYMin || yAxis.max !== _measuredYMax)
-            _remeasureYLabels(yAxis.min, yAxis.max)
+        _followYAxis()
     }
 
     // A typed range shows at once, also on a graph that is paused or has nothing to draw, which no
@@ -61,7 +60,12 @@ Item {
     function _showManualYRange() {
         if (autoY || !manager)
             return
-        manager.showManualYRange(yAxis, manualYMin, manualYMax)
+        manager.showYRange(yAxis, manualYMin, manualYMax)
+        _followYAxis()
+    }
+
+    // The label room follows the axis's bounds.
+    function _followYAxis() {
         if (yAxis.min !== _measuredYMin || yAxis.max !== _measuredYMax)
             _remeasureYLabels(yAxis.min, yAxis.max)
     }
