@@ -111,7 +111,7 @@ void TestSignalListExamples::examplesLoad_data()
                          << QStringList{"uint32", "float32", "int16", "bool", "bool", "uint8", "float64"};
     QTest::newRow("mqtt") << "mqtt.json"
                           << QStringList{"OvenTemperature", "DoorOpen", "Zone2", "ExhaustFlow", "PartsCount"}
-                          << QStringList{"float64", "bool", "float64", "float64", "uint32"};
+                          << QStringList{"float64", "float64", "float64", "float64", "float64"};
     // S7 type words: "int" is 16 bits wide in a data block, "dint" 32, "real" a float.
     QTest::newRow("s7") << "s7.json" << QStringList{"MotorSpeed", "Setpoint", "RunTime", "Running", "Fault", "TankLevel"}
                         << QStringList{"int16", "float32", "int32", "bool", "bool", "float32"};
@@ -231,6 +231,15 @@ void TestSignalListExamples::mqttSignalsReadTheirMessages()
     QCOMPARE(counter.values.size(), 1);
     QCOMPARE(counter.values.first().signalIndex, 4);
     QCOMPARE(counter.values.first().value, 1532.0);
+
+    // The document names the values as the dashboard writes them: a discovered signal is a
+    // float64, and the dashboard writes floating values with one decimal.
+    QStringList shown;
+    for (const auto &[index, value] : values)
+        shown << QString::number(value, 'f', 1);
+    const QString last = QString::number(counter.values.first().value, 'f', 1);
+    const QString sentence = QStringLiteral("the dashboard shows these signals as %1 and %2:").arg(shown.join(QStringLiteral(", ")), last);
+    QVERIFY2(documentText().simplified().contains(sentence), qPrintable(sentence));
 
     // Discovery lists each number of the message (not the operator's name) under a path that
     // leads to the same member as the signal's.
