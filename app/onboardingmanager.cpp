@@ -13,6 +13,10 @@ namespace Onboarding {
 namespace {
 
 const QString LastRunVersionKey = QStringLiteral("Onboarding/lastRunVersion");
+// Set while a first run's welcome is still to be acknowledged: the session state that first run
+// leaves behind must not make the next start look like one of an installation from before
+// onboarding existed.
+const QString WelcomeUnseenKey = QStringLiteral("Onboarding/welcomeUnseen");
 const QString ActiveSessionKey = QStringLiteral("session/activeSessionId");
 
 } // namespace
@@ -24,8 +28,11 @@ OnboardingManager::OnboardingManager(QObject *parent)
 {
     QSettings settings;
     const QString lastVersion = settings.value(LastRunVersionKey).toString();
-    m_launchKind = decideLaunchKind(lastVersion, m_currentVersion, settings.contains(ActiveSessionKey));
+    const bool olderSessionState = settings.contains(ActiveSessionKey) && !settings.value(WelcomeUnseenKey).toBool();
+    m_launchKind = decideLaunchKind(lastVersion, m_currentVersion, olderSessionState);
     m_welcomePending = m_launchKind == FirstRun;
+    if (m_welcomePending)
+        settings.setValue(WelcomeUnseenKey, true);
     m_whatsNewPending = m_launchKind == Upgraded && !m_releaseNotes.isEmpty();
 
     // A start that shows no dialog is complete at once; otherwise the dialog's acknowledgement
@@ -96,6 +103,7 @@ void OnboardingManager::storeCurrentVersion()
 {
     QSettings settings;
     settings.setValue(LastRunVersionKey, m_currentVersion);
+    settings.remove(WelcomeUnseenKey);
 }
 
 } // namespace Onboarding

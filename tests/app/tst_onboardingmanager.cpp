@@ -96,7 +96,9 @@ private slots:
         QCOMPARE(next.launchKind(), OnboardingManager::Normal);
     }
 
-    void unacknowledgedFirstRunIsAnUpgradeNextTime()
+    // A first run quit before its welcome was acknowledged leaves session state behind but no
+    // version: the next start is a first run again, not an upgrade showing what is new.
+    void unacknowledgedFirstRunIsAFirstRunNextTime()
     {
         {
             OnboardingManager manager;
@@ -104,10 +106,16 @@ private slots:
         }
         // The UI state writes the active session when it is destroyed.
         QSettings().setValue(QStringLiteral("session/activeSessionId"), -1);
-        OnboardingManager next;
-        QCOMPARE(next.launchKind(), OnboardingManager::Upgraded);
-        next.markWelcomeSeen();
-        QCOMPARE(QSettings().value(QStringLiteral("Onboarding/lastRunVersion")).toString(), QStringLiteral("1.1.4"));
+        {
+            OnboardingManager next;
+            QCOMPARE(next.launchKind(), OnboardingManager::FirstRun);
+            QVERIFY(next.welcomePending());
+            QVERIFY(!next.whatsNewPending());
+            next.markWelcomeSeen();
+            QCOMPARE(QSettings().value(QStringLiteral("Onboarding/lastRunVersion")).toString(), QStringLiteral("1.1.4"));
+        }
+        OnboardingManager acknowledged;
+        QCOMPARE(acknowledged.launchKind(), OnboardingManager::Normal);
     }
 };
 
