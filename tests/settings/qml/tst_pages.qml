@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import TestSupport
 import imports.utils 1.0
 import apps.settings
 import SettingsTest
@@ -180,7 +181,7 @@ Item {
                 keyClick(c)
             keyClick(Qt.Key_Return)
             compare(hex.text, "#33ffaa")
-            mouseClick(dialog.standardButton(Dialog.Ok))
+            mouseClick(okButton(dialog))
             tryCompare(dialog, "visible", false)
             compare(store.graphColors[1], "#33ffaa")
 
@@ -191,6 +192,61 @@ Item {
             tryCompare(dialog, "visible", false)
             compare(store.graphColors[2].toLowerCase(), "#ff6b6b")
             store.resetAllGraphColors()
+        }
+
+        // The button the user reads as OK in the dialog's button row.
+        function okButton(dialog) {
+            for (let i = 0; i < dialog.footer.count; ++i) {
+                if (dialog.footer.itemAt(i).text === "OK")
+                    return dialog.footer.itemAt(i)
+            }
+            return null
+        }
+
+        // OK right after typing: a colour is stored as typed, and a text that is no colour keeps
+        // the dialog open, the text as typed and the reason under it, the dialog no wider than before.
+        function test_okTakesTheTypedText_data() {
+            return [
+                { tag: "a colour", typed: "#3fa", stored: "#33ffaa" },
+                { tag: "letters", typed: "zz", stored: "" },
+                { tag: "seven digits", typed: "#1234567", stored: "" }
+            ]
+        }
+
+        function test_okTakesTheTypedText(data) {
+            const store = SettingsFixture.dashboardSettings()
+            store.resetAllGraphColors()
+            const page = createTemporaryObject(dashboardComponent, host, { store: store })
+            const palette = findChild(page, "paletteRepeater")
+            const dialog = findChild(page, "colorDialog")
+            const original = store.graphColors[1].toLowerCase()
+            mouseClick(palette.itemAt(1).children[0])
+            tryCompare(dialog, "opened", true)
+            const width = dialog.width
+            const hex = findChild(dialog.contentItem, "colorDialogHexField")
+            const refusal = findChild(dialog.contentItem, "colorDialogHexRefusal")
+            hex.forceActiveFocus()
+            hex.selectAll()
+            for (const c of data.typed)
+                keyClick(c)
+            mouseClick(okButton(dialog))
+            if (data.stored !== "") {
+                tryCompare(dialog, "visible", false)
+                compare(store.graphColors[1], data.stored)
+                return
+            }
+            verify(dialog.opened, "the dialog closes on a text that is no colour")
+            verify(refusal.visible, "no reason is given")
+            compare(hex.text, data.typed)
+            compare(store.graphColors[1].toLowerCase(), original)
+            verify(Waits.windowPolished(dialog.contentItem), "the dialog laid out")
+            verify(dialog.opened)
+            compare(dialog.width, width)
+            verify(refusal.mapToItem(dialog.contentItem, 0, 0).x + refusal.width <= dialog.contentItem.width + 0.5)
+            verify(!refusal.truncated)
+            mouseClick(dialog.standardButton(Dialog.Cancel))
+            tryCompare(dialog, "visible", false)
+            compare(store.graphColors[1].toLowerCase(), original)
         }
 
         function test_previewInitialValues() {

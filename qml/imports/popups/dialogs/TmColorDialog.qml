@@ -53,6 +53,15 @@ TmDialog {
         hexField.refused = false
     }
 
+    // OK takes the text on show first: a colour typed without Return is the one chosen, and a text
+    // that is no colour keeps the dialog open with the reason beside it, the text as it was typed.
+    function _acceptShown() {
+        if (hexField.text !== colorText(selectedColor))
+            _takeText(hexField.text)
+        if (!hexField.refused)
+            accept()
+    }
+
     // "#3fa", "3fa", "#33ffaa" and "33ffaa" are taken; anything else leaves the colour as it was.
     function _takeText(text) {
         const typed = text.trim().replace(/^#/, "")
@@ -70,7 +79,19 @@ TmDialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     closePolicy: Popup.CloseOnEscape
-    standardButtons: Dialog.Ok | Dialog.Cancel
+    standardButtons: Dialog.Cancel
+
+    // OK checks the typed text before the dialog closes, which a standard OK button, closing at
+    // once, cannot do.
+    footer: TmDialogButtonBox {
+        Button {
+            objectName: "colorDialogOkButton"
+            text: qsTr("OK")
+            flat: true
+            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            onClicked: root._acceptShown()
+        }
+    }
 
     onAboutToShow: {
         _openedColor = Qt.color(colorText(selectedColor))
@@ -241,17 +262,19 @@ TmDialog {
                 Keys.onReturnPressed: root._takeText(text)
                 Keys.onEnterPressed: root._takeText(text)
             }
+        }
 
-            Label {
-                objectName: "colorDialogHexRefusal"
-                Layout.fillWidth: true
-                visible: hexField.refused
-                text: qsTr("Type six hexadecimal digits, such as #1e88e5")
-                textFormat: Text.PlainText
-                wrapMode: Text.WordWrap
-                font.pixelSize: 12
-                color: TmUtils.Colors.error
-            }
+        // Under the field, wrapped to the width of the picker: the reason never widens the dialog.
+        Label {
+            objectName: "colorDialogHexRefusal"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 0
+            visible: hexField.refused
+            text: qsTr("Type six hexadecimal digits, such as #1e88e5")
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font.pixelSize: 12
+            color: TmUtils.Colors.error
         }
     }
 }
