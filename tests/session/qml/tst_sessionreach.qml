@@ -20,7 +20,9 @@ TestCase {
     visible: true
     when: windowShown
 
-    readonly property rect pageArea: Qt.rect(60, 32, 1540, 726)
+    readonly property rect windowPageArea: Qt.rect(60, 32, 1540, 726)
+    // Where the page stands in the window of the test on show; a test of another window size sets it.
+    property rect pageArea: windowPageArea
     property int activeId: -1
 
     Component {
@@ -51,6 +53,11 @@ TestCase {
         activeId = newSession("Default")
         UiStateManager.activeSessionId = activeId
         UiStateManager.viewedSessionId = activeId
+    }
+
+    function cleanup() {
+        pageArea = windowPageArea
+        TmUtils.WindowContext.updateDimensions(width, height)
     }
 
     function newSession(name) {
@@ -445,6 +452,39 @@ TestCase {
         verify(list.contentHeight > list.height, "the form fits its room: nothing to scroll")
         verify(!overlaps(sceneRect(browse), sceneRect(bar)), "the scroll bar covers Browse")
         verify(sceneRect(browse).x + browse.width <= sceneRect(fields).x + fields.width + 0.5)
+    }
+
+    // A serial interface's form at the window sizes the program is used at: where the fields outgrow
+    // their room, the scroll bar shows before anything is touched, and the form scrolls down to its
+    // last row, the Delimiter.
+    function test_serialFormReachesItsLastRow_data() {
+        return [
+            { tag: "1600 x 800", window: [1600, 800], area: Qt.rect(60, 32, 1540, 726) },
+            { tag: "1280 x 720", window: [1280, 720], area: Qt.rect(60, 32, 1220, 646) }
+        ]
+    }
+
+    function test_serialFormReachesItsLastRow(data) {
+        pageArea = data.area
+        TmUtils.WindowContext.updateDimensions(data.window[0], data.window[1])
+        addInterface(activeId, "Line", "SerialPort")
+        const main = createMain()
+        const fields = child(main, "configFieldsListView")
+        const list = child(fields, "fieldsListView")
+        const bar = child(fields, "fieldsScrollBar")
+        const delimiter = child(main, "comboBox_delimiter")
+        verify(atRest(delimiter), "the Delimiter row is not laid out")
+        if (list.contentHeight > list.height + 0.5) {
+            // The pointer passes over the form and its bar on its way, as the user's does.
+            const r = sceneRect(bar)
+            mouseMove(testCase, r.x + r.width / 2, r.y + r.height / 2)
+            mouseMove(testCase, r.x - 100, r.y + r.height / 2)
+            verify(bar.visible && (bar.policy === ScrollBar.AlwaysOn || bar.active),
+                   "the scroll bar fades out while there is more form than room")
+            verifyInView(bar, "the scroll bar")
+            list.positionViewAtEnd()
+        }
+        verifyInView(delimiter, "the Delimiter row")
     }
 
     // The file choosers open in the user's home folder, not in the program's working folder.

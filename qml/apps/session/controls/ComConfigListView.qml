@@ -70,11 +70,13 @@ Item {
         interactive: contentHeight > height
         model: root.configFields
         spacing: 0
+        // Shown for as long as there is more form than room, not only while it moves: the rows
+        // below the fold must be seen to be there.
         ScrollBar.vertical: ScrollBar {
             id: fieldsScrollBar
 
             objectName: "fieldsScrollBar"
-            active: true
+            policy: fieldsListView.contentHeight > fieldsListView.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
         }
 
         delegate: Loader {
