@@ -96,6 +96,25 @@ bool tableHasColumn(QSqlQuery &tableInfo, const QString &column)
     return false;
 }
 
+// Whether the statement gave up on a database that another connection holds. Such a step has not
+// been done, unlike one that fails for good (a column that cannot be dropped, say), which the
+// migration notes and passes: the whole procedure stops and is repeated once the database answers.
+bool metLock(const QSqlError &error)
+{
+    enum { Busy = 5, Locked = 6 };
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    return code == Busy || code == Locked;
+}
+
+bool stopForLock(const QSqlError &failure, QString *error)
+{
+    if (!metLock(failure))
+        return false;
+    if (error)
+        *error = failure.text();
+    return true;
+}
+
 } // namespace
 
 int DatabaseSchema::storedVersion(const QSqlDatabase &db, QString *error)
@@ -140,58 +159,81 @@ bool DatabaseSchema::createTables(const QSqlDatabase &db, QString *error)
         }
     }
 
-    addColumnIfNotExists(db, QStringLiteral("widget_signal_bindings"), QStringLiteral("pane_index"),
-                         QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
-    addColumnIfNotExists(db, QStringLiteral("dashboard_widgets"), QStringLiteral("config"), QStringLiteral("TEXT"));
+    QSqlError failure;
+    if (!addColumnIfNotExists(db, QStringLiteral("widget_signal_bindings"), QStringLiteral("pane_index"),
+                              QStringLiteral("INTEGER NOT NULL DEFAULT 0"), &failure)
+        && stopForLock(failure, error)) {
+        return false;
+    }
+    if (!addColumnIfNotExists(db, QStringLiteral("dashboard_widgets"), QStringLiteral("config"), QStringLiteral("TEXT"),
+                              &failure)
+        && stopForLock(failure, error)) {
+        return false;
+    }
 
     {
         QSqlQuery query(db);
         if (!query.exec(QStringLiteral("ALTER TABLE sessions ADD COLUMN active_dashboard_id INTEGER"))) {
-            const QString failure = query.lastError().text();
+            const QString reason = query.lastError().text();
             // On every start but the first the column is there already.
-            if (!failure.contains(QLatin1String("duplicate column"), Qt::CaseInsensitive)) {
-                qWarning() << "Error adding active_dashboard_id column:" << failure;
+            if (!reason.contains(QLatin1String("duplicate column"), Qt::CaseInsensitive)) {
+                qWarning() << "Error adding active_dashboard_id column:" << reason;
                 if (error)
-                    *error = failure;
+                    *error = reason;
                 return false;
             }
         }
     }
 
-    dropColumnIfExists(db, QStringLiteral("logging_sessions"), QStringLiteral("logger_type"));
-    dropColumnIfExists(db, QStringLiteral("session_logging_config"), QStringLiteral("logger_type"));
+    for (const char *table : {"logging_sessions", "session_logging_config"}) {
+        if (!dropColumnIfExists(db, QString::fromLatin1(table), QStringLiteral("logger_type"), &failure)
+            && stopForLock(failure, error)) {
+            return false;
+        }
+    }
 
     {
         QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("DROP TABLE IF EXISTS logging_session_files")))
+        if (!query.exec(QStringLiteral("DROP TABLE IF EXISTS logging_session_files"))) {
             qWarning() << "Error dropping logging_session_files:" << query.lastError().text();
+            if (stopForLock(query.lastError(), error))
+                return false;
+        }
     }
 
     {
         QSqlQuery query(db);
         if (!query.exec(QString::fromLatin1(kComInterfaceSignalsStatement))) {
             qWarning() << "Error creating com_interface_signals table:" << query.lastError().text();
+            if (error)
+                *error = query.lastError().text();
             return false;
         }
     }
 
     for (const AddedColumn &column : kSignalProtocolColumns) {
-        addColumnIfNotExists(db, QStringLiteral("com_interface_signals"), QString::fromLatin1(column.name),
-                             QString::fromLatin1(column.type));
+        if (!addColumnIfNotExists(db, QStringLiteral("com_interface_signals"), QString::fromLatin1(column.name),
+                                  QString::fromLatin1(column.type), &failure)
+            && stopForLock(failure, error)) {
+            return false;
+        }
     }
 
     // Written last, so that a file marked current has been through every step above. An unchanged
     // mark is not written again: a start then writes nothing at all.
     if (version < currentVersion) {
         QSqlQuery mark(db);
-        if (!mark.exec(QStringLiteral("PRAGMA user_version = %1").arg(currentVersion)))
+        if (!mark.exec(QStringLiteral("PRAGMA user_version = %1").arg(currentVersion))) {
             qWarning() << "Error marking the database version:" << mark.lastError().text();
+            if (stopForLock(mark.lastError(), error))
+                return false;
+        }
     }
     return true;
 }
 
 bool DatabaseSchema::addColumnIfNotExists(const QSqlDatabase &db, const QString &table, const QString &column,
-                                          const QString &type)
+                                          const QString &type, QSqlError *error)
 {
     QSqlQuery tableInfo(db);
     tableInfo.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
@@ -204,14 +246,24 @@ bool DatabaseSchema::addColumnIfNotExists(const QSqlDatabase &db, const QString 
     if (!added) {
         qWarning() << "addColumnIfNotExists: failed to add column" << column << "to" << table << ":"
                    << alter.lastError().text();
+        if (error)
+            *error = alter.lastError();
     }
     return added;
 }
 
-bool DatabaseSchema::dropColumnIfExists(const QSqlDatabase &db, const QString &table, const QString &column)
+bool DatabaseSchema::dropColumnIfExists(const QSqlDatabase &db, const QString &table, const QString &column,
+                                        QSqlError *error)
 {
     QSqlQuery tableInfo(db);
-    tableInfo.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    // A table whose columns cannot be read may still hold the column: not a column that is gone.
+    if (!tableInfo.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
+        qWarning() << "dropColumnIfExists: failed to read the columns of" << table << ":"
+                   << tableInfo.lastError().text();
+        if (error)
+            *error = tableInfo.lastError();
+        return false;
+    }
     if (!tableHasColumn(tableInfo, column))
         return true;
     tableInfo.finish();
@@ -221,6 +273,8 @@ bool DatabaseSchema::dropColumnIfExists(const QSqlDatabase &db, const QString &t
     if (!dropped) {
         qWarning() << "dropColumnIfExists: failed to drop" << column << "from" << table << ":"
                    << alter.lastError().text();
+        if (error)
+            *error = alter.lastError();
     }
     return dropped;
 }

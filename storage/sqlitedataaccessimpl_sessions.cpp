@@ -41,6 +41,17 @@ QString configurationText(const QJsonObject &configuration)
     return QString::fromUtf8(QJsonDocument(configuration).toJson(QJsonDocument::Indented));
 }
 
+// A COMMIT that fails (readers of another program keep it from taking the file) leaves its
+// transaction open with the locks it took, among them the one that keeps every new reader out: it
+// is rolled back, so that the database is free again for everyone.
+bool commitOrRollBack(QSqlDatabase &db)
+{
+    if (db.commit())
+        return true;
+    db.rollback();
+    return false;
+}
+
 } // namespace
 
 int SqliteDataAccessImpl::createSession(const QString &name)
@@ -62,7 +73,7 @@ int SqliteDataAccessImpl::createSession(const QString &name)
         db.rollback();
         return -1;
     }
-    return db.commit() ? id : -1;
+    return commitOrRollBack(db) ? id : -1;
 }
 
 int SqliteDataAccessImpl::createSessionDetails(const SessionDetailsDto &details)
@@ -271,7 +282,7 @@ Result SqliteDataAccessImpl::deleteSession(int sessionId)
         }
     }
 
-    if (!db.commit()) {
+    if (!commitOrRollBack(db)) {
         qWarning() << "SqliteDataAccessImpl::deleteSession - Failed to commit transaction";
         return Result::failure(QStringLiteral("Failed to commit session deletion"));
     }
@@ -399,7 +410,7 @@ Result SqliteDataAccessImpl::createComInterface(int sessionId, const QString &in
         db.rollback();
         return failed;
     }
-    if (!db.commit())
+    if (!commitOrRollBack(db))
         return failed;
     return Result::success(uniqueName);
 }
@@ -480,7 +491,7 @@ Result SqliteDataAccessImpl::removeComInterface(int sessionId, const QString &in
         return failed;
     }
 
-    if (!db.commit())
+    if (!commitOrRollBack(db))
         return failed;
     return Result::success();
 }

@@ -1,9 +1,16 @@
 #include <QtTest>
 
+#include "core/cominterface.h"
 #include "storage/databaselockwatch.h"
 #include "storage/writequeue.h"
 #include "tests/support/databasefixture.h"
 #include "tests/support/databaseholder.h"
+#include "tests/support/testsignals.h"
+
+#include <QJsonObject>
+#include <QSqlRecord>
+
+#include <functional>
 
 // The program's connection against a database that another program holds: how long the GUI thread
 // waits for it, and what becomes of the changes made meanwhile.
@@ -20,6 +27,8 @@ private slots:
     void aLongerWaitIsWaitedOutOnlyWhenAskedFor();
     void waitingChangesAreStoredInOrderBeforeViewsReadAgain();
     void changesThatCannotWaitOrWhoseOwnerIsGone();
+    void aChangeThatMeetsReadersLeavesNoLockBehind_data();
+    void aChangeThatMeetsReadersLeavesNoLockBehind();
 
 private:
     static bool addNote(int n) { return DatabaseFixture::exec(QStringLiteral("INSERT INTO notes(n) VALUES (?)"), {n}); }
@@ -169,6 +178,202 @@ void DatabaseLockTest::changesThatCannotWaitOrWhoseOwnerIsGone()
     QTRY_COMPARE_WITH_TIMEOUT(queue->waitingCount(), 0, 10000);
     QCOMPARE(notes(), QList<int>{3});
     QCOMPARE(failed.count(), 1);
+}
+
+namespace {
+
+// Another program reading the database, as a backup tool or a viewer would: a connection of its own
+// in a read transaction. A change of the program can then be written but not committed.
+class Reader
+{
+public:
+    explicit Reader(const QString &databasePath)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name());
+        db.setDatabaseName(databasePath);
+        QSqlQuery query(db);
+        m_reading = db.open() && query.exec(QStringLiteral("BEGIN"))
+                && query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && query.next();
+    }
+    ~Reader()
+    {
+        stop();
+        QSqlDatabase::removeDatabase(name());
+    }
+    bool isReading() const { return m_reading; }
+    void stop()
+    {
+        QSqlDatabase db = QSqlDatabase::database(name(), false);
+        if (db.isOpen())
+            QSqlQuery(db).exec(QStringLiteral("COMMIT"));
+        db.close();
+        m_reading = false;
+    }
+
+private:
+    static QString name() { return QStringLiteral("reader"); }
+    bool m_reading = false;
+};
+
+// Whether a connection of another program gets the write lock without waiting at all.
+QString writeLockRefusal(const QString &databasePath)
+{
+    const QString name = QStringLiteral("third");
+    QString refusal;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(databasePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        QSqlQuery query(db);
+        if (!db.open())
+            refusal = db.lastError().text();
+        else if (!query.exec(QStringLiteral("BEGIN EXCLUSIVE")))
+            refusal = query.lastError().text();
+        else
+            query.exec(QStringLiteral("ROLLBACK"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return refusal;
+}
+
+// Every row of every table, so that a change that did not commit can be told from one that did.
+QString databaseContents()
+{
+    QStringList rows;
+    QSqlQuery tables(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+                     QSqlDatabase::database());
+    while (tables.next()) {
+        QSqlQuery query(QStringLiteral("SELECT * FROM \"%1\"").arg(tables.value(0).toString()), QSqlDatabase::database());
+        while (query.next()) {
+            QStringList values{tables.value(0).toString()};
+            for (int column = 0; column < query.record().count(); ++column)
+                values << query.value(column).toString();
+            rows << values.join(QLatin1Char('|'));
+        }
+    }
+    return rows.join(QLatin1Char('\n'));
+}
+
+struct StoredFixture
+{
+    int sessionId = -1;
+    int dashboardId = -1;
+    QString runId = QStringLiteral("run-1");
+};
+
+using Change = std::function<bool(SqliteDataAccess &, const StoredFixture &)>;
+
+// The program's changes that commit a transaction of their own, each answering whether it was stored.
+const QList<QPair<const char *, Change>> &transactionalChanges()
+{
+    static const QList<QPair<const char *, Change>> changes = {
+        {"new session", [](SqliteDataAccess &data, const StoredFixture &) { return data.createSession("Other") > 0; }},
+        {"new session with its interfaces",
+         [](SqliteDataAccess &data, const StoredFixture &) {
+             SessionDetailsDto details;
+             details.setName(QStringLiteral("Other"));
+             ComInterface port;
+             port.setInstanceName(QStringLiteral("Port"));
+             port.setPluginType(QStringLiteral("Simulated"));
+             details.setInterfaces({port});
+             return data.createSessionDetails(details) > 0;
+         }},
+        {"session renamed",
+         [](SqliteDataAccess &data, const StoredFixture &stored) {
+             SessionDetailsDto details = data.getSessionById(stored.sessionId);
+             details.setName(QStringLiteral("Renamed"));
+             return data.updateSession(details);
+         }},
+        {"session deleted",
+         [](SqliteDataAccess &data, const StoredFixture &stored) { return data.deleteSession(stored.sessionId).isSuccess(); }},
+        {"interface added",
+         [](SqliteDataAccess &data, const StoredFixture &stored) {
+             return data.createComInterface(stored.sessionId, "Second", "Simulated").isSuccess();
+         }},
+        {"interface removed",
+         [](SqliteDataAccess &data, const StoredFixture &stored) {
+             return data.removeComInterface(stored.sessionId, "Port").isSuccess();
+         }},
+        {"signal list replaced",
+         [](SqliteDataAccess &data, const StoredFixture &stored) {
+             return data.saveSignalList(stored.sessionId, "Port", {TestSignals::signalConfig("Pressure")}).isSuccess();
+         }},
+        {"run stored",
+         [](SqliteDataAccess &data, const StoredFixture &stored) {
+             LoggingSession run;
+             run.setSessionId(QStringLiteral("run-2"));
+             run.setParentSessionId(stored.sessionId);
+             run.setStartTime(QDateTime::currentDateTimeUtc());
+             return !data.createLoggingSession(run).isEmpty();
+         }},
+        {"run state recorded",
+         [](SqliteDataAccess &data, const StoredFixture &stored) {
+             RunStateChange change;
+             change.runId = stored.runId;
+             change.status = int(Enums::LoggingSessionStatus::Completed);
+             change.endTime = QDateTime::currentDateTimeUtc();
+             change.eventType = QStringLiteral("Stopped");
+             return data.recordRunState(change, -1);
+         }},
+        // A statement of its own is taken back by SQLite itself when it cannot commit.
+        {"interface configuration rewritten",
+         [](SqliteDataAccess &data, const StoredFixture &stored) {
+             ComInterface port;
+             port.setInstanceName(QStringLiteral("Port"));
+             port.setConfiguration(QJsonObject{{QStringLiteral("mode"), QStringLiteral("Sine")}});
+             return data.updateComInterface(stored.sessionId, "Port", port);
+         }},
+        {"dashboard changes in one transaction",
+         [](SqliteDataAccess &data, const StoredFixture &stored) {
+             return data.inTransaction([&] {
+                 return data.renameDashboard(stored.dashboardId, "Renamed")
+                         && data.addWidget(stored.dashboardId, "gauge", 0, 0, 1, 1, "Speed") > 0;
+             });
+         }},
+    };
+    return changes;
+}
+
+} // namespace
+
+void DatabaseLockTest::aChangeThatMeetsReadersLeavesNoLockBehind_data()
+{
+    QTest::addColumn<int>("change");
+    for (int i = 0; i < transactionalChanges().size(); ++i)
+        QTest::addRow("%s", transactionalChanges().at(i).first) << i;
+}
+
+// Another program reads while a change commits: the change fails whole, and once the reader is done
+// the database is free at once. A commit that fails keeps its transaction, and with it a lock that
+// shuts out every other reader, until it is rolled back.
+void DatabaseLockTest::aChangeThatMeetsReadersLeavesNoLockBehind()
+{
+    QFETCH(int, change);
+    StoredFixture stored;
+    stored.sessionId = m_dataAccess.createSession(QStringLiteral("Bench"));
+    QVERIFY(stored.sessionId > 0);
+    QVERIFY(m_dataAccess.createComInterface(stored.sessionId, QStringLiteral("Port"), QStringLiteral("Simulated")));
+    QVERIFY(m_dataAccess.saveSignalList(stored.sessionId, QStringLiteral("Port"), {TestSignals::signalConfig("Speed")}));
+    stored.dashboardId = m_dataAccess.createDashboard(stored.sessionId, QStringLiteral("Main"));
+    QVERIFY(stored.dashboardId > 0);
+    LoggingSession run;
+    run.setSessionId(stored.runId);
+    run.setParentSessionId(stored.sessionId);
+    run.setStartTime(QDateTime::currentDateTimeUtc());
+    QCOMPARE(m_dataAccess.createLoggingSession(run), stored.runId);
+    const QString before = databaseContents();
+
+    const QString path = SqliteDataAccessImpl::databasePath();
+    {
+        Reader reader(path);
+        QVERIFY(reader.isReading());
+        QVERIFY(!transactionalChanges().at(change).second(m_dataAccess, stored));
+    }
+    const QString refusal = writeLockRefusal(path);
+    QVERIFY2(refusal.isEmpty(), qPrintable(QStringLiteral("the write lock stays taken: ") + refusal));
+    QTRY_VERIFY(!DatabaseLockWatch::instance()->isBlocked());
+    QCOMPARE(databaseContents(), before);
 }
 
 QTEST_GUILESS_MAIN(DatabaseLockTest)

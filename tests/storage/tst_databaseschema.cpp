@@ -23,6 +23,8 @@ private slots:
     void cascadesFollowTheForeignKeys();
     void failedStatementStopsTheMigration();
     void newerLayoutIsLeftUntouched();
+    void aStepThatMeetsReadersStopsTheMigrationAndLeavesNoLock_data();
+    void aStepThatMeetsReadersStopsTheMigrationAndLeavesNoLock();
 
 private:
     QSqlDatabase openDatabase(const QString &fileName);
@@ -317,6 +319,71 @@ void DatabaseSchemaTest::newerLayoutIsLeftUntouched()
     m_db.close();
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
+}
+
+void DatabaseSchemaTest::aStepThatMeetsReadersStopsTheMigrationAndLeavesNoLock_data()
+{
+    QTest::addColumn<QStringList>("leftBehind");
+    QTest::addRow("empty file") << QStringList{};
+    QTest::addRow("signal column missing")
+        << QStringList{"ALTER TABLE com_interface_signals DROP COLUMN update_rate_ms", "PRAGMA user_version = 0"};
+    QTest::addRow("only the version mark missing") << QStringList{"PRAGMA user_version = 0"};
+}
+
+// Another program reads the file while the program makes or migrates its schema: every step that
+// cannot commit stops the procedure unfinished and unmarked (the start runs it again), and nothing
+// keeps a lock once the reader is done.
+void DatabaseSchemaTest::aStepThatMeetsReadersStopsTheMigrationAndLeavesNoLock()
+{
+    QFETCH(QStringList, leftBehind);
+    const QString path = m_dir.filePath(QStringLiteral("read.sqlite"));
+    QFile::remove(path);
+    m_db = openDatabase(QStringLiteral("read.sqlite"));
+    QVERIFY(m_db.open());
+    if (!leftBehind.isEmpty()) {
+        QVERIFY(DatabaseSchema::createTables(m_db));
+        for (const QString &statement : leftBehind) {
+            QSqlQuery query(m_db);
+            QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+        }
+    }
+    const auto openOther = [&path](const QString &name) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        return db.open();
+    };
+    const auto removeOthers = qScopeGuard([] {
+        for (const char *name : {"reader", "third"}) {
+            QSqlDatabase::database(QLatin1String(name), false).close();
+            QSqlDatabase::removeDatabase(QLatin1String(name));
+        }
+    });
+    // The program's connection gives up at once rather than after Qt's default wait.
+    m_db.close();
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+    QVERIFY(m_db.open());
+
+    QVERIFY(openOther(QStringLiteral("reader")));
+    {
+        QSqlQuery read(QSqlDatabase::database(QStringLiteral("reader")));
+        QVERIFY(read.exec(QStringLiteral("BEGIN")));
+        QVERIFY(read.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && read.next());
+    }
+    QString error;
+    QVERIFY(!DatabaseSchema::createTables(m_db, &error));
+    QVERIFY2(error.contains(QLatin1String("locked")), qPrintable(error));
+    QVERIFY(QSqlQuery(QSqlDatabase::database(QStringLiteral("reader"))).exec(QStringLiteral("COMMIT")));
+
+    QVERIFY(openOther(QStringLiteral("third")));
+    QSqlQuery write(QSqlDatabase::database(QStringLiteral("third")));
+    QVERIFY2(write.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(write.lastError().text()));
+    QVERIFY(write.exec(QStringLiteral("ROLLBACK")));
+
+    // Run again once the database answers, the procedure gets to its end.
+    QVERIFY(DatabaseSchema::createTables(m_db));
+    QCOMPARE(columnsOf(QStringLiteral("com_interface_signals")).last(), QStringLiteral("update_rate_ms"));
+    QCOMPARE(DatabaseSchema::storedVersion(m_db), DatabaseSchema::currentVersion);
 }
 
 QTEST_GUILESS_MAIN(DatabaseSchemaTest)
