@@ -126,7 +126,13 @@ void Backend::initialize()
 {
     if (m_initialized || !m_startWaitReason.isEmpty())
         return;
+    continueStart();
+}
 
+// Runs the start from where it stands: a start that waits for a held database comes back here each
+// time the database answers again, with the steps done before kept.
+void Backend::continueStart()
+{
     if (!m_databaseOpened) {
         const Enums::DbInitResult opened = m_dataAccess->initDatabase();
         if (opened == Enums::DbInitResult::Failed) {
@@ -135,43 +141,38 @@ void Backend::initialize()
         }
         m_databaseOpened = true;
     }
-    // A later version's file is refused before anything is written to it.
-    const bool newerLayout = m_dataAccess->storedSchemaVersion() > SqliteDataAccess::schemaVersion();
-    if (!m_dataAccess->createTables()) {
-        // Another program holds the database: the start goes on once it answers, rather than
-        // failing or holding the window while it waits.
-        if (!newerLayout && DatabaseLockWatch::instance()->isBlocked()) {
-            qWarning().noquote() << "Backend::initialize - the database" << SqliteDataAccess::databasePath()
-                                 << "is locked by another program; the start goes on once it answers.";
-            setStartWaitReason(tr("%1 is locked by another program. Tandemix starts as soon as it can read it.")
-                                       .arg(SqliteDataAccess::databasePath()));
-            notify(DatabaseSource, tr("The database is in use by another program"), Enums::NotificationSeverity::Warning,
-                   m_startWaitReason);
-            QObject::connect(
-                    DatabaseLockWatch::instance(), &DatabaseLockWatch::answersAgain, this,
-                    [this] {
-                        setStartWaitReason(QString());
-                        initialize();
-                    },
-                    Qt::SingleShotConnection);
+    if (!m_tablesReady) {
+        // A later version's file is refused before anything is written to it.
+        const bool newerLayout = m_dataAccess->storedSchemaVersion() > SqliteDataAccess::schemaVersion();
+        if (!m_dataAccess->createTables()) {
+            // Another program holds the database: the start goes on once it answers, rather than
+            // failing or holding the window while it waits.
+            if (!newerLayout && DatabaseLockWatch::instance()->isBlocked()) {
+                waitForDatabase();
+                return;
+            }
+            if (newerLayout)
+                reportInitFailure(tr("The database was written by a newer version of Tandemix."));
+            else
+                reportInitFailure(tr("The database could not be read or brought up to date."));
             return;
         }
-        if (newerLayout)
-            reportInitFailure(tr("The database was written by a newer version of Tandemix."));
-        else
-            reportInitFailure(tr("The database could not be read or brought up to date."));
-        return;
-    }
-    // The program can still show what is stored, but nothing the user changes would be kept.
-    if (const QString problem = m_dataAccess->writeProblem(); !problem.isEmpty()) {
-        qCritical().noquote() << "Backend::initialize - the database cannot be written:" << problem;
-        notify(DatabaseSource, tr("The database cannot be written"), Enums::NotificationSeverity::Error,
-               tr("%1\n\nNothing you change is kept until this is fixed.").arg(problem));
+        m_tablesReady = true;
+        // The program can still show what is stored, but nothing the user changes would be kept.
+        if (const QString problem = m_dataAccess->writeProblem(); !problem.isEmpty()) {
+            qCritical().noquote() << "Backend::initialize - the database cannot be written:" << problem;
+            notify(DatabaseSource, tr("The database cannot be written"), Enums::NotificationSeverity::Error,
+                   tr("%1\n\nNothing you change is kept until this is fixed.").arg(problem));
+        }
     }
     // Seeding keys on "no session stored" rather than on "file created now": a first start whose
     // table creation failed leaves the file behind, and the next successful start must still seed.
-    if (!m_dataAccess->hasSessions())
-        seedFirstRunData();
+    if (m_seed.sessionId > 0 || !m_dataAccess->hasSessions()) {
+        if (!seedFirstRunData()) {
+            waitForDatabase();
+            return;
+        }
+    }
 
     recoverInterruptedRuns();
     reportChangesLostAtLastQuit();
@@ -207,7 +208,24 @@ void Backend::initialize()
             Qt::DirectConnection);
 
     m_initialized = true;
+    setStartWaitReason(QString());
     emit initCompleted();
+}
+
+// The database gave up a step of the start because another program holds it. The user is told once
+// per wait; the start goes on each time the database answers again, until it gets through.
+void Backend::waitForDatabase()
+{
+    if (m_startWaitReason.isEmpty()) {
+        qWarning().noquote() << "Backend::initialize - the database" << SqliteDataAccess::databasePath()
+                             << "is locked by another program; the start goes on once it answers.";
+        setStartWaitReason(tr("%1 is locked by another program. Tandemix starts as soon as it can read it.")
+                                   .arg(SqliteDataAccess::databasePath()));
+        notify(DatabaseSource, tr("The database is in use by another program"), Enums::NotificationSeverity::Warning,
+               m_startWaitReason);
+    }
+    QObject::connect(DatabaseLockWatch::instance(), &DatabaseLockWatch::answersAgain, this,
+                     &Backend::continueStart, Qt::SingleShotConnection);
 }
 
 void Backend::setStartWaitReason(const QString &reason)
@@ -227,30 +245,51 @@ void Backend::reportInitFailure(const QString &what)
                               .arg(what, SqliteDataAccess::databasePath(),
                                    reason.isEmpty() ? tr("not reported") : reason);
     qCritical().noquote() << "Backend::initialize -" << m_lastInitError;
+    // A start that waited for the database ends here: a later tryInitialize runs it again.
+    setStartWaitReason(QString());
     emit initFailed(m_lastInitError);
 }
 
-void Backend::seedFirstRunData()
+bool Backend::seedFirstRunData()
 {
-    const int sessionId = m_dataAccess->createSession(QStringLiteral("Default"));
-    if (sessionId < 1) {
-        qWarning() << "Backend: seedFirstRunData - failed to create default session";
-        return;
+    // A step that gave up on a held database is not done: the seeding stops and goes on from that
+    // step once the database answers, so that the first session is stored whole and only once.
+    const auto heldByAnotherProgram = [] { return DatabaseLockWatch::instance()->isBlocked(); };
+    if (m_seed.sessionId < 1) {
+        const int sessionId = m_dataAccess->createSession(QStringLiteral("Default"));
+        if (sessionId < 1) {
+            if (heldByAnotherProgram())
+                return false;
+            qWarning() << "Backend: seedFirstRunData - failed to create default session";
+            return true;
+        }
+        m_seed.sessionId = sessionId;
     }
 
-    const Result created = m_dataAccess->createComInterface(sessionId, QStringLiteral("Demo"),
-                                                            QStringLiteral("Simulated"));
-    if (created.isSuccess()) {
+    if (m_seed.interfaceName.isEmpty()) {
+        const Result created = m_dataAccess->createComInterface(m_seed.sessionId, QStringLiteral("Demo"),
+                                                                QStringLiteral("Simulated"));
+        if (created.isSuccess()) {
+            m_seed.interfaceName = created.message();
+        } else if (heldByAnotherProgram()) {
+            return false;
+        } else {
+            qWarning() << "Backend: seedFirstRunData - failed to create SimCom interface:" << created.message();
+        }
+    }
+    if (!m_seed.interfaceName.isEmpty()) {
         ComInterface demo;
         demo.setId(-1);
         demo.setPluginType(QStringLiteral("Simulated"));
-        demo.setInstanceName(created.message());
+        demo.setInstanceName(m_seed.interfaceName);
         demo.setConfiguration(QJsonObject{{QStringLiteral("mode"), QStringLiteral("Realistic")}});
-        m_dataAccess->updateComInterface(sessionId, created.message(), demo);
-    } else {
-        qWarning() << "Backend: seedFirstRunData - failed to create SimCom interface:" << created.message();
+        if (!m_dataAccess->updateComInterface(m_seed.sessionId, m_seed.interfaceName, demo) && heldByAnotherProgram())
+            return false;
     }
+    const int sessionId = m_seed.sessionId;
+    m_seed = {};
     emit firstRunSeedCompleted(sessionId);
+    return true;
 }
 
 void Backend::notify(const QString &source, const QString &message, Enums::NotificationSeverity severity,

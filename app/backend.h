@@ -316,11 +316,15 @@ private slots:
 
 private:
     void initialize();
+    void continueStart();
+    void waitForDatabase();
     void reportInitFailure(const QString &what);
     void setStartWaitReason(const QString &reason);
     // Names the changes that an earlier run of the program could not store before it ended.
     void reportChangesLostAtLastQuit();
-    void seedFirstRunData();
+    // Stores the first session with its demo interface; false when a database that another program
+    // holds stopped it, to be called again once the database answers.
+    bool seedFirstRunData();
     void registerMediatorHandlers();
     /// Reads the instance's secret fields from the keyring into a copy of the configuration and
     /// hands it to then(); a keyring failure is reported for the instance instead.
@@ -399,6 +403,14 @@ private:
     QList<QPair<QString, QString>> m_pendingArchiveFailures;
     bool m_initialized = false;
     bool m_databaseOpened = false;
+    bool m_tablesReady = false;
+    // How far the seeding of the first session got before a held database stopped it.
+    struct FirstRunSeed
+    {
+        int sessionId = -1;
+        QString interfaceName;
+    };
+    FirstRunSeed m_seed;
     // Set while the start waits for a database that another program holds; it goes on once it answers.
     QString m_startWaitReason;
     bool m_waitForChangesAtExit = true;

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -156,6 +157,7 @@ private slots:
     void unwritableDatabaseIsExplained_data();
     void unwritableDatabaseIsExplained();
     void startWaitsForADatabaseThatAnotherProgramHolds();
+    void firstSessionIsSeededOnceReadersOfAnotherProgramAreDone();
     void changesLostAtQuitAreNamedAtTheNextStart();
 
 private:
@@ -425,6 +427,56 @@ void TestBackendStartup::startWaitsForADatabaseThatAnotherProgramHolds()
              (QJsonArray{databasePath() + QStringLiteral(" is locked by another program. Tandemix starts as soon as it "
                                                          "can read it."),
                          QString()}));
+}
+
+// Another program reads the database while the first session is seeded (the tables were made by an
+// earlier start): its commit cannot take the file. The start waits, says so once, and seeds the
+// session whole once the reader is done.
+void TestBackendStartup::firstSessionIsSeededOnceReadersOfAnotherProgramAreDone()
+{
+    QVERIFY(!start().isEmpty());
+    QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+    const auto removeReader = qScopeGuard([&reader] {
+        reader.close();
+        reader = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+    });
+    reader.setDatabaseName(databasePath());
+    QVERIFY(reader.open());
+    for (const char *statement : {"DELETE FROM com_interfaces", "DELETE FROM sessions", "BEGIN",
+                                  "SELECT count(*) FROM sqlite_master"}) {
+        QSqlQuery query(reader);
+        QVERIFY2(query.exec(QLatin1String(statement)), qPrintable(query.lastError().text()));
+    }
+
+    QProcess child;
+    startChild(child, {QStringLiteral("--wait-for-start")});
+    QByteArray errors;
+    QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         errors += child.readAllStandardError();
+                         return errors.contains("the start goes on once it answers")
+                                 || child.state() == QProcess::NotRunning;
+                     },
+                     60000),
+             errors.constData());
+    QVERIFY2(child.state() == QProcess::Running, errors.constData());
+    QVERIFY(QSqlQuery(reader).exec(QStringLiteral("COMMIT")));
+
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitCode(), 0);
+    const QJsonObject report = QJsonDocument::fromJson(child.readAllStandardOutput()).object();
+    QCOMPARE(report.value("events").toArray(), (QJsonArray{"seeded", "completed"}));
+    const QJsonArray sessions = report.value("sessions").toArray();
+    QCOMPARE(sessions.size(), 1);
+    QCOMPARE(sessions.at(0).toObject().value("name").toString(), QStringLiteral("Default"));
+    QCOMPARE(sessions.at(0).toObject().value("interfaces").toArray(),
+             (QJsonArray{QJsonObject{{"name", "Demo"},
+                                     {"type", "Simulated"},
+                                     {"configuration", QJsonObject{{"mode", "Realistic"}}},
+                                     {"signals", 0}}}));
+    QCOMPARE(report.value("notices").toArray().size(), 1);
+    QCOMPARE(report.value("waitReasons").toArray().size(), 2);
 }
 
 // SIGTERM while a change waits for a database another program holds to the end: the quit waits its
