@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "tests/support/clockwaits.h"
+
 class TestEndToEnd : public QObject
 {
     Q_OBJECT
@@ -58,7 +60,7 @@ void TestEndToEnd::startsOnAFreshMachineAndQuitsCleanly()
     QVERIFY(tandemix.waitForStarted(10000));
 
     const QString databasePath = home.filePath(QStringLiteral("data/Tandemix/Tandemix/tandemix_db.sqlite"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(databasePath) && !sessionNames(databasePath).isEmpty(), 60000);
+    TM_TRY_VERIFY_WITHIN(QFile::exists(databasePath) && !sessionNames(databasePath).isEmpty(), 60000);
     QCOMPARE(sessionNames(databasePath), QStringList{QStringLiteral("Default/Demo")});
     QCOMPARE(tandemix.state(), QProcess::Running);
 

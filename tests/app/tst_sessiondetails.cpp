@@ -18,6 +18,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include "tests/support/clockwaits.h"
+
 namespace {
 
 const QString Fixture = QStringLiteral("Secured Fixture");
@@ -177,7 +179,7 @@ void TestSessionDetails::secretFieldsLiveOnlyInTheKeyring()
     const QJsonObject flagged{{QStringLiteral("passwordSaved"), true}};
     QCOMPARE(m_manager->getInterfaceConfig(QStringLiteral("Broker")), flagged);
     QCOMPARE(storedConfiguration(QStringLiteral("Broker")), flagged);
-    QTRY_COMPARE_WITH_TIMEOUT(readSecret(passwordKey), std::optional<QString>(QStringLiteral("s3cret")), 20000);
+    TM_TRY_COMPARE_WITHIN(readSecret(passwordKey), std::optional<QString>(QStringLiteral("s3cret")), 20000);
 
     // The stored configuration connects with the secret read back from the keyring.
     m_backend->connect(storedConfiguration(QStringLiteral("Broker")).toVariantMap(), QStringLiteral("Broker"), Fixture, id);
@@ -201,7 +203,7 @@ void TestSessionDetails::secretFieldsLiveOnlyInTheKeyring()
     m_manager->updateInterfaceField(QStringLiteral("Broker"), QStringLiteral("password"), QString());
     QVERIFY(m_manager->getInterfaceConfig(QStringLiteral("Broker")).isEmpty());
     QVERIFY(storedConfiguration(QStringLiteral("Broker")).isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(!readSecret(passwordKey).has_value(), 20000);
+    TM_TRY_VERIFY_WITHIN(!readSecret(passwordKey).has_value(), 20000);
 }
 
 void TestSessionDetails::replacedConfigurationsKeepSecretsOut()
@@ -218,12 +220,12 @@ void TestSessionDetails::replacedConfigurationsKeepSecretsOut()
     QCOMPARE(m_manager->getInterfaceConfig(QStringLiteral("Broker")), expected);
     QCOMPARE(m_manager->getInterfaceType(QStringLiteral("Broker")), Fixture);
     QCOMPARE(storedConfiguration(QStringLiteral("Broker")), expected);
-    QTRY_COMPARE_WITH_TIMEOUT(readSecret(ComSecrets::secretKey(id, QStringLiteral("Broker"), QStringLiteral("token"))),
-                              std::optional<QString>(QStringLiteral("t0k3n")), 20000);
+    TM_TRY_COMPARE_WITHIN(readSecret(ComSecrets::secretKey(id, QStringLiteral("Broker"), QStringLiteral("token"))),
+                          std::optional<QString>(QStringLiteral("t0k3n")), 20000);
 
     // Deleting the session takes its secrets out of the keyring.
     QVERIFY(m_backend->deleteSession(id).isSuccess());
-    QTRY_VERIFY_WITH_TIMEOUT(
+    TM_TRY_VERIFY_WITHIN(
             !readSecret(ComSecrets::secretKey(id, QStringLiteral("Broker"), QStringLiteral("token"))).has_value(), 20000);
 }
 

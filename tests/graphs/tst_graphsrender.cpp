@@ -2,6 +2,7 @@
 // checks that lines, points, the area, the gaps and the axis labels are really there.
 #include "qml/imports/graphs/xyseries.h"
 #include "tests/support/artefacts.h"
+#include "tests/support/clockwaits.h"
 #include "tests/support/quickwaits.h"
 
 #include <QColor>
@@ -81,8 +82,8 @@ void TestGraphsRender::drawsSeriesGapsAndLabels()
     QVERIFY(plot.width() > 600 && plot.height() > 350);
 
     QImage image;
-    QTRY_VERIFY_WITH_TIMEOUT((image = m_view.grabWindow(), countPixels(image, plot.toRect(), QColor("#ff3030")) > 0),
-                             10000);
+    TM_TRY_VERIFY_WITHIN((image = m_view.grabWindow(), countPixels(image, plot.toRect(), QColor("#ff3030")) > 0),
+                         10000);
     const QString file = artefactPath(QStringLiteral("graphs-view.png"));
     QVERIFY(image.save(file));
     qInfo("graph picture saved as %s", qPrintable(QDir::cleanPath(file)));

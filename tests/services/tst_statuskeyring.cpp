@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QtTest>
 
+#include "tests/support/clockwaits.h"
+
 using namespace Status;
 
 class TestStatusKeyring : public QObject
@@ -56,21 +58,21 @@ void TestStatusKeyring::urlAndHeadersSurviveANewReporter()
         id = first.addTarget(3);
         first.setTargetUrl(id, url);
         first.setTargetHeader(id, QStringLiteral("Authorization"), QStringLiteral("Bearer k3y-material"));
-        QTRY_COMPARE_WITH_TIMEOUT(readKeyring(QStringLiteral("status_target_url_") + id), std::optional<QString>(url), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(readKeyring(QStringLiteral("status_target_headers_") + id)
-                                         .value_or(QString())
-                                         .contains(QStringLiteral("k3y-material")),
-                                 20000);
+        TM_TRY_COMPARE_WITHIN(readKeyring(QStringLiteral("status_target_url_") + id), std::optional<QString>(url), 20000);
+        TM_TRY_VERIFY_WITHIN(readKeyring(QStringLiteral("status_target_headers_") + id)
+                                     .value_or(QString())
+                                     .contains(QStringLiteral("k3y-material")),
+                             20000);
         // A keyring manager lists both entries by the target they belong to, also after a rename.
-        QTRY_COMPARE_WITH_TIMEOUT(keyringLabel(QStringLiteral("status_target_url_") + id),
-                                  QStringLiteral("Tandemix: status target Generic JSON"), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(keyringLabel(QStringLiteral("status_target_headers_") + id),
-                                  QStringLiteral("Tandemix: status target Generic JSON (headers)"), 20000);
+        TM_TRY_COMPARE_WITHIN(keyringLabel(QStringLiteral("status_target_url_") + id),
+                              QStringLiteral("Tandemix: status target Generic JSON"), 20000);
+        TM_TRY_COMPARE_WITHIN(keyringLabel(QStringLiteral("status_target_headers_") + id),
+                              QStringLiteral("Tandemix: status target Generic JSON (headers)"), 20000);
         first.setTargetName(id, QStringLiteral("Rig 7"));
-        QTRY_COMPARE_WITH_TIMEOUT(keyringLabel(QStringLiteral("status_target_url_") + id),
-                                  QStringLiteral("Tandemix: status target Rig 7"), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(keyringLabel(QStringLiteral("status_target_headers_") + id),
-                                  QStringLiteral("Tandemix: status target Rig 7 (headers)"), 20000);
+        TM_TRY_COMPARE_WITHIN(keyringLabel(QStringLiteral("status_target_url_") + id),
+                              QStringLiteral("Tandemix: status target Rig 7"), 20000);
+        TM_TRY_COMPARE_WITHIN(keyringLabel(QStringLiteral("status_target_headers_") + id),
+                              QStringLiteral("Tandemix: status target Rig 7 (headers)"), 20000);
     }
     QSettings().sync();
     QFile file(QSettings().fileName());
@@ -92,7 +94,7 @@ void TestStatusKeyring::urlAndHeadersSurviveANewReporter()
     QCOMPARE(server.requests.last().headers.value("authorization"), QByteArray("Bearer k3y-material"));
 
     second.removeTarget(id);
-    QTRY_COMPARE_WITH_TIMEOUT(readKeyring(QStringLiteral("status_target_url_") + id), std::optional<QString>(), 20000);
+    TM_TRY_COMPARE_WITHIN(readKeyring(QStringLiteral("status_target_url_") + id), std::optional<QString>(), 20000);
 }
 
 QTEST_GUILESS_MAIN(TestStatusKeyring)
