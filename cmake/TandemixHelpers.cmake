@@ -115,12 +115,14 @@ function(tm_share_gstreamer_registry name mode)
         "GST_REGISTRY=set:${CMAKE_BINARY_DIR}/gstreamer-registry-${mode}.bin")
 endfunction()
 
-# tm_add_test(<name> SOURCES ... [LIBS ...] [KEYRING] [DISPLAY] [TIMEOUT s] [LABELS ...])
+# tm_add_test(<name> SOURCES ... [LIBS ...] [KEYRING] [DISPLAY] [OFFLINE_DISPLAY] [TIMEOUT s] [LABELS ...])
 # A Qt Test executable run by ctest in its own temporary XDG folders, so no test touches real user data.
 # KEYRING runs it inside a private D-Bus session with an unlocked gnome-keyring-daemon;
-# DISPLAY runs it on an Xvfb screen with Mesa's OpenGL instead of the offscreen platform.
+# DISPLAY runs it on an Xvfb screen with Mesa's OpenGL instead of the offscreen platform;
+# OFFLINE_DISPLAY as DISPLAY, in a network namespace with only the loopback interface (skipped where
+# no namespace can be made).
 function(tm_add_test name)
-    cmake_parse_arguments(ARG "KEYRING;DISPLAY;QUICK" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "KEYRING;DISPLAY;OFFLINE_DISPLAY;QUICK" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
     target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
@@ -135,13 +137,15 @@ function(tm_add_test name)
         set(mode keyring)
     elseif(ARG_DISPLAY)
         set(mode display)
+    elseif(ARG_OFFLINE_DISPLAY)
+        set(mode offline-display)
     endif()
     add_test(NAME ${name}
         COMMAND "${CMAKE_SOURCE_DIR}/tests/harness/run-isolated.sh" ${mode} $<TARGET_FILE:${name}>)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT ${TM_TEST_TIMEOUT})
     endif()
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}" SKIP_RETURN_CODE 77)
     tm_share_gstreamer_registry(${name} ${mode})
     if(ARG_ENVIRONMENT)
         set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")

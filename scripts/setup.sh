@@ -24,7 +24,7 @@ packages=(
   fonts-roboto-unhinted fonts-jetbrains-mono fonts-material-design-icons-iconfont
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   gstreamer1.0-tools
-  libbenchmark-dev sqlite3 curl ca-certificates lld
+  libbenchmark-dev sqlite3 curl ca-certificates lld iproute2
 )
 
 missing=()

@@ -3,6 +3,10 @@
 #   run-isolated.sh isolated <exe> [args...]   offscreen platform
 #   run-isolated.sh keyring  <exe> [args...]   plus a private D-Bus session with an unlocked gnome-keyring
 #   run-isolated.sh display  <exe> [args...]   on an Xvfb screen with Mesa's OpenGL
+#   run-isolated.sh offline-display <exe> [args...]
+#                                              the same in a network namespace with only the loopback
+#                                              interface, so the test reaches no other address; exit
+#                                              code 77 (skipped) where no namespace can be made
 set -euo pipefail
 mode="$1"; shift
 
@@ -33,6 +37,18 @@ case "$mode" in
   display)
     export QT_QPA_PLATFORM=xcb QSG_RHI_BACKEND=opengl LIBGL_ALWAYS_SOFTWARE=1
     xvfb-run -a -s "-screen 0 1600x1000x24 +extension GLX" "$@"
+    ;;
+  offline-display)
+    export QT_QPA_PLATFORM=xcb QSG_RHI_BACKEND=opengl LIBGL_ALWAYS_SOFTWARE=1
+    # No session bus either: what would reach one fails at once.
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/tandemix-test-bus
+    if ! unshare --net true 2>/dev/null; then
+      echo "run-isolated.sh: no network namespace can be made here; the test is skipped" >&2
+      exit 77
+    fi
+    unshare --net bash -c '
+      ip link set lo up 2>/dev/null || true
+      exec xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" "$@"' offline-test "$@"
     ;;
   *)
     echo "run-isolated.sh: unknown mode $mode" >&2; exit 2 ;;

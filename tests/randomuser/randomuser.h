@@ -1,0 +1,417 @@
+#pragma once
+
+// A user who does random things to the program's windows, chosen by a seeded generator: clicks on
+// what is shown and enabled (mostly in the popup on top, when one is open), double and right clicks,
+// drags, wheel turns, text typed or pasted into inputs, keys and shortcuts, window sizes between
+// 1280 x 720 and 1920 x 1080, page switches on the navigation rail, connecting and disconnecting the
+// status bar's interfaces, starting and stopping recordings and the entries of the menus. Each action
+// is noted in the action log before it is carried out.
+
+#include "tests/randomuser/actionlog.h"
+#include "tests/randomuser/controlfinder.h"
+#include "tests/randomuser/textsamples.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <functional>
+#include <random>
+
+class RandomUser
+{
+public:
+    using Exclusion = std::function<bool(const QQuickItem *)>;
+
+    /// `excluded` keeps controls out of reach; a press on a `rare` one (what ends the program, which
+    /// then starts again and takes the run's time) is kept only now and then.
+    RandomUser(quint32 seed, ActionLog &log, Exclusion excluded, Exclusion rare)
+        : m_random(seed)
+        , m_log(log)
+        , m_excluded(std::move(excluded))
+        , m_rare(std::move(rare))
+    {
+    }
+
+    /// One action on the main window or, now and then, on another window of the program that shows.
+    void act(QQuickWindow *mainWindow)
+    {
+        QQuickWindow *window = pickWindow(mainWindow);
+        struct Action
+        {
+            int weight;
+            std::function<void()> run;
+        };
+        const Action actions[] = {
+            {40, [&] { click(window, Qt::LeftButton); }},
+            {4, [&] { click(window, Qt::RightButton); }},
+            {3, [&] { doubleClick(window); }},
+            {6, [&] { drag(window); }},
+            {5, [&] { turnWheel(window); }},
+            {12, [&] { type(window); }},
+            {12, [&] { pressKey(window); }},
+            {2, [&] { resize(mainWindow); }},
+            {6, [&] { switchPage(mainWindow); }},
+            {3, [&] { toggleConnection(mainWindow); }},
+            {3, [&] { toggleRecording(mainWindow); }},
+            {4, [&] { chooseMenuEntry(mainWindow); }},
+        };
+        int total = 0;
+        for (const Action &action : actions)
+            total += action.weight;
+        int chosen = below(total);
+        for (const Action &action : actions) {
+            if (chosen < action.weight) {
+                action.run();
+                return;
+            }
+            chosen -= action.weight;
+        }
+    }
+
+private:
+    int below(int count) { return count <= 1 ? 0 : std::uniform_int_distribution<int>(0, count - 1)(m_random); }
+    bool chance(double probability) { return std::uniform_real_distribution<double>(0, 1)(m_random) < probability; }
+
+    template<typename T>
+    const T &anyOf(const QList<T> &list)
+    {
+        return list.at(below(int(list.size())));
+    }
+
+    QPoint pointIn(const QRectF &rect)
+    {
+        // Away from the edges, where rounded corners and borders may not take the press.
+        const QRectF inner = rect.adjusted(rect.width() * 0.15, rect.height() * 0.15, -rect.width() * 0.15,
+                                           -rect.height() * 0.15);
+        const double x = inner.left() + std::uniform_real_distribution<double>(0, 1)(m_random) * inner.width();
+        const double y = inner.top() + std::uniform_real_distribution<double>(0, 1)(m_random) * inner.height();
+        return QPointF(x, y).toPoint();
+    }
+
+    QPoint anywhere(QQuickWindow *window)
+    {
+        return pointIn(QRectF(0, 0, window->width(), window->height()));
+    }
+
+    static QString at(const QPoint &point) { return QStringLiteral("at %1,%2").arg(point.x()).arg(point.y()); }
+
+    QQuickWindow *pickWindow(QQuickWindow *mainWindow)
+    {
+        QList<QQuickWindow *> others;
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            auto *quickWindow = qobject_cast<QQuickWindow *>(window);
+            if (quickWindow && quickWindow != mainWindow && quickWindow->isVisible())
+                others.append(quickWindow);
+        }
+        std::sort(others.begin(), others.end(), [](QQuickWindow *a, QQuickWindow *b) {
+            return a->objectName() + a->title() < b->objectName() + b->title();
+        });
+        if (others.isEmpty() || !chance(0.15))
+            return mainWindow;
+        return anyOf(others);
+    }
+
+    // The controls to choose from: those of the popup on top when one is open (mostly; a user also
+    // clicks beside a popup), else all.
+    QList<ControlFinder::Control> controls(QQuickWindow *window, const std::function<bool(const ControlFinder::Control &)> &wanted = {})
+    {
+        QList<ControlFinder::Control> all = ControlFinder::reachableControls(window, m_excluded);
+        if (wanted)
+            all.removeIf([&](const ControlFinder::Control &control) { return !wanted(control); });
+        const QList<QQuickItem *> open = ControlFinder::openPopupItems(window);
+        if (open.isEmpty())
+            return all;
+        QQuickItem *top = open.constLast();
+        const bool modal = ControlFinder::popupOf(top)->property("modal").toBool();
+        if (!chance(modal ? 0.9 : 0.75))
+            return all;
+        QList<ControlFinder::Control> inside = all;
+        inside.removeIf([top](const ControlFinder::Control &control) { return control.popupItem != top; });
+        return inside.isEmpty() ? all : inside;
+    }
+
+    Qt::KeyboardModifiers someModifiers()
+    {
+        const int roll = below(20);
+        return roll == 0 ? Qt::ShiftModifier : roll == 1 ? Qt::ControlModifier : Qt::NoModifier;
+    }
+
+    void click(QQuickWindow *window, Qt::MouseButton button)
+    {
+        const QList<ControlFinder::Control> found = controls(window);
+        if (found.isEmpty()) {
+            m_log.begin(QStringLiteral("Escape (nothing to click)"));
+            QTest::keyClick(window, Qt::Key_Escape);
+            return;
+        }
+        const ControlFinder::Control *control = &anyOf(found);
+        if (m_rare(control->item) && !chance(0.1))
+            control = &anyOf(found);
+        const QPoint point = pointIn(control->reachable);
+        const Qt::KeyboardModifiers modifiers = someModifiers();
+        m_log.begin(QStringLiteral("%1click %2 %3%4")
+                        .arg(button == Qt::RightButton ? QStringLiteral("right-") : QString(),
+                             ControlFinder::describe(control->item), at(point),
+                             modifiers ? QStringLiteral(" with modifiers %1").arg(int(modifiers)) : QString()));
+        QTest::mouseClick(window, button, modifiers, point);
+    }
+
+    void doubleClick(QQuickWindow *window)
+    {
+        const QList<ControlFinder::Control> found = controls(window);
+        if (found.isEmpty())
+            return;
+        const ControlFinder::Control &control = anyOf(found);
+        const QPoint point = pointIn(control.reachable);
+        m_log.begin(QStringLiteral("double-click %1 %2").arg(ControlFinder::describe(control.item), at(point)));
+        QTest::mouseDClick(window, Qt::LeftButton, {}, point);
+    }
+
+    // Presses on a control (or anywhere), moves in steps to a point anywhere and lets go: sliders,
+    // splitters, widgets on the canvas, lists and signals dragged somewhere.
+    void drag(QQuickWindow *window)
+    {
+        const QList<ControlFinder::Control> found = controls(window);
+        const QPoint from = found.isEmpty() || chance(0.3) ? anywhere(window) : pointIn(anyOf(found).reachable);
+        const QPoint to = anywhere(window);
+        const int steps = 3 + below(12);
+        m_log.begin(QStringLiteral("drag from %1,%2 to %3,%4 in %5 steps").arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y()).arg(steps));
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        const QPointer<QQuickWindow> alive = window;
+        for (int i = 1; i <= steps && alive; ++i)
+            QTest::mouseMove(window, from + (to - from) * i / steps);
+        if (alive)
+            QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+    }
+
+    void turnWheel(QQuickWindow *window)
+    {
+        const QList<ControlFinder::Control> found = controls(window);
+        const QPoint point = found.isEmpty() || chance(0.4) ? anywhere(window) : pointIn(anyOf(found).reachable);
+        const int notches = (chance(0.5) ? 1 : -1) * (1 + below(5));
+        const Qt::KeyboardModifiers modifiers = chance(0.2) ? Qt::ControlModifier : Qt::NoModifier;
+        m_log.begin(QStringLiteral("wheel %1 notches %2%3").arg(notches).arg(at(point),
+                        modifiers ? QStringLiteral(" with Ctrl") : QString()));
+        QWheelEvent wheel(point, window->mapToGlobal(point), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(window, &wheel);
+    }
+
+    // Into the input that has the focus or, mostly when none has, into one clicked first: typed key by
+    // key, or pasted; the old text kept or selected away first; then Return, Tab or nothing.
+    void type(QQuickWindow *window)
+    {
+        QQuickItem *focused = window->activeFocusItem();
+        const bool typing = focused && ControlFinder::kindOf(focused) == ControlFinder::Kind::TextInput;
+        if (!typing || chance(0.4)) {
+            const QList<ControlFinder::Control> inputs = controls(
+                window, [](const ControlFinder::Control &control) { return control.kind == ControlFinder::Kind::TextInput; });
+            if (!inputs.isEmpty()) {
+                const ControlFinder::Control &input = anyOf(inputs);
+                const QPoint point = pointIn(input.reachable);
+                m_log.begin(QStringLiteral("click into %1 %2").arg(ControlFinder::describe(input.item), at(point)));
+                QTest::mouseClick(window, Qt::LeftButton, {}, point);
+            }
+        }
+        if (chance(0.5)) {
+            m_log.begin(QStringLiteral("Ctrl+A"));
+            QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        }
+        const QString text = TextSamples::pick(m_random);
+        const QString shown = text.size() > 60 ? QStringLiteral("%1… (%2 characters)").arg(text.left(40)).arg(text.size()) : text;
+        const QPointer<QQuickWindow> alive = window;
+        if (text.isEmpty()) {
+            m_log.begin(QStringLiteral("Delete (empty the text)"));
+            QTest::keyClick(window, Qt::Key_Delete);
+        } else if (text.size() > 300 || chance(0.3)) {
+            m_log.begin(QStringLiteral("paste \"%1\" into %2").arg(shown, ControlFinder::describe(window->activeFocusItem())));
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            m_log.begin(QStringLiteral("type \"%1\" into %2").arg(shown, ControlFinder::describe(window->activeFocusItem())));
+            // One key event per code point, as a keyboard or an input method gives them.
+            for (qsizetype i = 0; i < text.size() && alive; ++i) {
+                const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+                QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, text.mid(i, length), Qt::NoModifier);
+                i += length - 1;
+            }
+        }
+        if (!alive)
+            return;
+        const int after = below(5);
+        if (after == 0) {
+            m_log.begin(QStringLiteral("Return"));
+            QTest::keyClick(window, Qt::Key_Return);
+        } else if (after == 1) {
+            m_log.begin(QStringLiteral("Tab"));
+            QTest::keyClick(window, Qt::Key_Tab);
+        }
+    }
+
+    void pressKey(QQuickWindow *window)
+    {
+        struct Key
+        {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            const char *name;
+        };
+        static const QList<Key> keys = {
+            {Qt::Key_Tab, Qt::NoModifier, "Tab"},
+            {Qt::Key_Backtab, Qt::ShiftModifier, "Shift+Tab"},
+            {Qt::Key_Return, Qt::NoModifier, "Return"},
+            {Qt::Key_Enter, Qt::KeypadModifier, "Enter"},
+            {Qt::Key_Escape, Qt::NoModifier, "Escape"},
+            {Qt::Key_Space, Qt::NoModifier, "Space"},
+            {Qt::Key_Up, Qt::NoModifier, "Up"},
+            {Qt::Key_Down, Qt::NoModifier, "Down"},
+            {Qt::Key_Left, Qt::NoModifier, "Left"},
+            {Qt::Key_Right, Qt::NoModifier, "Right"},
+            {Qt::Key_PageUp, Qt::NoModifier, "PageUp"},
+            {Qt::Key_PageDown, Qt::NoModifier, "PageDown"},
+            {Qt::Key_Home, Qt::NoModifier, "Home"},
+            {Qt::Key_End, Qt::NoModifier, "End"},
+            {Qt::Key_Delete, Qt::NoModifier, "Delete"},
+            {Qt::Key_Backspace, Qt::NoModifier, "Backspace"},
+            {Qt::Key_F1, Qt::NoModifier, "F1"},
+            {Qt::Key_F2, Qt::NoModifier, "F2"},
+            {Qt::Key_F5, Qt::NoModifier, "F5"},
+            {Qt::Key_F11, Qt::NoModifier, "F11"},
+            {Qt::Key_A, Qt::ControlModifier, "Ctrl+A"},
+            {Qt::Key_C, Qt::ControlModifier, "Ctrl+C"},
+            {Qt::Key_V, Qt::ControlModifier, "Ctrl+V"},
+            {Qt::Key_X, Qt::ControlModifier, "Ctrl+X"},
+            {Qt::Key_Z, Qt::ControlModifier, "Ctrl+Z"},
+            {Qt::Key_S, Qt::ControlModifier, "Ctrl+S"},
+            {Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier, "Ctrl+Shift+N"},
+            {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, "Ctrl+Shift+Z"},
+            {Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier, "Ctrl+Shift+F"},
+            {Qt::Key_Q, Qt::ControlModifier, "Ctrl+Q"},
+        };
+        const Key *key = &anyOf(keys);
+        if (key->key == Qt::Key_Q && !chance(0.1))
+            key = &anyOf(keys);
+        m_log.begin(QStringLiteral("key %1 on %2").arg(QLatin1String(key->name), ControlFinder::describe(window->activeFocusItem())));
+        QTest::keyClick(window, key->key, key->modifiers);
+    }
+
+    void resize(QQuickWindow *window)
+    {
+        const QSize size(1280 + below(641), 720 + below(361));
+        m_log.begin(QStringLiteral("resize the window to %1 x %2").arg(size.width()).arg(size.height()));
+        window->resize(size);
+    }
+
+    // Clicks a control found by its object name in the window; false when none shows.
+    bool clickNamed(QQuickWindow *window, const QString &name, QQuickItem *below = nullptr)
+    {
+        const QList<ControlFinder::Control> found = ControlFinder::reachableControls(window, m_excluded);
+        for (const ControlFinder::Control &control : found) {
+            if (control.item->objectName() != name || (below && !below->isAncestorOf(control.item)))
+                continue;
+            const QPoint point = control.reachable.center().toPoint();
+            m_log.begin(QStringLiteral("click %1 %2").arg(ControlFinder::describe(control.item), at(point)));
+            QTest::mouseClick(window, Qt::LeftButton, {}, point);
+            return true;
+        }
+        return false;
+    }
+
+    // Waits for a popup that opens on its own way after a click; the limit only ends the wait.
+    static bool waitForOpened(QObject *popup)
+    {
+        return popup && QTest::qWaitFor([popup = QPointer<QObject>(popup)] { return !popup || popup->property("opened").toBool(); }, 3000)
+            && popup->property("opened").toBool();
+    }
+
+    void switchPage(QQuickWindow *window)
+    {
+        static const QStringList pages = {QStringLiteral("navSessions"), QStringLiteral("navDashboard"),
+                                          QStringLiteral("navAlerts"), QStringLiteral("navLogging"),
+                                          QStringLiteral("navSettings")};
+        if (!clickNamed(window, anyOf(pages)))
+            pressKey(window);
+    }
+
+    // Opens the card of one of the status bar's interfaces and presses its connect (or disconnect).
+    void toggleConnection(QQuickWindow *window)
+    {
+        auto *list = window->findChild<QQuickItem *>(QStringLiteral("interfaceList"));
+        const int count = list ? list->property("count").toInt() : 0;
+        if (count == 0)
+            return click(window, Qt::LeftButton);
+        QQuickItem *entry = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, below(count)));
+        if (!entry || !entry->isVisible())
+            return click(window, Qt::LeftButton);
+        const QPoint point = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint();
+        m_log.begin(QStringLiteral("click the status bar's interface %1 %2").arg(entry->property("name").toString(), at(point)));
+        QTest::mouseClick(window, Qt::LeftButton, {}, point);
+        const QPointer<QQuickItem> alive = entry;
+        if (!waitForOpened(entry->findChild<QObject *>(QStringLiteral("interfacePopover"))) || !alive)
+            return;
+        clickNamed(window, QStringLiteral("connectionButton"), entry);
+    }
+
+    // Opens the recording card and presses start or stop; a stop asks first, and is mostly confirmed.
+    void toggleRecording(QQuickWindow *window)
+    {
+        auto *indicator = window->findChild<QQuickItem *>(QStringLiteral("loggingIndicator"));
+        if (!indicator || !clickNamed(window, QStringLiteral("loggingIndicator")))
+            return click(window, Qt::LeftButton);
+        if (!waitForOpened(indicator->findChild<QObject *>(QStringLiteral("statsPopup"))))
+            return;
+        if (!clickNamed(window, QStringLiteral("startStopButton")))
+            return;
+        auto *stopDialog = window->findChild<QObject *>(QStringLiteral("stopRecordingDialog"));
+        if (!stopDialog || !QTest::qWaitFor([&] { return stopDialog->property("opened").toBool(); }, 1000))
+            return;
+        if (chance(0.7)) {
+            clickNamed(window, QStringLiteral("stopButton"));
+        } else {
+            m_log.begin(QStringLiteral("Escape on the stop question"));
+            QTest::keyClick(window, Qt::Key_Escape);
+        }
+    }
+
+    // Opens a menu of the menu bar and picks one of its entries; Quit only now and then, since the
+    // program then starts again.
+    void chooseMenuEntry(QQuickWindow *window)
+    {
+        QList<ControlFinder::Control> titles = ControlFinder::reachableControls(window, m_excluded);
+        titles.removeIf([](const ControlFinder::Control &control) {
+            return !ControlFinder::inherits(control.item, "QQuickMenuBarItem");
+        });
+        if (titles.isEmpty())
+            return pressKey(window);
+        const ControlFinder::Control &title = anyOf(titles);
+        const QPoint point = title.reachable.center().toPoint();
+        m_log.begin(QStringLiteral("open the menu %1 %2").arg(ControlFinder::describe(title.item), at(point)));
+        QTest::mouseClick(window, Qt::LeftButton, {}, point);
+        if (!QTest::qWaitFor([&] { return !ControlFinder::openPopupItems(window).isEmpty(); }, 2000))
+            return;
+        QQuickItem *menu = ControlFinder::openPopupItems(window).constLast();
+        QList<ControlFinder::Control> entries = ControlFinder::reachableControls(window, m_excluded);
+        const bool rareToo = chance(0.1);
+        entries.removeIf([&](const ControlFinder::Control &control) {
+            return control.popupItem != menu || !ControlFinder::inherits(control.item, "QQuickMenuItem")
+                || (!rareToo && m_rare(control.item));
+        });
+        if (entries.isEmpty())
+            return;
+        const ControlFinder::Control &entry = anyOf(entries);
+        const QPoint entryPoint = entry.reachable.center().toPoint();
+        m_log.begin(QStringLiteral("choose %1 %2").arg(ControlFinder::describe(entry.item), at(entryPoint)));
+        QTest::mouseClick(window, Qt::LeftButton, {}, entryPoint);
+    }
+
+    std::mt19937 m_random;
+    ActionLog &m_log;
+    Exclusion m_excluded;
+    Exclusion m_rare;
+};

@@ -1,0 +1,310 @@
+// A random user on the program's assembled window: seeded, replayable random clicks, drags, wheel
+// turns, typing, keys, window sizes, page switches, connections, recordings and menu entries, for a
+// while. The run fails on a crash, on a QML warning or error (or a warning of Qt itself), on a GUI
+// thread held for more than 2 s by one action, and on a database that stays locked; it then prints the
+// seed and the last actions. The program's own developer-log lines, which say what a user's action
+// could not do, are listed at the end and do not fail the run.
+//
+//   TANDEMIX_RANDOM_USER_SEED     the seed (default 1, the one the suite runs)
+//   TANDEMIX_RANDOM_USER_SECONDS  how long the user acts (default 40)
+//   TANDEMIX_RANDOM_USER_STEPS    at most this many actions (default: no limit)
+//   TANDEMIX_RANDOM_USER_VERBOSE  1 prints every action as it starts, and the hold of each step
+//
+// It runs on an X display inside a network namespace of its own (tests/harness/run-isolated.sh
+// offline-display): the interfaces a random user connects reach no address outside this machine.
+#include "app/backend.h"
+#include "app/sessiondetailsmanager.h"
+#include "storage/sqlitedataaccess.h"
+#include "tests/randomuser/actionlog.h"
+#include "tests/randomuser/randomuser.h"
+#include "tests/support/programwindow.h"
+#include "tests/support/threadholdmeter.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QQmlIncubationController>
+#include <QQuickItem>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr qint64 LongestHoldMs = 2000;
+
+quint32 seedFromEnvironment()
+{
+    bool ok = false;
+    const quint32 seed = qEnvironmentVariable("TANDEMIX_RANDOM_USER_SEED").toUInt(&ok);
+    return ok ? seed : 1;
+}
+
+int secondsFromEnvironment()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("TANDEMIX_RANDOM_USER_SECONDS", &ok);
+    return ok && seconds > 0 ? seconds : 40;
+}
+
+int stepsFromEnvironment()
+{
+    bool ok = false;
+    const int steps = qEnvironmentVariableIntValue("TANDEMIX_RANDOM_USER_STEPS", &ok);
+    return ok && steps > 0 ? steps : std::numeric_limits<int>::max();
+}
+
+// A message of QML (an error of a binding or a script, console.warn and console.error, a binding
+// loop) or of Qt itself, as against a line of the program's own developer log.
+bool failsTheRun(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        return true;
+    const QLatin1String category(context.category ? context.category : "");
+    static const QRegularExpression qmlOrQt(QStringLiteral("^(qrc:|file:|<Unknown File>|QML |Q[A-Z]\\w*(::\\w+)?[:( ])"));
+    return category.startsWith(QLatin1String("qml")) || category.startsWith(QLatin1String("js"))
+        || category.startsWith(QLatin1String("qt.")) || qmlOrQt.match(message).hasMatch();
+}
+
+// In front of the window tests' handler (tests/support/unexpectedwarnings.h): what fails the run goes
+// on to it; a developer-log line is counted and shown once.
+struct Messages
+{
+    static inline QtMessageHandler next = nullptr;
+    static inline QString lastFailure;
+    static inline QMap<QString, int> developerLog;
+
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtWarningMsg && !UnexpectedWarnings::isExpected(message) && !failsTheRun(type, context, message)) {
+            if (developerLog[message]++ == 0)
+                UnexpectedWarnings::testLogHandler()(QtInfoMsg, context, QStringLiteral("developer log: ") + message);
+            return;
+        }
+        if ((type == QtWarningMsg || type == QtCriticalMsg) && !UnexpectedWarnings::isExpected(message))
+            lastFailure = message;
+        next(type, context, message);
+    }
+};
+
+// Takes the links the program opens (web pages, mail, folders), so that none leaves the test.
+class LinkSink : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList opened;
+public slots:
+    void open(const QUrl &url) { opened << url.toString(); }
+};
+
+} // namespace
+
+class TestRandomUser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void randomUserLeavesTheProgramWhole();
+    void cleanupTestCase();
+
+private:
+    QString openProgram();
+    QString databaseLockedFor(int waitMs) const;
+    bool failed(const QString &why);
+
+    ProgramWindow m_program;
+    std::unique_ptr<ActionLog> m_log;
+    LinkSink m_links;
+    bool m_quitRequested = false;
+    int m_starts = 0;
+};
+
+void TestRandomUser::initTestCase()
+{
+    for (const QString &scheme : {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"), QStringLiteral("file")})
+        QDesktopServices::setUrlHandler(scheme, &m_links, "open");
+    m_log = std::make_unique<ActionLog>(seedFromEnvironment());
+    m_log->installCrashReport();
+    qInfo().noquote() << QStringLiteral("random user: seed %1, %2 s%3; replay with TANDEMIX_RANDOM_USER_SEED=%1")
+                             .arg(m_log->seed())
+                             .arg(secondsFromEnvironment())
+                             .arg(stepsFromEnvironment() == std::numeric_limits<int>::max()
+                                      ? QString()
+                                      : QStringLiteral(", at most %1 actions").arg(stepsFromEnvironment()));
+    const QString failure = openProgram();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    Messages::next = qInstallMessageHandler(&Messages::handle);
+
+    // The seeded interface "Demo" with its built-in signals, as its session page gives them, so that
+    // the user can connect it and record.
+    SessionDetailsManager *details = SessionDetailsManager::instance();
+    QVERIFY(details->loadSession(1));
+    Backend *backend = Backend::instance();
+    backend->saveInterfaceSignals(1, QStringLiteral("Demo"),
+                                  backend->getDefaultSignals(details->getInterfaceType(QStringLiteral("Demo"))));
+}
+
+// Opens the window and waits for its pages; the reason when it does not come up.
+QString TestRandomUser::openProgram()
+{
+    m_quitRequested = false;
+    ++m_starts;
+    QString failure = m_program.load();
+    if (failure.isEmpty())
+        failure = m_program.waitForPages();
+    if (failure.isEmpty())
+        QObject::connect(m_program.engine(), &QQmlEngine::quit, this, [this] { m_quitRequested = true; });
+    return failure;
+}
+
+// Empty when another connection can take the write lock of the session database within waitMs,
+// else why not. The event loop runs meanwhile, so that what holds the lock can finish.
+QString TestRandomUser::databaseLockedFor(int waitMs) const
+{
+    QString reason;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("randomUserCheck"));
+        other.setDatabaseName(SqliteDataAccess::databasePath());
+        other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        if (!other.open()) {
+            reason = other.lastError().text();
+        } else {
+            const bool taken = QTest::qWaitFor(
+                [&] {
+                    QSqlQuery query(other);
+                    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+                        reason = query.lastError().text();
+                        return false;
+                    }
+                    query.exec(QStringLiteral("ROLLBACK"));
+                    return true;
+                },
+                waitMs);
+            if (taken)
+                reason.clear();
+            other.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("randomUserCheck"));
+    return reason;
+}
+
+// Prints the seed and the last actions, and fails the run unless a warning failed it already.
+bool TestRandomUser::failed(const QString &why)
+{
+    const QByteArray report = m_log->report(why).toUtf8();
+    fputs(report.constData(), stderr);
+    if (!QTest::currentTestFailed())
+        QTest::qFail(qPrintable(why), __FILE__, __LINE__);
+    return true;
+}
+
+void TestRandomUser::randomUserLeavesTheProgramWhole()
+{
+    // The folder of a link or a file dialog, and a relative path typed into a field, stay in the
+    // test's own folders.
+    const QString home = QDir(qEnvironmentVariable("TANDEMIX_TEST_SCRATCH", QDir::tempPath())).filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home) && QDir::setCurrent(home));
+
+    const RandomUser::Exclusion excluded = [](const QQuickItem *item) {
+        static const QStringList names = {
+            // Up from the home folder would show the machine's folders.
+            QStringLiteral("fileDialogUpButton"),
+        };
+        return names.contains(item->objectName());
+    };
+    const RandomUser::Exclusion quits = [](const QQuickItem *item) {
+        // The title bar's close button, and File > Quit.
+        return (item->objectName() == QLatin1String("closeButton") && ControlFinder::typeName(item) == QLatin1String("InteractionButton"))
+            || (ControlFinder::inherits(item, "QQuickMenuItem") && item->property("text").toString() == QLatin1String("Quit"));
+    };
+    RandomUser user(m_log->seed(), *m_log, excluded, quits);
+    ThreadHoldMeter guiThread;
+    QElapsedTimer running;
+    running.start();
+    const qint64 budgetMs = qint64(secondsFromEnvironment()) * 1000;
+    const int maxSteps = stepsFromEnvironment();
+    int steps = 0;
+    const bool verbose = qEnvironmentVariableIntValue("TANDEMIX_RANDOM_USER_VERBOSE") == 1;
+    m_log->setEcho(verbose);
+    while (running.elapsed() < budgetMs && steps < maxSteps) {
+        QQuickWindow *window = m_program.window();
+        if (window->visibility() == QWindow::Minimized || !window->isVisible()) {
+            m_log->begin(QStringLiteral("(show the window again)"));
+            window->showNormal();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+        }
+        guiThread.start();
+        user.act(window);
+        ++steps;
+        // The user's pace: the action's effects come meanwhile. Nothing is checked that would need
+        // them to have come.
+        QTest::qWait(30);
+        // What the action made asynchronously stands before the next one, so that a seed meets the
+        // same controls again; the limit only keeps a slow page from stopping the run.
+        QTest::qWaitFor([this] { return !m_program.window() || m_program.window()->incubationController()->incubatingObjectCount() == 0; }, 5000);
+        guiThread.stop();
+        if (verbose)
+            qInfo().noquote() << QStringLiteral("after %1 ms: %2 actions, longest hold %3 ms")
+                                     .arg(running.elapsed()).arg(m_log->count()).arg(guiThread.longestHoldMs());
+        if (QTest::currentTestFailed() && failed(QStringLiteral("a warning or an error: %1").arg(Messages::lastFailure)))
+            return;
+        if (guiThread.longestHoldMs() > LongestHoldMs
+            && failed(QStringLiteral("the window was held for %1 ms").arg(guiThread.longestHoldMs())))
+            return;
+        if (m_quitRequested) {
+            // The user quit: the program starts again, on the same data.
+            m_log->begin(QStringLiteral("(the program quit; it starts again)"));
+            const QString failure = openProgram();
+            if (!failure.isEmpty() && failed(failure))
+                return;
+        }
+        if (steps % 100 == 0) {
+            const QString locked = databaseLockedFor(5000);
+            if (!locked.isEmpty() && failed(QStringLiteral("the database stayed locked: %1").arg(locked)))
+                return;
+        }
+    }
+    const QString locked = databaseLockedFor(5000);
+    if (!locked.isEmpty() && failed(QStringLiteral("the database stayed locked: %1").arg(locked)))
+        return;
+    qInfo().noquote() << QStringLiteral("random user: seed %1, %2 actions in %3 s, %4 start(s) of the program, "
+                                        "%5 link(s) taken, %6 distinct developer-log line(s)")
+                             .arg(m_log->seed())
+                             .arg(m_log->count())
+                             .arg(running.elapsed() / 1000)
+                             .arg(m_starts)
+                             .arg(m_links.opened.size())
+                             .arg(Messages::developerLog.size());
+}
+
+void TestRandomUser::cleanupTestCase()
+{
+    m_program.close();
+    for (const QString &scheme : {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"), QStringLiteral("file")})
+        QDesktopServices::unsetUrlHandler(scheme);
+}
+
+int main(int argc, char *argv[])
+{
+    // The window draws on the GUI thread, and Mesa's software rasteriser on that thread too: the hold
+    // meter then counts what drawing costs, and not the time the GUI thread waits for a render thread
+    // that a busy machine keeps from running.
+    qputenv("QSG_RENDER_LOOP", "basic");
+    qputenv("LP_NUM_THREADS", "0");
+    // A file dialog opens in the home folder: the test's own.
+    const QByteArray scratch = qgetenv("TANDEMIX_TEST_SCRATCH");
+    if (!scratch.isEmpty()) {
+        const QByteArray home = scratch + "/home";
+        QDir().mkpath(QString::fromLocal8Bit(home));
+        qputenv("HOME", home);
+    }
+    return ProgramWindow::exec<TestRandomUser>(argc, argv);
+}
+
+#include "tst_randomuser.moc"
