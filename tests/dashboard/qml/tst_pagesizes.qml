@@ -111,7 +111,7 @@ TestCase {
             const id = DashboardManager.addWidget(dashboardId, w.type, w.col, w.row, w.colSpan, w.rowSpan, "")
             verify(id > 0)
             for (const name of w.signals || [])
-                DashboardManager.bindSignal(id, "Rig", name, true)
+                DashboardManager.bindSignal(id, w.interfaceName || "Rig", name, true)
             ids.push(id)
         }
         DashboardManager.setActiveDashboard(sessionId, dashboardId)
@@ -405,6 +405,66 @@ TestCase {
                            findChild(content.item, "turnedCaption")]
             verify(names.some(name => name && name.visible && name.text === "Valve" && !name.truncated),
                    "the lamp is not named")
+        }
+    }
+
+    // Each widget at its least spans keeps its value whole when the cells shrink under it (the
+    // widget library opening narrows them): the frame grows so that its content keeps the least room
+    // of its type, and there the value is neither cut nor drawn over.
+    function test_valuesStayWholeWhenTheCellsShrink_data() {
+        const rows = []
+        // The tape writes as many decimals as its minor ticks need: one on the range 0 to 10.
+        for (const widget of [{ type: "gauge", item: "valueText", signal: "Altitude" },
+                              { type: "metric", item: "primaryAsAbsolute", signal: "Altitude" },
+                              { type: "textDisplay", item: "valueText", signal: "Altitude" },
+                              { type: "singleGraph", item: "valueText", signal: "Altitude" },
+                              { type: "vertTape", item: "readout", signal: "Trim" }]) {
+            for (const value of [-105.5, 119])
+                rows.push(Object.assign({ tag: widget.type + " showing " + value, shown: value.toFixed(1) }, widget,
+                                        { value: value }))
+        }
+        return sizeRows(rows)
+    }
+
+    function test_valuesStayWholeWhenTheCellsShrink(data) {
+        DashboardFixture.setSignals("Wide", [{ name: "Altitude", min: -200, max: 200 }, { name: "Trim", min: 0, max: 10 }])
+        DashboardFixture.setConnected("Wide", true)
+        const t0 = makePage(data.size, [])
+        const least = findChild(t0.canvas, "canvasItem").leastSpans(data.type)
+        const t = makePage(data.size, [{ type: data.type, col: 2, row: 2, colSpan: least.width, rowSpan: least.height,
+                                         interfaceName: "Wide", signals: [data.signal] }])
+        t.store.toggleEditMode()
+        const frame = t.frame(0)
+        const content = findChild(frame, "contentLoader")
+        tryVerify(() => content.item !== null)
+        const wideCells = t.canvas.cellWidth
+        const library = findChild(t.view, "collapsibleLibraryPanel")
+        library.expand()
+        tryVerify(() => library.width === library.expandedWidth, 5000, "the library does not open")
+        verify(Waits.windowPolished(frame))
+        verify(t.canvas.cellWidth < wideCells - 1, "the library does not narrow the cells")
+        const room = t.canvas.leastContentSize[data.type]
+        tryVerify(() => content.width >= room.width && content.height >= room.height, 5000,
+                  "content " + content.width + " x " + content.height + " below its least "
+                  + room.width + " x " + room.height)
+        const stored = DashboardManager.loadDashboard(t.dashboardId)[0]
+        compare([stored.colSpan, stored.rowSpan], [frame.colSpan, frame.rowSpan])
+
+        DashboardFixture.push("Wide", [data.value, data.value])
+        const value = findChild(content.item, data.item)
+        tryVerify(() => value.text.indexOf(data.shown) >= 0, 5000, "the value reads " + value.text)
+        verify(Waits.windowPolished(frame))
+        const valueRect = sceneRect(value)
+        verify(inside(valueRect, sceneRect(content)), "the value runs out of its frame")
+        verify(!value.truncated, "the value is cut: " + value.text)
+        compare(value.lineCount, 1, "the value breaks over lines")
+        verify(value.contentWidth <= value.width + 0.5, "the value is wider than its room: " + value.contentWidth + " in " + value.width)
+        verify(value.contentHeight <= value.height + 0.5, "the value is higher than its room")
+        if (data.type === "singleGraph") {
+            // No strip of plot through the value.
+            const renderer = findChild(content.item, "renderer")
+            verify(!renderer.visible || !meets(valueRect, sceneRect(renderer)),
+                   "a " + renderer.height + " px plot through the value")
         }
     }
 

@@ -39,6 +39,13 @@ Item {
         "video": Qt.size(160, 90)
     })
 
+    // The cell size the frames were last measured against: a frame that had the least room of its
+    // type there keeps it when the cells shrink (the widget library opening, the window narrowing).
+    property size _keptCellSize: Qt.size(0, 0)
+
+    onCellWidthChanged: Qt.callLater(canvasItem.keepLeastSizes)
+    onCellHeightChanged: Qt.callLater(canvasItem.keepLeastSizes)
+
     signal widgetSelected(int widgetId)
     signal widgetDropped(string type, int col, int row, int colSpan, int rowSpan)
     signal widgetDeleteRequested(int widgetId)
@@ -140,13 +147,46 @@ Item {
             // The least spans in which a frame of this type, below the edit-mode title bar, still
             // gives its content the room the content needs to show; 1 x 1 for a type with no least size.
             function leastSpans(type) {
+                return leastSpansAt(type, root.cellWidth, root.cellHeight)
+            }
+
+            function leastSpansAt(type, cellWidth, cellHeight) {
                 const least = root.leastContentSize[type]
                 if (!least)
                     return Qt.size(1, 1)
                 const frameWidth = least.width + 2 * root.contentMargin + root.gutter
                 const frameHeight = least.height + root.titleBarHeight + 2 * root.contentMargin + root.gutter
-                return Qt.size(Math.min(root.columns, Math.ceil(frameWidth / root.cellWidth)),
-                               Math.min(root.rows, Math.ceil(frameHeight / root.cellHeight)))
+                return Qt.size(Math.min(root.columns, Math.ceil(frameWidth / cellWidth)),
+                               Math.min(root.rows, Math.ceil(frameHeight / cellHeight)))
+            }
+
+            // After the cells changed size: a frame that had its least spans at the cell size before
+            // grows to those of the new size, as a resize to them would, stopping short of its
+            // neighbours and the grid's edge. A frame stored smaller still is left as it is. The
+            // canvas before its first layout, or hidden, has no cells worth measuring against.
+            function keepLeastSizes() {
+                // A copy: a size read from a property follows later writes to it.
+                const before = Qt.size(root._keptCellSize.width, root._keptCellSize.height)
+                if (!canvasFlick.visible || root.width <= 2 * root.pad || root.height <= 2 * root.pad)
+                    return
+                root._keptCellSize = Qt.size(root.cellWidth, root.cellHeight)
+                const model = root.layoutState.layoutModel
+                if (!model || before.width <= 0 || (before.width === root.cellWidth && before.height === root.cellHeight))
+                    return
+                const placed = []
+                for (let i = 0; i < model.count; ++i)
+                    placed.push(model.get(i))
+                for (const w of placed) {
+                    const had = leastSpansAt(w.widgetType, before.width, before.height)
+                    const needs = leastSpans(w.widgetType)
+                    const cols = w.colSpan >= had.width ? Math.max(w.colSpan, needs.width) : w.colSpan
+                    const rows = w.rowSpan >= had.height ? Math.max(w.rowSpan, needs.height) : w.rowSpan
+                    if (cols === w.colSpan && rows === w.rowSpan)
+                        continue
+                    const spans = resizeSpans(w.widgetId, w.widgetType, w.col, w.row, w.colSpan, w.rowSpan, cols, rows)
+                    if (spans.width !== w.colSpan || spans.height !== w.rowSpan)
+                        root.widgetResizeRequested(w.widgetId, spans.width, spans.height)
+                }
             }
 
             // The spans a dropped widget takes: its own, grown to the least spans of its type.

@@ -14,8 +14,9 @@ Item {
                                    ? SingleSignalManagerRegistry.manager(interfaceName, signalName, 1) : null
     readonly property bool isBound: manager !== null
     readonly property bool hasRange: manager !== null && manager.maxValue > manager.minValue
-    // The caption takes its row only where the dial keeps at least this much height below it.
-    readonly property real _minDialHeight: 32
+    // The caption takes its row only where the dial keeps at least this much height below it: room
+    // inside the ring for a value of six characters, such as -105.5, at the value's least font size.
+    readonly property real _minDialHeight: 48
 
     ThrottledValueProxy {
         id: throttle

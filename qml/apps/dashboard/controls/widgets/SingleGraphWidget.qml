@@ -5,8 +5,8 @@ import apps.dashboard
 
 // The recent history of one signal as a sparkline, with the range ends and the current value.
 // The value comes first, then the plot: in a small widget the margins narrow, the caption and the
-// range ends show only where they fit without touching, and a plot too low to show more than a
-// strip gives way to the value alone.
+// range ends show only where they fit without touching, a low plot stands beside the value rather
+// than through it, and one too small to show more than a strip gives way to the value alone.
 Item {
     id: root
 
@@ -24,6 +24,9 @@ Item {
     readonly property int _captionPixelSize: height < 120 ? TmUtils.Sizing.fontSizeSmall : TmUtils.Sizing.fontSizeMedium
     // The least height of a plot drawn behind the value.
     readonly property real _leastPlotHeight: 32
+    // A plot lower than twice that stands beside the value instead of behind it, so that it never runs
+    // through the value as a strip, and only where it keeps this much width.
+    readonly property real _leastPlotWidth: 40
     // The part of the widget's bottom-right corner that its frame's chrome covers; the value ends
     // before it.
     property real coveredCorner: 0
@@ -57,8 +60,12 @@ Item {
         Item {
             id: graphArea
 
+            readonly property bool _lowPlot: height < 2 * root._leastPlotHeight
+            // The value's width in its size over a plot, measured apart from the value text, whose
+            // size in turn depends on whether the plot shows.
+            readonly property real _plotWidth: _lowPlot ? width - valueText._rightInset - valueMetrics.advanceWidth - 6 : width
             // Both range ends fit one above the other, and the bottom one beside the value.
-            readonly property bool _plotFits: height >= root._leastPlotHeight
+            readonly property bool _plotFits: height >= root._leastPlotHeight && _plotWidth >= root._leastPlotWidth
             readonly property bool _rangeLabelsFit: _plotFits && height >= topLabel.implicitHeight + bottomLabel.implicitHeight + 2
                                                     && bottomLabel.implicitWidth + 8 + valueText.contentWidth <= width
                                                     && topLabel.implicitHeight + valueText.contentHeight <= height
@@ -67,9 +74,21 @@ Item {
             Layout.fillHeight: true
             opacity: LiveValue.opacity(root.manager)
 
+            TextMetrics {
+                id: valueMetrics
+
+                font.family: valueText.font.family
+                font.bold: true
+                font.pixelSize: valueText._sizeOverPlot
+                text: valueText.text
+            }
+
             SingleSignalGraphRenderer {
                 objectName: "renderer"
-                anchors.fill: parent
+                anchors.left: parent.left
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                width: graphArea._plotWidth
                 visible: graphArea._plotFits
                 manager: root.manager
                 maxPoints: root.maxPoints
@@ -112,6 +131,7 @@ Item {
 
                 objectName: "valueText"
                 readonly property real _rightInset: Math.max(0, root.coveredCorner - root._margin)
+                readonly property real _sizeOverPlot: Math.max(10, Math.min(28, graphArea.height * 0.45))
 
                 anchors.bottom: parent.bottom
                 anchors.right: parent.right
@@ -128,12 +148,11 @@ Item {
                 font.family: TmUtils.Fonts.regular
                 // Large and faint over a tall plot; under half the height of a low one, so that the
                 // range ends keep their corners.
-                font.pixelSize: graphArea._plotFits ? Math.max(10, Math.min(28, graphArea.height * 0.45))
-                                                    : Math.max(10, Math.min(28, graphArea.height))
+                font.pixelSize: graphArea._plotFits ? _sizeOverPlot : Math.max(10, Math.min(28, graphArea.height))
                 font.bold: true
                 color: TmUtils.Colors.textPrimary
-                // Faint over a plot; plain where it stands alone.
-                opacity: graphArea._plotFits ? 0.4 : 1
+                // Faint over a plot; plain beside one or alone.
+                opacity: graphArea._plotFits && !graphArea._lowPlot ? 0.4 : 1
             }
         }
     }
