@@ -10,6 +10,7 @@
 #include "storage/runstatechange.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -373,6 +374,7 @@ private:
     bool writePendingRunStates(int waitMs);
     void archiveRecordingsLeftUnconverted();
     void reportArchiveFailures();
+    void dropRunIfNothingRecorded(const QString &runId);
     QString runLogRoot(const QString &runId);
     QString existingRunDirectory(const QString &runId);
 
@@ -399,6 +401,13 @@ private:
     QVariantMap m_recordingBacklog;
     Enums::RecordingState m_recordingState = Enums::RecordingState::Idle;
     QSet<QString> m_announceOnArchive;
+    /// Runs the user switched off whose stop the log thread has not reported yet, by run id.
+    struct SwitchedOffRun
+    {
+        QString name;
+        QString logRoot;
+    };
+    QHash<QString, SwitchedOffRun> m_switchedOffRuns;
     bool m_archiving = false;
     QList<QPair<QString, QString>> m_pendingArchiveFailures;
     bool m_initialized = false;

@@ -78,6 +78,7 @@ void Backend::setLoggingEnabled(bool enabled)
         return;
 
     if (!enabled) {
+        m_switchedOffRuns.insert(m_logConfig.sessionId, {formatRunName(m_logConfig.sessionStart), m_runLogRoot});
         stopLogging(QStringLiteral("Logging disabled by user"));
         return;
     }

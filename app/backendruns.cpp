@@ -150,8 +150,10 @@ void Backend::archiveRecordingsLeftUnconverted()
 
 void Backend::onLogRunStopped(const QString &sessionId)
 {
-    if (!m_loggingEnabled || sessionId != m_logConfig.sessionId)
+    if (!m_loggingEnabled || sessionId != m_logConfig.sessionId) {
+        dropRunIfNothingRecorded(sessionId);
         return;
+    }
 
     qWarning().noquote() << "Backend::onLogRunStopped - the log thread ended run" << sessionId
                          << "while this session was still marked as recording. Reconciling.";
@@ -168,6 +170,37 @@ void Backend::onLogRunStopped(const QString &sessionId)
     notify(RecordingSource, tr("Recording stopped unexpectedly"), Enums::NotificationSeverity::Warning,
            tr("The recording was ended by the logging subsystem rather than by you. Everything captured up to that "
               "point has been written and archived."));
+}
+
+// Recording switched off before any interface delivered data leaves a run without a single
+// recording file: it is not kept among the finished recordings, and the user is told why it is not
+// listed. The log thread reports the stop once every writer of the run is closed, so no file of it
+// can still be on its way then. A run continued in a new one is announced as such instead, and one
+// ended by quitting keeps the history of the quit.
+void Backend::dropRunIfNothingRecorded(const QString &runId)
+{
+    const auto switchedOff = m_switchedOffRuns.constFind(runId);
+    if (switchedOff == m_switchedOffRuns.cend())
+        return;
+    const SwitchedOffRun run = *switchedOff;
+    m_switchedOffRuns.erase(switchedOff);
+    // Its end still waits for the database: what is stored of it is not settled yet.
+    for (const RunStateChange &pending : std::as_const(m_pendingRunStates)) {
+        if (pending.runId == runId)
+            return;
+    }
+    if (run.logRoot.isEmpty())
+        return;
+    const QString folder = Log::runDirectory(run.logRoot, runId);
+    if (!filesMatching(folder, QStringLiteral("*.tdmx")).isEmpty())
+        return;
+    if (!m_dataAccess->deleteLoggingSession(runId))
+        return;
+    QDir().rmdir(folder);
+    notify(RecordingSource, tr("Nothing was recorded"), Enums::NotificationSeverity::Warning,
+           tr("No interface delivered data while %1 was on, so it holds nothing and is not kept among the "
+              "recordings. Connect an interface before you start recording.")
+                   .arg(run.name));
 }
 
 void Backend::onRunArchived(const QString &runId, int archived, int failed)

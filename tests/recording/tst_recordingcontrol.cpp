@@ -6,7 +6,9 @@
 #include "app/sessiondetailsmanager.h"
 #include "com/commanager.h"
 #include "com/recordingfeed.h"
+#include "core/datasignal.h"
 #include "core/loggingsession.h"
+#include "log/logmanager.h"
 #include "storage/databaselockwatch.h"
 #include "storage/sqlitedataaccess.h"
 #include "tests/support/databaseholder.h"
@@ -121,6 +123,8 @@ private slots:
     void newRecordingRefusedByAHeldDatabaseLeavesTheRunRecording();
     void rotatedRunIsAnnouncedOnceWhenArchived();
     void runEndedByTheLogThreadIsInterrupted();
+    void runIsKeptOnlyWhenSomethingWasRecorded_data();
+    void runIsKeptOnlyWhenSomethingWasRecorded();
     void archiveFailuresAreSummedUp_data();
     void archiveFailuresAreSummedUp();
     void artefactsListRecordingsSidecarsAndArchive();
@@ -891,6 +895,61 @@ void TestRecordingControl::runEndedByTheLogThreadIsInterrupted()
     QCOMPARE(notices.at(0).at(1).value<Enums::NotificationSeverity>(), Enums::NotificationSeverity::Warning);
 }
 
+void TestRecordingControl::runIsKeptOnlyWhenSomethingWasRecorded_data()
+{
+    QTest::addColumn<bool>("delivered");
+    QTest::newRow("no interface delivered data") << false;
+    QTest::newRow("an interface delivered data") << true;
+}
+
+// Recording switched on while no interface delivers, and off again: the run holds no file and is
+// not kept as a finished recording; the user is told why it is not listed. A run with a file stays.
+void TestRecordingControl::runIsKeptOnlyWhenSomethingWasRecorded()
+{
+    QFETCH(bool, delivered);
+    switchOn();
+    const QString runId = m_backend->currentRunId();
+    const QString name = m_backend->loggingSession(runId).value(QStringLiteral("name")).toString();
+    QSignalSpy logged(m_backend, &Backend::eventLogged);
+    Com::RecordingFeed &feed = m_manager->recordingFeed();
+    const auto forgetTank = qScopeGuard([&feed] {
+        feed.request([](Log::LogManager &coordinator) { coordinator.removeInterface(QStringLiteral("Tank")); });
+    });
+    if (delivered) {
+        const DataSignal level = DataSignalBuilder()
+                                         .setName(QStringLiteral("level"))
+                                         .setDataType(DataType::Float64)
+                                         .setDescription(QString())
+                                         .build();
+        feed.request([level](Log::LogManager &coordinator) { coordinator.addInterface(QStringLiteral("Tank"), {level}); });
+        DataBatch batch;
+        batch.samples.resize(3, DataSample{1, {1.0}});
+        feed.takeBatch(QStringLiteral("Tank"), batch);
+        QTRY_VERIFY_WITH_TIMEOUT(m_backend->fileLogStats().contains(QStringLiteral("Tank")), 30000);
+    }
+    stopAndSettle();
+
+    const QVariantMap run = m_backend->loggingSession(runId);
+    QList<QVariantList> nothingRecorded;
+    for (const QVariantList &notice : recordingNotices(logged)) {
+        if (notice.at(0).toString() == QLatin1String("Nothing was recorded"))
+            nothingRecorded << notice;
+    }
+    if (delivered) {
+        QCOMPARE(run.value(QStringLiteral("status")).toInt(), int(Enums::LoggingSessionStatus::Completed));
+        QVERIFY(nothingRecorded.isEmpty());
+        return;
+    }
+    QVERIFY(run.isEmpty());
+    QVERIFY(m_backend->loggingSessionEvents(runId).isEmpty());
+    QCOMPARE(nothingRecorded.size(), 1);
+    QCOMPARE(nothingRecorded.at(0).at(1).value<Enums::NotificationSeverity>(), Enums::NotificationSeverity::Warning);
+    QCOMPARE(nothingRecorded.at(0).at(2).toString(),
+             QStringLiteral("No interface delivered data while %1 was on, so it holds nothing and is not kept among "
+                            "the recordings. Connect an interface before you start recording.")
+                     .arg(name));
+}
+
 void TestRecordingControl::archiveFailuresAreSummedUp_data()
 {
     QTest::addColumn<QList<int>>("sidecars"); // per failure: 1 permanent, 0 temporary, -1 no sidecar
@@ -950,10 +1009,21 @@ void TestRecordingControl::archiveFailuresAreSummedUp()
 
 void TestRecordingControl::artefactsListRecordingsSidecarsAndArchive()
 {
-    switchOn();
-    const QString runId = m_backend->currentRunId();
+    // A finished run stored under the log root; its files are made by hand below (a run switched
+    // off before anything was recorded is not kept).
     const QString root = m_backend->logRoot();
-    stopAndSettle();
+    LoggingConfig config;
+    config.filePath = root;
+    LoggingSession stored;
+    stored.setSessionId(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    stored.setParentSessionId(m_sessionId);
+    stored.setName(QStringLiteral("Artefacts"));
+    stored.setStartTime(QDateTime::currentDateTimeUtc());
+    stored.setEndTime(QDateTime::currentDateTimeUtc());
+    stored.setStatus(int(Enums::LoggingSessionStatus::Completed));
+    stored.setLoggingConfig(config);
+    const QString runId = m_data->createLoggingSession(stored);
+    QCOMPARE(runId, stored.sessionId());
 
     const QString runDir = root + QStringLiteral("/sessions/") + runId;
     const QString archiveDir = root + QStringLiteral("/archive/") + runId;
