@@ -3,6 +3,7 @@
 #include "log/duckdbhandles.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <limits>
@@ -236,18 +237,41 @@ std::optional<std::pair<QString, QString>> ParquetFileSet::failingFileIn(const Q
 {
     for (const QString &file : files) {
         for (const QString &written : {file, globEscaped(file)}) {
-            const QString quoted = QLatin1Char('"') + written + QLatin1Char('"');
-            const qsizetype at = error.indexOf(quoted);
-            if (at < 0)
-                continue;
-            // 'Failed to read file "<path>": <reason>': the reason is the rest of that line.
-            QString reason = error.mid(at + quoted.size()).section(QLatin1Char('\n'), 0, 0);
-            if (reason.startsWith(QLatin1Char(':')))
-                reason = reason.mid(1).trimmed();
-            if (reason.isEmpty())
-                reason = error.section(QLatin1Char('\n'), 0, 0).trimmed();
-            return std::make_pair(file, reason);
+            if (error.contains(QLatin1Char('"') + written + QLatin1Char('"')))
+                return std::make_pair(file, readFailureReason(error, file));
         }
     }
     return std::nullopt;
+}
+
+QString ParquetFileSet::readFailureReason(const QString &error, const QString &file)
+{
+    // DuckDB's first line: "<Kind> Error: <message>"; the lines after it quote the statement. It
+    // quotes what it read in damaged bytes, control characters too.
+    QString message = error.section(QLatin1Char('\n'), 0, 0);
+    message.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    message = message.trimmed();
+    static const QRegularExpression kindPrefix(QStringLiteral("^([A-Za-z ]+) Error: "));
+    const QRegularExpressionMatch kind = kindPrefix.match(message);
+    const bool fileAccess = kind.hasMatch() && kind.captured(1).compare(QLatin1String("IO"), Qt::CaseInsensitive) == 0;
+    QString detail = kind.hasMatch() ? message.mid(kind.capturedLength()) : message;
+    // 'Failed to read file "<path>": <detail>': the path is named by the line that lists the file.
+    for (const QString &written : {file, globEscaped(file)}) {
+        const QString quoted = QLatin1Char('"') + written + QLatin1Char('"');
+        const qsizetype at = detail.indexOf(quoted);
+        if (at >= 0) {
+            detail = detail.mid(at + quoted.size());
+            break;
+        }
+    }
+    if (detail.startsWith(QLatin1Char(':')))
+        detail = detail.mid(1);
+    detail = detail.trimmed();
+    // A message cut off after its colon ("don't know what type:", the type being a control
+    // character) tells nothing.
+    if (detail.endsWith(QLatin1Char(':')))
+        detail.clear();
+    const QString what = fileAccess ? QStringLiteral("it cannot be read")
+                                    : QStringLiteral("its data are damaged and cannot be read");
+    return detail.isEmpty() ? what : QStringLiteral("%1 (%2)").arg(what, detail);
 }

@@ -98,8 +98,11 @@ struct ParquetFileSet
     /// The set made of some of its files only (in the set's order), as if the others were left out.
     ParquetFileSet restrictedTo(const QStringList &kept) const;
     /// The file of the set that DuckDB named in an error text ("Failed to read file ...") and the
-    /// reason it gave, or nothing when it named no file of the set.
+    /// reason in words (readFailureReason), or nothing when it named no file of the set.
     std::optional<std::pair<QString, QString>> failingFileIn(const QString &error) const;
+    /// Why a file whose data failed to read is left out, in words for the user, from DuckDB's error
+    /// text: what is wrong with it, then DuckDB's own detail in brackets where it gives one.
+    static QString readFailureReason(const QString &error, const QString &file);
 
     /// The files ordered by their first time when their time spans neither overlap nor touch, else
     /// nothing.

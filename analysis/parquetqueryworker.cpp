@@ -240,10 +240,7 @@ std::optional<std::pair<QString, QString>> ParquetQueryWorker::fileFailingAlone(
         if (alone != PartOutcome::Failed)
             return std::nullopt;
     }
-    // DuckDB quotes what it read in the damaged bytes, control characters too.
-    reason = reason.section(QLatin1Char('\n'), 0, 0).trimmed();
-    reason.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
-    return std::make_pair(candidates.first(), reason);
+    return std::make_pair(candidates.first(), ParquetFileSet::readFailureReason(reason, candidates.first()));
 }
 
 bool ParquetQueryWorker::answerLeavingOutFailingFiles(const std::function<bool(QString &)> &attempt, QString &error)

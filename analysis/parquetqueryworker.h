@@ -90,7 +90,7 @@ private:
     enum class PartOutcome { Answered, Failed, Refused, Ended };
     /// Runs the attempt over some of the set's files only; the caches hold nothing of it afterwards.
     PartOutcome attemptOnPart(const QStringList &part, const std::function<bool(QString &)> &attempt, QString &error);
-    /// The file, and DuckDB's reason, that makes the attempt fail when it is read on its own, looked
+    /// The file, and why in words, that makes the attempt fail when it is read on its own, looked
     /// for by halving the set. Only named when some part of the set was answered: a statement that
     /// fails over every file fails for another reason than a file. ended: the request ended meanwhile.
     std::optional<std::pair<QString, QString>> fileFailingAlone(const std::function<bool(QString &)> &attempt,

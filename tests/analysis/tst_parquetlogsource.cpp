@@ -1,3 +1,4 @@
+#include "analysis/parquetfileset.h"
 #include "analysis/parquetlogsource.h"
 #include "analysis/parquetqueryworker.h"
 #include "log/archivebuilder.h"
@@ -663,6 +664,33 @@ private slots:
         QCOMPARE(log.answer(id).stats.value("samples").toLongLong(), 5);
     }
 
+    // Why a file is left out, in words, from what DuckDB says of it: its own detail only where it
+    // gives one, the statement it quotes after the first line never.
+    void readFailureReasonsAreWords_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("file named, with detail")
+            << "Invalid Input Error: Failed to read file \"/d/b.parquet\": Snappy decompression failure\nLINE 1: SELECT"
+            << "its data are damaged and cannot be read (Snappy decompression failure)";
+        QTest::newRow("cut off after its colon")
+            << QStringLiteral("Invalid Error: don't know what type: ") + QChar(0x0d)
+            << "its data are damaged and cannot be read";
+        QTest::newRow("no file named, with detail")
+            << "Invalid Error: TProtocolException: Invalid data"
+            << "its data are damaged and cannot be read (TProtocolException: Invalid data)";
+        QTest::newRow("file access")
+            << "IO Error: Cannot open file \"/d/b.parquet\": No such file or directory"
+            << "it cannot be read (No such file or directory)";
+    }
+
+    void readFailureReasonsAreWords()
+    {
+        QFETCH(QString, error);
+        QFETCH(QString, reason);
+        QCOMPARE(ParquetFileSet::readFailureReason(error, QStringLiteral("/d/b.parquet")), reason);
+    }
+
     // A file whose data pages fail to read (its footer intact) is found only by the request that
     // reads it: it is named with DuckDB's reason, and that request and later ones are answered from
     // the others. A file that cannot join the set is named at open.
@@ -690,7 +718,7 @@ private slots:
         QCOMPARE(log.answer(window).stats.value("samples").toLongLong(), 1000);
         QCOMPARE(log.answer(window).stats.value("max").toDouble(), 999.0);
         QCOMPARE(source.unreadableFiles(), (QStringList {"notime.parquet: no time column \"time\"",
-                                                         "damaged.parquet: Snappy decompression failure"}));
+                                                         "damaged.parquet: its data are damaged and cannot be read (Snappy decompression failure)"}));
         QCOMPARE(metadataChanged.count(), 1);
 
         const QVariantMap query {{"conditions", QVariantList {QVariantMap {{"signal", "w"}, {"op", ">"}, {"rhs", "value"}, {"value", 499}}}}};
@@ -714,7 +742,7 @@ private slots:
 
         ParquetLogSource source;
         QVERIFY(openAndWait(source, {folder}));
-        QTRY_COMPARE_WITH_TIMEOUT(source.unreadableFiles(), QStringList {"b.parquet: Snappy decompression failure"}, 120000);
+        QTRY_COMPARE_WITH_TIMEOUT(source.unreadableFiles(), QStringList {"b.parquet: its data are damaged and cannot be read (Snappy decompression failure)"}, 120000);
     }
 
     // The event search meets the damaged file first: it too is answered from the others.
@@ -735,7 +763,7 @@ private slots:
         QVERIFY(log.waitFor(events));
         QCOMPARE(log.answer(events).kind, QStringLiteral("events"));
         QCOMPARE(log.answer(events).events.size(), 1);
-        QCOMPARE(source.unreadableFiles(), QStringList {"b.parquet: Snappy decompression failure"});
+        QCOMPARE(source.unreadableFiles(), QStringList {"b.parquet: its data are damaged and cannot be read (Snappy decompression failure)"});
     }
 
     // A file left out takes its stretch of time with it: the range ends at the files left, and

@@ -196,8 +196,9 @@ public:
 
     /// The external folder of buildExternalFolder with "Ext-9.parquet" of the same interface, whose
     /// data pages fail to decompress (2 000 random bytes in its middle, its footer intact), and
-    /// "Plain.parquet", which has no time column.
-    Q_INVOKABLE QString buildFolderWithFailingFile(const QString &name)
+    /// "Plain.parquet", which has no time column. Ext-9 holds 2 s from failingFromUs (by default one
+    /// second into Ext-0; before Ext-0 or after Ext-1 it stretches the range).
+    Q_INVOKABLE QString buildFolderWithFailingFile(const QString &name, double failingFromUs = 1'700'000'001'000'000)
     {
         const QString folder = buildExternalFolder(name);
         if (folder.isEmpty())
@@ -209,10 +210,11 @@ public:
         const QString plain = folder + QStringLiteral("/Plain.parquet");
         if (!database.open(QString()) || !connection.connect(database)
             || !result.run(connection.handle(),
-                           QStringLiteral("COPY (SELECT make_timestamp(1700000001000000 + i * 10) AS time, sin(i / 100.0) AS "
+                           QStringLiteral("COPY (SELECT make_timestamp(%2 + i * 10) AS time, sin(i / 100.0) AS "
                                           "\"Ext::a\", i::DOUBLE AS \"Ext::b\" FROM range(200000) r(i)) TO %1 "
                                           "(FORMAT PARQUET, COMPRESSION SNAPPY, KV_METADATA {tm_interface: 'Ext'})")
-                               .arg(Log::sqlLiteral(damaged)))
+                               .arg(Log::sqlLiteral(damaged))
+                               .arg(qint64(failingFromUs)))
             || !result.run(connection.handle(), QStringLiteral("COPY (SELECT i::DOUBLE AS x FROM range(10) r(i)) TO %1 "
                                                                "(FORMAT PARQUET)")
                                                     .arg(Log::sqlLiteral(plain))))
@@ -223,6 +225,35 @@ public:
         for (char &byte : noise)
             byte = char(generator.bounded(256));
         if (!file.open(QIODevice::ReadWrite) || !file.seek(file.size() / 2) || file.write(noise) != noise.size())
+            return {};
+        return folder;
+    }
+
+    /// The external folder of buildExternalFolder with "Head.parquet" of the same interface, whose
+    /// first page header is damaged (16 random bytes after the leading magic, its footer intact):
+    /// DuckDB's complaint about it names no file and ends in a colon.
+    Q_INVOKABLE QString buildFolderWithDamagedPageHeader(const QString &name)
+    {
+        const QString folder = buildExternalFolder(name);
+        if (folder.isEmpty())
+            return {};
+        Log::DuckDbDatabase database;
+        Log::DuckDbConnection connection;
+        Log::DuckDbResult result;
+        const QString damaged = folder + QStringLiteral("/Head.parquet");
+        if (!database.open(QString()) || !connection.connect(database)
+            || !result.run(connection.handle(),
+                           QStringLiteral("COPY (SELECT make_timestamp(1700000001000000 + i * 10) AS time, sin(i / 100.0) AS "
+                                          "\"Ext::a\", i::DOUBLE AS \"Ext::b\" FROM range(200000) r(i)) TO %1 "
+                                          "(FORMAT PARQUET, COMPRESSION SNAPPY, KV_METADATA {tm_interface: 'Ext'})")
+                               .arg(Log::sqlLiteral(damaged))))
+            return {};
+        QFile file(damaged);
+        QByteArray noise(16, Qt::Uninitialized);
+        QRandomGenerator generator(2);
+        for (char &byte : noise)
+            byte = char(generator.bounded(256));
+        if (!file.open(QIODevice::ReadWrite) || !file.seek(4) || file.write(noise) != noise.size())
             return {};
         return folder;
     }

@@ -328,7 +328,7 @@ TestCase {
         tryVerify(() => notice.visible)
         compare(notice.text, "1 file cannot be read and is left out:\nPlain.parquet: no time column \"time\"")
 
-        ignoreWarning(/left out .*Ext-9.parquet - Snappy decompression failure/)
+        ignoreWarning(/left out .*Ext-9.parquet - its data are damaged and cannot be read \(Snappy decompression failure\)/)
         host.signalState.signalNames = source.signalNames
         host.signalState.panes = [["Ext::a", "Ext::b"]]
         host.signalState.selectedSignals = ["Ext::a", "Ext::b"]
@@ -336,8 +336,62 @@ TestCase {
         const pane = findChild(timeline, "paneRepeater").itemAt(0)
         tryVerify(() => findChild(pane, "graph").seriesList[0].count > 0, 20000, "the good files plot")
         tryCompare(notice, "text", "2 files cannot be read and are left out:\nPlain.parquet: no time column \"time\"\n"
-                   + "Ext-9.parquet: Snappy decompression failure")
+                   + "Ext-9.parquet: its data are damaged and cannot be read (Snappy decompression failure)")
         verify(!findChild(timeline, "detailFailureText").visible)
+    }
+
+    // A damaged page header: DuckDB names no file and its complaint ends in a colon. The notice says
+    // in words what is wrong with the file.
+    function test_damagedFileIsNamedInWords() {
+        const folder = LoggingFixture.buildFolderWithDamagedPageHeader("damaged-header")
+        verify(folder !== "")
+        const host = makeHost()
+        openAndWait(host, "external", folder)
+        const source = LogAnalysisManager.activeLogDataSource
+        ignoreWarning(/left out .*Head.parquet/)
+        host.signalState.signalNames = source.signalNames
+        host.signalState.panes = [["Ext::a"]]
+        host.signalState.selectedSignals = ["Ext::a"]
+        const notice = findChild(host.panel, "unreadableNotice")
+        tryVerify(() => notice.visible, 20000, "the damaged file is left out")
+        compare(notice.text, "1 file cannot be read and is left out:\n"
+                + "Head.parquet: its data are damaged and cannot be read")
+    }
+
+    // A file left out at either end of the folder takes its stretch with it: the window that showed
+    // the whole folder shows the whole of what is left, and the slider's frame stays on the slider.
+    function test_windowStaysInsideAShrunkenRange_data() {
+        return [
+            { tag: "first file", failingFromUs: 1699999940000000 },
+            { tag: "last file", failingFromUs: 1700000100000000 },
+        ]
+    }
+
+    function test_windowStaysInsideAShrunkenRange(data) {
+        const folder = LoggingFixture.buildFolderWithFailingFile("shrinks-" + data.tag.replace(" ", "-"), data.failingFromUs)
+        verify(folder !== "")
+        const host = makeHost()
+        openAndWait(host, "external", folder)
+        const source = LogAnalysisManager.activeLogDataSource
+        const wholeSpan = source.rangeEndUs - source.rangeStartUs
+        compare(host.panel.viewEndUs - host.panel.viewStartUs, wholeSpan)
+
+        ignoreWarning(/left out .*Ext-9.parquet/)
+        host.signalState.signalNames = source.signalNames
+        host.signalState.panes = [["Ext::a", "Ext::b"]]
+        host.signalState.selectedSignals = ["Ext::a", "Ext::b"]
+        tryVerify(() => source.unreadableFiles.length === 2, 20000, "the failing file is left out")
+        const start = source.rangeStartUs
+        const end = source.rangeEndUs
+        verify(end - start < wholeSpan - 30000000, "the range shrank by the file's stretch")
+        tryVerify(() => host.panel.viewStartUs === start && host.panel.viewEndUs === end, 5000,
+                  "the window shows what is left")
+        compare(visibleText(host.panel, "windowHeader"),
+                "window  " + LogTimeFormat.instant(start, false) + "  ·  " + LogTimeFormat.durationUs(end - start) + " wide")
+        const slider = findChild(findChild(host.panel, "timeline"), "slider")
+        const frame = findChild(slider, "windowRect")
+        tryVerify(() => frame.x >= -0.5 && frame.x + frame.width <= slider.width + 0.5, 5000,
+                  "the window frame lies on the slider")
     }
 
     // An open on its way shows how far it has come and can be cancelled; the panel then says so.

@@ -253,6 +253,81 @@ TestCase {
         compare(findChild(p.events, "findButton").text, "Find events")
     }
 
+    // While a folder opens, the signals of the recording shown before are neither listed nor plotted.
+    function test_signalsOfTheRecordingBeforeGoWhileAFolderOpens() {
+        const run = LoggingFixture.createRun(session, "with data", 1700000000, 2)
+        verify(LoggingFixture.writeArchive(run, "Press", ["Force", "Stroke"]))
+        const folder = LoggingFixture.buildExternalFolder("opens-next")
+        verify(folder !== "")
+        const main = makeMain()
+        const p = parts(main)
+        const opened = createTemporaryObject(spyComponent, testCase, { target: LogAnalysisManager, signalName: "opened" })
+        p.sideBar.runSelected(run)
+        verify(Waits.windowPolished(main), "the tabs laid out")
+        mouseClick(findChild(p.detail, "analysisTab"))
+        tryVerify(() => main.store.signalNames.length === 2, 20000, "the recording opened")
+        p.sideBar.signalToggled("Press::Force", true)
+        compare(main.store.signalSelection.selectedSignals, ["Press::Force"])
+        const list = findChild(p.signals, "signalList")
+        tryVerify(() => findChild(list, "row_Press::Force") !== null && findChild(list, "row_Press::Force").chipFilled)
+
+        opened.clear()
+        p.sideBar.externalPathSelected(folder)
+        verify(LogAnalysisManager.activeLogDataSource.opening, "the folder is on its way")
+        compare(main.store.signalNames, [])
+        compare(main.store.signalSelection.selectedSignals, [])
+        verify(findChild(list, "emptyText").visible)
+        compare(findChild(p.detail, "rangeHeader").text, "")
+
+        opened.wait(20000)
+        compare(main.store.signalNames, ["Ext::a", "Ext::b"])
+        tryVerify(() => findChild(list, "row_Ext::a") !== null && !findChild(list, "row_Ext::a").chipFilled)
+    }
+
+    // Reading the recordings again, as a recording starts or stops, leaves every group folded or
+    // unfolded as the user left it.
+    function test_groupsKeepTheirStateWhenARecordingStartsOrStops_data() {
+        return [
+            { tag: "folder shown, group unfolded", folder: true, open: true },
+            { tag: "recording shown, its group folded", folder: false, open: false },
+        ]
+    }
+
+    function test_groupsKeepTheirStateWhenARecordingStartsOrStops(data) {
+        const run = LoggingFixture.createRun(session, "kept", 1700000000, 2)
+        const folder = LoggingFixture.makeFolder("shown folder")
+        const main = makeMain()
+        const p = parts(main)
+        if (data.folder) {
+            verify(Backend.registerExternalLogSession(folder))
+            p.sideBar.externalPathSelected(folder)
+        } else {
+            p.sideBar.runSelected(run)
+        }
+        try {
+            checkGroupKeepsItsState(p, data.open)
+        } finally {
+            Backend.unregisterExternalLogSession(folder)
+        }
+    }
+
+    function checkGroupKeepsItsState(p, open) {
+        const groups = findChild(findChild(p.sideBar, "archiveList"), "groupList")
+        const group = () => groups.itemAtIndex(0)
+        tryVerify(() => group() !== null)
+        verify(Waits.windowPolished(p.shell), "the groups laid out")
+        if (group().expanded !== open)
+            mouseClick(findChild(group(), "groupHeader"))
+        compare(group().expanded, open)
+
+        LoggingFixture.emitLoggingEnabledChanged()
+        tryVerify(() => group() !== null)
+        compare(group().expanded, open, "after a recording started")
+        LoggingFixture.emitNewRunStarted()
+        tryVerify(() => group() !== null)
+        compare(group().expanded, open, "after a new recording")
+    }
+
     function test_removingTheSelectedFolder() {
         const folder = LoggingFixture.makeFolder("to remove")
         const main = makeMain()

@@ -232,6 +232,29 @@ TestCase {
         compare(list.height, list.implicitHeight)
     }
 
+    // Many recordings in a short pane: the list gives up height and scrolls under the wheel, and the
+    // external folders below it stay in sight.
+    function test_sideBarLongArchiveScrolls() {
+        const model = createTemporaryObject(archiveModelComponent, testCase)
+        const runs = []
+        for (let i = 0; i < 12; ++i)
+            runs.push({ runId: "r" + i, name: "run " + i, startTime: 1700000000 + 60 * i, status: 2 })
+        model.setArchive([{ sessionId: 1, sessionName: "Line A", isOrphan: false, runs: runs }])
+        const bar = createTemporaryObject(sideBarComponent, testCase, { archiveModel: model, selectedRunId: "r0",
+                                                                        externalLogFoldersModel: ["/data/a", "/data/b"] })
+        const list = findChild(bar, "archiveList")
+        const pane = findChild(bar, "upperPane")
+        const folders = findChild(bar, "externalLogsList")
+        tryVerify(() => list.implicitHeight > pane.height, 5000, "the open group is taller than the pane")
+        verify(Waits.windowPolished(bar), "the sections laid out")
+        verify(folders.mapToItem(pane, 0, folders.height).y <= pane.height, "the external folders lie inside the pane")
+        verify(list.height < list.implicitHeight)
+        const view = findChild(list, "groupList")
+        compare(view.contentY, 0)
+        mouseWheel(list, list.width / 2, list.height / 2, 0, -120)
+        tryVerify(() => view.contentY > 0, 5000, "the wheel scrolls the recordings")
+    }
+
     function test_sideBarFolderListHeights_data() {
         return [
             { tag: "none", count: 0 },

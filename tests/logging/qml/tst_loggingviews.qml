@@ -265,11 +265,12 @@ TestCase {
         mouseClick(row)
         compare(spy.count, 2)
         compare(spy.signalArguments[1][0], "r2")
-        // After a reload only the selected run's group is open.
+        // A reload leaves every group as it was.
         list.model.setArchive(archive())
         verify(Waits.windowPolished(list), "the groups made anew")
         verify(groupAt(list, 0).expanded)
-        verify(!groupAt(list, 1).expanded)
+        verify(groupAt(list, 1).expanded)
+        verify(!groupAt(list, 2).expanded)
     }
 
     // --- signal list -------------------------------------------------------------------------

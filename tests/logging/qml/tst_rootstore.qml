@@ -210,7 +210,7 @@ TestCase {
         search.setCondition(0, "signal", "Ext::b")
         search.setCondition(0, "value", 149)
         search.minDurationUs = 0
-        ignoreWarning(/left out .*Ext-9.parquet - Snappy decompression failure/)
+        ignoreWarning(/left out .*Ext-9.parquet - its data are damaged and cannot be read \(Snappy decompression failure\)/)
         search.run(0, 0)
         tryVerify(() => !search.busy, 60000, "the search answered")
         compare(search.error, "")

@@ -12,8 +12,23 @@ Item {
     property alias model: listView.model
     property alias count: listView.count
     property string selectedRunId: ""
+    // Whether each group is open, by its session: the rows are made anew whenever the list is read
+    // again (a recording starts or stops) and as they scroll into view, and must not fold up then.
+    property var _openGroups: ({})
 
     signal runSelected(string runId)
+
+    function _groupKey(sessionId, isOrphan) {
+        return isOrphan ? "orphan" : String(sessionId)
+    }
+
+    function _setGroupOpen(key, open) {
+        if (_openGroups[key] === open)
+            return
+        const copy = Object.assign({}, _openGroups)
+        copy[key] = open
+        _openGroups = copy
+    }
 
     implicitHeight: listView.contentHeight
 
@@ -30,6 +45,7 @@ Item {
     ListView {
         id: listView
 
+        objectName: "groupList"
         anchors.fill: parent
         spacing: 0
         clip: true
@@ -40,31 +56,36 @@ Item {
         delegate: Item {
             id: groupDelegate
 
+            required property var sessionId
             required property var sessionName
+            required property var isOrphan
             required property var runs
-            property bool expanded: false
+            readonly property string groupKey: root._groupKey(sessionId, isOrphan)
+            readonly property bool expanded: root._openGroups[groupKey] === true
 
             objectName: "groupDelegate"
             width: ListView.view.width
             height: groupLayout.implicitHeight
 
-            function _syncExpanded() {
-                if (!runs)
+            // Opens the group when it holds the selected recording; a group the user folded or
+            // unfolded before keeps that state until the selection changes.
+            function _openForSelection(always) {
+                if (!runs || (!always && root._openGroups[groupKey] !== undefined))
                     return
                 for (let i = 0; i < runs.length; ++i) {
                     if (runs[i] && runs[i].runId === root.selectedRunId) {
-                        expanded = true
+                        root._setGroupOpen(groupKey, true)
                         return
                     }
                 }
             }
 
-            Component.onCompleted: _syncExpanded()
+            Component.onCompleted: _openForSelection(false)
 
             Connections {
                 target: root
                 function onSelectedRunIdChanged() {
-                    groupDelegate._syncExpanded()
+                    groupDelegate._openForSelection(true)
                 }
             }
 
@@ -123,7 +144,7 @@ Item {
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: groupDelegate.expanded = !groupDelegate.expanded
+                        onClicked: root._setGroupOpen(groupDelegate.groupKey, !groupDelegate.expanded)
                     }
                 }
 

@@ -112,6 +112,9 @@ Rectangle {
 
                     objectName: "archiveList"
                     Layout.fillWidth: true
+                    // Stretches between its bounds: in a short pane it gives up height and scrolls its
+                    // rows, so that the external folders below stay in sight.
+                    Layout.fillHeight: true
                     Layout.minimumHeight: count > 0 ? root.k_archiveMinHeight : root.k_archiveEmptyHeight
                     Layout.maximumHeight: Math.max(implicitHeight, Layout.minimumHeight)
                     Layout.preferredHeight: Layout.maximumHeight

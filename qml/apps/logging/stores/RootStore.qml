@@ -22,12 +22,14 @@ QtObject {
     // The selected recording could not be read (the database is held); it is read again once it answers.
     property bool selectedRunUnread: false
     readonly property var comStatusModel: TmStores.ComInterfacesStore.interfacesModel
-    readonly property var signalNames: LogAnalysisManager.activeLogDataSource
-                                       ? LogAnalysisManager.activeLogDataSource.signalNames : []
-    readonly property var signalUnits: LogAnalysisManager.activeLogDataSource
-                                       ? LogAnalysisManager.activeLogDataSource.signalUnits : ({})
-    readonly property var interfaces: LogAnalysisManager.activeLogDataSource
-                                      ? LogAnalysisManager.activeLogDataSource.interfaces : []
+    // While the source opens another folder it still holds the recording shown before, whose signals
+    // are no choice for the folder on its way.
+    readonly property var _shownSource: LogAnalysisManager.activeLogDataSource
+                                        && LogAnalysisManager.activeLogDataSource.opening !== true
+                                        ? LogAnalysisManager.activeLogDataSource : null
+    readonly property var signalNames: _shownSource ? _shownSource.signalNames : []
+    readonly property var signalUnits: _shownSource ? _shownSource.signalUnits : ({})
+    readonly property var interfaces: _shownSource ? _shownSource.interfaces : []
     property SignalSelectionStore signalSelection: SignalSelectionStore {
         signalNames: root.signalNames
     }
@@ -49,6 +51,17 @@ QtObject {
         }
         function onActiveLogDataSourceChanged() {
             if (!LogAnalysisManager.activeLogDataSource)
+                root.signalSelection.clear()
+        }
+    }
+
+    // The signals plotted from the recording shown before do not carry over to the folder that opens.
+    property Connections _openingConnections: Connections {
+        target: LogAnalysisManager.activeLogDataSource
+        ignoreUnknownSignals: true
+
+        function onOpeningChanged() {
+            if (LogAnalysisManager.activeLogDataSource.opening === true)
                 root.signalSelection.clear()
         }
     }
@@ -194,7 +207,11 @@ QtObject {
 
     function _reload() {
         refreshArchive()
-        if (selectedRunId !== "" && selectedRunId !== "external")
-            _loadRunDetail(selectedRunId)
+        if (selectedRunId === "" || selectedRunId === "external")
+            return
+        _loadRunDetail(selectedRunId)
+        // A recording that ended holding nothing is not kept: it leaves the selection with the list.
+        if (!selectedRunUnread && Object.keys(selectedRun).length === 0)
+            selectRun("")
     }
 }

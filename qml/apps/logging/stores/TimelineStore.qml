@@ -95,7 +95,10 @@ QtObject {
     // --- the window and the focus stack ------------------------------------------------------
 
     function setWindow(t0, t1) {
-        const span = Math.min(fullSpanUs, Math.max(minWindowUs, t1 - t0))
+        // The range's own ends, not fullSpanUs: in the handler of a range change that binding may
+        // not have followed the new end yet.
+        const fullSpan = Math.max(1, rangeEndUs - rangeStartUs)
+        const span = Math.min(fullSpan, Math.max(minWindowUs, t1 - t0))
         const start = Math.max(rangeStartUs, Math.min(t0, rangeEndUs - span))
         viewStartUs = start
         viewEndUs = start + span
@@ -278,8 +281,20 @@ QtObject {
         cancelInFlight()
         detailCleared()
         overviewCleared()
+        _keepWindowInRange()
         scheduleDetail()
         scheduleOverview()
+    }
+
+    // A range that shrank around the window (a file left out at either end of the recording takes
+    // its stretch with it) would leave part of the plot empty and the slider's window frame reaching
+    // past the slider; the window is pushed back inside, as setWindow does for every other change.
+    function _keepWindowInRange() {
+        if (!(viewEndUs > viewStartUs))
+            return
+        if (viewStartUs >= rangeStartUs && viewEndUs <= rangeEndUs)
+            return
+        setWindow(viewStartUs, viewEndUs)
     }
 
     onRangeStartUsChanged: _onRangeChanged()
