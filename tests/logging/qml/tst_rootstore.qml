@@ -162,6 +162,21 @@ TestCase {
         compare(store.selectedRunArchivePath, "")
     }
 
+    // A recording that is gone when the list is read again (one that ended holding nothing is not
+    // kept) leaves the selection; a recording that stays stays selected.
+    function test_aVanishedRecordingLeavesTheSelection() {
+        const store = createTemporaryObject(storeComponent, testCase)
+        const run = LoggingFixture.createRun(sessionA, "empty", 1700000000, 2)
+        store.selectRun(run)
+        LoggingFixture.emitArchivingChanged()
+        compare(store.selectedRunId, run)
+        LoggingFixture.deleteAllRuns()
+        LoggingFixture.emitArchivingChanged()
+        compare(store.selectedRunId, "")
+        compare(store.selectedRun, {})
+        compare(store.archiveModel.rowCount(), 0)
+    }
+
     // A session renamed on the sessions page heads its recordings with the new name at once.
     function test_renamedSessionHeadsItsRecordings() {
         const session = LoggingFixture.createSession("Before rename")

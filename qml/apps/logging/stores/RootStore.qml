@@ -209,9 +209,15 @@ QtObject {
         refreshArchive()
         if (selectedRunId === "" || selectedRunId === "external")
             return
-        _loadRunDetail(selectedRunId)
-        // A recording that ended holding nothing is not kept: it leaves the selection with the list.
-        if (!selectedRunUnread && Object.keys(selectedRun).length === 0)
+        // A recording no longer listed (one that ended holding nothing is not kept) leaves the selection.
+        if (!archiveModel.readFailed && !_isListed(selectedRunId)) {
             selectRun("")
+            return
+        }
+        _loadRunDetail(selectedRunId)
+    }
+
+    function _isListed(runId) {
+        return (_archive ?? []).some(group => (group.runs ?? []).some(run => run.runId === runId))
     }
 }
