@@ -281,6 +281,8 @@ signals:
     void recordingBacklogChanged();
     void fileLogStatsChanged();
     void newRunStarted();
+    /// A run that ended holding nothing was removed from the recordings.
+    void runDropped(const QString &runId);
     void logFreeBytesChanged();
     void runStartTimeChanged();
     void archivingChanged();

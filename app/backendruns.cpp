@@ -197,6 +197,7 @@ void Backend::dropRunIfNothingRecorded(const QString &runId)
     if (!m_dataAccess->deleteLoggingSession(runId))
         return;
     QDir().rmdir(folder);
+    emit runDropped(runId);
     notify(RecordingSource, tr("Nothing was recorded"), Enums::NotificationSeverity::Warning,
            tr("No interface delivered data while %1 was on, so it holds nothing and is not kept among the "
               "recordings. Connect an interface before you start recording.")

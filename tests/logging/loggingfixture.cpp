@@ -300,6 +300,7 @@ public:
     Q_INVOKABLE void emitLoggingEnabledChanged() { emit Backend::instance()->loggingEnabledChanged(); }
     Q_INVOKABLE void emitNewRunStarted() { emit Backend::instance()->newRunStarted(); }
     Q_INVOKABLE void emitArchivingChanged() { emit Backend::instance()->archivingChanged(); }
+    Q_INVOKABLE void emitRunDropped(const QString &runId) { emit Backend::instance()->runDropped(runId); }
 
     /// Creates a folder under the log root and answers its absolute path.
     Q_INVOKABLE QString makeFolder(const QString &relativePath)

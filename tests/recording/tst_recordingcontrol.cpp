@@ -911,6 +911,7 @@ void TestRecordingControl::runIsKeptOnlyWhenSomethingWasRecorded()
     const QString runId = m_backend->currentRunId();
     const QString name = m_backend->loggingSession(runId).value(QStringLiteral("name")).toString();
     QSignalSpy logged(m_backend, &Backend::eventLogged);
+    QSignalSpy dropped(m_backend, &Backend::runDropped);
     Com::RecordingFeed &feed = m_manager->recordingFeed();
     const auto forgetTank = qScopeGuard([&feed] {
         feed.request([](Log::LogManager &coordinator) { coordinator.removeInterface(QStringLiteral("Tank")); });
@@ -938,9 +939,12 @@ void TestRecordingControl::runIsKeptOnlyWhenSomethingWasRecorded()
     if (delivered) {
         QCOMPARE(run.value(QStringLiteral("status")).toInt(), int(Enums::LoggingSessionStatus::Completed));
         QVERIFY(nothingRecorded.isEmpty());
+        QVERIFY(dropped.isEmpty());
         return;
     }
     QVERIFY(run.isEmpty());
+    QCOMPARE(dropped.size(), 1);
+    QCOMPARE(dropped.at(0).at(0).toString(), runId);
     QVERIFY(m_backend->loggingSessionEvents(runId).isEmpty());
     QCOMPARE(nothingRecorded.size(), 1);
     QCOMPARE(nothingRecorded.at(0).at(1).value<Enums::NotificationSeverity>(), Enums::NotificationSeverity::Warning);

@@ -162,16 +162,16 @@ TestCase {
         compare(store.selectedRunArchivePath, "")
     }
 
-    // A recording that is gone when the list is read again (one that ended holding nothing is not
-    // kept) leaves the selection; a recording that stays stays selected.
-    function test_aVanishedRecordingLeavesTheSelection() {
+    // A recording that ended holding nothing is not kept: the list drops it at once, and the
+    // selection with it; a recording that stays stays selected.
+    function test_aDroppedRecordingLeavesTheListAndTheSelection() {
         const store = createTemporaryObject(storeComponent, testCase)
         const run = LoggingFixture.createRun(sessionA, "empty", 1700000000, 2)
         store.selectRun(run)
         LoggingFixture.emitArchivingChanged()
         compare(store.selectedRunId, run)
         LoggingFixture.deleteAllRuns()
-        LoggingFixture.emitArchivingChanged()
+        LoggingFixture.emitRunDropped(run)
         compare(store.selectedRunId, "")
         compare(store.selectedRun, {})
         compare(store.archiveModel.rowCount(), 0)

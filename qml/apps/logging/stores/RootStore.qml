@@ -75,6 +75,9 @@ QtObject {
         function onNewRunStarted() {
             root._reload()
         }
+        function onRunDropped(runId) {
+            root._reload()
+        }
         function onArchivingChanged() {
             if (!Backend.archiving)
                 root._reload()
