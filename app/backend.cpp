@@ -1,5 +1,7 @@
 #include "app/backend.h"
 
+#include "app/closinglock.h"
+
 #include "com/commanager.h"
 #include "com/comsecrets.h"
 #include "com/secretstore.h"
@@ -12,6 +14,7 @@
 #include <QDebug>
 #include <QJsonObject>
 #include <QSysInfo>
+#include <QTimer>
 
 namespace {
 
@@ -133,6 +136,13 @@ void Backend::initialize()
 // time the database answers again, with the steps done before kept.
 void Backend::continueStart()
 {
+    // The copy of the program closed last may still be finishing its recordings and archives on
+    // this database: the start waits for it rather than working on the same files beside it.
+    if (!m_databaseOpened && ClosingLock::isHeldElsewhere(SqliteDataAccess::databasePath())) {
+        waitForClosingCopy();
+        return;
+    }
+
     if (!m_databaseOpened) {
         const Enums::DbInitResult opened = m_dataAccess->initDatabase();
         if (opened == Enums::DbInitResult::Failed) {
@@ -226,6 +236,24 @@ void Backend::waitForDatabase()
     }
     QObject::connect(DatabaseLockWatch::instance(), &DatabaseLockWatch::answersAgain, this,
                      &Backend::continueStart, Qt::SingleShotConnection);
+}
+
+void Backend::waitForClosingCopy()
+{
+    qWarning().noquote() << "Backend::initialize - a Tandemix that was closed is still finishing its work on"
+                         << SqliteDataAccess::databasePath() << "; the start goes on once it has ended.";
+    setStartWaitReason(tr("The Tandemix closed last is still finishing its recordings. This start goes on as soon as "
+                          "it has ended."));
+    auto *poll = new QTimer(this);
+    poll->setInterval(250);
+    QObject::connect(poll, &QTimer::timeout, this, [this, poll] {
+        if (ClosingLock::isHeldElsewhere(SqliteDataAccess::databasePath()))
+            return;
+        poll->deleteLater();
+        setStartWaitReason(QString());
+        continueStart();
+    });
+    poll->start();
 }
 
 void Backend::setStartWaitReason(const QString &reason)

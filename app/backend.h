@@ -321,6 +321,7 @@ private:
     void initialize();
     void continueStart();
     void waitForDatabase();
+    void waitForClosingCopy();
     void reportInitFailure(const QString &what);
     void setStartWaitReason(const QString &reason);
     // Names the changes that an earlier run of the program could not store before it ended.

@@ -1,5 +1,6 @@
 #include "app/appearancesettings.h"
 #include "app/backend.h"
+#include "app/closinglock.h"
 #include "app/coresettingspages.h"
 #include "app/dashboardsettings.h"
 #include "app/externalurlhandler.h"
@@ -12,6 +13,8 @@
 #include "models/eventlogmodel.h"
 #include "models/realtimedatamodel.h"
 #include "services/statusreporter.h"
+#include "storage/sqlitedataaccess.h"
+#include "video/mediabackendwarmup.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -36,6 +39,7 @@ int main(int argc, char *argv[])
     installExternalUrlHandler(app.get());
     QQuickStyle::setStyle(QStringLiteral("Material"));
     MonotonicClock::instance().reset();
+    MediaBackendWarmUp::start();
 
     QGuiApplication::setOrganizationName(QStringLiteral("Tandemix"));
     QGuiApplication::setOrganizationDomain(QStringLiteral("tandemix.io"));
@@ -59,8 +63,13 @@ int main(int argc, char *argv[])
     engine->load(QUrl(QString::fromLatin1(Startup::RootUrl)));
 
     const int exitCode = app->exec();
+    // From here until the process ends a start meanwhile waits: the close still finishes recordings,
+    // archives and changes that waited for the database.
+    ClosingLock closing(SqliteDataAccess::databasePath());
+    closing.hold();
     engine.reset();
     Startup::shutdownServices();
+    MediaBackendWarmUp::finish();
     app.reset();
     return exitCode;
 }

@@ -347,11 +347,16 @@ void ComManager::connectInterface(const QVariantMap &configValues, const QString
         emit stateChanged(instanceName, Enums::ComState::ConnectError);
         return;
     }
+    // A connect still on its way has made the instance busy before its plug-in reports anything: a
+    // second request (a double click, the status bar and the sessions page at once) is not passed on,
+    // where the plug-in would only refuse it with a warning.
+    const bool alreadyBusy = m_busy.value(instanceName, false);
     setBusy(instanceName, true);
 
     ComInterfaceBase *plugin = m_instances.value(instanceName);
-    const Enums::ComState current = plugin->state(instanceName);
-    if (current == Enums::ComState::Connecting || current == Enums::ComState::Connected
+    const Enums::ComState current =
+            alreadyBusy ? m_states.value(instanceName, Enums::ComState::Connecting) : plugin->state(instanceName);
+    if (alreadyBusy || current == Enums::ComState::Connecting || current == Enums::ComState::Connected
         || current == Enums::ComState::DisConnecting) {
         m_states.insert(instanceName, current);
         emit stateChanged(instanceName, current);

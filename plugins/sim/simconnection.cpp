@@ -40,8 +40,8 @@ SimWorker *SimConnection::worker() const
 
 SimWorker *SimConnection::initializeWorkerThread()
 {
-    if (workerObject())
-        qWarning() << "SimConnection::initializeWorkerThread() - worker thread already exists";
+    // A disconnected connection keeps its idle worker thread, and the next connect runs it again with
+    // the new settings: that is the normal way back, nothing to warn about.
     return ensureWorker<SimWorker>();
 }
 

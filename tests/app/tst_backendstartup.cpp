@@ -1,6 +1,7 @@
 // First and later starts of Backend against a real database file. Each start is a child
 // process (this executable again), because Backend initialises once per process.
 #include "app/backend.h"
+#include "app/closinglock.h"
 #include "app/startup.h"
 #include "app/terminationsignals.h"
 #include "core/mediator.h"
@@ -21,6 +22,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 #include <cstdio>
 #include <linux/capability.h>
@@ -157,6 +160,7 @@ private slots:
     void unwritableDatabaseIsExplained_data();
     void unwritableDatabaseIsExplained();
     void startWaitsForADatabaseThatAnotherProgramHolds();
+    void startWaitsForTheCopyClosedLastToEnd();
     void firstSessionIsSeededOnceReadersOfAnotherProgramAreDone();
     void changesLostAtQuitAreNamedAtTheNextStart();
 
@@ -477,6 +481,39 @@ void TestBackendStartup::firstSessionIsSeededOnceReadersOfAnotherProgramAreDone(
                                      {"signals", 0}}}));
     QCOMPARE(report.value("notices").toArray().size(), 1);
     QCOMPARE(report.value("waitReasons").toArray().size(), 2);
+}
+
+// A start while the copy of the program closed last still finishes its recordings and archives on
+// the same database: the start says why it waits and goes on once that copy has ended, rather than
+// converting the same recordings or judging its runs beside it.
+void TestBackendStartup::startWaitsForTheCopyClosedLastToEnd()
+{
+    QVERIFY(!start().isEmpty());
+    auto closing = std::make_unique<ClosingLock>(databasePath());
+    QVERIFY(closing->hold());
+
+    QProcess child;
+    startChild(child, {QStringLiteral("--wait-for-start")});
+    QByteArray errors;
+    QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         errors += child.readAllStandardError();
+                         return errors.contains("the start goes on once it has ended")
+                                 || child.state() == QProcess::NotRunning;
+                     },
+                     60000),
+             errors.constData());
+    QVERIFY2(child.state() == QProcess::Running, errors.constData());
+    closing.reset();
+
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitCode(), 0);
+    const QJsonObject report = QJsonDocument::fromJson(child.readAllStandardOutput()).object();
+    QCOMPARE(report.value("events").toArray(), QJsonArray{"completed"});
+    QCOMPARE(report.value("sessions").toArray().size(), 1);
+    const QString reason = QStringLiteral("The Tandemix closed last is still finishing its recordings. This start goes "
+                                          "on as soon as it has ended.");
+    QCOMPARE(report.value("waitReasons").toArray(), (QJsonArray{reason, QString()}));
 }
 
 // SIGTERM while a change waits for a database another program holds to the end: the quit waits its

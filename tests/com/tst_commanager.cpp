@@ -207,6 +207,25 @@ private slots:
         QVERIFY(takeCalls(m_test).filter("disconnect").isEmpty());
     }
 
+    // A second connect made before the plug-in reported the first (a double click; the status bar and
+    // the sessions page at once) repeats the state and never reaches the plug-in, which would refuse
+    // it with a warning.
+    void aConnectOnItsWayIsNotRequestedAgain()
+    {
+        QSignalSpy states(m_manager.get(), &ComManager::stateChanged);
+        m_manager->connectInterface({}, "dev", "Test");
+        QCOMPARE(takeCalls(m_test).filter("connect:"), QStringList({"connect:dev:"}));
+
+        m_manager->connectInterface({}, "dev", "Test");
+        QVERIFY(takeCalls(m_test).isEmpty());
+        QCOMPARE(states.size(), 2);
+        QCOMPARE(states.last(), QVariantList({"dev", QVariant::fromValue(State::Connecting)}));
+        QVERIFY(m_manager->anyInterfaceIsBusy());
+
+        report(m_test, "dev", State::Connected);
+        QCOMPARE(m_manager->comState("dev"), State::Connected);
+    }
+
     void stateQueryForgetsARemovedInstance()
     {
         prepare("dev", State::Connected);

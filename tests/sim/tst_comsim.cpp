@@ -196,7 +196,7 @@ private slots:
 
         m_plugin->disconnect(QStringLiteral("a"));
         QTRY_COMPARE(m_plugin->state(QStringLiteral("a")), Enums::ComState::DisConnected);
-        QTest::ignoreMessage(QtWarningMsg, "SimConnection::initializeWorkerThread() - worker thread already exists");
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("SimConnection")));
         m_plugin->connect(QStringLiteral("a"), {{"mode", "Realistic"}});
         m_plugin->setSignalList(QStringLiteral("a"), defaults);
         QCOMPARE(m_plugin->allSignals().size(), 13);

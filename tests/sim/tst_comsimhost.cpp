@@ -80,7 +80,7 @@ private slots:
 
         // Connected again and left running: destroying the manager deletes the plug-in object, which
         // stops every thread it started.
-        QTest::ignoreMessage(QtWarningMsg, "SimConnection::initializeWorkerThread() - worker thread already exists");
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("SimConnection")));
         manager->connectInterface({{QStringLiteral("mode"), QStringLiteral("Realistic")}}, QStringLiteral("Demo"),
                                   QStringLiteral("Simulated"));
         QTRY_VERIFY(batches.size() > delivered);

@@ -170,7 +170,8 @@ private slots:
         QTRY_COMPARE(m_recorder->states().size(), 4);
         m_recorder->batches.clear();
 
-        QTest::ignoreMessage(QtWarningMsg, "SimConnection::initializeWorkerThread() - worker thread already exists");
+        // Running the idle worker again is the normal way back, and warns of nothing.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("SimConnection")));
         QVERIFY(invokeBool("connect", Q_ARG(SimConfigData, makeConfig(QStringLiteral("a"), 4))));
         QTRY_VERIFY(!m_recorder->batches.isEmpty());
         // The reused worker runs with the new settings.
@@ -192,8 +193,8 @@ private slots:
         QCOMPARE(m_recorder->states(), QStringList({"a Connecting", "a Connected", "a ConnectError",
                                                     "a error: Cannot start: no signals configured"}));
 
-        // The failed worker thread was torn down, so the next connect builds a new one without a warning.
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("worker thread already exists")));
+        // The failed worker thread was torn down, and the next connect builds a new one.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("SimConnection")));
         QVERIFY(invokeBool("connect", Q_ARG(SimConfigData, makeConfig(QStringLiteral("a"), 1))));
         QTRY_VERIFY(!m_recorder->batches.isEmpty());
     }
