@@ -168,6 +168,7 @@ private slots:
     void aDropNeverLandsOnAnotherWidget();
     void multiGraphAndTapeShowLiveHistories();
     void multiGraphYRangeTakesWhatIsTyped();
+    void multiGraphLegendCrossUnbindsItsSignal();
     void valuesGoStaleWhenTheirInterfaceStopsOrGoes();
     void restartBringsWidgetsAndBindingsBack();
     void everyWidgetStartsAtAnyStoredSize_data();
@@ -898,6 +899,50 @@ void TestDashboardWindow::multiGraphYRangeTakesWhatIsTyped()
                                   field.stored, 3000);
     }
     QVERIFY2(textLayoutFaults(graph).isEmpty(), qPrintable(textLayoutFaults(graph)));
+}
+
+// The cross of a legend entry sits in the entry it removes: a click unbinds that signal for good,
+// and the graph keeps its other signal, also after a restart.
+void TestDashboardWindow::multiGraphLegendCrossUnbindsItsSignal()
+{
+    DashboardManager &store = DashboardManager::instance();
+    const int id = store.addWidget(currentDashboardId(), QStringLiteral("multiGraph"), 0, 0, 10, 6, QStringLiteral("multiGraph"));
+    QVERIFY(id > 0);
+    store.bindSignal(id, demo, QStringLiteral("Joint1Angle"), false, 0);
+    store.bindSignal(id, demo, QStringLiteral("MotorTemp"), false, 0);
+    const auto storedKeys = [&store, id] {
+        QStringList keys;
+        for (const QVariant &binding : store.getBindings(id)) {
+            const QVariantMap map = binding.toMap();
+            keys << map.value(QStringLiteral("interfaceName")).toString() + QLatin1Char('.')
+                            + map.value(QStringLiteral("signalName")).toString();
+        }
+        return keys;
+    };
+    const auto shownKeys = [this] {
+        QQuickItem *graph = contentOf(frameOfType(QStringLiteral("multiGraph")));
+        QObject *manager = graph ? graph->findChild<QObject *>(QStringLiteral("signalManager")) : nullptr;
+        return manager ? manager->property("activeLegendItems").toStringList() : QStringList {QStringLiteral("<no graph>")};
+    };
+    const QStringList kept {QStringLiteral("Demo.Joint1Angle")};
+
+    CHECKED(restart());
+    QTRY_COMPARE(shownKeys(), (QStringList {QStringLiteral("Demo.Joint1Angle"), QStringLiteral("Demo.MotorTemp")}));
+    QQuickItem *graph = contentOf(frameOfType(QStringLiteral("multiGraph")));
+    QQuickItem *entry = nullptr;
+    QTRY_VERIFY((entry = findItem(graph, QStringLiteral("legend_Demo.MotorTemp"))) != nullptr);
+    QQuickItem *cross = findItem(entry, QStringLiteral("legendRemove"));
+    QVERIFY(cross);
+    TM_WAIT_AT_REST(cross);
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(cross));
+    QTRY_COMPARE(shownKeys(), kept);
+    QTRY_VERIFY(!findItem(graph, QStringLiteral("legend_Demo.MotorTemp")));
+    QVERIFY(findItem(graph, QStringLiteral("legend_Demo.Joint1Angle")));
+    QCOMPARE(storedKeys(), kept);
+
+    CHECKED(restart());
+    QTRY_COMPARE(shownKeys(), kept);
+    QCOMPARE(storedKeys(), kept);
 }
 
 // Each widget type bound to a live signal: stale (dimmed) once the interface disconnects, an em

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QQuickItem>
 #include <QSet>
 #include <QtTest>
@@ -52,6 +53,7 @@ class TestLoggingWindow : public QObject
 private slots:
     void initTestCase();
     void switchingFromAFolderToAnotherRecordingShowsItsOverview();
+    void analysisLegendCrossUnplotsItsSignal();
 
 private:
     QQuickItem *mainView() const;
@@ -208,6 +210,60 @@ void TestLoggingWindow::switchingFromAFolderToAnotherRecordingShowsItsOverview()
         QTRY_VERIFY2_WITH_TIMEOUT(showsOverviewOf(next), qPrintable(QStringLiteral("round %1").arg(round)), patienceMs);
         shown = next;
     }
+}
+
+// The cross of a legend entry on ANALYSIS sits in the entry it removes: a click takes that signal
+// off the plot, and the plot keeps the other one.
+void TestLoggingWindow::analysisLegendCrossUnplotsItsSignal()
+{
+    const QString runId = record();
+    QVERIFY(!runId.isEmpty());
+    QObject *store = m_page->findChild<QQuickItem *>(QStringLiteral("loggingMain"))->property("store").value<QObject *>();
+    QVERIFY(store);
+    QVERIFY(QMetaObject::invokeMethod(mainView()->findChild<QQuickItem *>(QStringLiteral("navLogging")), "clicked"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->isVisible(), patienceMs);
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((row = runRow(runId)) != nullptr, patienceMs);
+    click(row);
+    QTRY_COMPARE_WITH_TIMEOUT(store->property("selectedRunId").toString(), runId, patienceMs);
+    QQuickItem *analysisTab = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((analysisTab = visibleItemsNamed(m_page, QStringLiteral("analysisTab")).value(0)) != nullptr,
+                             patienceMs);
+    click(analysisTab);
+
+    // The recording is open once its source holds its signals and no open is on its way: an open
+    // that ends later starts the plot afresh.
+    QObject *analysis = m_program.singleton("LogAnalysis", "LogAnalysisManager");
+    QVERIFY(analysis);
+    const auto openedNames = [analysis] {
+        auto *source = analysis->property("activeLogDataSource").value<QObject *>();
+        return source && !source->property("opening").toBool() ? source->property("signalNames").toStringList()
+                                                               : QStringList();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(openedNames().size() >= 2, patienceMs);
+    const QStringList names = openedNames();
+    auto *selection = store->property("signalSelection").value<QObject *>();
+    QVERIFY(selection);
+    QTRY_COMPARE_WITH_TIMEOUT(selection->property("signalNames").toStringList(), names, patienceMs);
+    const QString removed = names.at(0);
+    const QString kept = names.at(1);
+    for (const QString &name : {removed, kept})
+        QVERIFY(QMetaObject::invokeMethod(selection, "addSignal", Q_ARG(QVariant, 0), Q_ARG(QVariant, name)));
+    const auto legendEntries = [this] {
+        QMap<QString, QQuickItem *> entries;
+        for (QQuickItem *entry : visibleItemsNamed(m_page, QStringLiteral("legendEntry")))
+            entries.insert(entry->property("modelData").toString(), entry);
+        return entries;
+    };
+    QStringList both {removed, kept};
+    both.sort();
+    QTRY_COMPARE_WITH_TIMEOUT(legendEntries().keys(), both, patienceMs);
+
+    const QList<QQuickItem *> crosses = itemsNamed(legendEntries().value(removed), QStringLiteral("legendRemove"));
+    QCOMPARE(crosses.size(), 1);
+    click(crosses.first());
+    QTRY_COMPARE_WITH_TIMEOUT(legendEntries().keys(), QStringList {kept}, patienceMs);
+    QCOMPARE(selection->property("selectedSignals").toStringList(), QStringList {kept});
 }
 
 int main(int argc, char *argv[])

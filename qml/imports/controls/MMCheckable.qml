@@ -25,11 +25,6 @@ Item {
         restoreMode: Binding.RestoreBinding
     }
 
-    function _flip() {
-        _flipValue = !checked
-        _flipping = true
-        _flipping = false
-    }
 
     MouseArea {
         id: mouseArea
@@ -38,10 +33,18 @@ Item {
         hoverEnabled: _root.enabled
         cursorShape: containsMouse ? Qt.PointingHandCursor : Qt.ArrowCursor
 
+        // A handler of clicked() or of the flip may remove the delegate that holds this item, and
+        // the ids go with it at once (the item itself only later): after the first signal the item
+        // is reached through a reference of its own.
         onClicked: {
-            _root.clicked()
-            if (!_root.customCheckImplementation)
-                _root._flip()
+            const item = _root
+            const flips = !_root.customCheckImplementation
+            item.clicked()
+            if (!flips)
+                return
+            item._flipValue = !item.checked
+            item._flipping = true
+            item._flipping = false
         }
     }
 }

@@ -140,9 +140,14 @@ Item {
         onClicked: {
             if (control.checked)
                 return
-            control.clicked()
-            if (control.isCheckable)
-                control.checked = true
+            // A handler of clicked() may remove the delegate that holds this button, and the ids
+            // go with it at once (the item itself only later): what follows the signal is decided
+            // before it and reaches the button through a reference of its own.
+            const button = control
+            const checksItself = control.isCheckable
+            button.clicked()
+            if (checksItself)
+                button.checked = true
         }
     }
 

@@ -36,10 +36,13 @@ ComboBox {
             decrementCurrentIndex()
     }
 
+    // A handler of picked() may remove the row that holds this box, and the ids go with it at once:
+    // the popup is taken before the signal.
     function _pick(index) {
+        const popup = control.popup
         if (index >= 0 && index < _filteredNames.length)
             control.picked(_filteredNames[index])
-        control.popup.close()
+        popup.close()
     }
 
     Material.theme: Material.Dark
