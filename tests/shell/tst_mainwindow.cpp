@@ -199,6 +199,7 @@ private slots:
     void rawConsoleShownReadsAtMostOncePerFrame();
     void rawConsoleOpensOnTheInterfaceOnView();
     void rawConsoleKeepsAQuietInterface();
+    void rawConsoleShowsEachPickedInterface();
     void loggingPageShowsTheRecording();
     void loggingPageFindsEventsAndPlotsDraggedSignals();
     void quitConfirmationTellsAboutTheRecording();
@@ -880,6 +881,91 @@ void TestMainWindow::rawConsoleKeepsAQuietInterface()
     QTRY_COMPARE(store->property("connectedCount").toInt(), 1);
     QCOMPARE(picker->property("currentText").toString(), QStringLiteral("Demo"));
     QCOMPARE(shownLines(), pausedOn);
+}
+
+// With three interfaces connected, every pick in the console's picker shows the lines of the
+// interface picked, not those of the one picked before.
+void TestMainWindow::rawConsoleShowsEachPickedInterface()
+{
+    connectDemo();
+    Backend *backend = Backend::instance();
+    SessionDetailsManager *details = SessionDetailsManager::instance();
+    const QString type = details->getInterfaceType(QStringLiteral("Demo"));
+    const QStringList extra{QStringLiteral("Second"), QStringLiteral("Third")};
+    // The other tests know "Demo" alone.
+    const auto removeExtra = qScopeGuard([this, backend, extra] {
+        QMetaObject::invokeMethod(m_program.singleton("imports.commonstores", "ConsoleContextStore"), "close");
+        for (const QString &name : extra) {
+            backend->disConnect(name);
+            QTRY_VERIFY_WITH_TIMEOUT(backend->getComStateForInterface(name) == Enums::ComState::DisConnected, 10000);
+            QVERIFY(backend->removeComInterface(1, name).isSuccess());
+        }
+    });
+    for (const QString &name : extra) {
+        QVERIFY(backend->createComInterface(1, name, type).isSuccess());
+        backend->saveInterfaceSignals(1, name, backend->getDefaultSignals(type));
+    }
+    QVERIFY(details->loadSession(1));
+    for (const QString &name : extra) {
+        backend->connect(details->getInterfaceConfig(name).toVariantMap(), name, type, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(backend->getComStateForInterface(name) == Enums::ComState::Connected, 10000);
+    }
+
+    QMetaObject::invokeMethod(m_window->findChild<QObject *>(QStringLiteral("rawConsoleAction")), "trigger");
+    auto *consoleWindow = m_window->findChild<QQuickWindow *>(QStringLiteral("rawConsoleWindow"));
+    QVERIFY(consoleWindow);
+    QTRY_VERIFY(consoleWindow->isVisible());
+    auto *picker = consoleWindow->findChild<QQuickItem *>(QStringLiteral("interfacePicker"));
+    auto *lines = consoleWindow->findChild<RawConsoleLines *>(QStringLiteral("lineModel"));
+    QVERIFY(picker && lines);
+    QTRY_COMPARE(picker->property("count").toInt(), 3);
+    RawFrameModel *frames = rawFrames();
+    QVERIFY(frames);
+    const auto shows = [lines](const QString &text) {
+        for (int row = 0; row < lines->rowCount(); ++row) {
+            if (lines->lineAt(row).endsWith(text))
+                return true;
+        }
+        return false;
+    };
+
+    // Picked with the mouse from the picker's list, as a user does; each pick another interface.
+    const auto pickFromList = [&](int index) {
+        TM_WAIT_AT_REST(picker);
+        QTest::mouseClick(consoleWindow, Qt::LeftButton, {}, centreInScene(picker).toPoint());
+        auto *popup = picker->property("popup").value<QObject *>();
+        QVERIFY(popup);
+        QTRY_VERIFY(popup->property("opened").toBool());
+        auto *list = popup->property("contentItem").value<QQuickItem *>();
+        QVERIFY(list);
+        QTRY_VERIFY(itemAtIndex(list, index));
+        TM_WAIT_AT_REST(itemAtIndex(list, index));
+        QTest::mouseClick(consoleWindow, Qt::LeftButton, {}, centreInScene(itemAtIndex(list, index)).toPoint());
+        QTRY_VERIFY(!popup->property("visible").toBool());
+    };
+    for (const int index : {1, 2, 0, 2, 1, 0}) {
+        // One line of its own for each interface, so that whose lines show can be told apart.
+        QStringList names;
+        QStringList marks;
+        for (int row = 0; row < 3; ++row) {
+            QString name;
+            QMetaObject::invokeMethod(picker, "textAt", Q_RETURN_ARG(QString, name), Q_ARG(int, row));
+            names << name;
+            marks << QStringLiteral("line of %1 before pick %2").arg(name).arg(index);
+            frames->onRawDataReceived(name, RawFrame{marks.constLast().toUtf8(), 1700000000000});
+        }
+        pickFromList(index);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(picker->property("currentIndex").toInt(), index);
+        const QString picked = names.at(index);
+        QTRY_COMPARE(picker->property("currentText").toString(), picked);
+        QCOMPARE(lines->instanceName(), picked);
+        QTRY_VERIFY(shows(marks.at(index)));
+        for (int other = 0; other < 3; ++other)
+            QVERIFY2(other == index || !shows(marks.at(other)), qPrintable(names.at(other)));
+        QVERIFY(consoleWindow->title().endsWith(QStringLiteral(" — ") + picked));
+    }
 }
 
 void TestMainWindow::loggingPageShowsTheRecording()

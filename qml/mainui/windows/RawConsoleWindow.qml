@@ -30,8 +30,11 @@ Window {
         close()
     }
 
+    // Read by index: when the picker announces a new index its currentText still names the
+    // interface picked before.
     function _selectedInstance() {
-        return interfacePicker.currentIndex >= 0 ? interfacePicker.currentText : ""
+        const index = interfacePicker.currentIndex
+        return index >= 0 && index < connectedNames.length ? connectedNames[index] : ""
     }
 
     // Hidden, the console holds no lines: showing it rebuilds them anyway. Paused, the lines of the
