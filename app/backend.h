@@ -300,6 +300,8 @@ signals:
     void sessionCreated(int sessionId);
     /// The session's stored details (its name among them) were replaced.
     void sessionUpdated(int sessionId);
+    /// The session and the list entries of its recordings are gone from the database.
+    void sessionDeleted(int sessionId);
     void initCompleted();
     void initFailed(const QString &message);
     void startWaitReasonChanged();

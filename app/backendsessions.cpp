@@ -97,6 +97,7 @@ Result Backend::deleteSession(int sessionId)
             ComSecrets::removeAll(sessionId, iface.instanceName(), passwordFieldIds(iface.pluginType()),
                                   SecretStore::instance());
         notify(QStringLiteral("Session"), QStringLiteral("Session deleted"), Enums::NotificationSeverity::Success);
+        emit sessionDeleted(sessionId);
     } else {
         reportSessionWriteFailure(QStringLiteral("Failed to delete session"), deleted.message());
     }

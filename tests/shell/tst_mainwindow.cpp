@@ -11,6 +11,7 @@
 #include "app/settingsregistry.h"
 #include "com/commanager.h"
 #include "core/cominterfacebase.h"
+#include "core/loggingsession.h"
 #include "core/monotonicclock.h"
 #include "models/eventlogmodel.h"
 #include "models/rawconsolelines.h"
@@ -202,6 +203,7 @@ private slots:
     void rawConsoleShowsEachPickedInterface();
     void loggingPageShowsTheRecording();
     void loggingPageFindsEventsAndPlotsDraggedSignals();
+    void loggingPageForgetsTheRecordingsOfADeletedSession();
     void quitConfirmationTellsAboutTheRecording();
     void closingWhileConnectedAsksThenQuitsDisconnected();
     void quittingEndsTheRecordingAsAQuit();
@@ -1330,6 +1332,54 @@ void TestMainWindow::loggingPageFindsEventsAndPlotsDraggedSignals()
     QVERIFY(conditions->property("contentHeight").toDouble() > conditions->height());
     QVERIFY2(results->height() >= 5 * panel->property("resultRowHeight").toDouble(), qPrintable(QString::number(results->height())));
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("logging-conditions.png"))));
+}
+
+// Deleting a session takes its recordings off the logging page's list; one of them that was
+// selected is let go, and nothing asks for the session that is gone.
+void TestMainWindow::loggingPageForgetsTheRecordingsOfADeletedSession()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Session not found")));
+    Backend *backend = Backend::instance();
+    QTRY_VERIFY_WITH_TIMEOUT(backend->isInitialized() && mainView(), 15000);
+    QSignalSpy created(backend, &Backend::sessionCreated);
+    QVERIFY(backend->createSession(QStringLiteral("Bench to delete")).isSuccess());
+    QCOMPARE(created.size(), 1);
+    const int sessionId = created.constFirst().constFirst().toInt();
+    LoggingSession run;
+    run.setSessionId(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    run.setParentSessionId(sessionId);
+    run.setName(QStringLiteral("Bench run"));
+    run.setStartTime(QDateTime::currentDateTime().addSecs(-120));
+    run.setEndTime(QDateTime::currentDateTime().addSecs(-60));
+    run.setStatus(int(Enums::LoggingSessionStatus::Completed));
+    const QString runId = SqliteDataAccess::instance()->createLoggingSession(run);
+    QVERIFY(!runId.isEmpty());
+
+    const QString pages = m_program.waitForPages();
+    QVERIFY2(pages.isEmpty(), qPrintable(pages));
+    QQuickItem *view = mainView();
+    auto *page = view->findChild<QQuickItem *>(QStringLiteral("loggingPage"));
+    QVERIFY(page);
+    QVERIFY(QMetaObject::invokeMethod(view->findChild<QQuickItem *>(QStringLiteral("navLogging")), "clicked"));
+    QTRY_VERIFY(page->isVisible());
+    QObject *store = page->findChild<QQuickItem *>(QStringLiteral("loggingMain"))->property("store").value<QObject *>();
+    QVERIFY(store);
+    const auto groupsShown = [page] {
+        QStringList names;
+        for (QQuickItem *item : itemsNamed(page, [](const QString &name) { return name == QLatin1String("sessionName"); }))
+            names << item->property("text").toString();
+        return names;
+    };
+    const QString group = QStringLiteral("BENCH TO DELETE");
+    // Storing the session again (as a rename does) makes the page read its list again.
+    QVERIFY(backend->updateSession(backend->getSessionById(sessionId)).isSuccess());
+    QTRY_VERIFY(groupsShown().contains(group));
+    QVERIFY(QMetaObject::invokeMethod(store, "selectRun", Q_ARG(QVariant, runId)));
+    QCOMPARE(store->property("selectedRunId").toString(), runId);
+
+    QVERIFY(backend->deleteSession(sessionId).isSuccess());
+    QTRY_VERIFY(!groupsShown().contains(group));
+    QCOMPARE(store->property("selectedRunId").toString(), QString());
 }
 
 void TestMainWindow::quitConfirmationTellsAboutTheRecording()

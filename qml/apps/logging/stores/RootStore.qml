@@ -93,6 +93,10 @@ QtObject {
         function onSessionUpdated(sessionId) {
             root.refreshArchive()
         }
+        // Its recordings are no longer listed; one of them that was selected is let go.
+        function onSessionDeleted(sessionId) {
+            root._dropDeletedSession()
+        }
     }
 
     Component.onCompleted: {
@@ -206,6 +210,14 @@ QtObject {
         selectedRunEvents = answer.events
         selectedRunExternalUrl = ""
         selectedRunArchivePath = answer.archivePath
+    }
+
+    function _dropDeletedSession() {
+        refreshArchive()
+        if (selectedRunId === "" || selectedRunId === "external" || archiveModel.readFailed || _isListed(selectedRunId))
+            return
+        selectRun("")
+        LogAnalysisManager.close()
     }
 
     function _reload() {
