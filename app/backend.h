@@ -107,6 +107,11 @@ public:
     Q_INVOKABLE Result createSession(const QString &sessionName);
     /// Stores the session's name and interface configurations (secret fields go to the keyring).
     Q_INVOKABLE Result updateSession(const SessionDetailsDto &sessionDetails);
+    /// Sets one configuration field of a stored interface of the session, as it is stored (the live
+    /// instances are left as they are); a password field's text goes to the keyring. A failure when
+    /// the session or the interface cannot be found.
+    Result updateInterfaceField(int sessionId, const QString &instanceName, const QString &fieldId,
+                                const QVariant &value);
     /// Deletes the session with its interfaces, signal lists, recording records and keyring secrets;
     /// refused while one of its runs records.
     Q_INVOKABLE Result deleteSession(int sessionId);

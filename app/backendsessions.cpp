@@ -64,6 +64,29 @@ Result Backend::updateSession(const SessionDetailsDto &sessionDetails)
     return saved;
 }
 
+Result Backend::updateInterfaceField(int sessionId, const QString &instanceName, const QString &fieldId,
+                                     const QVariant &value)
+{
+    if (fieldId.isEmpty())
+        return Result::failure(QStringLiteral("No field named"));
+    // Read straight from the database: the session need not be the one the live instances follow.
+    SessionDetailsDto details = m_dataAccess->getSessionById(sessionId);
+    if (details.id() < 1)
+        return Result::failure(QStringLiteral("Session %1 could not be read").arg(sessionId));
+    QList<ComInterface> interfaces = details.interfaces();
+    for (ComInterface &iface : interfaces) {
+        if (iface.instanceName() != instanceName)
+            continue;
+        QJsonObject configuration = iface.configuration();
+        setConfigurationField(configuration, sessionId, instanceName, passwordFieldIds(iface.pluginType()), fieldId,
+                              value, this);
+        iface.setConfiguration(configuration);
+        details.setInterfaces(interfaces);
+        return updateSession(details);
+    }
+    return Result::failure(QStringLiteral("Session %1 has no interface \"%2\"").arg(sessionId).arg(instanceName));
+}
+
 bool Backend::isRecordingSession(int sessionId) const
 {
     return m_loggingEnabled && !m_logConfig.sessionId.isEmpty() && m_runParentSessionId == sessionId;
@@ -184,6 +207,12 @@ void Backend::registerMediatorHandlers()
     });
     m_mediator->registerCommandHandler(QStringLiteral("session.update"), [this](const QVariant &params) {
         return updateSession(sessionDetailsFrom(params.toMap().value(QStringLiteral("sessionDetails"))));
+    });
+    m_mediator->registerCommandHandler(QStringLiteral("session.updateInterfaceField"), [this](const QVariant &params) {
+        const QVariantMap map = params.toMap();
+        return updateInterfaceField(map.value(QStringLiteral("sessionId")).toInt(),
+                                    map.value(QStringLiteral("instanceName")).toString(),
+                                    map.value(QStringLiteral("fieldId")).toString(), map.value(QStringLiteral("value")));
     });
     m_mediator->registerCommandHandler(QStringLiteral("session.delete"), [this](const QVariant &params) {
         return deleteSession(params.toMap().value(QStringLiteral("sessionId")).toInt());

@@ -5,6 +5,7 @@
 #include "com/comsecrets.h"
 #include "com/secretstore.h"
 
+#include <QJsonValue>
 #include <QVariant>
 
 void moveSecretsToKeyring(QJsonObject &configuration, int sessionId, const QString &instanceName,
@@ -19,6 +20,20 @@ void moveSecretsToKeyring(QJsonObject &configuration, int sessionId, const QStri
         else
             ComSecrets::storeField(configuration, sessionId, instanceName, fieldId, value, SecretStore::instance(),
                                    Backend::instance(), reportSecretStoreFailure(instanceName));
+    }
+}
+
+void setConfigurationField(QJsonObject &configuration, int sessionId, const QString &instanceName,
+                           const QStringList &passwordFieldIds, const QString &fieldId, const QVariant &value,
+                           QObject *context)
+{
+    if (passwordFieldIds.contains(fieldId)) {
+        ComSecrets::storeField(configuration, sessionId, instanceName, fieldId, value.toString(),
+                               SecretStore::instance(), context, reportSecretStoreFailure(instanceName));
+    } else if (!value.isValid() || value.isNull()) {
+        configuration.remove(fieldId);
+    } else {
+        configuration.insert(fieldId, QJsonValue::fromVariant(value));
     }
 }
 

@@ -172,16 +172,8 @@ void SessionDetailsManager::updateInterfaceField(const QString &instanceName, co
     QList<ComInterface> interfaces = m_currentSession->interfaces();
     ComInterface &iface = interfaces[index];
     QJsonObject configuration = iface.configuration();
-
-    if (passwordFieldIds(iface.pluginType()).contains(fieldId)) {
-        ComSecrets::storeField(configuration, m_currentSession->id(), instanceName, fieldId, value.toString(),
-                               SecretStore::instance(), this, reportSecretStoreFailure(instanceName));
-    } else if (!value.isValid() || value.isNull()) {
-        configuration.remove(fieldId);
-    } else {
-        configuration.insert(fieldId, QJsonValue::fromVariant(value));
-    }
-
+    setConfigurationField(configuration, m_currentSession->id(), instanceName, passwordFieldIds(iface.pluginType()),
+                          fieldId, value, this);
     iface.setConfiguration(configuration);
     m_currentSession->setInterfaces(interfaces);
 
@@ -189,6 +181,31 @@ void SessionDetailsManager::updateInterfaceField(const QString &instanceName, co
     if (!saved.isSuccess())
         qWarning() << "SessionDetailsManager::updateInterfaceField - auto-save failed for" << instanceName << "/"
                    << fieldId << ":" << saved.message();
+}
+
+Result SessionDetailsManager::updateInterfaceFieldOf(int sessionId, const QString &instanceName,
+                                                     const QString &fieldId, const QVariant &value)
+{
+    if (sessionId == m_currentSession->id()) {
+        if (interfaceIndex(instanceName) < 0) {
+            updateInterfaceField(instanceName, fieldId, value); // warns
+            return Result::failure(QStringLiteral("Session %1 has no interface \"%2\"").arg(sessionId).arg(instanceName));
+        }
+        // A refusal of the database is reported by the core.
+        updateInterfaceField(instanceName, fieldId, value);
+        return Result::success();
+    }
+    // Not the loaded session (the page moved on before the value was committed): the core stores
+    // the field in that session as it is stored.
+    const Result stored = m_mediator->sendCommand(QStringLiteral("session.updateInterfaceField"),
+                                                  QVariantMap{{QStringLiteral("sessionId"), sessionId},
+                                                              {QStringLiteral("instanceName"), instanceName},
+                                                              {QStringLiteral("fieldId"), fieldId},
+                                                              {QStringLiteral("value"), value}});
+    if (!stored.isSuccess())
+        qWarning() << "SessionDetailsManager::updateInterfaceFieldOf - field" << fieldId << "of" << instanceName
+                   << "in session" << sessionId << "was not saved:" << stored.message();
+    return stored;
 }
 
 void SessionDetailsManager::updateLoggingConfig(const QVariantMap &config)

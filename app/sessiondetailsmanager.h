@@ -49,6 +49,11 @@ public:
     /// Changes one configuration field and saves; a secret field goes to the keyring.
     Q_INVOKABLE void updateInterfaceField(const QString &instanceName, const QString &fieldId,
                                           const QVariant &value);
+    /// Changes one configuration field of an interface of the given session, loaded or not, and
+    /// saves; a failure when the session or its interface is gone, or its stored form could not be
+    /// read or written.
+    Q_INVOKABLE Result updateInterfaceFieldOf(int sessionId, const QString &instanceName, const QString &fieldId,
+                                              const QVariant &value);
     /// Sets the recording folder from {"filePath"} and saves.
     Q_INVOKABLE void updateLoggingConfig(const QVariantMap &config);
     /// {"filePath": the current session's recording folder}.

@@ -15,6 +15,7 @@
 #include <QRawFont>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QVariantMap>
 
 // A pseudo-terminal pair standing in for a serial device: the page opens path like any serial
 // port, the test writes what the device sends.
@@ -61,6 +62,23 @@ public:
     Q_INVOKABLE bool release() { return DatabaseHolder::release(); }
 };
 
+// The configurations as the database holds them, read past the page and the core's live state.
+class StoredSessions : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The stored configuration of the session's interface; empty when there is none.
+    Q_INVOKABLE QVariantMap configuration(int sessionId, const QString &instanceName) const
+    {
+        for (const ComInterface &iface : SqliteDataAccess::instance()->getSessionById(sessionId).interfaces()) {
+            if (iface.instanceName() == instanceName)
+                return iface.configuration().toVariantMap();
+        }
+        return {};
+    }
+};
+
 // Whether a text item draws its text with glyphs of the font it asks for: the family is found and
 // holds every character, so that no missing-glyph box and no other font's glyph stands in.
 class GlyphCheck : public QObject
@@ -91,6 +109,7 @@ static void registerSessionFixture()
     qmlRegisterType<PseudoTerminalDevice>("SessionTest", 1, 0, "PseudoTerminal");
     qmlRegisterType<ScratchFolder>("SessionTest", 1, 0, "ScratchFolder");
     qmlRegisterType<GlyphCheck>("SessionTest", 1, 0, "GlyphCheck");
+    qmlRegisterType<StoredSessions>("SessionTest", 1, 0, "StoredSessions");
 }
 Q_COREAPP_STARTUP_FUNCTION(registerSessionFixture)
 

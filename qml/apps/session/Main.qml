@@ -48,6 +48,7 @@ Item {
         selectionRevision: root._interfaceSelectionRevision
         currentPluginType: root._configStore.currentPluginType
         currentInstanceName: root._configStore.currentInstanceName
+        configSessionId: root._configStore.viewedSessionId
         configFields: root._configStore.configFields
         configValues: root._configStore.configValues
         canConnect: root._configStore.canConnect
@@ -333,7 +334,8 @@ Item {
                                      root.sessionDetailsStore.createComInterface(instanceName, pluginType)
             onRemoveInterfaceRequested: (instanceName) => root._removeInterface(instanceName)
             onTabChanged: (index) => root._selectInterfaceTab(index)
-            onFieldUpdated: (fieldId, value) => root._configStore.updateField(fieldId, value)
+            onFieldUpdated: (fieldId, value, sessionId, instanceName) =>
+                            root._configStore.updateField(fieldId, value, sessionId, instanceName)
             onConnectRequested: root._configStore.connectInterface()
             onDisconnectRequested: root._configStore.disconnectInterface()
             onLoadSignalList: (path) => root._configStore.loadSignalListFilePath(path)

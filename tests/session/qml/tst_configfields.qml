@@ -48,6 +48,8 @@ TestCase {
             height: 600
             configFields: []
             configValues: ({})
+            sessionId: 4
+            instanceName: "Device"
         }
     }
 
@@ -122,7 +124,7 @@ TestCase {
         keyClick("c")
         keyClick(Qt.Key_Return)
         compare(updated.count, 1)
-        compare(Utils.args(updated, 0), ["password", "abc"])
+        compare(Utils.args(updated, 0), ["password", "abc", 4, "Device"])
         keyClick(Qt.Key_Return)
         compare(updated.count, 1)
 
@@ -131,7 +133,7 @@ TestCase {
         keyClick(Qt.Key_Backspace)
         findChild(view, "numberField_port").forceActiveFocus()
         compare(updated.count, 2)
-        compare(Utils.args(updated, 1), ["password", ""])
+        compare(Utils.args(updated, 1), ["password", "", 4, "Device"])
 
         view.configValues = {}
         compare(field.placeholderText, "secret")
@@ -225,7 +227,7 @@ TestCase {
         keyClick(Qt.Key_Return)
         keyClick(Qt.Key_Return)
         compare(updated.count, 2)
-        compare(Utils.args(updated, 1), ["customDelimiter", "|"])
+        compare(Utils.args(updated, 1), ["customDelimiter", "|", 4, "Device"])
     }
 
     function test_tabsAndHostSelectionStayInStep() {

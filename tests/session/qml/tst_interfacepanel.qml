@@ -21,6 +21,10 @@ TestCase {
 
     property int activeId: -1
 
+    StoredSessions {
+        id: stored
+    }
+
     Component {
         id: mainComponent
         Main {
@@ -304,6 +308,81 @@ TestCase {
         store.currentInstanceNameChanged.disconnect(record)
         compare(opened, ["Demo"])
         compare(child(main, "interfaceTabs").currentIndex, 0)
+    }
+
+    // A value typed in a field and not committed yet (no Return) is stored in the interface it was
+    // typed in, whatever the user clicks next: another interface's tab, or another session in the
+    // list, whose interface of the same name and type opens in the same place.
+    function test_aTypedValueStaysWithItsInterface_data() {
+        const typed = [
+            { what: "an S7 address", type: "Simatic S7", field: "textField_ipAddress", key: "ipAddress",
+              text: "10.0.0.7", stored: "10.0.0.7" },
+            { what: "a UDP port", type: "Udp", field: "numberField_port", key: "port", text: "50001", stored: 50001 }
+        ]
+        const rows = []
+        for (const next of ["another session", "another interface"]) {
+            for (const value of typed)
+                rows.push(Object.assign({ tag: value.what + ", then " + next, next: next }, value))
+        }
+        return rows
+    }
+
+    function test_aTypedValueStaysWithItsInterface(data) {
+        verify(Backend.createComInterface(activeId, "Device", data.type).isSuccess)
+        Backend.createSession("Other")
+        const other = Utils.sessionIdByName(Mediator, "Other")
+        verify(Backend.createComInterface(other, "Device", data.type).isSuccess)
+        verify(Backend.createComInterface(other, "Sim", "Simulated").isSuccess)
+        const main = createMain()
+        const store = main.sessionDetailsStore.comInterfaceConfigStore
+        mouseClick(child(main, "interfaceTab_Device"))
+        compare(store.currentInstanceName, "Device")
+        const typeIn = () => {
+            const field = child(main, data.field)
+            const input = field.contentItem instanceof TextInput ? field.contentItem : field
+            verify(Waits.windowPolished(input), "the field laid out")
+            mouseClick(input)
+            verify(input.activeFocus)
+            input.selectAll()
+            for (const c of data.text)
+                keyClick(c)
+            return input
+        }
+        const sessionRow = (name) => {
+            const list = child(main, "sessionList")
+            for (let i = 0; i < list.count; ++i) {
+                const row = list.itemAtIndex(i)
+                if (row && row.itemTitle === name)
+                    return row
+            }
+            fail("no row for session " + name)
+        }
+        typeIn()
+
+        if (data.next === "another session") {
+            mouseClick(sessionRow("Other"))
+            tryCompare(store, "viewedSessionId", other)
+        } else {
+            mouseClick(child(main, "interfaceTab_Demo"))
+        }
+        tryCompare(store, "currentInstanceName", data.next === "another session" ? "Device" : "Demo")
+        tryVerify(() => stored.configuration(activeId, "Device")[data.key] === data.stored, 5000,
+                  "stored in its own interface: " + JSON.stringify(stored.configuration(activeId, "Device")))
+        compare(stored.configuration(activeId, "Demo")[data.key], undefined)
+        compare(stored.configuration(other, "Device")[data.key], undefined)
+        compare(stored.configuration(other, "Sim")[data.key], undefined)
+        verify(!child(main, "noticeDialog").opened)
+
+        // Back on its interface, the form shows it.
+        if (data.next === "another session") {
+            mouseClick(sessionRow("Default"))
+            tryCompare(store, "viewedSessionId", activeId)
+            verify(Waits.windowPolished(main), "the tabs laid out anew")
+        }
+        mouseClick(child(main, "interfaceTab_Device"))
+        tryCompare(store, "currentInstanceName", "Device")
+        const field = child(main, data.field)
+        tryCompare(field.contentItem instanceof TextInput ? field.contentItem : field, "text", data.text)
     }
 
     function test_rawConsoleOpensOnTheInterface() {

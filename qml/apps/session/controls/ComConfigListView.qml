@@ -9,13 +9,33 @@ import imports.controls 1.0 as TmControls
 // The configuration fields of one interface, one row per field with the editor of its type. The
 // editors show the given values and report what the user commits; rows with a condition appear
 // while the controlling field has the asked-for value.
+//
+// Every report names the interface it is for: the one on show when its row was made. The rows are
+// made anew for every interface opened, so a value typed in one interface and committed only once
+// another is open (the typing ends when the field loses the focus, which may come after the click
+// that opened the other one) still goes to its own. A typed value not yet committed is committed
+// before new values replace it and when its row goes; once the values of another interface come in,
+// a row reports nothing else.
 Item {
     id: root
 
     required property var configFields
     required property var configValues
+    // The interface whose values are on show.
+    property int sessionId: -1
+    property string instanceName: ""
 
-    signal fieldUpdated(string fieldId, var value)
+    signal fieldUpdated(string fieldId, var value, int sessionId, string instanceName)
+
+    function _report(row, value) {
+        fieldUpdated(row.fieldId, value, row.owner.sessionId, row.owner.instanceName)
+    }
+
+    // False once another interface's values are coming in: the row is about to go, and what it shows
+    // from then on is not its interface's.
+    function _showsItsInterface(row) {
+        return row.owner.sessionId === sessionId && row.owner.instanceName === instanceName
+    }
 
     function _defaultValueOf(fieldId) {
         for (let i = 0; configFields && i < configFields.length; ++i) {
@@ -89,6 +109,7 @@ Item {
             active: root._isShown(modelData)
             sourceComponent: root._editorFor(modelData.type)
             onLoaded: {
+                item.owner = { "sessionId": root.sessionId, "instanceName": root.instanceName }
                 item.fieldId = String(fieldData.id)
                 item.label = fieldData.label
                 item.defaultValue = fieldData.defaultValue
@@ -131,6 +152,7 @@ Item {
         ColumnLayout {
             id: numberRow
 
+            property var owner: ({ "sessionId": -1, "instanceName": "" })
             property string fieldId
             property string label
             property var options
@@ -140,6 +162,8 @@ Item {
             // The typed text that was refused last; empty while the value on show was accepted.
             property string refusedText: ""
             property bool refused: false
+            // Typed since the value was last taken or shown.
+            property bool _typed: false
 
             // Whole numbers only: fractional bounds and steps are rounded, missing bounds span
             // the int range.
@@ -154,6 +178,7 @@ Item {
             function _valueFromText(text) {
                 const typed = String(text).trim()
                 const number = /^[-+]?[0-9]+$/.test(typed) ? parseInt(typed, 10) : NaN
+                _typed = false
                 Qt.callLater(_showValue)
                 if (isNaN(number) || number < numberField.from || number > numberField.to) {
                     refusedText = typed
@@ -169,9 +194,39 @@ Item {
                     numberField.contentItem.text = Qt.binding(() => numberField.displayText)
             }
 
+            // Takes typed text that the spin box has not taken (it takes it on Return only, through
+            // _valueFromText). A text that is no number in range is refused as on Return, or dropped
+            // when the row goes.
+            function _commitTyped(rowGoes) {
+                if (!_typed || !numberField.contentItem)
+                    return
+                _typed = false
+                const typed = String(numberField.contentItem.text).trim()
+                const number = /^[-+]?[0-9]+$/.test(typed) ? parseInt(typed, 10) : NaN
+                if (isNaN(number) || number < numberField.from || number > numberField.to) {
+                    if (!rowGoes) {
+                        refusedText = typed
+                        refused = true
+                        _showValue()
+                    }
+                    return
+                }
+                refused = false
+                if (number !== numberField.value) {
+                    numberField.value = number
+                    root._report(numberRow, number)
+                }
+                if (!rowGoes)
+                    _showValue()
+            }
+
             width: parent ? parent.width : 0
             spacing: 5
-            onInitialValueChanged: numberField.value = Number(initialValue) || 0
+            onInitialValueChanged: {
+                _commitTyped(false)
+                numberField.value = Number(initialValue) || 0
+            }
+            Component.onDestruction: _commitTyped(true)
 
             RowLayout {
                 spacing: 20
@@ -193,8 +248,23 @@ Item {
                         regularExpression: /.*/
                     }
                     onValueModified: {
+                        numberRow._typed = false
                         numberRow.refused = false
-                        root.fieldUpdated(numberRow.fieldId, value)
+                        root._report(numberRow, value)
+                    }
+
+                    // Leaving the field ends the typing as Return does.
+                    Connections {
+                        target: numberField.contentItem
+                        ignoreUnknownSignals: true
+                        function onTextEdited() {
+                            numberRow._typed = true
+                        }
+                        // Return is the spin box's own.
+                        function onEditingFinished() {
+                            if (!numberField.contentItem.activeFocus)
+                                numberRow._commitTyped(false)
+                        }
                     }
                 }
             }
@@ -218,6 +288,7 @@ Item {
         ColumnLayout {
             id: passwordRow
 
+            property var owner: ({ "sessionId": -1, "instanceName": "" })
             property string fieldId
             property string label
             property var options
@@ -225,12 +296,21 @@ Item {
             property var initialValue
             readonly property bool saved: root.configValues ? root.configValues[fieldId + "Saved"] === true : false
 
+            function _commit() {
+                if (!passwordField.edited)
+                    return
+                passwordField.edited = false
+                root._report(passwordRow, passwordField.text)
+            }
+
             width: parent ? parent.width : 0
             spacing: 5
             onInitialValueChanged: {
+                _commit()
                 passwordField.text = initialValue === undefined ? "" : initialValue
                 passwordField.edited = false
             }
+            Component.onDestruction: _commit()
 
             RowLayout {
                 spacing: 20
@@ -248,12 +328,7 @@ Item {
                     placeholderText: passwordRow.saved ? qsTr("Saved in keychain — type to replace")
                                                        : root._option(passwordRow.options, "placeholder", "")
                     onTextEdited: edited = true
-                    onEditingFinished: {
-                        if (!edited)
-                            return
-                        edited = false
-                        root.fieldUpdated(passwordRow.fieldId, text)
-                    }
+                    onEditingFinished: passwordRow._commit()
                 }
             }
             Spacer {}
@@ -266,6 +341,7 @@ Item {
         ColumnLayout {
             id: textRow
 
+            property var owner: ({ "sessionId": -1, "instanceName": "" })
             property string fieldId
             property string label
             property var options
@@ -298,8 +374,10 @@ Item {
             function _commit() {
                 const edited = _edited
                 _edited = false
+                if (!edited && !root._showsItsInterface(textRow))
+                    return
                 if (!_format) {
-                    root.fieldUpdated(fieldId, textField.text)
+                    root._report(textRow, textField.text)
                     return
                 }
                 const typed = textField.text.trim()
@@ -312,12 +390,20 @@ Item {
                 if (edited)
                     refused = false
                 textField.text = typed
-                root.fieldUpdated(fieldId, typed)
+                root._report(textRow, typed)
             }
 
             width: parent ? parent.width : 0
             spacing: 5
-            onInitialValueChanged: _showValue()
+            onInitialValueChanged: {
+                if (_edited)
+                    _commit()
+                _showValue()
+            }
+            Component.onDestruction: {
+                if (_edited)
+                    _commit()
+            }
 
             RowLayout {
                 spacing: 20
@@ -354,15 +440,34 @@ Item {
         ColumnLayout {
             id: fileField
 
+            property var owner: ({ "sessionId": -1, "instanceName": "" })
             property string fieldId
             property string label
             property var options
             property var defaultValue
             property var initialValue
 
+            // Typed since the path was last reported or shown.
+            property bool _edited: false
+
+            function _commit() {
+                const edited = _edited
+                _edited = false
+                if (edited || root._showsItsInterface(fileField))
+                    root._report(fileField, pathField.text)
+            }
+
             width: parent ? parent.width : 0
             spacing: 5
-            onInitialValueChanged: pathField.text = initialValue === undefined ? "" : initialValue
+            onInitialValueChanged: {
+                if (_edited)
+                    _commit()
+                pathField.text = initialValue === undefined ? "" : initialValue
+            }
+            Component.onDestruction: {
+                if (_edited)
+                    _commit()
+            }
 
             RowLayout {
                 spacing: 20
@@ -374,7 +479,8 @@ Item {
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                     placeholderText: root._option(fileField.options, "placeholder", "")
-                    onEditingFinished: root.fieldUpdated(fileField.fieldId, text)
+                    onTextEdited: fileField._edited = true
+                    onEditingFinished: fileField._commit()
                 }
                 TmControls.TmButton {
                     objectName: "browseButton_" + fileField.fieldId
@@ -397,7 +503,7 @@ Item {
                 }
                 onAccepted: {
                     pathField.text = TmUtils.FileUrl.toLocalPath(selectedFile)
-                    root.fieldUpdated(fileField.fieldId, pathField.text)
+                    fileField._commit()
                 }
             }
         }
@@ -409,6 +515,7 @@ Item {
         ColumnLayout {
             id: comboRow
 
+            property var owner: ({ "sessionId": -1, "instanceName": "" })
             property string fieldId
             property string label
             property var options
@@ -419,9 +526,22 @@ Item {
 
             // The text on show that is in use or was reported last; typing that ends on it reports nothing.
             property string _settledText: ""
+            // Typed in the editable box since its text was last reported or shown.
+            property bool _typed: false
+            // A value shown from outside is no choice of the user's, focused box or not.
+            property bool _seeding: false
 
             // Shows the value that is in use, also one that the list does not hold.
             function _showValue() {
+                if (_typed)
+                    _report(comboBox.editText.trim())
+                _typed = false
+                _seeding = true
+                _seedValue()
+                _seeding = false
+            }
+
+            function _seedValue() {
                 const text = initialValue === undefined ? "" : String(initialValue)
                 const index = comboBox.find(text)
                 if (index >= 0)
@@ -434,16 +554,21 @@ Item {
             }
 
             function _report(text) {
+                _typed = false
                 if (text === _settledText)
                     return
                 _settledText = text
-                root.fieldUpdated(fieldId, text)
+                root._report(comboRow, text)
             }
 
             width: parent ? parent.width : 0
             spacing: 5
             onInitialValueChanged: _showValue()
             onEditableChanged: _showValue()
+            Component.onDestruction: {
+                if (_typed)
+                    _report(comboBox.editText.trim())
+            }
 
             RowLayout {
                 spacing: 20
@@ -456,8 +581,8 @@ Item {
                     editable: comboRow.editable
                     model: root._option(comboRow.options, "model", [])
                     onCurrentTextChanged: {
-                        if (activeFocus && !editable)
-                            root.fieldUpdated(comboRow.fieldId, currentText)
+                        if (activeFocus && !editable && !comboRow._seeding)
+                            root._report(comboRow, currentText)
                     }
                     onActivated: {
                         if (editable)
@@ -468,6 +593,9 @@ Item {
                     Connections {
                         target: comboBox.editable ? comboBox.contentItem : null
                         ignoreUnknownSignals: true
+                        function onTextEdited() {
+                            comboRow._typed = true
+                        }
                         function onEditingFinished() {
                             comboRow._report(comboBox.editText.trim())
                         }
@@ -484,6 +612,7 @@ Item {
         ColumnLayout {
             id: sliderRow
 
+            property var owner: ({ "sessionId": -1, "instanceName": "" })
             property string fieldId
             property string label
             property var options
@@ -529,7 +658,7 @@ Item {
                     stepSize: sliderRow._number("step", 1)
                     onPressedChanged: {
                         if (!pressed)
-                            root.fieldUpdated(sliderRow.fieldId, value)
+                            root._report(sliderRow, value)
                     }
                 }
                 Label {
@@ -550,6 +679,7 @@ Item {
         ColumnLayout {
             id: infoRow
 
+            property var owner: ({ "sessionId": -1, "instanceName": "" })
             property string fieldId
             property string label
             property var options

@@ -22,7 +22,7 @@ Item {
     // its page neither offers one nor speaks of one.
     readonly property bool _readsSignalFiles: viewState.currentPluginType !== "Audio File"
 
-    signal fieldUpdated(string fieldId, var value)
+    signal fieldUpdated(string fieldId, var value, int sessionId, string instanceName)
     signal connectRequested()
     signal disconnectRequested()
     signal loadSignalList(string path)
@@ -124,7 +124,9 @@ Item {
                 Layout.rightMargin: 60
                 configFields: root.viewState.configFields
                 configValues: root.viewState.configValues
-                onFieldUpdated: (fieldId, value) => root.fieldUpdated(fieldId, value)
+                sessionId: root.viewState.configSessionId
+                instanceName: root.viewState.currentInstanceName
+                onFieldUpdated: (fieldId, value, sessionId, instanceName) => root.fieldUpdated(fieldId, value, sessionId, instanceName)
             }
 
             ComSignalsListView {

@@ -17,7 +17,7 @@ Item {
     signal addInterfaceRequested(string pluginType, string instanceName)
     signal removeInterfaceRequested(string instanceName)
     signal tabChanged(int index)
-    signal fieldUpdated(string fieldId, var value)
+    signal fieldUpdated(string fieldId, var value, int sessionId, string instanceName)
     signal connectRequested()
     signal disconnectRequested()
     signal loadSignalList(string path)
@@ -101,7 +101,7 @@ Item {
             viewState: root.viewState
             visible: root.viewState.configHasData || root.viewState.configIsLoading
 
-            onFieldUpdated: (fieldId, value) => root.fieldUpdated(fieldId, value)
+            onFieldUpdated: (fieldId, value, sessionId, instanceName) => root.fieldUpdated(fieldId, value, sessionId, instanceName)
             onConnectRequested: root.connectRequested()
             onDisconnectRequested: root.disconnectRequested()
             onLoadSignalList: (path) => root.loadSignalList(path)

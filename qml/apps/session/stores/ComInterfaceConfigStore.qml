@@ -91,10 +91,12 @@ QtObject {
         _appendPendingSignals = []
         _chosenSignalFile = ""
         signalFileReading = Backend.isReadingSignalFile(instanceName)
-        configValues = ({})
         viewedSessionId = sessionId
         currentPluginType = pluginType
         currentInstanceName = instanceName
+        // After the names: a typed value that the form commits as its values go is not taken for
+        // one of this interface's.
+        configValues = ({})
         signalDiscoveryMode = Backend.getSignalDiscoveryMode(pluginType)
         isLoading = true
         signalListModel.clear()
@@ -201,15 +203,26 @@ QtObject {
         }
     }
 
-    function updateField(fieldId, value) {
-        if (currentInstanceName === "") {
+    // A value goes to the interface it was given for (sessionId and instanceName, the open one when
+    // not given), also when another interface or session has been opened since: a value typed in a
+    // field is committed only when the typing ends, which may be after the page moved on.
+    function updateField(fieldId, value, sessionId, instanceName) {
+        const session = sessionId === undefined ? viewedSessionId : sessionId
+        const instance = instanceName === undefined ? currentInstanceName : instanceName
+        if (instance === "") {
             console.warn("ComInterfaceConfigStore: no instance selected, dropping update for", fieldId)
             return
         }
-        const values = Object.assign({}, configValues)
-        values[fieldId] = value
-        configValues = values
-        SessionDetailsManager.updateInterfaceField(currentInstanceName, fieldId, value)
+        if (session === viewedSessionId && instance === currentInstanceName) {
+            const values = Object.assign({}, configValues)
+            values[fieldId] = value
+            configValues = values
+        }
+        const stored = SessionDetailsManager.updateInterfaceFieldOf(session, instance, fieldId, value)
+        if (!stored.isSuccess)
+            userNotice(qsTr("Value Not Saved"),
+                       qsTr("The value entered for \"%1\" was not saved: its session or the interface is gone, or "
+                            + "the database could not be read.").arg(instance))
     }
 
     function _isIdleState(state) {

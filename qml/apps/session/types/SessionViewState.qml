@@ -24,6 +24,8 @@ QtObject {
     property int selectionRevision: 0
     property string currentPluginType: ""
     property string currentInstanceName: ""
+    // The session of the interface on show (the one its fields' values belong to).
+    property int configSessionId: -1
     property var configFields: []
     property var configValues: ({})
     property bool canConnect: false
