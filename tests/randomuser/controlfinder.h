@@ -53,6 +53,15 @@ inline QString describe(const QQuickItem *item)
     const QVariant label = item->property("text");
     if (label.isValid() && !label.toString().isEmpty())
         text += QStringLiteral(" \"%1\"").arg(label.toString().left(40).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    // Where it stands: the nearest named item around it.
+    if (item->objectName().isEmpty()) {
+        for (const QQuickItem *around = item->parentItem(); around; around = around->parentItem()) {
+            if (!around->objectName().isEmpty()) {
+                text += QStringLiteral(" in %1 #%2").arg(typeName(around), around->objectName());
+                break;
+            }
+        }
+    }
     return text;
 }
 

@@ -58,16 +58,19 @@ int stepsFromEnvironment()
     return ok && steps > 0 ? steps : std::numeric_limits<int>::max();
 }
 
-// A message of QML (an error of a binding or a script, console.warn and console.error, a binding
-// loop) or of Qt itself, as against a line of the program's own developer log.
+// An error, a warning of QML (of a binding or a script, a binding loop, a read through null) or a
+// warning of Qt itself, as against a warning line of the program's own developer log: those begin
+// with their origin, a type and function followed by " - " or a type followed by ": " (also when QML
+// writes them with console.warn), and say what a user's action could not do.
 bool failsTheRun(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtCriticalMsg || type == QtFatalMsg)
+    if (type != QtWarningMsg)
         return true;
-    const QLatin1String category(context.category ? context.category : "");
     static const QRegularExpression qmlOrQt(QStringLiteral("^(qrc:|file:|<Unknown File>|QML |Q[A-Z]\\w*(::\\w+)?[:( ])"));
-    return category.startsWith(QLatin1String("qml")) || category.startsWith(QLatin1String("js"))
-        || category.startsWith(QLatin1String("qt.")) || qmlOrQt.match(message).hasMatch();
+    static const QRegularExpression origin(QStringLiteral("^\\w+(::\\w+)*(\\(\\))?( - |: )"));
+    const QLatin1String category(context.category ? context.category : "");
+    return category.startsWith(QLatin1String("qt.")) || qmlOrQt.match(message).hasMatch()
+        || !origin.match(message).hasMatch();
 }
 
 // In front of the window tests' handler (tests/support/unexpectedwarnings.h): what fails the run goes
