@@ -144,8 +144,9 @@ private:
     void click(QQuickWindow *window, Qt::MouseButton button)
     {
         const QList<ControlFinder::Control> found = controls(window);
-        if (found.isEmpty()) {
-            m_log.begin(QStringLiteral("Escape (nothing to click)"));
+        // With next to nothing to press (zen mode on an empty dashboard), a user leaves with Escape.
+        if (found.size() < 4 && (found.isEmpty() || chance(0.5))) {
+            m_log.begin(QStringLiteral("Escape (next to nothing to click)"));
             QTest::keyClick(window, Qt::Key_Escape);
             return;
         }
