@@ -189,10 +189,11 @@ endfunction()
 # run by "make bench". DISPLAY marks one that draws with OpenGL: scripts/bench.sh runs it on an Xvfb
 # screen with Mesa. In a build with tests, ctest runs it once in its short mode (bench/common/shortrun.h,
 # with SHORT_ARGS on its command line), so that a benchmark that no longer runs fails the suite.
+# Every benchmark gets bench/common/benchverdict.cpp: its exit status and line-buffered output.
 function(tm_add_benchmark name)
     cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;LIBS;SHORT_ARGS" ${ARGN})
     find_package(benchmark REQUIRED)
-    add_executable(${name} ${ARG_SOURCES})
+    add_executable(${name} ${ARG_SOURCES} "${CMAKE_SOURCE_DIR}/bench/common/benchverdict.cpp")
     target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_LIBS})
     target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
     set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")

@@ -51,7 +51,7 @@ public:
     {
         Log::DuckDbResult result;
         if (!result.run(m_connection.handle(), sql)) {
-            std::fprintf(stderr, "statement failed: %s\n", qPrintable(result.errorText()));
+            BenchVerdict::fail("statement failed: " + result.errorText().toStdString());
             return false;
         }
         return true;
@@ -105,7 +105,8 @@ struct OpenSource
     {
         QSignalSpy opened(&source, &LogDataSourceInterface::opened);
         source.open({QFileInfo(fixture()).absolutePath()});
-        opened.wait(120000);
+        if (!opened.wait(120000))
+            BenchVerdict::fail("the archive did not open");
     }
 };
 
@@ -121,11 +122,14 @@ void waitForAnswer(ParquetLogSource &source, quint64 id)
     bool done = false;
     auto ready = QObject::connect(&source, &LogDataSourceInterface::windowReady, [&](quint64 answered) { done |= answered == id; });
     auto failed = QObject::connect(&source, &LogDataSourceInterface::windowFailed, [&](quint64 answered, const QString &reason) {
-        std::fprintf(stderr, "request failed: %s\n", qPrintable(reason));
-        done |= answered == id;
+        if (answered == id) {
+            BenchVerdict::fail("request failed: " + reason.toStdString());
+            done = true;
+        }
     });
     auto events = QObject::connect(&source, &LogDataSourceInterface::eventsReady, [&](quint64 answered) { done |= answered == id; });
-    QTest::qWaitFor([&] { return done; }, 600000);
+    if (!QTest::qWaitFor([&] { return done; }, 600000))
+        BenchVerdict::fail("no answer came");
     QObject::disconnect(ready);
     QObject::disconnect(failed);
     QObject::disconnect(events);
@@ -162,7 +166,10 @@ void BM_Open(benchmark::State &state)
     for (auto _ : state) {
         QSignalSpy opened(&source, &LogDataSourceInterface::opened);
         source.open({QFileInfo(fixture()).absolutePath()});
-        opened.wait(120000);
+        if (!opened.wait(120000)) {
+            state.SkipWithError("the archive did not open");
+            return;
+        }
     }
 }
 
@@ -173,7 +180,10 @@ void BM_FirstOpen(benchmark::State &state)
         ParquetLogSource source;
         QSignalSpy opened(&source, &LogDataSourceInterface::opened);
         source.open({QFileInfo(fixture()).absolutePath()});
-        opened.wait(120000);
+        if (!opened.wait(120000)) {
+            state.SkipWithError("the archive did not open");
+            return;
+        }
     }
 }
 
@@ -289,7 +299,7 @@ int searchAlone()
         return 1;
     waitForAnswer(source, source.requestEvents(searchQuery(), source.rangeStartUs(), source.rangeEndUs()));
     std::printf("%.1f\n", peakMemoryMiB());
-    return 0;
+    return BenchVerdict::exitStatus();
 }
 
 } // namespace
@@ -317,8 +327,8 @@ int main(int argc, char **argv)
         printRatio("the same at 1 % of the range / whole range",
                    reporter.seconds("BM_TimelineOnePercent") / reporter.seconds("BM_TimelineWhole"), 0.1, false);
     if (reporter.seconds("BM_EventSearch") > 0 && reporter.seconds("BM_EventSearchBareDuckDb") > 0) {
-        std::printf("event search, 1 condition, 10 M rows: %.0f ms; the bare DuckDB query of the same runs: %.0f ms\n",
-                    reporter.seconds("BM_EventSearch") * 1000, reporter.seconds("BM_EventSearchBareDuckDb") * 1000);
+        std::printf("event search, 1 condition, %lld rows: %.0f ms; the bare DuckDB query of the same runs: %.0f ms\n",
+                    static_cast<long long>(rowCount), reporter.seconds("BM_EventSearch") * 1000, reporter.seconds("BM_EventSearchBareDuckDb") * 1000);
         printRatio("event search / bare DuckDB query of the same runs",
                    reporter.seconds("BM_EventSearch") / reporter.seconds("BM_EventSearchBareDuckDb"), 1.5, false);
     }
@@ -333,9 +343,11 @@ int main(int argc, char **argv)
         const double peak = alone.readAllStandardOutput().trimmed().toDouble();
         if (alone.exitCode() == 0 && peak > 0)
             printRatio("peak memory of a process that opens and searches it, MiB", peak, 512, false);
+        else
+            BenchVerdict::fail("the search in a process of its own did not end with its figure");
     }
     if (reporter.seconds("BM_EventSearch") > 0 && reporter.seconds("BM_CancelSearch") > 0)
         printRatio("cancel of a whole-range search to a free thread / the search",
                    reporter.seconds("BM_CancelSearch") / reporter.seconds("BM_EventSearch"), 0.05, false);
-    return 0;
+    return BenchVerdict::exitStatus();
 }

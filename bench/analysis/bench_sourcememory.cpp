@@ -61,12 +61,16 @@ void BM_SwitchAwayFromManyFiles(benchmark::State &state)
     const QString small = folderOf(QStringLiteral("small"), 1);
     for (auto _ : state) {
         LogAnalysisManager manager;
-        openFolder(manager, small);
+        const bool openedSmall = openFolder(manager, small);
         const double before = residentBytes();
-        openFolder(manager, many);
+        const bool openedMany = openFolder(manager, many);
         const double withMany = residentBytes();
-        openFolder(manager, small);
+        const bool openedSmallAgain = openFolder(manager, small);
         const double after = residentBytes();
+        if (!openedSmall || !openedMany || !openedSmallAgain) {
+            state.SkipWithError("a folder did not open");
+            return;
+        }
         state.counters["beforeMiB"] = before / MiB;
         state.counters["withManyMiB"] = withMany / MiB;
         state.counters["afterMiB"] = after / MiB;
@@ -89,8 +93,10 @@ int main(int argc, char **argv)
         std::printf("(resident: %.1f MiB with a small folder, %.1f MiB with %d small files, %.1f MiB after "
                     "switching back)\n",
                     before, withMany, smallFileCount, after);
-        printRatio("memory kept after leaving the 10 000-file folder / memory it took", (after - before) / (withMany - before),
+        const QByteArray label =
+            QStringLiteral("memory kept after leaving the %1-file folder / memory it took").arg(smallFileCount).toUtf8();
+        printRatio(label.constData(), (after - before) / (withMany - before),
                    0.15, false);
     }
-    return 0;
+    return BenchVerdict::exitStatus();
 }

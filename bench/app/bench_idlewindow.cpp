@@ -85,7 +85,7 @@ int main(int argc, char *argv[])
     // The start moves for a while before it settles.
     const double onStart = idleFramesPerSecond(window);
     std::printf("%.1f frames/s with nothing connected, on the page the start shows\n", onStart);
-    if (const QString failure = BoundBoard::show(window, QStringLiteral("Demo"), QStringLiteral("Sine"));
+    if (const QString failure = BoundBoard::show(program, QStringLiteral("Demo"), QStringLiteral("Sine"));
         !failure.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(failure));
         return 1;
@@ -94,5 +94,5 @@ int main(int argc, char *argv[])
     std::printf("%.1f frames/s with nothing connected, on the dashboard with 8 bound widgets\n", onDashboard);
     printRatio("frames per second, idle window with nothing connected", onStart, 0, false);
     printRatio("frames per second, idle dashboard with bound widgets", onDashboard, 0, false);
-    return 0;
+    return BenchVerdict::exitStatus();
 }

@@ -99,8 +99,10 @@ int main(int argc, char *argv[])
 
     std::printf("stop stored %lld ms after it was asked for, the lock held %d ms\n", storedAfterMs, LockHeldMs);
     const double heldMs = double(guiThread.longestHoldMs());
-    printRatio("GUI hold (ms), stopping a recording, database locked 20 s", heldMs, 100, false);
-    printRatio("GUI hold (ms), stopping a recording, database locked 20 s (stretch)", heldMs, 50, false);
+    const QByteArray label =
+        QStringLiteral("GUI hold (ms), stopping a recording, database locked %1 s").arg(LockHeldMs / 1000.0).toUtf8();
+    printRatio(label.constData(), heldMs, 100, false);
+    printStretchRatio((label + " (stretch)").constData(), heldMs, 50, false);
     backend->stopLoggingForQuit();
-    return 0;
+    return BenchVerdict::exitStatus();
 }

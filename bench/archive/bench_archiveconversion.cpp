@@ -54,7 +54,7 @@ QString recordingFor(int columns)
     if (!QFileInfo::exists(path)) {
         QDir().mkpath(folder);
         if (!fixture.write(path))
-            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+            BenchVerdict::fail("could not write " + path.toStdString());
     }
     return path;
 }
@@ -163,5 +163,5 @@ int main(int argc, char **argv)
         std::printf("      Parquet bytes / .tdmx bytes, %s columns: %.4f\n", columns,
                     reporter.counter(std::string("BM_OurConversion/") + columns, "parquet_over_tdmx"));
     }
-    return 0;
+    return BenchVerdict::exitStatus();
 }

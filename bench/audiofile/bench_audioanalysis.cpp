@@ -2,7 +2,7 @@
 // one thread, beside a bare pass over the same PCM (L^2, R^2 and L x R summed per hop), in the same
 // run. Also checks a sample of hops against a direct complex transform of every band window, and
 // times appending 20 minutes of decoded audio in 4096-frame buffers against one memcpy of the bytes.
-#include "bench/common/shortrun.h"
+#include "bench/common/benchverdict.h"
 #include "plugins/audiofile/audiofeatures.h"
 #include "plugins/audiofile/audiopacing.h"
 
@@ -145,8 +145,8 @@ void appendBenchmark()
         appendSeconds = std::min(appendSeconds, secondsSince(start));
     }
     const double ratio = memcpySeconds / appendSeconds;
-    std::printf("append 20 min in %d-frame buffers: %.3f s, one memcpy %.3f s, ratio %.2f; target at least 0.5: %s\n",
-                bufferFrames, appendSeconds, memcpySeconds, ratio, ratio >= 0.5 ? "met" : "NOT met");
+    std::printf("append %.1f min in %d-frame buffers: %.3f s, one memcpy %.3f s, ratio %.2f; target at least 0.5: %s\n",
+                double(frames) / SampleRate / 60, bufferFrames, appendSeconds, memcpySeconds, ratio, BenchVerdict::target(ratio >= 0.5) ? "met" : "NOT met");
 }
 
 } // namespace
@@ -156,7 +156,7 @@ int main(int argc, char **argv)
     const bool appendOnly = argc > 1 && std::strcmp(argv[1], "--append") == 0;
     if (appendOnly) {
         appendBenchmark();
-        return 0;
+        return BenchVerdict::exitStatus();
     }
     const qint64 frames = qint64(SampleRate) * benchSize(300, 5);
     const std::vector<float> pcm = musicLike(frames);
@@ -180,12 +180,14 @@ int main(int argc, char **argv)
         }
         for (const FeatureFrame &frame : result)
             beats += frame.beat ? 1 : 0;
+        BenchVerdict::check(!result.isEmpty(), "the analysis gave frames");
         std::printf("%s: %.0f frames/s, %.0fx real time, ratio to the bare pass %.3f; target at least %.2f: %s; "
                     "largest band difference to a direct transform %.2e dB (%s); %d beats\n",
                     thirdOctave ? "third-octave" : "octave", double(frames) / seconds, double(frames) / SampleRate / seconds,
-                    ratio, target, ratio >= target ? "met" : "NOT met", worst, worst <= 1e-6 ? "within 1e-6" : "TOO LARGE",
+                    ratio, target, BenchVerdict::target(ratio >= target) ? "met" : "NOT met", worst,
+                    BenchVerdict::check(worst <= 1e-6, "band levels within 1e-6 dB of a direct transform") ? "within 1e-6" : "TOO LARGE",
                     beats);
     }
     appendBenchmark();
-    return 0;
+    return BenchVerdict::exitStatus();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <benchmark/benchmark.h>
+#include "bench/common/benchverdict.h"
 
 #include <algorithm>
 #include <map>
@@ -11,7 +11,7 @@
 /// process; processor time, unlike wall time, does not count the waits of a busy shared machine.
 /// Repeated runs (--benchmark_repetitions) keep their least time: other processes on the machine
 /// only ever add to it.
-class CpuTimeReporter : public benchmark::ConsoleReporter
+class CpuTimeReporter : public VerdictReporter
 {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
@@ -24,7 +24,7 @@ public:
             if (!added)
                 entry->second = std::min(entry->second, seconds);
         }
-        ConsoleReporter::ReportRuns(runs);
+        VerdictReporter::ReportRuns(runs);
     }
 
     std::map<std::string, double> secondsPerIteration;

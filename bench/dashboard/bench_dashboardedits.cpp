@@ -296,5 +296,5 @@ int main(int argc, char **argv)
     printRatio("longest GUI-thread hold (ms), binding them", bindHold < 0 ? 1e9 : bindHold, 100, false);
     printRatio("longest GUI-thread hold (ms), opening them from another tab", openHold < 0 ? 1e9 : openHold, 100,
                false);
-    return 0;
+    return BenchVerdict::exitStatus();
 }

@@ -574,5 +574,5 @@ int main(int argc, char **argv)
     if (options.dashboard && options.bare && bare.perPublication() > 0)
         printRatio("GUI cost per tick, 100 widgets / 100 bare Text items", live.perPublication() / bare.perPublication(),
                    3.0, false);
-    return 0;
+    return BenchVerdict::exitStatus();
 }

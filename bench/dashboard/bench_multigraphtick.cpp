@@ -327,10 +327,10 @@ int main(int argc, char **argv)
     int count = int(arguments.size());
     benchmark::Initialize(&count, arguments.data());
     CpuTimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (benchmark::RunSpecifiedBenchmarks(&reporter) == 0)
+        BenchVerdict::fail("no benchmark ran");
     constexpr double target = 2.5;
     constexpr double stretch = 2.0;
-    bool met = true;
     bool measured = true;
     for (const char *window : {"60", "300"}) {
         const auto seconds = [&](const char *name) {
@@ -346,7 +346,6 @@ int main(int argc, char **argv)
             continue;
         }
         const double ratio = tick / geometry;
-        met = met && ratio <= target;
         std::printf("%s s window: tick %.3f ms (%.1f %% of %.0f ms), %.2f x the geometry rebuild (target <= %.1f x); "
                     "beyond the geometry %.2f x; the manager's data path alone %.2f x; "
                     "a tick right after a draw %.3f ms (%.2f x)\n",
@@ -355,10 +354,9 @@ int main(int argc, char **argv)
         const std::string label = std::string("multi-graph tick / geometry rebuild, ") + window + " s window";
         printRatio(label.c_str(), ratio, target, false);
         if (std::strcmp(window, "300") == 0)
-            printRatio((label + " (stretch)").c_str(), ratio, stretch, false);
+            printStretchRatio((label + " (stretch)").c_str(), ratio, stretch, false);
     }
-    // The short run of the test build judges no figure: it fails only when nothing could be measured.
     if (!measured)
-        return 1;
-    return met || benchShortRun() ? 0 : 1;
+        BenchVerdict::fail("the tick or its geometry baseline could not be measured");
+    return BenchVerdict::exitStatus();
 }

@@ -115,16 +115,14 @@ BENCHMARK(BM_PointGeometryFullRefresh)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    BenchArguments arguments(argc, argv);
-    benchmark::Initialize(&arguments.argc(), arguments.argv());
     CpuTimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    runBenchmarks(argc, argv, reporter);
 
     const auto &times = reporter.secondsPerIteration;
     const auto lines = times.find("BM_LineGeometryFullRefresh");
     const auto copy = times.find("BM_PlainVertexCopy");
     if (lines == times.end() || copy == times.end())
-        return 0;
+        return BenchVerdict::exitStatus();
     const double refresh = lines->second;
     const double frameBudget = 1.0 / refreshesPerSecond;
     std::printf("\nLine geometry, %d panes x %d series x %d points, %zu vertices per refresh:\n", paneCount,
@@ -132,7 +130,8 @@ int main(int argc, char **argv)
     std::printf("  %.2f ns per point, %.3f ms of processor time per full refresh (%.1f %% of a %.1f ms frame at %.0f Hz)\n",
                 refresh * 1e9 / totalPoints, refresh * 1e3, 100.0 * refresh / frameBudget, frameBudget * 1e3,
                 refreshesPerSecond);
-    std::printf("  plain copy of the same vertices: %.3f ms; generation / copy = %.1fx (target <= 10x)\n",
-                copy->second * 1e3, refresh / copy->second);
-    return 0;
+    const double overCopy = refresh / copy->second;
+    std::printf("  plain copy of the same vertices: %.3f ms; generation / copy = %.1fx (target <= 10x: %s)\n",
+                copy->second * 1e3, overCopy, BenchVerdict::target(overCopy <= 10) ? "met" : "NOT met");
+    return BenchVerdict::exitStatus();
 }

@@ -99,24 +99,24 @@ BENCHMARK(BM_Lttb)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    BenchArguments arguments(argc, argv);
-    benchmark::Initialize(&arguments.argc(), arguments.argv());
     CpuTimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    runBenchmarks(argc, argv, reporter);
 
     const auto &times = reporter.secondsPerIteration;
     const auto scan = times.find("BM_PlainMinMaxScan");
     const auto buckets = times.find("BM_MinMaxBuckets");
     const auto lttb = times.find("BM_Lttb");
     if (scan == times.end() || buckets == times.end() || lttb == times.end())
-        return 0;
+        return BenchVerdict::exitStatus();
     auto rate = [](double seconds) { return double(pointCount) / seconds / 1e6; };
     std::printf("\n%lld points to %d buckets, input points per second of processor time:\n",
                 static_cast<long long>(pointCount), bucketCount);
     std::printf("  plain min/max scan: %8.1f M/s\n", rate(scan->second));
-    std::printf("  min/max buckets:    %8.1f M/s = %.2f of the scan (target >= 0.5)\n", rate(buckets->second),
-                scan->second / buckets->second);
-    std::printf("  LTTB:               %8.1f M/s = %.2f of the scan (target >= 0.2)\n", rate(lttb->second),
-                scan->second / lttb->second);
-    return 0;
+    const double bucketShare = scan->second / buckets->second;
+    const double lttbShare = scan->second / lttb->second;
+    std::printf("  min/max buckets:    %8.1f M/s = %.2f of the scan (target >= 0.5: %s)\n", rate(buckets->second),
+                bucketShare, BenchVerdict::target(bucketShare >= 0.5) ? "met" : "NOT met");
+    std::printf("  LTTB:               %8.1f M/s = %.2f of the scan (target >= 0.2: %s)\n", rate(lttb->second),
+                lttbShare, BenchVerdict::target(lttbShare >= 0.2) ? "met" : "NOT met");
+    return BenchVerdict::exitStatus();
 }

@@ -1,6 +1,6 @@
 // Ingestion of the live-value hub: values per second that it absorbs from interface batches while
 // it publishes on its 50 ms tick, for 500 signals (10 interfaces of 50 signals).
-#include "bench/common/shortrun.h"
+#include "bench/common/benchverdict.h"
 #include "core/comsignalconfig.h"
 #include "models/realtimedatamodel.h"
 
@@ -81,14 +81,13 @@ BENCHMARK(BM_HubIngestion)->MinTime(benchSize(2.0, 1e-6))->Unit(benchmark::kMicr
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    BenchArguments arguments(argc, argv);
-    benchmark::Initialize(&arguments.argc(), arguments.argv());
-    benchmark::RunSpecifiedBenchmarks();
+    runBenchmarks(argc, argv);
     std::printf("\nHub ingestion, %d signals (%d interfaces x %d), publishing every %d ms:\n",
                 interfaceCount * signalsPerInterface, interfaceCount, signalsPerInterface,
                 RealtimeDataModel::UpdateIntervalMs);
+    const bool met = BenchVerdict::target(g_valuesPerSecond >= 5e6);
     std::printf("  %.1f million values per second of wall time, %d publications in the last run "
-                "(target >= 5 million/s)\n",
-                g_valuesPerSecond / 1e6, g_publications);
-    return 0;
+                "(target >= 5 million/s: %s)\n",
+                g_valuesPerSecond / 1e6, g_publications, met ? "met" : "NOT met");
+    return BenchVerdict::exitStatus();
 }

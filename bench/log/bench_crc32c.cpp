@@ -65,5 +65,5 @@ int main(int argc, char **argv)
     } else {
         std::printf("INFO  no crc32 instruction on this processor; only the table path ran\n");
     }
-    return 0;
+    return BenchVerdict::exitStatus();
 }

@@ -49,9 +49,12 @@
 namespace {
 
 const QString FeedName = QStringLiteral("Feed");
-// A run that could not be measured (a process that did not start, a recording that holds nothing)
-// makes the benchmark fail, so that one that no longer runs is seen.
-bool measurementFailed = false;
+// The held log thread's run: datagrams per second, the run's length, and when and how long the log
+// thread is held.
+const int HeldRate = benchSize(100000, 20000);
+const qint64 HeldRunMs = benchSize<qint64>(7000, 2000);
+const qint64 HoldFromMs = benchSize<qint64>(1000, 500);
+const qint64 HoldMs = benchSize<qint64>(5000, 1000);
 
 quint16 freePort()
 {
@@ -177,8 +180,7 @@ double secondsLostAtAKill(int rate)
                    {QStringLiteral("--record"), QString::number(port), logs.path(), runId});
     if (!recorder.waitForStarted(10000) || !recorder.waitForReadyRead(30000)
         || !recorder.readLine().startsWith("ready")) {
-        std::printf("  the recording process did not start\n");
-        measurementFailed = true;
+        BenchVerdict::fail("the recording process did not start");
         return -1;
     }
     // The file appears with the first datagram; the kill comes 2 s later and some, anywhere in a tick,
@@ -202,10 +204,8 @@ double secondsLostAtAKill(int rate)
     ::kill(pid_t(recorder.processId()), SIGKILL);
     recorder.waitForFinished(10000);
     const Held held = readRecording(path);
-    if (held.rows == 0) {
-        std::printf("  the killed recording holds nothing\n");
-        measurementFailed = true;
-    }
+    if (held.rows == 0)
+        BenchVerdict::fail("the killed recording holds nothing");
     return double(lastSent - held.highest) / rate;
 }
 
@@ -249,10 +249,6 @@ double readerThreadSeconds()
 
 HeldRun runWithTheLogThreadHeld()
 {
-    static const int Rate = benchSize(100000, 20000);
-    static const qint64 RunMs = benchSize<qint64>(7000, 2000);
-    static const qint64 HoldFromMs = benchSize<qint64>(1000, 500);
-    static const qint64 HoldMs = benchSize<qint64>(5000, 1000);
     QTemporaryDir root;
     Com::ComManager manager(udpPluginRoot(root));
     const QString logRoot = root.filePath(QStringLiteral("logs"));
@@ -274,7 +270,7 @@ HeldRun runWithTheLogThreadHeld()
         qint64 sentAtHold = 0;
         bool held = false;
         bool measuredHold = false;
-        run.sent = 1 + sendCounters(port, 0, Rate, [&](qint64 sent) {
+        run.sent = 1 + sendCounters(port, 0, HeldRate, [&](qint64 sent) {
             if (!held && clock.elapsed() >= HoldFromMs) {
                 held = true;
                 readerAtHold = readerThreadSeconds();
@@ -287,7 +283,7 @@ HeldRun runWithTheLogThreadHeld()
                 measuredHold = true;
                 run.readerUsHeld = (readerThreadSeconds() - readerAtHold) * 1e6 / double(sent - sentAtHold);
             }
-            return clock.elapsed() >= RunMs;
+            return clock.elapsed() >= HeldRunMs;
         });
         sending = false;
     });
@@ -298,7 +294,7 @@ HeldRun runWithTheLogThreadHeld()
     };
     QElapsedTimer settle;
     settle.start();
-    while ((sending || counted() < run.sent) && settle.elapsed() < RunMs + 30000)
+    while ((sending || counted() < run.sent) && settle.elapsed() < HeldRunMs + 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     sender.join();
     run.systemDrops = plugin->statistics(FeedName).framesDropped;
@@ -311,16 +307,15 @@ HeldRun runWithTheLogThreadHeld()
     while (!stopped && wait.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     run.recorded = readRecording(recordingPath(logRoot, runId)).rows;
-    if (run.recorded == 0) {
-        std::printf("  the recording holds nothing\n");
-        measurementFailed = true;
-    }
+    if (run.recorded == 0)
+        BenchVerdict::fail("the recording holds nothing");
     return run;
 }
 
 void measureHeldLogThread()
 {
-    std::printf("UDP at 100000/s for 7 s with the log thread held 5 s:\n");
+    std::printf("UDP at %d/s for %.1f s with the log thread held %.1f s of them:\n", HeldRate, HeldRunMs / 1000.0,
+                HoldMs / 1000.0);
     quint64 worst = 0;
     for (int i = 0, runs = benchSize(3, 1); i < runs; ++i) {
         const HeldRun run = runWithTheLogThreadHeld();
@@ -332,8 +327,14 @@ void measureHeldLogThread()
                     static_cast<long long>(run.sent - qint64(run.systemDrops) - run.recorded), run.readerUsBefore,
                     run.readerUsHeld);
         worst = std::max(worst, run.systemDrops);
+        BenchVerdict::check(run.sent - qint64(run.systemDrops) == run.recorded,
+                            "the recording holds every datagram the system did not drop");
     }
-    printRatio("udp datagrams dropped at 100000/s, log thread held 5 s (worst)", double(worst), 0, false);
+    const QByteArray label = QStringLiteral("udp datagrams dropped at %1/s, log thread held %2 s (worst)")
+                                 .arg(HeldRate)
+                                 .arg(HoldMs / 1000.0)
+                                 .toUtf8();
+    printRatio(label.constData(), double(worst), 0, false);
 }
 
 } // namespace
@@ -351,5 +352,5 @@ int main(int argc, char **argv)
         measureKills();
     if (held)
         measureHeldLogThread();
-    return measurementFailed ? 1 : 0;
+    return BenchVerdict::exitStatus();
 }

@@ -319,5 +319,5 @@ int main(int argc, char **argv)
                 bytesPerSecond("reader/full-scan", double(sharedMapping().size())) / 1e6);
     std::printf("INFO  %-60s %9.4g MB/s\n", "crafted damage (a header every 16 bytes), 16 MiB",
                 bytesPerSecond("reader/crafted-recovery", double(craftedRecovery().size())) / 1e6);
-    return 0;
+    return BenchVerdict::exitStatus();
 }

@@ -152,11 +152,16 @@ void plainThroughput(benchmark::State &state, const Profile *profile)
     state.SetBytesProcessed(bytes);
 }
 
+qint64 syncBacklogBytes()
+{
+    return benchSize<qint64>(512ll * 1024 * 1024, 8ll * 1024 * 1024);
+}
+
 // While the writer forces a large backlog to disk, batches keep arriving every millisecond; their
 // accept times are compared with the time one fsync of such a backlog takes.
 void acceptDuringSync(benchmark::State &state)
 {
-    const qint64 backlog = benchSize<qint64>(512ll * 1024 * 1024, 8ll * 1024 * 1024);
+    const qint64 backlog = syncBacklogBytes();
     double p99Us = 0;
     double fsyncUs = 0;
     double maxUs = 0;
@@ -233,15 +238,16 @@ int main(int argc, char **argv)
         const double tb = reporter.seconds(b);
         return ta > 0 && tb > 0 ? tb / ta : 0.0;
     };
-    std::printf("Writer and plain write() each write 256 MiB and fsync once at the end.\n");
+    std::printf("Writer and plain write() each write %lld MiB and fsync once at the end.\n", bytesPerRun / (1024 * 1024));
     printRatio("writer speed / plain write speed (200 columns, realistic)", speedRatio("writer/realistic", "plain-write/realistic"), 0.85);
     printRatio("writer speed / plain write speed (100 columns, stress)", speedRatio("writer/stress", "plain-write/stress"), 0.85);
     printRatio("writer speed with CRC / with CRC stubbed out", speedRatio("writer/realistic", "writer/realistic/crc-stubbed"), 0.8);
     const double p99 = reporter.counter("writer/accept-during-fsync", "p99_accept_us");
     const double fsyncUs = reporter.counter("writer/accept-during-fsync", "fsync_us");
     if (fsyncUs > 0) {
-        std::printf("INFO  one fsync of a 512 MiB backlog: %.0f us; p99 accept time during the background sync: %.0f us\n", fsyncUs, p99);
+        std::printf("INFO  one fsync of a %lld MiB backlog: %.0f us; p99 accept time during the background sync: %.0f us\n",
+                    syncBacklogBytes() / (1024 * 1024), fsyncUs, p99);
         printRatio("p99 batch accept time during fsync / one fsync latency", p99 / fsyncUs, 0.1, false);
     }
-    return 0;
+    return BenchVerdict::exitStatus();
 }

@@ -3,15 +3,13 @@
 // Collects the results of a benchmark run so that the program can print ratios of figures measured
 // in the same run, next to their targets.
 
-#include "bench/common/shortrun.h"
-
-#include <benchmark/benchmark.h>
+#include "bench/common/benchverdict.h"
 
 #include <cstdio>
 #include <map>
 #include <string>
 
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public VerdictReporter
 {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
@@ -25,7 +23,7 @@ public:
             for (const auto &[name, counter] : run.counters)
                 m_counters[key + "/" + name] = counter.value;
         }
-        ConsoleReporter::ReportRuns(runs);
+        VerdictReporter::ReportRuns(runs);
     }
 
     /// Wall time of one iteration, in seconds; 0 when the benchmark did not run.
@@ -46,21 +44,21 @@ private:
     std::map<std::string, double> m_counters;
 };
 
-/// Prints one ratio with its target and whether it is met; `atLeast` false means "at most".
-inline void printRatio(const char *label, double value, double target, bool atLeast = true)
+inline void printRatioLine(const char *label, double value, double target, bool atLeast, const char *verdict)
 {
-    const bool met = atLeast ? value >= target : value <= target;
-    std::printf("RATIO %-60s %9.4g   target %s %.2f   %s\n", label, value, atLeast ? ">=" : "<=", target,
-                met ? "met" : "NOT MET");
+    std::printf("RATIO %-60s %9.4g   target %s %.2f   %s\n", label, value, atLeast ? ">=" : "<=", target, verdict);
 }
 
-/// Runs the registered benchmarks with the reporter (command-line flags of Google Benchmark apply;
-/// in the short mode, each benchmark as briefly as it may).
-inline void runBenchmarks(int argc, char **argv, RatioReporter &reporter)
+/// Prints one ratio with its target and whether it is met; `atLeast` false means "at most". A miss
+/// fails the full run (BenchVerdict::target); a value that is no number is never met.
+inline void printRatio(const char *label, double value, double target, bool atLeast = true)
 {
-    BenchArguments arguments(argc, argv);
-    benchmark::Initialize(&arguments.argc(), arguments.argv());
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::printf("\n");
+    const bool met = BenchVerdict::target(atLeast ? value >= target : value <= target);
+    printRatioLine(label, value, target, atLeast, met ? "met" : benchShortRun() ? "NOT MET (short run, not judged)" : "NOT MET");
+}
+
+/// The same for a stretch goal beyond the target: printed, never judged.
+inline void printStretchRatio(const char *label, double value, double target, bool atLeast = true)
+{
+    printRatioLine(label, value, target, atLeast, (atLeast ? value >= target : value <= target) ? "met" : "not met (stretch)");
 }

@@ -179,10 +179,13 @@ int main(int argc, char **argv)
     std::printf("(%d files opened and plotted in %.1f s; resident: %.1f MiB with a small folder, %.1f MiB with "
                 "the %d files, %.1f MiB after going back)\n",
                 manyFileCount, openSeconds, before, withMany, manyFileCount, after);
-    printRatio("longest GUI hold from picking a 10 000-file folder to its curve, ms", double(meter.longestHoldMs()), 100,
-               false);
-    if (withMany > before)
-        printRatio("memory kept after leaving the 10 000-file folder / memory it took, logging page",
-                   (after - before) / (withMany - before), 0.15, false);
-    return 0;
+    const QByteArray holdLabel =
+        QStringLiteral("longest GUI hold from picking a %1-file folder to its curve, ms").arg(manyFileCount).toUtf8();
+    printRatio(holdLabel.constData(), double(meter.longestHoldMs()), 100, false);
+    if (withMany > before) {
+        const QByteArray memoryLabel =
+            QStringLiteral("memory kept after leaving the %1-file folder / memory it took, logging page").arg(manyFileCount).toUtf8();
+        printRatio(memoryLabel.constData(), (after - before) / (withMany - before), 0.15, false);
+    }
+    return BenchVerdict::exitStatus();
 }

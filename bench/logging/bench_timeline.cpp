@@ -113,10 +113,14 @@ public:
             int armed = 1;
             m_state.compare_exchange_strong(armed, 2);
         }, Qt::DirectConnection);
+        // The time is stored before the state says "shown": the GUI thread reads it as soon as it sees
+        // that, and would otherwise take the time of an earlier frame.
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [this, clock] {
+            if (m_state != 2)
+                return;
+            m_swappedAtNs = clock->nsecsElapsed();
             int synced = 2;
-            if (m_state.compare_exchange_strong(synced, 3))
-                m_swappedAtNs = clock->nsecsElapsed();
+            m_state.compare_exchange_strong(synced, 3);
         }, Qt::DirectConnection);
     }
 
@@ -300,6 +304,9 @@ int main(int argc, char **argv)
         double requestToReplyTotal = 0;
         qsizetype mostPoints = 0;
         int maxPoints = 0;
+        // Each span ends after it starts; one that does not was measured wrongly, and a ratio of it
+        // would pass any target.
+        bool spansPositive = true;
         for (int r = 0; r < repeats; ++r) {
             // From a window that the wheel turns into the target.
             const bool whole = level == 1000;
@@ -337,6 +344,7 @@ int main(int argc, char **argv)
             zooms << (frames.shownAtNs() - startNs) / 1e6;
             zoomTotal += zooms.last();
             replyToFrameTotal += (frames.shownAtNs() - watch.replyAtNs) / 1e6;
+            spansPositive = spansPositive && frames.shownAtNs() > watch.replyAtNs && watch.replyAtNs > startNs;
             wheelToRequestTotal += (watch.requestAtNs - startNs) / 1e6;
             requestToReplyTotal += (watch.replyAtNs - watch.requestAtNs) / 1e6;
             watch.active = false;
@@ -388,6 +396,7 @@ int main(int argc, char **argv)
             bare->update();
             waitOrExit([&] { return frames.shown(); }, "the bare graph's frame", waitLimitMs);
             bareTotal += (frames.shownAtNs() - bareStartNs) / 1e6;
+            spansPositive = spansPositive && frames.shownAtNs() > bareStartNs;
             for (int s = 0; s < list.count(); ++s)
                 qobject_cast<XYSeries *>(list.at(s))->clear();
         }
@@ -401,6 +410,8 @@ int main(int argc, char **argv)
                     level / 10.0, zoom, wheelToRequestTotal / repeats, requestToReplyTotal / repeats, replyToFrame,
                     baseline, bare, qlonglong(mostPoints), maxPoints, double(mostPoints) / maxPoints,
                     double(mostPoints) / surface->width());
+        BenchVerdict::check(spansPositive,
+                            QStringLiteral("window %1 %: every measured span ends after it starts").arg(level / 10.0).toStdString());
         if (level == 1000)
             printRatio("(zoom to frame - coalescing) / source alone, whole recording",
                        (zoom - coalesceMs) / baseline, 1.25, false);
@@ -416,7 +427,7 @@ int main(int argc, char **argv)
             printRatio(p95Label.constData(), p95, 250, false);
         }
     }
-    return 0;
+    return BenchVerdict::exitStatus();
 }
 
 #include "bench_timeline.moc"

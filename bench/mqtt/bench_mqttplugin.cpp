@@ -131,6 +131,10 @@ void BM_BareLoop(benchmark::State &state, Stream stream)
         publisher.join();
         mosquitto_disconnect(client);
         mosquitto_destroy(client);
+        if (bare.messages.load() == 0) {
+            state.SkipWithError("no message reached the bare loop");
+            return;
+        }
         state.SetIterationTime(double(lastNs) * 1e-9);
         state.counters["messages"] = double(bare.messages.load());
     }
@@ -200,6 +204,10 @@ void BM_ThroughComManager(benchmark::State &state, Stream stream)
 {
     for (auto _ : state) {
         const PluginRun run = runThroughPlugin(stream, MessageCount);
+        if (run.messages == 0) {
+            state.SkipWithError("no message came through the plug-in");
+            return;
+        }
         state.SetIterationTime(run.seconds);
         state.counters["messages"] = double(run.messages);
     }
@@ -237,7 +245,10 @@ int main(int argc, char **argv)
     std::printf("burst: published at %.0f/s, %lld of %d arrived, drained after %.2f s, memory growth %lld KB\n",
                 burst.publishRate, static_cast<long long>(burst.messages), MessageCount, burst.seconds,
                 static_cast<long long>(burst.rssGrowthKb));
+    if (burst.messages == 0)
+        BenchVerdict::fail("mqtt burst: no message came through the plug-in");
+    const bool burstWhole = BenchVerdict::target(burst.messages == MessageCount);
     std::printf("RATIO %-60s %9lld   target 0   %s\n", "mqtt burst messages lost",
-                static_cast<long long>(MessageCount - burst.messages), burst.messages == MessageCount ? "met" : "NOT MET");
-    return 0;
+                static_cast<long long>(MessageCount - burst.messages), burstWhole ? "met" : "NOT MET");
+    return BenchVerdict::exitStatus();
 }

@@ -1,7 +1,7 @@
 // Data-block reads per second of our S7Client from node-snap7's S7Server on loopback, beside
 // node-snap7's own S7Client (run from node) on the same server, in the same run. Both make the same
 // round trips, so the server sets the pace; the ratio shows what our client costs on top.
-#include "bench/common/shortrun.h"
+#include "bench/common/benchverdict.h"
 #include "tests/s7/s7testserver.h"
 
 #include "plugins/s7/s7client.h"
@@ -69,10 +69,13 @@ int main(int argc, char **argv)
             ours += ourReadsPerSecond(server.port(), 1, size);
             theirs += nodeReadsPerSecond(server.port(), 1, size);
         }
+        BenchVerdict::check(ours > 0, "our client read from the server at " + std::to_string(size) + " bytes");
+        BenchVerdict::check(theirs > 0, "node-snap7's client read from the server at " + std::to_string(size) + " bytes");
         const double ratio = theirs > 0 ? ours / theirs : 0;
         met = met && ratio >= 0.95;
         std::printf("%-10d %14.1f %14.1f %8.3f\n", size, ours / 2, theirs / 2, ratio);
     }
-    std::printf("target: at least 0.95 of node-snap7's client at every size: %s\n", met ? "met" : "NOT met");
-    return 0;
+    std::printf("target: at least 0.95 of node-snap7's client at every size: %s\n",
+                BenchVerdict::target(met) ? "met" : "NOT met");
+    return BenchVerdict::exitStatus();
 }

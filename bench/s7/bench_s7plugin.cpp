@@ -2,7 +2,7 @@
 // bytes, for 10 s: values per second that reach ComManager::batchReceived, beside a bare loop that
 // reads the same blocks with S7Client and decodes them with decodeValue at the same period, without
 // Qt. The ratio shows whether the plug-in's own cost loses polls; processor time per poll of both.
-#include "bench/common/shortrun.h"
+#include "bench/common/benchverdict.h"
 #include "tests/s7/s7testserver.h"
 
 #include "plugins/s7/s7client.h"
@@ -154,6 +154,8 @@ int main(int argc, char **argv)
     const QList<ComSignalConfig> signalList = makeSignals();
     const PollResult bare = runBareLoop(server.port(), signalList);
     const PollResult plugin = runPlugin(server.port(), signalList);
+    BenchVerdict::check(bare.valuesPerSecond > 0, "the bare loop read from the server");
+    BenchVerdict::check(plugin.valuesPerSecond > 0, "coms7.so delivered values");
     const double ratio = bare.valuesPerSecond > 0 ? plugin.valuesPerSecond / bare.valuesPerSecond : 0;
     std::printf("%d Int16 signals in %d DBs of %d bytes at %d Hz for %d s\n", int(signalList.size()), Blocks,
                 BlockBytes, PollHz, RunSeconds);
@@ -161,6 +163,6 @@ int main(int argc, char **argv)
                 bare.cpuPerPollUs);
     std::printf("coms7.so:   %10.0f values/s, %8.1f us processor time per poll (whole process)\n",
                 plugin.valuesPerSecond, plugin.cpuPerPollUs);
-    std::printf("ratio %.3f; target at least 0.98: %s\n", ratio, ratio >= 0.98 ? "met" : "NOT met");
-    return 0;
+    std::printf("ratio %.3f; target at least 0.98: %s\n", ratio, BenchVerdict::target(ratio >= 0.98) ? "met" : "NOT met");
+    return BenchVerdict::exitStatus();
 }

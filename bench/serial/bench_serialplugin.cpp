@@ -77,6 +77,10 @@ void BM_BareLoop(benchmark::State &state)
         state.SetIterationTime(double(timer.nsecsElapsed()) * 1e-9);
         writer.join();
         ::close(fd);
+        if (values == 0) {
+            state.SkipWithError("no line was read from the pseudo-terminal");
+            return;
+        }
         state.counters["values"] = double(values);
     }
 }
@@ -102,6 +106,11 @@ void BM_ThroughComManager(benchmark::State &state)
         wait.start();
         while (manager.comState(name) != Enums::ComState::WaitingForData && wait.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const Com::ComInterfaceBase *plugin = manager.getComInterface(name);
+        if (!plugin || manager.comState(name) != Enums::ComState::WaitingForData) {
+            state.SkipWithError("the serial interface did not open");
+            return;
+        }
 
         const QList<ThreadTime> before = threadTimes();
         std::thread writer([&device] { device.write(lines()); });
@@ -109,7 +118,6 @@ void BM_ThroughComManager(benchmark::State &state)
         timer.start();
         // Under a flood the GUI side is shown fewer batches than were made; its counters count them
         // all, as the recording gets them all.
-        const Com::ComInterfaceBase *plugin = manager.getComInterface(name);
         waitForArrivals(
             [&values, plugin, &name] {
                 values = qint64(plugin->statistics(name).samplesReceived) * Columns;
@@ -120,6 +128,10 @@ void BM_ThroughComManager(benchmark::State &state)
         writer.join();
         printThreadTimes(before, threadTimes(), "  ");
         manager.disConnect(name);
+        if (values == 0) {
+            state.SkipWithError("no line came through the plug-in");
+            return;
+        }
         state.counters["values"] = double(values);
     }
 }
@@ -144,5 +156,5 @@ int main(int argc, char **argv)
     std::printf("values delivered: bare %.0f, plug-in %.0f of %.0f\n", reporter.counter("BM_BareLoop", "values"),
                 reporter.counter("BM_ThroughComManager", "values"), expected);
     printRatio("serial values/s through comserial.so / bare read+parse loop", plugin / bare, 0.3);
-    return 0;
+    return BenchVerdict::exitStatus();
 }

@@ -205,5 +205,5 @@ int main(int argc, char **argv)
                 "stored after %.2f s\n",
                 qlonglong(meter.longestHoldMs()), seconds);
     printRatio("longest GUI-thread hold (ms), accepting a 2,000-signal list", meter.longestHoldMs(), 100, false);
-    return 0;
+    return BenchVerdict::exitStatus();
 }

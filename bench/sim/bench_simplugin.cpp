@@ -112,11 +112,18 @@ void BM_ConnectionRelay(benchmark::State &state)
     config.dataSignals = makeSignals(signalCount);
     // The slowest timer, so that nearly every tick comes from the bursts.
     config.updateRate = 1;
-    bool ok = false;
-    QMetaObject::invokeMethod(manager, "addConnection", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, ok),
+    bool added = false;
+    bool connected = false;
+    QMetaObject::invokeMethod(manager, "addConnection", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, added),
                               Q_ARG(SimConfigData, config));
-    QMetaObject::invokeMethod(manager, "connect", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, ok),
+    QMetaObject::invokeMethod(manager, "connect", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, connected),
                               Q_ARG(SimConfigData, config));
+    if (!added || !connected) {
+        managerThread.quit();
+        managerThread.wait();
+        state.SkipWithError("the simulated connection did not open");
+        return;
+    }
     SimWorker *worker = nullptr;
     QMetaObject::invokeMethod(manager, [&] { worker = manager->findChild<SimConnection *>()->worker(); },
                               Qt::BlockingQueuedConnection);
@@ -161,14 +168,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     qRegisterMetaType<SimConfigData>("SimConfigData");
-    BenchArguments arguments(argc, argv);
-    benchmark::Initialize(&arguments.argc(), arguments.argv());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::printf("\n");
+    runBenchmarks(argc, argv);
     if (g_relayAt8 > 0) {
         printRatio("sim relay, million values/s at 8 signals", g_relayAt8 / 1e6, 1.0);
-        printRatio("sim relay, million values/s at 8 signals (stretch)", g_relayAt8 / 1e6, 5.0);
+        printStretchRatio("sim relay, million values/s at 8 signals (stretch)", g_relayAt8 / 1e6, 5.0);
     }
-    return 0;
+    return BenchVerdict::exitStatus();
 }

@@ -9,7 +9,7 @@
 // BM_ComManagerRelay: the GUI-thread part alone at full speed: batches of one sample emitted by the
 // plug-in object pass its statistics, Com::ComManager's relay (batchReceived, dataReceived) and reach
 // the consumer. The plug-in's own threads are measured by BM_ConnectionRelay in bench_simplugin.
-#include "bench/common/shortrun.h"
+#include "bench/common/benchverdict.h"
 #include "com/commanager.h"
 #include "core/cominterfacebase.h"
 #include "core/metatypes.h"
@@ -94,6 +94,10 @@ void BM_RelayThroughComManager(benchmark::State &state)
     }
     manager.disConnect(name);
     runFor(50);
+    if (relayed == 0) {
+        state.SkipWithError("no value was relayed");
+        return;
+    }
 
     state.counters["values/s"] = double(relayed) / wallSeconds;
     state.counters["cpu share"] = cpuSeconds / wallSeconds;
@@ -146,9 +150,6 @@ int main(int argc, char **argv)
 {
     registerSharedMetaTypes();
     QCoreApplication app(argc, argv);
-    BenchArguments arguments(argc, argv);
-    benchmark::Initialize(&arguments.argc(), arguments.argv());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    runBenchmarks(argc, argv);
+    return BenchVerdict::exitStatus();
 }

@@ -148,6 +148,11 @@ PluginRun runThroughPlugin(int count, int ratePerSecond, Consumers consumers = C
     wait.start();
     while (manager.comState(name) != Enums::ComState::WaitingForData && wait.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const Com::ComInterfaceBase *plugin = manager.getComInterface(name);
+    if (!plugin || manager.comState(name) != Enums::ComState::WaitingForData) {
+        BenchVerdict::fail("the UDP interface did not open");
+        return run;
+    }
 
     run.before = threadTimes();
     QElapsedTimer clock;
@@ -159,7 +164,6 @@ PluginRun runThroughPlugin(int count, int ratePerSecond, Consumers consumers = C
     });
     // Under a flood the GUI side is shown fewer batches than were made; its counters count them all,
     // as the recording gets them all.
-    const Com::ComInterfaceBase *plugin = manager.getComInterface(name);
     const qint64 lastArrivalNs = waitForArrivals(
         [&run, plugin, &name] {
             run.values = qint64(plugin->statistics(name).samplesReceived) * Fields;
@@ -210,6 +214,10 @@ void BM_BareLoop(benchmark::State &state)
         }
         sender.join();
         ::close(fd);
+        if (values == 0) {
+            state.SkipWithError("no datagram reached the bare loop");
+            return;
+        }
         state.SetIterationTime(double(lastNs) * 1e-9);
         state.counters["values"] = double(values);
     }
@@ -219,6 +227,10 @@ void BM_ThroughComManager(benchmark::State &state)
 {
     for (auto _ : state) {
         const PluginRun run = runThroughPlugin(ThroughputCount, 0);
+        if (run.values == 0) {
+            state.SkipWithError("no datagram came through the plug-in");
+            return;
+        }
         state.SetIterationTime(run.seconds);
         state.counters["values"] = double(run.values);
         state.counters["send s"] = run.sendSeconds;
@@ -262,6 +274,8 @@ int main(int argc, char **argv)
         for (const int rate : {25000, 50000, 100000, 200000}) {
             const PluginRun run = runThroughPlugin(LossCount, rate, consumers);
             const qint64 lost = LossCount - run.values / Fields;
+            if (run.values == 0)
+                BenchVerdict::fail(QStringLiteral("udp paced at %1/s: no datagram came through the plug-in").arg(rate).toStdString());
             std::printf("  paced at %6d/s: %lld of %d datagrams lost\n", rate, static_cast<long long>(lost), LossCount);
             if (rate == 100000)
                 printThreadTimes(run.before, run.after, "    ");
@@ -270,7 +284,7 @@ int main(int argc, char **argv)
         }
         std::printf("RATIO %-60s %9s   target zero up to 100000/s   %s\n",
                     dashboard ? "udp datagrams lost, hub and recording attached" : "udp datagrams lost",
-                    lossless ? "0" : ">0", lossless ? "met" : "NOT MET");
+                    lossless ? "0" : ">0", BenchVerdict::target(lossless) ? "met" : "NOT MET");
     }
-    return 0;
+    return BenchVerdict::exitStatus();
 }

@@ -486,7 +486,7 @@ public:
         backend->connect({{QStringLiteral("port"), m_udpPort}}, udpName, QStringLiteral("Udp"), sessionId);
         if (!runUntil([&] { return backend->getComStateForInterface(udpName) == Enums::ComState::WaitingForData; },
                       20000)) {
-            std::printf("udp: the interface did not connect\n");
+            BenchVerdict::fail("udp: the interface did not connect");
             return;
         }
         // A first datagram opens the recording file.
@@ -500,7 +500,7 @@ public:
         }
         const QString path = recordingFile(udpName);
         if (path.isEmpty()) {
-            std::printf("udp: no recording file appeared\n");
+            BenchVerdict::fail("udp: no recording file appeared");
             return;
         }
         RecordingTail tail(path, QStringLiteral("seq"));
@@ -525,7 +525,7 @@ public:
         if (!runUntil([&] { return backend->getComStateForInterface(name) == Enums::ComState::WaitingForData
                                    || backend->getComStateForInterface(name) == Enums::ComState::Connected; },
                       20000)) {
-            std::printf("%s: the interface did not connect\n", what);
+            BenchVerdict::fail(std::string(what) + ": the interface did not connect");
             printRatio(qPrintable(QStringLiteral("%1: s from the last sent to its value shown").arg(QLatin1String(what))),
                        999, 0.5, false);
             return;
@@ -554,6 +554,8 @@ public:
                     "it was sent\n",
                     what, static_cast<long long>(count), rate, sent ? "sent" : "NOT all sent", guiSeconds,
                     caughtUp ? "" : "not within ", late);
+        BenchVerdict::check(sent, std::string(what) + ": every item was sent");
+        BenchVerdict::check(caughtUp, std::string(what) + ": the last value sent was shown");
         printRatio(qPrintable(QStringLiteral("%1: s from the last sent to its value shown").arg(QLatin1String(what))),
                    late, 0.5, false);
         backend->disConnect(name);
@@ -804,7 +806,7 @@ private:
         auto *console = m_window->findChild<QQuickWindow *>(QStringLiteral("rawConsoleWindow"));
         auto *frames = qobject_cast<RawFrameModel *>(singleton("imports.commonstores", "RawFrameModel"));
         if (!store || !console || !frames) {
-            std::printf("udp with the raw console shown: no console\n");
+            BenchVerdict::fail("udp with the raw console shown: no console");
             return;
         }
         QMetaObject::invokeMethod(store, "openTargeted", Q_ARG(QVariant, udpName));
@@ -940,7 +942,7 @@ int main(int argc, char **argv)
             return 1;
         bench.close();
         Startup::shutdownServices();
-        return 0;
+        return BenchVerdict::exitStatus();
     }
     if (!bench.setUp(scratch, benchSize(10.0, 3.0)))
         return 1;
@@ -962,7 +964,7 @@ int main(int argc, char **argv)
                                 {QStringLiteral("baudRate"), QStringLiteral("921600")}},
                                {QStringLiteral("--send-serial"), device}, "probeSerialSeq", "serial 2000 lines/s", 2000, benchSize(10, 1));
         } else {
-            std::printf("serial: socat did not start\n");
+            BenchVerdict::fail("serial: socat did not start");
         }
         socat.kill();
         socat.waitForFinished(5000);
@@ -976,7 +978,7 @@ int main(int argc, char **argv)
                                {QStringLiteral("--send-mqtt"), QString::number(broker.port())}, "probeMqttSeq",
                                "mqtt 2000 JSON messages/s", 2000, benchSize(10, 1));
         } else {
-            std::printf("mqtt: mosquitto did not start\n");
+            BenchVerdict::fail("mqtt: mosquitto did not start");
         }
     }
     bench.close();
@@ -992,5 +994,5 @@ int main(int argc, char **argv)
         std::printf("start-up (a later start): the program did not start and end\n");
         return 1;
     }
-    return 0;
+    return BenchVerdict::exitStatus();
 }
