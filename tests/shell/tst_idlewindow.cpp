@@ -179,7 +179,7 @@ void TestIdleWindow::settledWindowDrawsNoFrames()
 // connected: no sample arrives, so nothing has anything new to draw.
 void TestIdleWindow::dashboardWithBoundWidgetsDrawsNoFrames()
 {
-    const QString failure = BoundBoard::show(m_program.window(), QStringLiteral("Demo"), QStringLiteral("Sine"));
+    const QString failure = BoundBoard::show(m_program, QStringLiteral("Demo"), QStringLiteral("Sine"));
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(!Backend::instance()->anyComInterfaceIsBusy());
     requireNoFramesOnceSettled();

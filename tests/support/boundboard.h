@@ -4,6 +4,7 @@
 // tests and the idle-window benchmark need it.
 
 #include "models/dashboardmanager.h"
+#include "tests/support/programwindow.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -21,22 +22,30 @@ inline QQuickItem *mainView(QQuickWindow *window)
     return loader ? qvariant_cast<QQuickItem *>(loader->property("item")) : nullptr;
 }
 
-// Shows the dashboard of the active session with a widget of every kind added (out of edit mode),
-// each bound to signalName of interfaceName, and waits until every frame shows its signal. Empty
-// when it did; otherwise what did not come.
-inline QString show(QQuickWindow *window, const QString &interfaceName, const QString &signalName)
+// Shows the dashboard of the active session of the program's window with a widget of every kind
+// added (out of edit mode), each bound to signalName of interfaceName, and waits until every frame
+// shows its signal. Empty when it did; otherwise what did not come.
+inline QString show(const ProgramWindow &program, const QString &interfaceName, const QString &signalName)
 {
+    QQuickWindow *window = program.window();
+    // The main view makes its pages between the window's frames, some frames after it stands: on a
+    // busy machine the dashboard page comes well after the view.
+    if (const QString pages = program.waitForPages(); !pages.isEmpty())
+        return pages;
     QQuickItem *view = mainView(window);
     if (!view || !QMetaObject::invokeMethod(view, "navigateToPage", Q_ARG(QVariant, 2)))
         return QStringLiteral("no main view to show the dashboard in");
-    auto *dashboard = window->findChild<QQuickItem *>(QStringLiteral("dashboardView"));
-    auto *page = dashboard ? dashboard->parentItem() : nullptr;
-    auto *store = page ? page->property("store").value<QObject *>() : nullptr;
-    auto *layoutStore = store ? store->property("layoutStore").value<QObject *>() : nullptr;
-    if (!layoutStore)
-        return QStringLiteral("no dashboard page");
+    const auto layoutStoreOf = [window]() -> QObject * {
+        auto *dashboard = window->findChild<QQuickItem *>(QStringLiteral("dashboardView"));
+        auto *page = dashboard ? dashboard->parentItem() : nullptr;
+        auto *store = page ? page->property("store").value<QObject *>() : nullptr;
+        return store ? store->property("layoutStore").value<QObject *>() : nullptr;
+    };
     // The time limits only guard against a hang: the window makes the dashboard's frames between
     // its frames, which a machine busy with other work draws slowly.
+    if (!QTest::qWaitFor([&] { return layoutStoreOf() != nullptr; }, 60000))
+        return QStringLiteral("no dashboard page");
+    QObject *layoutStore = layoutStoreOf();
     if (!QTest::qWaitFor([&] { return layoutStore->property("currentDashboardId").toInt() > 0; }, 60000))
         return QStringLiteral("the active session's dashboard did not load");
 
