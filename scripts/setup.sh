@@ -25,6 +25,8 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   gstreamer1.0-tools
   libbenchmark-dev sqlite3 curl ca-certificates lld iproute2
+  # The fuzz targets (tests/*/fuzz_*.cpp) build only with clang and its libFuzzer runtime.
+  clang libclang-rt-dev
 )
 
 missing=()

@@ -422,9 +422,9 @@ void TestBackendStartup::startWaitsForADatabaseThatAnotherProgramHolds()
     const QJsonObject report = QJsonDocument::fromJson(child.readAllStandardOutput()).object();
     QCOMPARE(report.value("events").toArray(), QJsonArray{"completed"});
     QCOMPARE(report.value("notices").toArray(),
-             (QJsonArray{QJsonArray{"Database", "The database is in use by another program",
-                                    databasePath() + QStringLiteral(" is locked by another program. Tandemix starts "
-                                                                    "as soon as it can read it.")}}));
+             (QJsonArray{QJsonValue(QJsonArray{"Database", "The database is in use by another program",
+                                               databasePath() + QStringLiteral(" is locked by another program. Tandemix "
+                                                                               "starts as soon as it can read it.")})}));
     QCOMPARE(report.value("sessions").toArray().size(), 1);
     // The window's start screen says why for as long as the start waits.
     QCOMPARE(report.value("waitReasons").toArray(),
@@ -554,10 +554,11 @@ void TestBackendStartup::changesLostAtQuitAreNamedAtTheNextStart()
     const QJsonObject next = start();
     QCOMPARE(next.value("events").toArray(), QJsonArray{"completed"});
     QCOMPARE(next.value("notices").toArray(),
-             (QJsonArray{QJsonArray{"Database", QStringLiteral("A change was not stored when Tandemix last quit: ") + change,
-                                    QStringLiteral("Another program held the database until Tandemix had quit, so these "
-                                                   "changes were lost:\n- ")
-                                            + change + QStringLiteral("\n\nMake them again if you still need them.")}}));
+             (QJsonArray{QJsonValue(QJsonArray{
+                     "Database", QStringLiteral("A change was not stored when Tandemix last quit: ") + change,
+                     QStringLiteral("Another program held the database until Tandemix had quit, so these changes were "
+                                    "lost:\n- ")
+                             + change + QStringLiteral("\n\nMake them again if you still need them.")})}));
     QCOMPARE(start().value("notices").toArray(), QJsonArray{});
 }
 

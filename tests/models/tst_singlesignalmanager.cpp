@@ -65,7 +65,7 @@ void TestSingleSignalManager::registryHandsOutOneManagerPerSignal()
     QCOMPARE(registry.manager("a", "b", 1700), manager);
     QCOMPARE(manager->capacity(), 1700);
     QCOMPARE(capacityChanged.count(), 1);
-    QCOMPARE(manager->recentValues(10), QVariantList({5.0}));
+    QCOMPARE(manager->recentValues(10), QVariantList{5.0});
     QCOMPARE(registry.manager("a", "b"), manager);
     QCOMPARE(manager->capacity(), 1700);
     QCOMPARE(capacityChanged.count(), 1);
@@ -135,11 +135,11 @@ void TestSingleSignalManager::growingKeepsSamplesInOrder()
     for (int i = 1; i <= 5; ++i)
         manager.append(i, i);
     manager.ensureCapacity(5);
-    QCOMPARE(manager.recentValues(10), QVariantList({3.0, 4.0, 5.0}));
+    QCOMPARE(manager.recentValues(10), (QVariantList{3.0, 4.0, 5.0}));
     manager.append(6, 6);
     manager.append(7, 7);
     manager.append(8, 8);
-    QCOMPARE(manager.recentValues(10), QVariantList({4.0, 5.0, 6.0, 7.0, 8.0}));
+    QCOMPARE(manager.recentValues(10), (QVariantList{4.0, 5.0, 6.0, 7.0, 8.0}));
     QSignalSpy capacityChanged(&manager, &SingleSignalManager::capacityChanged);
     manager.ensureCapacity(2);
     QCOMPARE(manager.capacity(), 5);
