@@ -1,6 +1,9 @@
 #include "app/messagehandler.h"
 
 #include <QDateTime>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,11 +18,35 @@ bool coloursEnabled()
     return enabled;
 }
 
+// Qt's font matching says "OpenType support missing" for every font it tries for a text in a script
+// that needs OpenType shaping (Tamil, Devanagari, ...) and that the font cannot shape: one text typed
+// in such a script gives a line per installed family and font size, hundreds within seconds. The
+// first line for each script is kept; the repeats say nothing new.
+bool repeatsAFontMatchingNotice(QtMsgType type, const QString &message)
+{
+    if (type != QtWarningMsg)
+        return false;
+    static const QRegularExpression notice(QStringLiteral("^\\s*OpenType support missing for \".*\", script (\\d+)$"));
+    const QRegularExpressionMatch match = notice.match(message);
+    if (!match.hasMatch())
+        return false;
+    static QMutex mutex;
+    static QSet<int> reportedScripts;
+    const QMutexLocker lock(&mutex);
+    const int script = match.captured(1).toInt();
+    if (reportedScripts.contains(script))
+        return true;
+    reportedScripts.insert(script);
+    return false;
+}
+
 } // namespace
 
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     Q_UNUSED(context)
+    if (repeatsAFontMatchingNotice(type, message))
+        return;
     const bool colours = coloursEnabled();
 
     const char *levelColour = "";

@@ -3,15 +3,34 @@
 #include "app/messagehandler.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
 
 namespace {
 
-int runChild(const QByteArray &mode)
+// Lays out a text in Tamil, a script that needs OpenType shaping, in the faces of a few families
+// and sizes: Qt's font matching tries font after font for it and says so for each that fails.
+int layOutTamilText(int argc, char *argv[])
+{
+    QGuiApplication application(argc, argv);
+    for (const QString &family : {QStringLiteral("Roboto"), QString(), QStringLiteral("DejaVu Sans")}) {
+        for (int pixelSize : {11, 14, 20}) {
+            QFont font(family);
+            font.setPixelSize(pixelSize);
+            QFontMetrics(font).horizontalAdvance(QStringLiteral("\u0BA4\u0BAE\u0BBF\u0BB4\u0BCD"));
+        }
+    }
+    return 0;
+}
+
+int runChild(const QByteArray &mode, int argc, char *argv[])
 {
     qInstallMessageHandler(messageHandler);
+    if (mode == "tamil")
+        return layOutTamilText(argc, argv);
     if (mode == "fatal") {
         qFatal("boom %s", "now");
         return 0;
@@ -57,6 +76,7 @@ private slots:
     void linesFollowTheColourSetting_data();
     void linesFollowTheColourSetting();
     void fatalWritesItsLineAndAborts();
+    void fontMatchingNoticesStayOnePerScript();
 };
 
 void TestMessageHandler::linesFollowTheColourSetting_data()
@@ -131,10 +151,30 @@ void TestMessageHandler::fatalWritesItsLineAndAborts()
              run.lines.constFirst().constData());
 }
 
+// Without it, one short text in a script that no font shapes filled the log with a line for every
+// family and size tried.
+void TestMessageHandler::fontMatchingNoticesStayOnePerScript()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const ChildRun run = runSelf("tamil", environment);
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 0);
+    QList<QByteArray> notices;
+    for (const QByteArray &line : run.lines) {
+        if (line.contains("OpenType support missing"))
+            notices << line;
+    }
+    // Where an installed font shapes Tamil for every request, Qt says nothing at all.
+    QVERIFY2(notices.size() <= 1, notices.join('\n').constData());
+    if (!notices.isEmpty())
+        QVERIFY2(notices.constFirst().endsWith(", script 16"), notices.constFirst().constData());
+}
+
 int main(int argc, char *argv[])
 {
     if (argc >= 3 && qstrcmp(argv[1], "--child") == 0)
-        return runChild(argv[2]);
+        return runChild(argv[2], argc, argv);
     QCoreApplication app(argc, argv);
     TestMessageHandler test;
     return QTest::qExec(&test, argc, argv);
