@@ -1492,8 +1492,12 @@ void TestMainWindow::quittingWithChangesWaitingAsksFirst()
     m_window->setProperty("quitAccepted", false);
     QTemporaryDir folder;
     const QString change = QStringLiteral("The folder %1 added to the recordings").arg(folder.path());
+    // Views that read while the database is held (the recordings list, when a conversion ends) say so.
+    const UnexpectedWarnings::Acceptance heldReads(QStringLiteral("^\\S+ - Error [^:]*: \"database is locked"));
     QVERIFY(DatabaseHolder::hold(SqliteDataAccess::databasePath()));
     auto release = qScopeGuard([] { DatabaseHolder::release(); });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+            "^SqliteDataAccessImpl::registerExternalLogSession - Error adding folder: \"database is locked")));
     QVERIFY(!backend->registerExternalLogSession(folder.path()));
     QCOMPARE(backend->waitingChanges(), QStringList{change});
     auto *dialog = m_window->findChild<QObject *>(QStringLiteral("changesWaitingDialog"));

@@ -35,21 +35,61 @@ inline const char *const Expected[] = {
     "^VideoStreamController - cannot play ",
     "^SecretStore - could not store ",
     "^std::optional<QString> ParquetLogSource::open\\(const QStringList &\\) - ",
-    "^LogRunAnalysisPanel: could not open session: ",
-    "^RootStore: could not open log session: ",
     "^JsonSignalParser::parse - rejected ",
     "^ComManager::onComInterfaceDiagnostic - \"[^\"]*\" : \"Failed to parse signal config file ",
-    // The database held by a second connection, as another program would hold it: the reads and
-    // writes that meet it say so (what the window then shows is the test's to check).
-    "^\\S+ - Error [^:]*: \"database is locked",
     // A session that vanished from the database while it was the one shown.
     "^SessionDetailsDto SqliteDataAccessImpl::getSessionById\\(int\\) sessionQuery\\.exec\\(\\) failed",
     // A simulated instance connected again while its worker still runs.
     "^SimConnection::initializeWorkerThread\\(\\) - worker thread already exists$",
 };
 
+// The patterns that live Acceptance objects add, newest last.
+inline QList<QRegularExpression> &acceptedForNow()
+{
+    static QList<QRegularExpression> patterns;
+    return patterns;
+}
+
+inline QRecursiveMutex &acceptanceMutex()
+{
+    static QRecursiveMutex mutex;
+    return mutex;
+}
+
+// Accepts the messages that match the pattern for as long as it lives, in the test that makes it:
+// for what a test causes on purpose at moments it does not choose, such as the reads of views that
+// meet a database the test holds. A message that is certain to come is expected with
+// ignoreMessage() instead, which also fails the test when it does not come.
+class Acceptance
+{
+public:
+    explicit Acceptance(const QString &pattern)
+        : m_pattern(pattern)
+    {
+        const QMutexLocker lock(&acceptanceMutex());
+        acceptedForNow().append(m_pattern);
+    }
+    ~Acceptance()
+    {
+        const QMutexLocker lock(&acceptanceMutex());
+        acceptedForNow().removeOne(m_pattern);
+    }
+    Acceptance(const Acceptance &) = delete;
+    Acceptance &operator=(const Acceptance &) = delete;
+
+private:
+    QRegularExpression m_pattern;
+};
+
 inline bool isExpected(const QString &message)
 {
+    {
+        const QMutexLocker lock(&acceptanceMutex());
+        for (const QRegularExpression &pattern : std::as_const(acceptedForNow())) {
+            if (pattern.match(message).hasMatch())
+                return true;
+        }
+    }
     static const QList<QRegularExpression> expected = [] {
         QList<QRegularExpression> patterns;
         for (const char *pattern : Expected)

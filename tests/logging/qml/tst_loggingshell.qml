@@ -43,6 +43,12 @@ TestCase {
         LoggingFixture.releaseDatabase()
     }
 
+    // The folders of the layout tests hold no recordings: opening one fails, and the page says so.
+    function expectEmptyFolderRefused() {
+        ignoreWarning("LogRunAnalysisPanel: could not open session: no Parquet files found")
+        ignoreWarning("RootStore: could not open log session: no Parquet files found")
+    }
+
     function makeMain() {
         const main = createTemporaryObject(mainComponent, testCase)
         verify(Waits.windowPolished(main), "the shell laid out")
@@ -94,6 +100,7 @@ TestCase {
         const tabBar = findChild(p.detail, "tabBar")
         compare(tabBar.currentIndex, 0)
 
+        expectEmptyFolderRefused()
         p.sideBar.externalPathSelected(folder)
         compare(main.store.selectedRunId, "external")
         verify(!tabBar.visible)
@@ -168,6 +175,7 @@ TestCase {
         const folder = LoggingFixture.makeFolder("collapse")
         const main = makeMain()
         const p = parts(main)
+        expectEmptyFolderRefused()
         p.sideBar.externalPathSelected(folder)
         tryCompare(p.events, "width", 320)
         const detailWidth = p.detail.width
@@ -300,6 +308,7 @@ TestCase {
         const p = parts(main)
         if (data.folder) {
             verify(Backend.registerExternalLogSession(folder))
+            expectEmptyFolderRefused()
             p.sideBar.externalPathSelected(folder)
         } else {
             p.sideBar.runSelected(run)
@@ -334,6 +343,7 @@ TestCase {
         const p = parts(main)
         main.store.registerExternalLogSession(folder)
         verify(main.store.externalLogFoldersModel.indexOf(folder) >= 0)
+        expectEmptyFolderRefused()
         p.sideBar.externalPathSelected(folder)
         verify(p.detail.visible)
         p.sideBar.externalPathRemoveRequested(folder)
