@@ -250,7 +250,7 @@ void TestRandomUser::randomUserLeavesTheProgramWhole()
         QTest::qWait(30);
         // What the action made asynchronously stands before the next one, so that a seed meets the
         // same controls again; the limit only keeps a slow page from stopping the run.
-        QTest::qWaitFor([this] { return !m_program.window() || m_program.window()->incubationController()->incubatingObjectCount() == 0; }, 5000);
+        (void)QTest::qWaitFor([this] { return !m_program.window() || m_program.window()->incubationController()->incubatingObjectCount() == 0; }, 5000);
         guiThread.stop();
         if (verbose)
             qInfo().noquote() << QStringLiteral("after %1 ms: %2 actions, longest hold %3 ms")
