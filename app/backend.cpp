@@ -100,12 +100,14 @@ void Backend::connectWriteQueueReports()
 
 QStringList Backend::waitingChanges() const
 {
-    return WriteQueue::instance()->waitingDescriptions();
+    QStringList changes;
+    for (const PendingRunState &pending : m_pendingRunStates)
+        changes << pending.what;
+    return changes + WriteQueue::instance()->waitingDescriptions();
 }
 
-void Backend::reportChangesLostAtLastQuit()
+void Backend::reportChangesLostAtLastQuit(const QStringList &lost)
 {
-    const QStringList lost = UnstoredChanges::take(SqliteDataAccess::databasePath());
     if (lost.isEmpty())
         return;
     const QString message = lost.size() == 1
@@ -184,8 +186,10 @@ void Backend::continueStart()
         }
     }
 
+    const UnstoredChanges::Note lastQuit = UnstoredChanges::take(SqliteDataAccess::databasePath());
+    storeRunStatesNotedAtLastQuit(lastQuit.runStates);
     recoverInterruptedRuns();
-    reportChangesLostAtLastQuit();
+    reportChangesLostAtLastQuit(lastQuit.changes);
     m_comManager->initializeLogging();
     archiveRecordingsLeftUnconverted();
 

@@ -67,8 +67,8 @@ class Backend : public QObject, public ApplicationContext::SessionCatalogue
     Q_PROPERTY(bool initialized READ isInitialized NOTIFY initCompleted)
     /// Why the start waits for the database (another program holds it); empty while it does not wait.
     Q_PROPERTY(QString startWaitReason READ startWaitReason NOTIFY startWaitReasonChanged)
-    /// The user's changes that wait for a database another program holds, named for the user,
-    /// oldest first; empty when none waits.
+    /// The user's changes that wait for a database another program holds, named for the user: the
+    /// ends of recordings first, then the other changes, oldest first; empty when none waits.
     Q_PROPERTY(QStringList waitingChanges READ waitingChanges NOTIFY waitingChangesChanged)
 
 public:
@@ -242,9 +242,10 @@ public:
     /// Shows an existing folder in the desktop's file manager; anything else is refused.
     Q_INVOKABLE void openFolder(const QString &path);
 
-    /// Makes one last attempt, waiting up to 5 s for a database that another program holds, to store
-    /// the run states that are still waiting for the database; called once at exit. False when some
-    /// are still not stored.
+    /// Makes one last attempt, waiting up to 5 s for a database that another program holds (unless
+    /// the user chose to quit without the waiting changes), to store the run states that are still
+    /// waiting for the database; called once at exit. Those still not stored are noted beside the
+    /// database and stored by the next start. False when some are still not stored.
     bool storePendingRunStates();
     /// How many run-state changes wait for the database.
     int pendingRunStateCount() const { return int(m_pendingRunStates.size()); }
@@ -332,7 +333,7 @@ private:
     void reportInitFailure(const QString &what);
     void setStartWaitReason(const QString &reason);
     // Names the changes that an earlier run of the program could not store before it ended.
-    void reportChangesLostAtLastQuit();
+    void reportChangesLostAtLastQuit(const QStringList &lost);
     // Stores the first session with its demo interface; false when a database that another program
     // holds stopped it, to be called again once the database answers.
     bool seedFirstRunData();
@@ -368,8 +369,9 @@ private:
     /// Stores a new run of the current session and makes it the current run; the reason when it
     /// cannot be stored (then nothing changes), and in brief the reason in a few words.
     QString beginRun(const QDateTime &start, const QString &details, QString *brief);
-    /// Stores the run as completed, with details as its last event.
-    void completeRun(const QString &runId, const QString &details);
+    /// Stores the run as completed, with details as its last event; runName names it for the user
+    /// while the end waits for the database.
+    void completeRun(const QString &runId, const QString &runName, const QString &details);
     void stopLogging(const QString &details);
     void switchRecordingOff();
     static QString formatRunName(const QDateTime &time);
@@ -378,10 +380,17 @@ private:
     void onLoggingEnabledChangedForDiskCheck();
     void onComArchivingChanged(bool archiving);
     void recoverInterruptedRuns();
+    // Stores the ends of runs that the last quit could not store; a run among them is no run a
+    // crash left open.
+    void storeRunStatesNotedAtLastQuit(const QList<RunStateChange> &noted);
     /// Queues a change of a run's stored state and writes what is queued; a write the database
-    /// refuses is shown once and retried until it succeeds or the program ends.
-    void storeRunState(const RunStateChange &change);
+    /// refuses is shown once and retried until it succeeds or the program ends. runName names the
+    /// run for the user while the change waits.
+    void storeRunState(const RunStateChange &change, const QString &runName);
+    // Writes the waiting run states in order (waitMs as for SqliteDataAccess::recordRunState) and
+    // says when fewer wait; false while some still wait.
     bool writePendingRunStates(int waitMs);
+    bool writeRunStates(int waitMs);
     void archiveRecordingsLeftUnconverted();
     void reportArchiveFailures();
     void dropRunIfNothingRecorded(const QString &runId);
@@ -435,7 +444,13 @@ private:
     bool m_waitForChangesAtExit = true;
     QString m_lastInitError;
     // Run-state changes not yet stored, oldest first, and the timer that retries them.
-    QList<RunStateChange> m_pendingRunStates;
+    struct PendingRunState
+    {
+        RunStateChange change;
+        // What the change is, named for the user.
+        QString what;
+    };
+    QList<PendingRunState> m_pendingRunStates;
     QTimer *m_runStateRetryTimer = nullptr;
     bool m_runStateFailureShown = false;
 };

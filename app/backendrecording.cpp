@@ -139,7 +139,7 @@ void Backend::stopLoggingForQuit()
 // Closes the current run with the given details in its history; the caller checked that recording is on.
 void Backend::stopLogging(const QString &details)
 {
-    completeRun(m_logConfig.sessionId, details);
+    completeRun(m_logConfig.sessionId, formatRunName(m_logConfig.sessionStart), details);
     switchRecordingOff();
 }
 
@@ -208,12 +208,13 @@ QString Backend::beginRun(const QDateTime &start, const QString &details, QStrin
     return QString();
 }
 
-void Backend::completeRun(const QString &runId, const QString &details)
+void Backend::completeRun(const QString &runId, const QString &runName, const QString &details)
 {
     if (runId.isEmpty())
         return;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    storeRunState({runId, int(Enums::LoggingSessionStatus::Completed), now, QStringLiteral("Completed"), details, now});
+    storeRunState({runId, int(Enums::LoggingSessionStatus::Completed), now, QStringLiteral("Completed"), details, now},
+                  runName);
 }
 
 QString Backend::normalizeLogRoot(const QString &path) const
@@ -316,7 +317,7 @@ void Backend::startNewRun()
                tr("%1\n\nThe current recording goes on.").arg(runFailure));
         return;
     }
-    completeRun(oldRunId, tr("Continued in a new recording: %1").arg(newName));
+    completeRun(oldRunId, oldName, tr("Continued in a new recording: %1").arg(newName));
     if (!m_recordingErrors.isEmpty()) {
         m_recordingErrors.clear();
         emit recordingErrorsChanged();

@@ -22,6 +22,8 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 const QString RecordingSource = QStringLiteral("Recording");
@@ -54,9 +56,20 @@ QFileInfoList filesMatching(const QString &folder, const QString &pattern)
 
 void Backend::recoverInterruptedRuns()
 {
-    const QList<LoggingSession> runs = m_dataAccess->getLoggingSessionsByStatus(int(Enums::LoggingSessionStatus::Active));
+    const QList<LoggingSession> active =
+            m_dataAccess->getLoggingSessionsByStatus(int(Enums::LoggingSessionStatus::Active));
+    // A run whose end waits for the database was ended, not left open.
+    QList<LoggingSession> runs;
+    for (const LoggingSession &run : active) {
+        const bool endWaits = std::any_of(m_pendingRunStates.cbegin(), m_pendingRunStates.cend(),
+                                          [&run](const PendingRunState &pending) {
+                                              return pending.change.runId == run.sessionId();
+                                          });
+        if (!endWaits)
+            runs << run;
+    }
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const LoggingSession &run : runs) {
+    for (const LoggingSession &run : std::as_const(runs)) {
         qWarning().noquote() << "Backend::recoverInterruptedRuns - marking run" << run.sessionId()
                              << "as Interrupted; it was left Active by an earlier run of the application.";
         // The end time stays as stored: when the recording really ended is not known.
@@ -64,7 +77,8 @@ void Backend::recoverInterruptedRuns()
                        QStringLiteral("Interrupted"),
                        QStringLiteral("Still marked active at startup - the recording was not stopped by the "
                                       "application."),
-                       now});
+                       now},
+                      run.name());
     }
     if (runs.isEmpty())
         return;
@@ -75,23 +89,44 @@ void Backend::recoverInterruptedRuns()
               "captured before that point has been kept and archived."));
 }
 
-void Backend::storeRunState(const RunStateChange &change)
+void Backend::storeRunStatesNotedAtLastQuit(const QList<RunStateChange> &noted)
 {
-    m_pendingRunStates.append(change);
+    for (const RunStateChange &change : noted) {
+        qInfo().noquote() << "Backend::storeRunStatesNotedAtLastQuit - storing the" << change.eventType
+                          << "state of run" << change.runId << "that the last quit could not store";
+        storeRunState(change, m_dataAccess->getLoggingSession(change.runId).name());
+    }
+}
+
+void Backend::storeRunState(const RunStateChange &change, const QString &runName)
+{
+    const QString what = runName.isEmpty() ? tr("The end of a recording") : tr("The end of recording \"%1\"").arg(runName);
+    m_pendingRunStates.append({change, what});
     // Earlier changes still wait for the database: this one is stored after them, in order.
     if (m_pendingRunStates.size() == 1)
-        writePendingRunStates(-1);
+        writeRunStates(-1);
+    if (!m_pendingRunStates.isEmpty())
+        emit waitingChangesChanged();
 }
 
 bool Backend::writePendingRunStates(int waitMs)
 {
+    const qsizetype waiting = m_pendingRunStates.size();
+    const bool written = writeRunStates(waitMs);
+    if (m_pendingRunStates.size() != waiting)
+        emit waitingChangesChanged();
+    return written;
+}
+
+bool Backend::writeRunStates(int waitMs)
+{
     while (!m_pendingRunStates.isEmpty()) {
         QString reason;
-        if (!m_dataAccess->recordRunState(m_pendingRunStates.constFirst(), waitMs, &reason)) {
+        if (!m_dataAccess->recordRunState(m_pendingRunStates.constFirst().change, waitMs, &reason)) {
             if (!m_runStateFailureShown) {
                 m_runStateFailureShown = true;
                 qWarning().noquote() << "Backend::writePendingRunStates - the state of run"
-                                     << m_pendingRunStates.constFirst().runId << "was not stored:" << reason;
+                                     << m_pendingRunStates.constFirst().change.runId << "was not stored:" << reason;
                 notify(RecordingSource, tr("The end of a recording could not be stored yet"),
                        Enums::NotificationSeverity::Error,
                        tr("%1\n\nThe recorded data is not affected. Tandemix keeps trying and stores it as soon as "
@@ -113,7 +148,13 @@ bool Backend::writePendingRunStates(int waitMs)
 
 bool Backend::storePendingRunStates()
 {
-    return writePendingRunStates(ExitWaitMs);
+    if (writePendingRunStates(m_waitForChangesAtExit ? ExitWaitMs : 0))
+        return true;
+    QList<RunStateChange> unstored;
+    for (const PendingRunState &pending : std::as_const(m_pendingRunStates))
+        unstored << pending.change;
+    UnstoredChanges::note(SqliteDataAccess::databasePath(), {}, unstored);
+    return false;
 }
 
 bool Backend::storeWaitingChanges()
@@ -159,7 +200,8 @@ void Backend::onLogRunStopped(const QString &sessionId)
                          << "while this session was still marked as recording. Reconciling.";
     const QDateTime now = QDateTime::currentDateTimeUtc();
     storeRunState({sessionId, int(Enums::LoggingSessionStatus::Interrupted), now, QStringLiteral("Interrupted"),
-                   QStringLiteral("The logging subsystem stopped the recording; it was not stopped by the user."), now});
+                   QStringLiteral("The logging subsystem stopped the recording; it was not stopped by the user."), now},
+                  formatRunName(m_logConfig.sessionStart));
     m_loggingEnabled = false;
     m_logConfig.enabled = false;
     m_logConfig.sessionId.clear();
@@ -185,8 +227,8 @@ void Backend::dropRunIfNothingRecorded(const QString &runId)
     const SwitchedOffRun run = *switchedOff;
     m_switchedOffRuns.erase(switchedOff);
     // Its end still waits for the database: what is stored of it is not settled yet.
-    for (const RunStateChange &pending : std::as_const(m_pendingRunStates)) {
-        if (pending.runId == runId)
+    for (const PendingRunState &pending : std::as_const(m_pendingRunStates)) {
+        if (pending.change.runId == runId)
             return;
     }
     if (run.logRoot.isEmpty())

@@ -8,6 +8,7 @@
 #include "com/secretstore.h"
 #include "core/cominterfacebase.h"
 #include "core/mediator.h"
+#include "storage/databaselockwatch.h"
 #include "storage/sqlitedataaccess.h"
 
 #include <QDebug>
@@ -268,7 +269,9 @@ QVariantMap Backend::queryPaginatedSessions(const QVariantMap &params)
                                  {QStringLiteral("name"), summary.name},
                                  {QStringLiteral("createdAt"), summary.createdAt.toString(Qt::ISODate)}});
     }
-    return {{QStringLiteral("totalCount"), result.totalCount},
+    // A page that met a database another program holds comes back short: it is no empty list.
+    return {{QStringLiteral("read"), !DatabaseLockWatch::instance()->isBlocked()},
+            {QStringLiteral("totalCount"), result.totalCount},
             {QStringLiteral("currentPage"), result.currentPage},
             {QStringLiteral("pageSize"), result.pageSize},
             {QStringLiteral("items"), items}};

@@ -37,6 +37,12 @@ void SessionListModel::loadPage(int page)
                                                   QVariantMap{{QStringLiteral("page"), page},
                                                               {QStringLiteral("pageSize"), m_pageSize}})
                                       .toMap();
+    // A page that could not be read keeps the rows shown rather than showing none.
+    if (!reply.value(QStringLiteral("read"), true).toBool()) {
+        setReadFailed(true);
+        setLoading(false);
+        return;
+    }
 
     QList<Row> rows;
     const QVariantList items = reply.value(QStringLiteral("items")).toList();
@@ -60,6 +66,7 @@ void SessionListModel::loadPage(int page)
         emit totalCountChanged();
     if (pageChanged)
         emit currentPageChanged();
+    setReadFailed(false);
     setLoading(false);
 
     // Views and proxies expect every layout change to be announced before it happens.
@@ -101,4 +108,12 @@ void SessionListModel::setLoading(bool loading)
         return;
     m_loading = loading;
     emit loadingChanged();
+}
+
+void SessionListModel::setReadFailed(bool readFailed)
+{
+    if (readFailed == m_readFailed)
+        return;
+    m_readFailed = readFailed;
+    emit readFailedChanged();
 }

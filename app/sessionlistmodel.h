@@ -18,6 +18,9 @@ class SessionListModel : public QAbstractListModel
     Q_PROPERTY(int pageSize READ pageSize WRITE setPageSize NOTIFY pageSizeChanged)
     /// True while a page is being fetched.
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    /// The last page could not be read (another program holds the database): the rows shown are
+    /// those read before, and the list is no empty one. Cleared by the next page that is read.
+    Q_PROPERTY(bool readFailed READ readFailed NOTIFY readFailedChanged)
 
 public:
     enum Role {
@@ -35,6 +38,7 @@ public:
     int pageSize() const { return m_pageSize; }
     void setPageSize(int pageSize);
     bool loading() const { return m_loading; }
+    bool readFailed() const { return m_readFailed; }
 
     /// Fetches a page; a negative page means the current one.
     Q_INVOKABLE void loadPage(int page = -1);
@@ -48,6 +52,7 @@ signals:
     void currentPageChanged();
     void pageSizeChanged();
     void loadingChanged();
+    void readFailedChanged();
 
 private:
     struct Row
@@ -58,6 +63,7 @@ private:
     };
 
     void setLoading(bool loading);
+    void setReadFailed(bool readFailed);
 
     Mediator *m_mediator = nullptr;
     QList<Row> m_sessions;
@@ -65,4 +71,5 @@ private:
     int m_currentPage = 0;
     int m_pageSize = 10;
     bool m_loading = false;
+    bool m_readFailed = false;
 };

@@ -61,9 +61,11 @@ void shutdownServices()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // The end of a run and the user's changes that the database refused so far get one last, patient
-    // attempt; a run still marked active is reported as interrupted by the next start.
+    // attempt; what it cannot store is noted beside the database for the next start, which stores
+    // the ends of runs and names the other changes.
     if (!Backend::instance()->storePendingRunStates())
-        qWarning("Startup::shutdownServices - the state of %d recording(s) could not be stored",
+        qWarning("Startup::shutdownServices - the state of %d recording(s) could not be stored; the next start "
+                 "stores it",
                  Backend::instance()->pendingRunStateCount());
     if (!Backend::instance()->storeWaitingChanges()) {
         const QStringList lost = WriteQueue::instance()->waitingDescriptions();

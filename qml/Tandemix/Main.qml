@@ -367,12 +367,18 @@ ApplicationWindow {
     function quitAction() {
         quitPending = false
         quitFallbackTimer.stop()
-        quitAccepted = true
-        if (_leaveWaitingChanges)
-            Backend.quitWithoutWaitingChanges()
         // A recording still on (no interface was busy) ends here as stopped by the quit, instead of
         // being found unfinished at the next start.
         Backend.stopLoggingForQuit()
+        // An end of the recording that the database refused waits with the other changes: the quit
+        // asks about it as about them.
+        if (Backend.waitingChanges.length > 0 && !_leaveWaitingChanges) {
+            changesWaitingDialog.open()
+            return
+        }
+        quitAccepted = true
+        if (_leaveWaitingChanges)
+            Backend.quitWithoutWaitingChanges()
         rawConsoleWindow.mainAppShuttingDown()
         Qt.quit()
     }

@@ -59,7 +59,8 @@ bool dropPermissionOverride()
 // the first session, after the database file was removed with "--remove-database". With "--wait-for-start" a start that waits for the
 // database is followed to its end. With "--quit-with-a-change-waiting <folder>" the start adds the
 // folder to the recordings once a line on standard input says that the database is held, and then
-// runs until SIGTERM ends it as it ends the program.
+// runs until SIGTERM ends it as it ends the program. With "--quit-while-recording" the start records
+// in the first session, says "recording" and the run's id, and runs until SIGTERM ends it.
 int runStart(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -96,6 +97,18 @@ int runStart(int argc, char *argv[])
             return 4;
         backend->registerExternalLogSession(options.value(quitOption + 1));
         std::fprintf(stderr, "changes waiting: %d\n", WriteQueue::instance()->waitingCount());
+        std::fflush(stderr);
+        quitOnTerminationSignals(app);
+        const int exitCode = QCoreApplication::exec();
+        Startup::shutdownServices();
+        return exitCode;
+    }
+    if (options.contains(QStringLiteral("--quit-while-recording"))) {
+        backend->setRecordingSessionId(1);
+        backend->setLoggingEnabled(true);
+        if (!backend->loggingEnabled())
+            return 5;
+        std::fprintf(stderr, "recording %s\n", qPrintable(backend->currentRunId()));
         std::fflush(stderr);
         quitOnTerminationSignals(app);
         const int exitCode = QCoreApplication::exec();
@@ -163,6 +176,8 @@ private slots:
     void startWaitsForTheCopyClosedLastToEnd();
     void firstSessionIsSeededOnceReadersOfAnotherProgramAreDone();
     void changesLostAtQuitAreNamedAtTheNextStart();
+    void recordingEndedByAQuitDuringALockIsCompleted_data();
+    void recordingEndedByAQuitDuringALockIsCompleted();
 
 private:
     QJsonObject start(const QStringList &options = {});
@@ -560,6 +575,96 @@ void TestBackendStartup::changesLostAtQuitAreNamedAtTheNextStart()
                                     "lost:\n- ")
                              + change + QStringLiteral("\n\nMake them again if you still need them.")})}));
     QCOMPARE(start().value("notices").toArray(), QJsonArray{});
+}
+
+void TestBackendStartup::recordingEndedByAQuitDuringALockIsCompleted_data()
+{
+    QTest::addColumn<bool>("releasedBeforeExit");
+    QTest::addRow("the lock ends while the quit waits for it") << true;
+    QTest::addRow("the lock outlasts the quit") << false;
+}
+
+// SIGTERM ends a recording while another program holds the database: the run's end waits for it,
+// at exit for a bounded time and, when the lock outlasts that, in the note that the next start
+// reads. Either way the run is stored as completed by the quit, with the quit's time as its end,
+// once; it is not taken for one that a crash left open.
+void TestBackendStartup::recordingEndedByAQuitDuringALockIsCompleted()
+{
+    QFETCH(bool, releasedBeforeExit);
+    QVERIFY(!start().isEmpty());
+    const auto release = qScopeGuard([] { DatabaseHolder::release(); });
+
+    QProcess child;
+    startChild(child, {QStringLiteral("--quit-while-recording")});
+    QByteArray errors;
+    const auto said = [&](const QByteArray &text) {
+        return QTest::qWaitFor(
+                [&] {
+                    errors += child.readAllStandardError();
+                    return errors.contains(text) || child.state() == QProcess::NotRunning;
+                },
+                60000)
+                && errors.contains(text);
+    };
+    const QRegularExpression recordingLine(QStringLiteral("recording ([0-9a-f-]{36})\n"));
+    QRegularExpressionMatch recording;
+    QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         errors += child.readAllStandardError();
+                         recording = recordingLine.match(QString::fromUtf8(errors));
+                         return recording.hasMatch() || child.state() == QProcess::NotRunning;
+                     },
+                     60000)
+                     && recording.hasMatch(),
+             errors.constData());
+    const QString runId = recording.captured(1);
+    QVERIFY(DatabaseHolder::hold(databasePath()));
+    const qint64 quitFrom = QDateTime::currentSecsSinceEpoch();
+    child.terminate();
+    QVERIFY2(said("was not stored"), errors.constData());
+    if (releasedBeforeExit)
+        QVERIFY(DatabaseHolder::release());
+    QVERIFY(child.waitForFinished(60000));
+    const qint64 quitUntil = QDateTime::currentSecsSinceEpoch();
+    errors += child.readAllStandardError();
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    if (!releasedBeforeExit)
+        QVERIFY(DatabaseHolder::release());
+
+    const QJsonObject next = start();
+    QCOMPARE(next.value("events").toArray(), QJsonArray{"completed"});
+    QCOMPARE(next.value("notices").toArray(), QJsonArray{});
+
+    QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+    const auto removeReader = qScopeGuard([&reader] {
+        reader.close();
+        reader = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+    });
+    reader.setDatabaseName(databasePath());
+    QVERIFY(reader.open());
+    QSqlQuery run(reader);
+    QVERIFY(run.prepare(QStringLiteral("SELECT status, end_time FROM logging_sessions WHERE session_id = ?")));
+    run.addBindValue(runId);
+    QVERIFY(run.exec() && run.next());
+    QCOMPARE(run.value(0).toString(), QStringLiteral("Completed"));
+    QVERIFY2(!run.value(1).isNull(), "the run has no end time");
+    const qint64 end = run.value(1).toLongLong();
+    QVERIFY2(end >= quitFrom && end <= quitUntil, qPrintable(QStringLiteral("end %1 outside the quit's %2..%3")
+                                                                     .arg(end)
+                                                                     .arg(quitFrom)
+                                                                     .arg(quitUntil)));
+    QSqlQuery events(reader);
+    QVERIFY(events.prepare(QStringLiteral("SELECT event_type, details FROM logging_session_events "
+                                          "WHERE logging_session_id = ? ORDER BY id")));
+    events.addBindValue(runId);
+    QVERIFY(events.exec());
+    QStringList history;
+    while (events.next())
+        history << events.value(0).toString() + QStringLiteral(": ") + events.value(1).toString();
+    QCOMPARE(history, (QStringList{QStringLiteral("Started: Logging enabled by user"),
+                                   QStringLiteral("Completed: Logging stopped by quitting the program")}));
 }
 
 int main(int argc, char *argv[])

@@ -49,6 +49,7 @@ private slots:
     void replyReplacesTheRows();
     void pageSizeReloadsTheCurrentPage();
     void pageBeyondTheLastIsEmpty();
+    void unreadPageKeepsTheRowsShown();
     void proxySortsByDescendingIdAndMarksTheActiveSession();
 };
 
@@ -123,6 +124,33 @@ void TestSessionListModel::replyReplacesTheRows()
     QVERIFY(!model.index(10).data(SessionListModel::SessionIdRole).isValid());
     QVERIFY(!first.data(Qt::DisplayRole).isValid());
     QCOMPARE(model.roleNames().value(SessionListModel::CreatedAtRole), QByteArray("createdAt"));
+}
+
+// A page that met a database another program holds comes back empty and says so: the rows shown
+// stay, and the model says the list could not be read until a page is read again.
+void TestSessionListModel::unreadPageKeepsTheRowsShown()
+{
+    SessionListModel model;
+    server().reply = page(3, 0, {3, 2, 1});
+    model.loadPage(0);
+    QCOMPARE(model.rowCount(), 3);
+    QVERIFY(!model.readFailed());
+
+    QSignalSpy readFailed(&model, &SessionListModel::readFailedChanged);
+    server().reply = page(0, 0, {});
+    server().reply.insert(QStringLiteral("read"), false);
+    model.loadPage(0);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.totalCount(), 3);
+    QVERIFY(model.readFailed());
+    QVERIFY(!model.loading());
+    QCOMPARE(readFailed.count(), 1);
+
+    server().reply = page(1, 0, {4});
+    model.loadPage(0);
+    QCOMPARE(model.rowCount(), 1);
+    QVERIFY(!model.readFailed());
+    QCOMPARE(readFailed.count(), 2);
 }
 
 void TestSessionListModel::pageSizeReloadsTheCurrentPage()

@@ -13,6 +13,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QRawFont>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVariantMap>
@@ -51,14 +52,16 @@ private:
     QTemporaryDir m_folder;
 };
 
-// Another program holding the session database while the page works.
+// Another program holding the session database while the page works. It holds the file the
+// program's connection has open: a test file that names the application's organisation later moves
+// the path the program would open next, not the one it has open.
 class DatabaseLock : public QObject
 {
     Q_OBJECT
 
 public:
     ~DatabaseLock() override { DatabaseHolder::release(); }
-    Q_INVOKABLE bool hold() { return DatabaseHolder::hold(SqliteDataAccess::databasePath()); }
+    Q_INVOKABLE bool hold() { return DatabaseHolder::hold(QSqlDatabase::database().databaseName()); }
     Q_INVOKABLE bool release() { return DatabaseHolder::release(); }
 };
 

@@ -195,6 +195,7 @@ private slots:
     void statusBarConnectsRecordsAndStops();
     void errorsRaiseTheBadgeAndToasts();
     void toastsStandAboveTheStatusBarAndLineUp();
+    void toastOfAShortcutStandsInTheWindow();
     void rawConsoleShowsFramesOfDemo();
     void rawConsoleClosedReadsNoFrames();
     void rawConsoleShownReadsAtMostOncePerFrame();
@@ -646,6 +647,49 @@ void TestMainWindow::toastsStandAboveTheStatusBarAndLineUp()
     QVERIFY(message(2)->property("truncated").toBool());
     QCOMPARE(message(2)->property("lineCount").toInt(), itemAtIndex(toasts, 2)->property("maximumLines").toInt());
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("toasts.png"))));
+}
+
+// Ctrl+Shift+N with no control focused (the window's own content holds the focus) while another
+// program holds the database: the refusal's toast stands in the window's usual corner, not above it.
+void TestMainWindow::toastOfAShortcutStandsInTheWindow()
+{
+    Backend *backend = Backend::instance();
+    auto *toasts = m_window->findChild<QQuickItem *>(QStringLiteral("toastManager"));
+    QVERIFY(toasts);
+    QTRY_VERIFY_WITH_TIMEOUT(!DatabaseLockWatch::instance()->isBlocked(), 10000);
+    backend->setLoggingEnabled(true);
+    QVERIFY(backend->loggingEnabled());
+    const QString runId = backend->currentRunId();
+    auto stopRecording = qScopeGuard([backend] {
+        DatabaseHolder::release();
+        // Not a check: the test has said what failed, this only tidies up after it.
+        static_cast<void>(QTest::qWaitFor([] { return !DatabaseLockWatch::instance()->isBlocked(); }, 10000));
+        backend->setLoggingEnabled(false);
+    });
+    auto *content = m_window->property("contentItem").value<QQuickItem *>();
+    QVERIFY(content);
+    content->forceActiveFocus();
+    QCOMPARE(m_window->activeFocusItem(), content);
+
+    // Views that read while the database is held (the recordings list, a session's recording folder) say so.
+    const UnexpectedWarnings::Acceptance heldReads(QStringLiteral("^\\S+ - Error [^:]*: \"database is locked"));
+    QVERIFY(DatabaseHolder::hold(SqliteDataAccess::databasePath()));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("getSessionById.*interfacesQuery.*database is locked")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Backend::startNewRun - no new run")));
+    QTest::keyClick(m_window, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    const auto newestText = [toasts] {
+        QQuickItem *toast = itemAtIndex(toasts, 0);
+        QQuickItem *message = toast ? toast->findChild<QQuickItem *>(QStringLiteral("toastMessage")) : nullptr;
+        return message ? message->property("text").toString() : QString();
+    };
+    QTRY_VERIFY2(newestText().startsWith(QStringLiteral("Recording: No new recording")), qPrintable(newestText()));
+    QCOMPARE(backend->currentRunId(), runId);
+    QQuickItem *toast = itemAtIndex(toasts, 0);
+    TM_WAIT_AT_REST(toast);
+    const QRectF box = QuickWaits::sceneBox(toast);
+    const QRectF window(0, 0, m_window->width(), m_window->height());
+    QVERIFY2(window.contains(box) && box.left() < 100 && box.bottom() > window.height() - 100,
+             qPrintable(QStringLiteral("toast at %1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
 }
 
 void TestMainWindow::rawConsoleShowsFramesOfDemo()
@@ -1473,33 +1517,52 @@ void TestMainWindow::quittingEndsTheRecordingAsAQuit()
 
 void TestMainWindow::quittingWithChangesWaitingAsksFirst_data()
 {
+    QTest::addColumn<bool>("recording");
     QTest::addColumn<QString>("choice");
     QTest::addColumn<bool>("waits");
-    QTest::addRow("wait for the database") << QStringLiteral("waitButton") << true;
-    QTest::addRow("quit without them") << QStringLiteral("quitWithoutButton") << false;
+    QTest::addRow("a change; wait for the database") << false << QStringLiteral("waitButton") << true;
+    QTest::addRow("a change; quit without them") << false << QStringLiteral("quitWithoutButton") << false;
+    QTest::addRow("the recording's end; wait for the database") << true << QStringLiteral("waitButton") << true;
+    QTest::addRow("the recording's end; quit without them") << true << QStringLiteral("quitWithoutButton") << false;
 }
 
-// Another program holds the database while a change waits for it: closing the window asks first,
-// naming how many and what waits. Waiting keeps the window until they are stored, then quits; the
-// other choice quits at once and leaves them to the last attempt at exit.
+// Another program holds the database while a change waits for it, or while the quit ends a recording:
+// closing the window asks first, naming how many and what waits. Waiting keeps the window until they
+// are stored, then quits; the other choice quits at once and leaves them to the last attempt at exit.
+// The recording's end is stored as a quit's once the database answers.
 void TestMainWindow::quittingWithChangesWaitingAsksFirst()
 {
+    QFETCH(bool, recording);
     QFETCH(QString, choice);
     QFETCH(bool, waits);
     Backend *backend = Backend::instance();
     QVERIFY(!backend->anyComInterfaceIsBusy());
     QTRY_VERIFY_WITH_TIMEOUT(!DatabaseLockWatch::instance()->isBlocked(), 10000);
+    // The window as before a quit: the quits of earlier rows were answered, and it stayed.
     m_window->setProperty("quitAccepted", false);
+    m_window->setProperty("_leaveWaitingChanges", false);
     QTemporaryDir folder;
-    const QString change = QStringLiteral("The folder %1 added to the recordings").arg(folder.path());
+    QString change = QStringLiteral("The folder %1 added to the recordings").arg(folder.path());
+    QString runId;
+    if (recording) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                                   "^Backend::writePendingRunStates - the state of run .* was not stored")));
+        backend->setLoggingEnabled(true);
+        runId = backend->currentRunId();
+        QVERIFY(!runId.isEmpty());
+        change = QStringLiteral("The end of recording \"%1\"")
+                         .arg(backend->loggingSession(runId).value(QStringLiteral("name")).toString());
+    }
     // Views that read while the database is held (the recordings list, when a conversion ends) say so.
     const UnexpectedWarnings::Acceptance heldReads(QStringLiteral("^\\S+ - Error [^:]*: \"database is locked"));
     QVERIFY(DatabaseHolder::hold(SqliteDataAccess::databasePath()));
     auto release = qScopeGuard([] { DatabaseHolder::release(); });
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
-            "^SqliteDataAccessImpl::registerExternalLogSession - Error adding folder: \"database is locked")));
-    QVERIFY(!backend->registerExternalLogSession(folder.path()));
-    QCOMPARE(backend->waitingChanges(), QStringList{change});
+    if (!recording) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                "^SqliteDataAccessImpl::registerExternalLogSession - Error adding folder: \"database is locked")));
+        QVERIFY(!backend->registerExternalLogSession(folder.path()));
+        QCOMPARE(backend->waitingChanges(), QStringList{change});
+    }
     auto *dialog = m_window->findChild<QObject *>(QStringLiteral("changesWaitingDialog"));
     QVERIFY(dialog);
     QSignalSpy quitSpy(m_program.engine(), &QQmlEngine::quit);
@@ -1508,6 +1571,7 @@ void TestMainWindow::quittingWithChangesWaitingAsksFirst()
     QTRY_VERIFY(dialog->property("opened").toBool());
     QVERIFY(m_window->isVisible());
     QCOMPARE(quitSpy.count(), 0);
+    QCOMPARE(backend->waitingChanges(), QStringList{change});
     auto *content = qvariant_cast<QQuickItem *>(dialog->property("contentItem"));
     const auto named = [](QQuickItem *root, const QString &name) {
         return itemsNamed(root, [&name](const QString &objectName) { return objectName == name; }).value(0);
@@ -1535,7 +1599,6 @@ void TestMainWindow::quittingWithChangesWaitingAsksFirst()
         QTRY_COMPARE_WITH_TIMEOUT(quitSpy.count(), 1, 10000);
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QVERIFY(backend->waitingChanges().isEmpty());
-        QVERIFY(backend->getExternalLogFolders().contains(folder.path()));
     } else {
         QTRY_COMPARE(quitSpy.count(), 1);
         QTRY_VERIFY(!dialog->property("visible").toBool());
@@ -1544,7 +1607,17 @@ void TestMainWindow::quittingWithChangesWaitingAsksFirst()
         QVERIFY(DatabaseHolder::release());
         QTRY_VERIFY_WITH_TIMEOUT(backend->waitingChanges().isEmpty(), 10000);
     }
-    QVERIFY(backend->unregisterExternalLogSession(folder.path()));
+    if (recording) {
+        const QVariantMap run = backend->loggingSession(runId);
+        QCOMPARE(run.value(QStringLiteral("status")).toInt(), int(Enums::LoggingSessionStatus::Completed));
+        QVERIFY(run.value(QStringLiteral("endTime")).isValid());
+        const QVariantList events = backend->loggingSessionEvents(runId);
+        QCOMPARE(events.constLast().toMap().value(QStringLiteral("details")).toString(),
+                 QStringLiteral("Logging stopped by quitting the program"));
+    } else {
+        QVERIFY(backend->getExternalLogFolders().contains(folder.path()));
+        QVERIFY(backend->unregisterExternalLogSession(folder.path()));
+    }
 }
 
 int main(int argc, char *argv[])

@@ -29,6 +29,7 @@ Item {
         pageSize: root.sessionListStore.pageSize
         totalCount: root.sessionListStore.totalCount
         loading: root.sessionListStore.loading
+        readFailed: root.sessionListStore.readFailed
     }
 
     property SessionViewState sessionViewState: SessionViewState {
@@ -327,7 +328,8 @@ Item {
             onSessionNameUpdated: (newName) => root.sessionDetailsStore.updateSessionName(newName)
             onSaveRequested: {
                 if (root.sessionDetailsStore.saveSession())
-                    root.sessionListStore.fetchSessions()
+                    root.sessionListStore.sessionRenamed(root.sessionDetailsStore.viewedSessionId,
+                                                         root.sessionDetailsStore.sessionName)
             }
             onCancelRequested: console.debug("Main: Cancel requested")
             onAddInterfaceRequested: (pluginType, instanceName) =>

@@ -66,8 +66,14 @@ bool UsedControlTracker::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::KeyPress:
-        if (m_window)
-            remember(m_window->activeFocusItem());
+        if (!m_window)
+            break;
+        // A key that reaches no control (a shortcut of the window) used none: the toast it sets off
+        // stands where toasts stand.
+        if (const QQuickItem *focused = m_window->activeFocusItem(); focused && !isWindowContent(focused))
+            remember(focused);
+        else
+            rememberRect(QRectF());
         break;
     default:
         break;
@@ -75,9 +81,17 @@ bool UsedControlTracker::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
+// The window's own content is no control: it holds the keyboard focus while no control does (in an
+// ApplicationWindow its content item, a focus scope under the window's root item), and a toast
+// cannot keep clear of what fills the window.
+bool UsedControlTracker::isWindowContent(const QQuickItem *item) const
+{
+    return item == m_window->contentItem() || item == m_window->property("contentItem").value<QQuickItem *>();
+}
+
 void UsedControlTracker::remember(const QQuickItem *item)
 {
-    if (item && item != m_window->contentItem())
+    if (item && !isWindowContent(item))
         rememberRect(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
 }
 

@@ -106,6 +106,40 @@ TestCase {
         tryVerify(() => findChild(main, "widgetFrame_" + second) !== null)
     }
 
+    // A dashboard renamed while another program holds the database: its tab shows the name given
+    // while the name waits to be stored and the list cannot be read, and keeps it once it is stored.
+    function test_renameDuringALockShowsTheNameGiven() {
+        const sessionId = DashboardFixture.createSession("Renamed")
+        const boardId = DashboardManager.createDashboard(sessionId, "Old")
+        DashboardManager.setActiveDashboard(sessionId, boardId)
+        UiStateManager.viewedSessionId = sessionId
+        const main = createTemporaryObject(mainComponent, testCase)
+        const layout = main.store.layoutStore
+        tryVerify(() => findChild(main, "dashboardTab_0") !== null)
+        compare(findChild(main, "dashboardTab_0").text, "Old")
+
+        verify(DashboardFixture.holdDatabase())
+        ignoreWarning(/renameDashboard failed: .*database is locked/)
+        ignoreWarning(/getDashboardsForSession failed: .*database is locked/)
+        ignoreWarning(/getActiveDashboardId failed: .*database is locked/)
+        mouseClick(findChild(main, "renameBtn"))
+        const field = findChild(main, "renameField")
+        tryVerify(() => field.activeFocus)
+        field.selectAll()
+        keyClick(Qt.Key_Delete)
+        keyClick("N")
+        keyClick("e")
+        keyClick("w")
+        keyClick(Qt.Key_Return)
+        verify(layout.readFailed)
+        compare(findChild(main, "dashboardTab_0").text, "New")
+
+        verify(DashboardFixture.releaseDatabase())
+        tryVerify(() => !layout.readFailed, 10000)
+        compare(DashboardManager.loadDashboardsForSession(sessionId)[0].name, "New")
+        compare(findChild(main, "dashboardTab_0").text, "New")
+    }
+
     SignalSpy {
         id: notifications
         target: Backend

@@ -5,6 +5,7 @@ import TestSupport
 import Tandemix
 import imports.utils 1.0 as TmUtils
 import apps.session
+import SessionTest
 import "SessionTestUtils.js" as Utils
 
 // The sessions page root with its list, header and stores against the real core.
@@ -52,6 +53,11 @@ TestCase {
         UiStateManager.sessionListPageSize = 10
         UiStateManager.activeSessionId = -1
         UiStateManager.viewedSessionId = -1
+    }
+
+    function cleanup() {
+        // A test that failed while holding the database lets it go for the tests after it.
+        databaseLock.release()
     }
 
     function createMain() {
@@ -411,6 +417,46 @@ TestCase {
         verify(!header.editMode)
         compare(main.sessionListStore.getSessionById(id).name, "a b")
         compare(Backend.getSessionName(id), "a b")
+    }
+
+    DatabaseLock {
+        id: databaseLock
+    }
+
+    // A rename saved while another program holds the database waits for it: the list, which cannot
+    // be read meanwhile, says so instead of saying there are no sessions, and the row shows the name
+    // given; once the database answers the list is read again with the name stored.
+    function test_renameDuringALock() {
+        const ids = Utils.createSessions(Backend, Mediator, "Held", 2)
+        UiStateManager.viewedSessionId = ids[0]
+        const main = createMain()
+        const header = child(main, "sessionHeader")
+        const list = child(main, "sessionListView")
+        compare(list.itemCount, 2)
+
+        verify(databaseLock.hold())
+        ignoreWarning(/updateSession - Error checking for existing session: .*database is locked/)
+        mouseClick(child(header, "editButton"))
+        const field = child(header, "sessionNameTextField")
+        verify(field.activeFocus)
+        field.selectAll()
+        keyClick(Qt.Key_Delete)
+        keyClick("N")
+        keyClick("e")
+        keyClick("w")
+        keyClick(Qt.Key_Return)
+        verify(!header.editMode)
+        verify(main.sessionListStore.readFailed)
+        verify(child(main, "unreadListText").visible)
+        verify(!child(main, "emptyListText").visible)
+        compare(list.itemCount, 2)
+        compare(main.sessionListStore.getSessionById(ids[0]).name, "New")
+
+        verify(databaseLock.release())
+        tryVerify(() => !main.sessionListStore.readFailed, 10000)
+        verify(!child(main, "unreadListText").visible)
+        compare(main.sessionListStore.getSessionById(ids[0]).name, "New")
+        compare(Backend.getSessionName(ids[0]), "New")
     }
 
     function test_openRenameClosesWhenTheViewedSessionChanges() {

@@ -72,7 +72,9 @@ TestCase {
         control.height = data.box[3]
         verify(Waits.windowPolished(control), "the controls laid out")
         if (data.control === "field") {
-            mouseClick(control)
+            // Focused without a click: the key press alone must say which control was used.
+            control.forceActiveFocus()
+            verify(control.activeFocus)
             keyClick(Qt.Key_Return)
         } else {
             mouseClick(control)

@@ -119,7 +119,14 @@ QtObject {
         if (trimmed.length === 0)
             return
         DashboardManager.renameDashboard(id, trimmed)
-        _refreshDashboardList(_currentSessionId)
+        if (_refreshDashboardList(_currentSessionId))
+            return
+        // The list cannot be read while another program holds the database, and the name waits to
+        // be stored: the tab shows the name given rather than the old one.
+        for (let i = 0; i < dashboardsModel.count; ++i) {
+            if (dashboardsModel.get(i).id === id)
+                dashboardsModel.setProperty(i, "name", trimmed)
+        }
     }
 
     function deleteDashboard(id) {

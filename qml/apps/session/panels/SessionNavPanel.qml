@@ -71,7 +71,20 @@ Rectangle {
             font.pixelSize: TmUtils.Sizing.fontSizeMedium
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
-            visible: sessionListView.itemCount === 0 && !root.navState.loading
+            visible: sessionListView.itemCount === 0 && !root.navState.loading && !root.navState.readFailed
+        }
+
+        // A list that could not be read is not known to be empty, nor to hold only the rows shown.
+        Label {
+            objectName: "unreadListText"
+            text: qsTr("Sessions cannot be read yet: the database is in use by another program.")
+            Layout.topMargin: sessionListView.itemCount === 0 ? 100 : 0
+            Layout.fillWidth: true
+            color: TmUtils.Colors.textTertiary
+            font.pixelSize: TmUtils.Sizing.fontSizeMedium
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            visible: root.navState.readFailed
         }
 
         SessionListView {

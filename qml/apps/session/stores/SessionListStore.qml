@@ -11,6 +11,9 @@ QtObject {
     readonly property int activeSessionId: UiStateManager.activeSessionId
     property int selectedSessionId: -1
     property bool loading: false
+    // The last page could not be read (another program holds the database): the rows shown are
+    // those read before, and the list is not known to be empty. It is read again once it answers.
+    property bool readFailed: false
     property int _lastCreatedSessionId: -1
     property int serverTotalCount: 0
     readonly property int totalCount: serverTotalCount
@@ -37,7 +40,10 @@ QtObject {
     function fetchSessions() {
         loading = true
         const reply = Mediator.sendQuery("session.getPaginated", { "page": currentPage, "pageSize": pageSize })
-        if (reply !== undefined && reply !== null) {
+        if (reply !== undefined && reply !== null && reply.read === false) {
+            readFailed = true
+        } else if (reply !== undefined && reply !== null) {
+            readFailed = false
             serverTotalCount = reply.totalCount
             sessionsModel.clear()
             const items = reply.items || []
@@ -128,6 +134,18 @@ QtObject {
 
     function refreshSessions() {
         fetchSessions()
+    }
+
+    // Reads the list again after the session's name was saved. While the list cannot be read the
+    // name waits to be stored, and its row shows the name given rather than the old one.
+    function sessionRenamed(sessionId, name) {
+        fetchSessions()
+        if (!readFailed)
+            return
+        for (let i = 0; i < sessionsModel.count; ++i) {
+            if (sessionsModel.get(i).sessionId === sessionId)
+                sessionsModel.setProperty(i, "name", name)
+        }
     }
 
     function getSessionById(sessionId) {

@@ -9,4 +9,6 @@ QtObject {
     property int pageSize: 10
     property int totalCount: 0
     property bool loading: false
+    // The list could not be read: what it shows is not known to be what is stored.
+    property bool readFailed: false
 }
