@@ -56,6 +56,20 @@ Item {
         return groups
     }
 
+    // The groups the sections are made from. A layout that is not shown does not let go of the items a
+    // Repeater removes from it, and would lay them out once the pane shows again; so the sections are
+    // made anew only while the list is shown.
+    property var _shownGroups: []
+
+    function _showGroups() {
+        if (visible)
+            _shownGroups = _groups
+    }
+
+    on_GroupsChanged: _showGroups()
+    onVisibleChanged: Qt.callLater(_showGroups)
+    Component.onCompleted: _shownGroups = _groups
+
     function _isExpanded(groupName) {
         const map = _searching ? _searchCollapsed : _collapsed
         return map[groupName] !== true
@@ -92,7 +106,7 @@ Item {
             spacing: 0
 
             Repeater {
-                model: root._groups
+                model: root._shownGroups
 
                 TmControls.SignalGroupSection {
                     id: section
