@@ -4,7 +4,7 @@
 // draw none. Needs a display (run under
 // Xvfb with Mesa's OpenGL); runs in a throw-away data folder of its own.
 
-#include "bench/common/scratchhome.h"
+#include "bench/common/programbench.h"
 #include "../log/benchratios.h"
 #include "app/backend.h"
 #include "com/cominterfacefactory.h"
@@ -51,18 +51,9 @@ int main(int argc, char *argv[])
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
-    useScratchHome(home);
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
-    registerSharedMetaTypes();
-    qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
+    prepareProgramProcess(home);
     QGuiApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tandemix"));
-    QCoreApplication::setApplicationName(QStringLiteral("Tandemix"));
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    ProgramWindow::markReturningUser();
-    // The plug-ins lie beside the program, not beside the benchmarks.
-    Com::ComManager::instance().factory()->setSearchRoot(QStringLiteral(TANDEMIX_PROGRAM_DIR));
-    Com::ComManager::instance().factory()->loadPlugins();
+    prepareProgramApplication();
 
     ProgramWindow program;
     const QString failure = program.load();

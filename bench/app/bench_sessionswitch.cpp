@@ -4,7 +4,7 @@
 // has an interface of every plug-in type. Needs a display (run under Xvfb with Mesa's OpenGL); runs
 // in a throw-away data folder of its own.
 
-#include "bench/common/scratchhome.h"
+#include "bench/common/programbench.h"
 #include "../log/benchratios.h"
 #include "app/backend.h"
 #include "com/cominterfacefactory.h"
@@ -85,28 +85,18 @@ int fail(const char *what)
 
 int main(int argc, char *argv[])
 {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
-    useScratchHome(home);
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
-    registerSharedMetaTypes();
-    qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
+    prepareProgramProcess(home);
     QGuiApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tandemix"));
-    QCoreApplication::setApplicationName(QStringLiteral("Tandemix"));
-    QQuickStyle::setStyle(QStringLiteral("Material"));
     // As the program starts: the media back-end is made ready on a thread of its own.
     MediaBackendWarmUp::start();
     struct WarmUpEnd
     {
         ~WarmUpEnd() { MediaBackendWarmUp::finish(); }
     } warmUpEnd;
-    ProgramWindow::markReturningUser();
-    // The plug-ins lie beside the program, not beside the benchmarks.
-    Com::ComManager::instance().factory()->setSearchRoot(QStringLiteral(TANDEMIX_PROGRAM_DIR));
-    Com::ComManager::instance().factory()->loadPlugins();
+    prepareProgramApplication();
 
     ProgramWindow program;
     if (const QString failure = program.load(); !failure.isEmpty()) {
@@ -191,5 +181,5 @@ int main(int argc, char *argv[])
 
     printRatio("longest GUI hold, click on a session in the list, ms", double(viewHoldMs), 100, false);
     printRatio("longest GUI hold, switch to a session with a video widget, ms", double(activateHoldMs), 100, false);
-    return 0;
+    return BenchVerdict::exitStatus();
 }

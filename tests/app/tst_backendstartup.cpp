@@ -182,6 +182,9 @@ private slots:
 private:
     QJsonObject start(const QStringList &options = {});
     void startChild(QProcess &child, const QStringList &options);
+    // Starts a child that follows its start to the end and waits until it says, on stderr, that it
+    // waits (the line); false, with what it said in errors, when it ended instead.
+    bool startChildThatWaits(QProcess &child, const char *line, QByteArray &errors);
     QByteArray databaseBytes() const;
     QString databasePath() const;
 
@@ -203,6 +206,18 @@ QByteArray TestBackendStartup::databaseBytes() const
 {
     QFile file(databasePath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool TestBackendStartup::startChildThatWaits(QProcess &child, const char *line, QByteArray &errors)
+{
+    startChild(child, {QStringLiteral("--wait-for-start")});
+    QTest::qWaitFor(
+            [&] {
+                errors += child.readAllStandardError();
+                return errors.contains(line) || child.state() == QProcess::NotRunning;
+            },
+            60000);
+    return errors.contains(line) && child.state() == QProcess::Running;
 }
 
 void TestBackendStartup::startChild(QProcess &child, const QStringList &options)
@@ -419,17 +434,8 @@ void TestBackendStartup::startWaitsForADatabaseThatAnotherProgramHolds()
     QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
 
     QProcess child;
-    startChild(child, {QStringLiteral("--wait-for-start")});
     QByteArray errors;
-    QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         errors += child.readAllStandardError();
-                         return errors.contains("the start goes on once it answers")
-                                 || child.state() == QProcess::NotRunning;
-                     },
-                     60000),
-             errors.constData());
-    QVERIFY2(child.state() == QProcess::Running, errors.constData());
+    QVERIFY2(startChildThatWaits(child, "the start goes on once it answers", errors), errors.constData());
     QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
 
     QVERIFY(child.waitForFinished(60000));
@@ -469,17 +475,8 @@ void TestBackendStartup::firstSessionIsSeededOnceReadersOfAnotherProgramAreDone(
     }
 
     QProcess child;
-    startChild(child, {QStringLiteral("--wait-for-start")});
     QByteArray errors;
-    QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         errors += child.readAllStandardError();
-                         return errors.contains("the start goes on once it answers")
-                                 || child.state() == QProcess::NotRunning;
-                     },
-                     60000),
-             errors.constData());
-    QVERIFY2(child.state() == QProcess::Running, errors.constData());
+    QVERIFY2(startChildThatWaits(child, "the start goes on once it answers", errors), errors.constData());
     QVERIFY(QSqlQuery(reader).exec(QStringLiteral("COMMIT")));
 
     QVERIFY(child.waitForFinished(60000));
@@ -508,17 +505,8 @@ void TestBackendStartup::startWaitsForTheCopyClosedLastToEnd()
     QVERIFY(closing->hold());
 
     QProcess child;
-    startChild(child, {QStringLiteral("--wait-for-start")});
     QByteArray errors;
-    QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         errors += child.readAllStandardError();
-                         return errors.contains("the start goes on once it has ended")
-                                 || child.state() == QProcess::NotRunning;
-                     },
-                     60000),
-             errors.constData());
-    QVERIFY2(child.state() == QProcess::Running, errors.constData());
+    QVERIFY2(startChildThatWaits(child, "the start goes on once it has ended", errors), errors.constData());
     closing.reset();
 
     QVERIFY(child.waitForFinished(60000));
