@@ -53,6 +53,29 @@ bool dropPermissionOverride()
     return ::syscall(SYS_capset, &header, data) == 0;
 }
 
+// A connection of another program to the database, open from the start; closed and forgotten when it
+// goes (after every handle taken from it).
+class OtherProgramConnection
+{
+public:
+    OtherProgramConnection(const QString &name, const QString &databasePath)
+        : m_name(name)
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        database.setDatabaseName(databasePath);
+        database.open();
+    }
+    ~OtherProgramConnection()
+    {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QSqlDatabase database() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+};
+
 // One start: initialise twice and print what happened as JSON on stdout. With "--create-session"
 // a session is then created, with "--save-signals" a signal list of "Demo" saved, with
 // "--add-interface" an interface "Probe" added to and with "--remove-interface" "Demo" removed from
@@ -211,13 +234,13 @@ QByteArray TestBackendStartup::databaseBytes() const
 bool TestBackendStartup::startChildThatWaits(QProcess &child, const char *line, QByteArray &errors)
 {
     startChild(child, {QStringLiteral("--wait-for-start")});
-    QTest::qWaitFor(
+    const bool settled = QTest::qWaitFor(
             [&] {
                 errors += child.readAllStandardError();
                 return errors.contains(line) || child.state() == QProcess::NotRunning;
             },
             60000);
-    return errors.contains(line) && child.state() == QProcess::Running;
+    return settled && errors.contains(line) && child.state() == QProcess::Running;
 }
 
 void TestBackendStartup::startChild(QProcess &child, const QStringList &options)
@@ -423,14 +446,9 @@ void TestBackendStartup::unwritableDatabaseIsExplained()
 void TestBackendStartup::startWaitsForADatabaseThatAnotherProgramHolds()
 {
     QVERIFY(!start().isEmpty());
-    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
-    const auto removeHolder = qScopeGuard([&holder] {
-        holder.close();
-        holder = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
-    });
-    holder.setDatabaseName(databasePath());
-    QVERIFY(holder.open());
+    const OtherProgramConnection holderConnection(QStringLiteral("holder"), databasePath());
+    QSqlDatabase holder = holderConnection.database();
+    QVERIFY(holder.isOpen());
     QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
 
     QProcess child;
@@ -460,14 +478,9 @@ void TestBackendStartup::startWaitsForADatabaseThatAnotherProgramHolds()
 void TestBackendStartup::firstSessionIsSeededOnceReadersOfAnotherProgramAreDone()
 {
     QVERIFY(!start().isEmpty());
-    QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
-    const auto removeReader = qScopeGuard([&reader] {
-        reader.close();
-        reader = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("reader"));
-    });
-    reader.setDatabaseName(databasePath());
-    QVERIFY(reader.open());
+    const OtherProgramConnection readerConnection(QStringLiteral("reader"), databasePath());
+    QSqlDatabase reader = readerConnection.database();
+    QVERIFY(reader.isOpen());
     for (const char *statement : {"DELETE FROM com_interfaces", "DELETE FROM sessions", "BEGIN",
                                   "SELECT count(*) FROM sqlite_master"}) {
         QSqlQuery query(reader);
@@ -624,14 +637,9 @@ void TestBackendStartup::recordingEndedByAQuitDuringALockIsCompleted()
     QCOMPARE(next.value("events").toArray(), QJsonArray{"completed"});
     QCOMPARE(next.value("notices").toArray(), QJsonArray{});
 
-    QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
-    const auto removeReader = qScopeGuard([&reader] {
-        reader.close();
-        reader = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("reader"));
-    });
-    reader.setDatabaseName(databasePath());
-    QVERIFY(reader.open());
+    const OtherProgramConnection readerConnection(QStringLiteral("reader"), databasePath());
+    QSqlDatabase reader = readerConnection.database();
+    QVERIFY(reader.isOpen());
     QSqlQuery run(reader);
     QVERIFY(run.prepare(QStringLiteral("SELECT status, end_time FROM logging_sessions WHERE session_id = ?")));
     run.addBindValue(runId);
