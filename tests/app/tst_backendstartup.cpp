@@ -208,6 +208,8 @@ private:
     // Starts a child that follows its start to the end and waits until it says, on stderr, that it
     // waits (the line); false, with what it said in errors, when it ended instead.
     bool startChildThatWaits(QProcess &child, const char *line, QByteArray &errors);
+    // Waits until the child has said the line on stderr (gathered in errors); false when it ended first.
+    bool childSaid(QProcess &child, const QByteArray &line, QByteArray &errors);
     QByteArray databaseBytes() const;
     QString databasePath() const;
 
@@ -231,16 +233,21 @@ QByteArray TestBackendStartup::databaseBytes() const
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool TestBackendStartup::childSaid(QProcess &child, const QByteArray &line, QByteArray &errors)
+{
+    return QTest::qWaitFor(
+                   [&] {
+                       errors += child.readAllStandardError();
+                       return errors.contains(line) || child.state() == QProcess::NotRunning;
+                   },
+                   60000)
+            && errors.contains(line);
+}
+
 bool TestBackendStartup::startChildThatWaits(QProcess &child, const char *line, QByteArray &errors)
 {
     startChild(child, {QStringLiteral("--wait-for-start")});
-    const bool settled = QTest::qWaitFor(
-            [&] {
-                errors += child.readAllStandardError();
-                return errors.contains(line) || child.state() == QProcess::NotRunning;
-            },
-            60000);
-    return settled && errors.contains(line) && child.state() == QProcess::Running;
+    return childSaid(child, line, errors) && child.state() == QProcess::Running;
 }
 
 void TestBackendStartup::startChild(QProcess &child, const QStringList &options)
@@ -544,15 +551,7 @@ void TestBackendStartup::changesLostAtQuitAreNamedAtTheNextStart()
     QProcess child;
     startChild(child, {QStringLiteral("--quit-with-a-change-waiting"), folder});
     QByteArray errors;
-    const auto said = [&](const QByteArray &text) {
-        return QTest::qWaitFor(
-                [&] {
-                    errors += child.readAllStandardError();
-                    return errors.contains(text) || child.state() == QProcess::NotRunning;
-                },
-                60000)
-                && errors.contains(text);
-    };
+    const auto said = [&](const QByteArray &text) { return childSaid(child, text, errors); };
     QVERIFY2(said("initialised"), errors.constData());
     QVERIFY(DatabaseHolder::hold(databasePath()));
     child.write("held\n");
@@ -598,15 +597,7 @@ void TestBackendStartup::recordingEndedByAQuitDuringALockIsCompleted()
     QProcess child;
     startChild(child, {QStringLiteral("--quit-while-recording")});
     QByteArray errors;
-    const auto said = [&](const QByteArray &text) {
-        return QTest::qWaitFor(
-                [&] {
-                    errors += child.readAllStandardError();
-                    return errors.contains(text) || child.state() == QProcess::NotRunning;
-                },
-                60000)
-                && errors.contains(text);
-    };
+    const auto said = [&](const QByteArray &text) { return childSaid(child, text, errors); };
     const QRegularExpression recordingLine(QStringLiteral("recording ([0-9a-f-]{36})\n"));
     QRegularExpressionMatch recording;
     QVERIFY2(QTest::qWaitFor(
