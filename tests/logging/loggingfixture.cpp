@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QImage>
 #include <QFile>
+#include <QFileInfo>
 #include <QQmlEngine>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -203,28 +204,12 @@ public:
         const QString folder = buildExternalFolder(name);
         if (folder.isEmpty())
             return {};
-        Log::DuckDbDatabase database;
-        Log::DuckDbConnection connection;
-        Log::DuckDbResult result;
         const QString damaged = folder + QStringLiteral("/Ext-9.parquet");
         const QString plain = folder + QStringLiteral("/Plain.parquet");
-        if (!database.open(QString()) || !connection.connect(database)
-            || !result.run(connection.handle(),
-                           QStringLiteral("COPY (SELECT make_timestamp(%2 + i * 10) AS time, sin(i / 100.0) AS "
-                                          "\"Ext::a\", i::DOUBLE AS \"Ext::b\" FROM range(200000) r(i)) TO %1 "
-                                          "(FORMAT PARQUET, COMPRESSION SNAPPY, KV_METADATA {tm_interface: 'Ext'})")
-                               .arg(Log::sqlLiteral(damaged))
-                               .arg(qint64(failingFromUs)))
-            || !result.run(connection.handle(), QStringLiteral("COPY (SELECT i::DOUBLE AS x FROM range(10) r(i)) TO %1 "
-                                                               "(FORMAT PARQUET)")
-                                                    .arg(Log::sqlLiteral(plain))))
-            return {};
-        QFile file(damaged);
-        QByteArray noise(2000, Qt::Uninitialized);
-        QRandomGenerator generator(7);
-        for (char &byte : noise)
-            byte = char(generator.bounded(256));
-        if (!file.open(QIODevice::ReadWrite) || !file.seek(file.size() / 2) || file.write(noise) != noise.size())
+        if (!writeExtRows(damaged, qint64(failingFromUs))
+            || !runDuckDb(QStringLiteral("COPY (SELECT i::DOUBLE AS x FROM range(10) r(i)) TO %1 (FORMAT PARQUET)")
+                                  .arg(Log::sqlLiteral(plain)))
+            || !scramble(damaged, QFileInfo(damaged).size() / 2, 2000, 7))
             return {};
         return folder;
     }
@@ -237,23 +222,8 @@ public:
         const QString folder = buildExternalFolder(name);
         if (folder.isEmpty())
             return {};
-        Log::DuckDbDatabase database;
-        Log::DuckDbConnection connection;
-        Log::DuckDbResult result;
         const QString damaged = folder + QStringLiteral("/Head.parquet");
-        if (!database.open(QString()) || !connection.connect(database)
-            || !result.run(connection.handle(),
-                           QStringLiteral("COPY (SELECT make_timestamp(1700000001000000 + i * 10) AS time, sin(i / 100.0) AS "
-                                          "\"Ext::a\", i::DOUBLE AS \"Ext::b\" FROM range(200000) r(i)) TO %1 "
-                                          "(FORMAT PARQUET, COMPRESSION SNAPPY, KV_METADATA {tm_interface: 'Ext'})")
-                               .arg(Log::sqlLiteral(damaged))))
-            return {};
-        QFile file(damaged);
-        QByteArray noise(16, Qt::Uninitialized);
-        QRandomGenerator generator(2);
-        for (char &byte : noise)
-            byte = char(generator.bounded(256));
-        if (!file.open(QIODevice::ReadWrite) || !file.seek(4) || file.write(noise) != noise.size())
+        if (!writeExtRows(damaged, 1'700'000'001'000'000) || !scramble(damaged, 4, 16, 2))
             return {};
         return folder;
     }
@@ -326,6 +296,36 @@ public:
     }
 
 private:
+    /// Runs one statement in a DuckDB of its own.
+    static bool runDuckDb(const QString &sql)
+    {
+        Log::DuckDbDatabase database;
+        Log::DuckDbConnection connection;
+        Log::DuckDbResult result;
+        return database.open(QString()) && connection.connect(database) && result.run(connection.handle(), sql);
+    }
+
+    /// An archive file of interface "Ext": 200 000 rows of "a" and "b", 10 us apart from startUs.
+    static bool writeExtRows(const QString &path, qint64 startUs)
+    {
+        return runDuckDb(QStringLiteral("COPY (SELECT make_timestamp(%2 + i * 10) AS time, sin(i / 100.0) AS "
+                                        "\"Ext::a\", i::DOUBLE AS \"Ext::b\" FROM range(200000) r(i)) TO %1 "
+                                        "(FORMAT PARQUET, COMPRESSION SNAPPY, KV_METADATA {tm_interface: 'Ext'})")
+                                 .arg(Log::sqlLiteral(path))
+                                 .arg(startUs));
+    }
+
+    /// Overwrites count bytes of the file at offset with random ones of the seed.
+    static bool scramble(const QString &path, qint64 offset, int count, quint32 seed)
+    {
+        QFile file(path);
+        QByteArray noise(count, Qt::Uninitialized);
+        QRandomGenerator generator(seed);
+        for (char &byte : noise)
+            byte = char(generator.bounded(256));
+        return file.open(QIODevice::ReadWrite) && file.seek(offset) && file.write(noise) == noise.size();
+    }
+
     QTemporaryDir m_root;
     quint64 m_mouseTimestamp = 1'000'000;
     ThreadHoldMeter m_holdMeter;
