@@ -196,10 +196,14 @@ Rectangle {
                     Layout.alignment: Qt.AlignTop
                     visible: eventRow.severity === 0
                 }
+                // Sources, messages and details come from devices, files and the user's input:
+                // shown as they are, never as markup.
                 Text {
                     Layout.preferredWidth: root.sourceColumnWidth
                     Layout.alignment: Qt.AlignTop
+                    objectName: "eventSource"
                     text: eventRow.source
+                    textFormat: Text.PlainText
                     color: TmUtils.Colors.textTertiary
                     font.pixelSize: root.rowFontSize
                     font.family: TmUtils.Fonts.jetBrainsMono
@@ -212,14 +216,18 @@ Rectangle {
 
                     Text {
                         Layout.fillWidth: true
+                        objectName: "eventMessage"
                         text: eventRow.message
+                        textFormat: Text.PlainText
                         color: root.severityColor(eventRow.severity)
                         font.pixelSize: root.rowFontSize
                         wrapMode: Text.Wrap
                     }
                     Text {
                         Layout.fillWidth: true
+                        objectName: "eventDetail"
                         text: eventRow.detail
+                        textFormat: Text.PlainText
                         color: TmUtils.Colors.textTertiary
                         font.pixelSize: root.rowFontSize
                         wrapMode: Text.Wrap

@@ -57,6 +57,25 @@ TestCase {
         verify(clear.enabled)
     }
 
+    // What a device or the user wrote shows as written: its tags are text, and an image tag loads
+    // nothing.
+    function test_rowsShowMarkupAsText() {
+        const model = createTemporaryObject(logModelComponent, testCase)
+        model.append({ timeText: "12:00:00", severity: 3, source: "<i>A</i>", message: "<b>port</b>",
+                       detail: "<u>gone</u><img src=x>", hasDetail: true })
+        const view = createTemporaryObject(viewComponent, testCase, { model: model })
+        const list = findChild(view, "eventList")
+        tryVerify(() => list.itemAtIndex(0))
+        const row = list.itemAtIndex(0)
+        const metrics = createTemporaryQmlObject("import QtQuick; TextMetrics {}", testCase)
+        for (const name of ["eventSource", "eventMessage", "eventDetail"]) {
+            const shown = findChild(row, name)
+            metrics.font = shown.font
+            metrics.text = shown.text
+            fuzzyCompare(shown.contentWidth, metrics.advanceWidth, 1, name)
+        }
+    }
+
     function test_compactColumns() {
         const view = createTemporaryObject(viewComponent, testCase, { compact: true })
         compare(view.timeColumnWidth, 58)
