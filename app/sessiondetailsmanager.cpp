@@ -132,6 +132,30 @@ QJsonObject SessionDetailsManager::getInterfaceConfig(const QString &instanceNam
     return index < 0 ? QJsonObject() : m_currentSession->interfaces().at(index).configuration();
 }
 
+QVariantMap SessionDetailsManager::interfaceOf(int sessionId, const QString &instanceName) const
+{
+    const auto described = [](const ComInterface &iface) {
+        return QVariantMap{{QStringLiteral("pluginType"), iface.pluginType()},
+                           {QStringLiteral("config"), iface.configuration().toVariantMap()}};
+    };
+    if (sessionId == m_currentSession->id()) {
+        const int index = interfaceIndex(instanceName);
+        return index < 0 ? QVariantMap() : described(m_currentSession->interfaces().at(index));
+    }
+    const QString query = QStringLiteral("session.getById");
+    if (sessionId < 1 || !m_mediator->hasQueryHandler(query))
+        return {};
+    const QVariant reply = m_mediator->sendQuery(query, QVariantMap{{QStringLiteral("sessionId"), sessionId}});
+    if (reply.metaType() != QMetaType::fromType<SessionDetailsDto>())
+        return {};
+    const QList<ComInterface> interfaces = reply.value<SessionDetailsDto>().interfaces();
+    for (const ComInterface &iface : interfaces) {
+        if (iface.instanceName() == instanceName)
+            return described(iface);
+    }
+    return {};
+}
+
 void SessionDetailsManager::updateInterface(const QString &pluginType, const QString &instanceName,
                                             const QJsonObject &config)
 {

@@ -43,6 +43,10 @@ public:
     Q_INVOKABLE QString getInterfaceType(const QString &instanceName) const;
     /// Stored configuration of the named interface; empty when there is none.
     Q_INVOKABLE QJsonObject getInterfaceConfig(const QString &instanceName) const;
+    /// {"pluginType", "config"} of the named interface of the given session: the loaded session's as
+    /// it stands, any other as it is stored. Empty when the session has no such interface or could
+    /// not be read.
+    Q_INVOKABLE QVariantMap interfaceOf(int sessionId, const QString &instanceName) const;
     /// Replaces the interface's configuration and saves; secret fields go to the keyring.
     Q_INVOKABLE void updateInterface(const QString &pluginType, const QString &instanceName,
                                      const QJsonObject &config);

@@ -7,8 +7,10 @@
 // Run with TANDEMIX_TEST_UPGRADE=1 the settings name an older version, so what's new shows first.
 #include "app/backend.h"
 #include "app/coresettingspages.h"
+#include "app/sessiondetails.h"
 #include "app/sessiondetailsmanager.h"
 #include "app/settingsregistry.h"
+#include "app/uistatemanager.h"
 #include "com/commanager.h"
 #include "core/cominterfacebase.h"
 #include "core/loggingsession.h"
@@ -205,6 +207,7 @@ private slots:
     void loggingPageShowsTheRecording();
     void loggingPageFindsEventsAndPlotsDraggedSignals();
     void loggingPageForgetsTheRecordingsOfADeletedSession();
+    void statusBarConnectsTheActiveSessionWhileAnotherIsViewed();
     void quitConfirmationTellsAboutTheRecording();
     void closingWhileConnectedAsksThenQuitsDisconnected();
     void quittingEndsTheRecordingAsAQuit();
@@ -574,6 +577,55 @@ void TestMainWindow::statusBarConnectsRecordsAndStops()
     QTRY_VERIFY(!backend->loggingEnabled());
     QTRY_VERIFY(!stopDialog->property("visible").toBool());
     QVERIFY(!clock->isVisible());
+}
+
+// The status bar lists the active session's interfaces whichever session the user views, and its
+// card connects them from there too.
+void TestMainWindow::statusBarConnectsTheActiveSessionWhileAnotherIsViewed()
+{
+    Backend *backend = Backend::instance();
+    QTRY_VERIFY_WITH_TIMEOUT(backend->isInitialized() && mainView(), 15000);
+    const QString demo = QStringLiteral("Demo");
+    if (backend->getComStateForInterface(demo) != Enums::ComState::DisConnected) {
+        backend->disConnect(demo);
+        QTRY_VERIFY_WITH_TIMEOUT(backend->getComStateForInterface(demo) == Enums::ComState::DisConnected, 10000);
+    }
+    auto *uiState = m_program.engine()->singletonInstance<UiStateManager *>(
+            qmlTypeId("Tandemix", 1, 0, "UiStateManager"));
+    QVERIFY(uiState);
+    SessionDetailsManager *details = SessionDetailsManager::instance();
+    QVERIFY(details->loadSession(1));
+    uiState->setActiveSessionId(1);
+    uiState->setViewedSessionId(1);
+
+    QSignalSpy created(backend, &Backend::sessionCreated);
+    QVERIFY(backend->createSession(QStringLiteral("Only viewed")).isSuccess());
+    QCOMPARE(created.size(), 1);
+    const int viewedId = created.constFirst().constFirst().toInt();
+    const auto restore = qScopeGuard([&] {
+        details->loadSession(1);
+        uiState->setViewedSessionId(1);
+        backend->disConnect(demo);
+        QTRY_VERIFY_WITH_TIMEOUT(backend->getComStateForInterface(demo) == Enums::ComState::DisConnected, 10000);
+        backend->deleteSession(viewedId);
+    });
+    QVERIFY(details->loadSession(viewedId));
+    uiState->setViewedSessionId(viewedId);
+
+    auto *list = statusBar()->findChild<QQuickItem *>(QStringLiteral("interfaceList"));
+    QTRY_COMPARE(list->property("count").toInt(), 1);
+    QTRY_VERIFY(itemAtIndex(list, 0));
+    QQuickItem *card = itemAtIndex(list, 0);
+    QCOMPARE(card->property("name").toString(), demo);
+    click(card);
+    QTRY_VERIFY(card->findChild<QObject *>(QStringLiteral("interfacePopover"))->property("opened").toBool());
+    auto *connectButton = card->findChild<QQuickItem *>(QStringLiteral("connectionButton"));
+    QCOMPARE(connectButton->property("text").toString(), QStringLiteral("Connect"));
+    click(connectButton);
+    QTRY_VERIFY_WITH_TIMEOUT(backend->getComStateForInterface(demo) == Enums::ComState::Connected, 10000);
+    QTRY_COMPARE(card->property("comState").toInt(), int(Enums::ComState::Connected));
+    // What the user views stays as it was.
+    QCOMPARE(details->currentSession()->id(), viewedId);
 }
 
 void TestMainWindow::errorsRaiseTheBadgeAndToasts()

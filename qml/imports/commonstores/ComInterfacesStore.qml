@@ -26,24 +26,20 @@ QtObject {
         return UiStateManager.activeSessionId
     }
 
+    // Connects the named interface of the active session (of the loaded one when none is named),
+    // with its type and configuration: as they stand when it is the session on view, as stored when
+    // the user views another.
     function connectInterface(instanceName) {
-        const pluginType = SessionDetailsManager.getInterfaceType(instanceName)
-        if (!pluginType) {
-            console.warn("ComInterfacesStore: No plugin type for", instanceName, "- configure it in the session page first")
-            return
-        }
         const session = SessionDetailsManager.currentSession
         const loadedSessionId = session ? session.id : -1
         const activeSessionId = _activeSessionId()
-        // The type and configuration come from the loaded session; they may only drive the live
-        // instance when that session is the active one.
-        if (activeSessionId > 0 && activeSessionId !== loadedSessionId) {
-            console.warn("ComInterfacesStore: Not connecting", instanceName, "- the loaded session",
-                         loadedSessionId, "is not the active session", activeSessionId)
+        const sessionId = activeSessionId > 0 ? activeSessionId : loadedSessionId
+        const iface = SessionDetailsManager.interfaceOf(sessionId, instanceName)
+        if (!iface.pluginType) {
+            console.warn("ComInterfacesStore: No plugin type for", instanceName, "- configure it in the session page first")
             return
         }
-        const config = SessionDetailsManager.getInterfaceConfig(instanceName)
-        Backend.connect(config, instanceName, pluginType, loadedSessionId)
+        Backend.connect(iface.config, instanceName, iface.pluginType, sessionId)
     }
 
     function disconnectInterface(instanceName) {
