@@ -32,6 +32,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -64,6 +65,12 @@ int stepsFromEnvironment()
 // writes them with console.warn), and say what a user's action could not do.
 bool failsTheRun(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    // A recording refused for a log folder the user typed is a critical line of the developer log,
+    // and the user is told why.
+    static const QRegularExpression refusedFolder(
+            QStringLiteral("^Backend::setLoggingEnabled - refusing to start a run: The log folder (could not be created|is not writable): "));
+    if (type == QtCriticalMsg && refusedFolder.match(message).hasMatch())
+        return false;
     if (type != QtWarningMsg)
         return true;
     static const QRegularExpression qmlOrQt(QStringLiteral("^(qrc:|file:|<Unknown File>|QML |Q[A-Z]\\w*(::\\w+)?[:( ])"));
@@ -83,7 +90,8 @@ struct Messages
 
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
-        if (type == QtWarningMsg && !UnexpectedWarnings::isExpected(message) && !failsTheRun(type, context, message)) {
+        if ((type == QtWarningMsg || type == QtCriticalMsg) && !UnexpectedWarnings::isExpected(message)
+            && !failsTheRun(type, context, message)) {
             if (developerLog[message]++ == 0)
                 UnexpectedWarnings::testLogHandler()(QtInfoMsg, context, QStringLiteral("developer log: ") + message);
             return;
@@ -307,7 +315,16 @@ int main(int argc, char *argv[])
         QDir().mkpath(QString::fromLocal8Bit(home));
         qputenv("HOME", home);
     }
-    return ProgramWindow::exec<TestRandomUser>(argc, argv);
+    // A verbose run prints a line per action: more than the test library lets through by default.
+    std::vector<char *> arguments(argv, argv + argc);
+    char noWarningLimit[] = "-maxwarnings";
+    char zero[] = "0";
+    if (qEnvironmentVariableIntValue("TANDEMIX_RANDOM_USER_VERBOSE") == 1) {
+        arguments.push_back(noWarningLimit);
+        arguments.push_back(zero);
+    }
+    arguments.push_back(nullptr);
+    return ProgramWindow::exec<TestRandomUser>(int(arguments.size()) - 1, arguments.data());
 }
 
 #include "tst_randomuser.moc"
