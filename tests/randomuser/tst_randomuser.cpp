@@ -19,6 +19,7 @@
 #include "tests/randomuser/randomuser.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/threadholdmeter.h"
+#include "video/mediabackendwarmup.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -297,6 +298,7 @@ void TestRandomUser::randomUserLeavesTheProgramWhole()
 void TestRandomUser::cleanupTestCase()
 {
     m_program.close();
+    MediaBackendWarmUp::finish();
     for (const QString &scheme : {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"), QStringLiteral("file")})
         QDesktopServices::unsetUrlHandler(scheme);
 }
@@ -324,7 +326,9 @@ int main(int argc, char *argv[])
         arguments.push_back(zero);
     }
     arguments.push_back(nullptr);
-    return ProgramWindow::exec<TestRandomUser>(int(arguments.size()) - 1, arguments.data());
+    // As the program starts: the media back-end is made ready on a thread of its own.
+    return ProgramWindow::exec<TestRandomUser>(int(arguments.size()) - 1, arguments.data(),
+                                               [] { MediaBackendWarmUp::start(); });
 }
 
 #include "tst_randomuser.moc"
