@@ -3,8 +3,9 @@
 class QThread;
 
 // Makes Qt Multimedia's back-end ready on a thread of its own while the window starts: the first
-// use loads GStreamer's plug-in registry, connects to the sound server and lists the devices, which
-// takes from a tenth of a second to several seconds on a busy machine. Made on the window's thread,
+// use loads GStreamer's plug-in registry, connects to the sound server and lists the devices, and the
+// first player loads the plug-ins of its stream path, which takes from a tenth of a second to several
+// seconds on a busy machine. Made on the window's thread,
 // it held the window when the first video widget or camera list came (a session switch to a
 // dashboard with a video stream). The back-end is made once per process; later users find it ready.
 class MediaBackendWarmUp

@@ -32,11 +32,22 @@ Rectangle {
         settings: root.config
     }
 
-    VideoOutput {
-        id: videoOutput
-        objectName: "videoOutput"
+    Item {
+        id: videoContainer
         anchors.fill: parent
-        fillMode: VideoOutput.PreserveAspectFit
+    }
+
+    // The output enters the window only once its sink is ready for the window's graphics.
+    VideoOutputPreparer {
+        id: outputPreparer
+        container: videoContainer
+        output: VideoOutput {
+            id: videoOutput
+            objectName: "videoOutput"
+            width: videoContainer.width
+            height: videoContainer.height
+            fillMode: VideoOutput.PreserveAspectFit
+        }
     }
 
     VideoStreamPassword {
@@ -49,7 +60,7 @@ Rectangle {
     VideoStreamController {
         id: streamController
         objectName: "streamController"
-        videoSink: videoOutput.videoSink
+        videoSink: outputPreparer.ready ? videoOutput.videoSink : null
         // A saved stream password is read before the stream opens.
         active: root.visible && !streamPassword.busy
     }

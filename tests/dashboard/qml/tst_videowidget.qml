@@ -82,6 +82,30 @@ TestCase {
         verify(findChild(v.frame, "editButton").visible)
     }
 
+    // The picture output enters the window only once its sink has taken the window's graphics on a
+    // thread of its own, and the stream reaches the sink only from then on. A widget that goes while
+    // its output is being prepared takes the output with it.
+    function test_outputEntersTheWindowOncePrepared() {
+        const v = makeVideoFrame()
+        const output = findChild(v.widget, "videoOutput")
+        verify(output)
+        const controller = part(v.widget, "streamController")
+        compare(output.parent, null)
+        compare(controller.videoSink, null)
+        tryVerify(() => output.parent !== null)
+        compare(controller.videoSink, output.videoSink)
+        const shown = output.mapToItem(null, 0, 0, output.width, output.height)
+        const room = v.widget.mapToItem(null, 0, 0, v.widget.width, v.widget.height)
+        compare(Qt.rect(shown.x, shown.y, shown.width, shown.height), Qt.rect(room.x, room.y, room.width, room.height))
+
+        const gone = makeVideoFrame()
+        const goneOutput = findChild(gone.widget, "videoOutput")
+        compare(goneOutput.parent, null)
+        gone.frame.destroy()
+        // A destroyed object no longer answers for its properties.
+        tryVerify(() => goneOutput.objectName !== "videoOutput")
+    }
+
     function test_dialogOpensOnStreamWithMuteOn() {
         const v = makeVideoFrame()
         mouseClick(part(v.widget, "setSourceButton"))
