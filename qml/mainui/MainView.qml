@@ -156,9 +156,12 @@ Item {
             anchors.top: parent.top
             anchors.bottom: parent.bottom
 
-            PropertyAnimation {
+            // The fades run on the scene graph's own thread. Driven from this thread, each of their
+            // frames had to wait here until the render thread drew the frame before, and the first
+            // frame of a page never shown before (shaders made on first use) held the window for a
+            // good part of a second when the switch also made a session active.
+            OpacityAnimator {
                 id: fadeOut
-                property: "opacity"
                 from: 1
                 to: 0
                 duration: 300
@@ -169,9 +172,8 @@ Item {
                 }
             }
 
-            PropertyAnimation {
+            OpacityAnimator {
                 id: fadeIn
-                property: "opacity"
                 from: 0
                 to: 1
                 duration: 300
