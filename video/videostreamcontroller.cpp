@@ -32,8 +32,10 @@ VideoStreamController::VideoStreamController(VideoDeviceSource *devices, CameraP
     , m_audioOutput(new QAudioOutput(this))
     , m_captureSession(new QMediaCaptureSession(this))
 {
+    // The player takes its audio output with the first address it opens (attachAudioOutput): given
+    // here, the player looked for a sound device at once, trying each sound system in turn where none
+    // answers, and held the window for every video widget made, also one without a source.
     m_audioOutput->setMuted(true);
-    m_player->setAudioOutput(m_audioOutput);
 
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &VideoStreamController::refreshState);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &VideoStreamController::refreshState);
@@ -136,6 +138,7 @@ void VideoStreamController::applySource()
                 // already holds, setSource only stops the player, and play then reports buffered
                 // media without opening anything, so a failed stream would read as playing.
                 forgetFailure();
+                attachAudioOutput();
                 if (m_player->source() == address)
                     m_player->setSource(QUrl());
                 m_player->setSource(address);
@@ -174,6 +177,12 @@ void VideoStreamController::routeSink()
         m_captureSession->setVideoSink(nullptr);
         m_player->setVideoSink(m_videoSink.data());
     }
+}
+
+void VideoStreamController::attachAudioOutput()
+{
+    if (m_player->audioOutput() != m_audioOutput)
+        m_player->setAudioOutput(m_audioOutput);
 }
 
 void VideoStreamController::stopPlayer()

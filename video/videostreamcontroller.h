@@ -113,6 +113,7 @@ private:
     void queueApply();
     void updateMute();
     void routeSink();
+    void attachAudioOutput();
     void stopPlayer();
     void stopCamera();
     void startCamera();
