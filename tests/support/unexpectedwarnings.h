@@ -39,8 +39,6 @@ inline const char *const Expected[] = {
     "^ComManager::onComInterfaceDiagnostic - \"[^\"]*\" : \"Failed to parse signal config file ",
     // A session that vanished from the database while it was the one shown.
     "^SessionDetailsDto SqliteDataAccessImpl::getSessionById\\(int\\) sessionQuery\\.exec\\(\\) failed",
-    // A simulated instance connected again while its worker still runs.
-    "^SimConnection::initializeWorkerThread\\(\\) - worker thread already exists$",
 };
 
 // The patterns that live Acceptance objects add, newest last.
