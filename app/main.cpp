@@ -67,6 +67,7 @@ int main(int argc, char *argv[])
     // archives and changes that waited for the database.
     ClosingLock closing(SqliteDataAccess::databasePath());
     closing.hold();
+    Startup::finishPendingCreations(*engine);
     engine.reset();
     Startup::shutdownServices();
     MediaBackendWarmUp::finish();

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QMetaType>
 #include <QQmlApplicationEngine>
+#include <QQmlIncubationController>
 
 namespace Startup {
 
@@ -26,6 +27,21 @@ void exitOnRootCreationFailure(QQmlApplicationEngine &engine, QCoreApplication &
     QObject::connect(
             &engine, &QQmlApplicationEngine::objectCreationFailed, &application,
             [] { QCoreApplication::exit(-1); }, Qt::QueuedConnection);
+}
+
+void finishPendingCreations(QQmlEngine &engine)
+{
+    // A component made asynchronously and deleted half made leaves the engine counting creations it
+    // never ends: the Qt Quick Controls in it had begun their deferred parts (background, content
+    // item) and complete them only with the component. The engine then warns, as it goes, of items
+    // still being created. Made to the end here, they complete as usual. The slices are short, and
+    // the wait is bounded so that a page that keeps making new parts never holds the quit.
+    QQmlIncubationController *incubation = engine.incubationController();
+    if (!incubation)
+        return;
+    const QDeadlineTimer deadline(5000);
+    while (incubation->incubatingObjectCount() > 0 && !deadline.hasExpired())
+        incubation->incubateFor(50);
 }
 
 void shutdownServices()

@@ -2,6 +2,7 @@
 
 class QCoreApplication;
 class QQmlApplicationEngine;
+class QQmlEngine;
 
 // The steps of the program's start-up that main() runs before the GUI application exists,
 // and the wiring that ends the process when the root window cannot be created.
@@ -18,6 +19,10 @@ inline constexpr char RootUrl[] = "qrc:/tandemix/imports/Tandemix/Main.qml";
 void setQuickControlsEnvironment();
 /// Makes a failed creation of the root object end the event loop with exit code -1.
 void exitOnRootCreationFailure(QQmlApplicationEngine &engine, QCoreApplication &application);
+
+/// Makes to the end what the engine is still making asynchronously (a page, a panel), so that its
+/// windows go with nothing half made. Bounded in time; called just before the engine is deleted.
+void finishPendingCreations(QQmlEngine &engine);
 
 /// Stops what owns threads, timers and plug-ins while the application object still exists.
 void shutdownServices();

@@ -34,10 +34,11 @@ Item {
     // only when it is the one on show, and fades and visibility apply to the page itself. A page
     // once begun is made to the end, also when the user moves on to another page first: a loader
     // that goes inactive drops the page half made, to begin it again later, and the engine keeps
-    // counting the creations it left open.
+    // counting the creations it left open. Once the program quits no page is begun any more: the
+    // quit makes the pages already begun to the end (Startup::finishPendingCreations), and only those.
     component PageLoader: Loader {
         required property int pageId
-        readonly property bool _asked: pageId === parent.currentIndex || parent.shownPageReady
+        readonly property bool _asked: !parent.quitting && (pageId === parent.currentIndex || parent.shownPageReady)
 
         function _beginWhenAsked() {
             if (_asked)
@@ -54,6 +55,13 @@ Item {
             item.visible = pageId === parent.currentIndex
             if (item.visible)
                 parent.shownPageReady = true
+        }
+    }
+
+    Connections {
+        target: Qt.application
+        function onAboutToQuit() {
+            pageContainer.quitting = true
         }
     }
 
@@ -94,6 +102,8 @@ Item {
             property int currentIndex: TmUtils.Constants.sessionsPageId
             // Set once the page first on show is made; the other pages are made then.
             property bool shownPageReady: false
+            // Set as the program's event loop ends.
+            property bool quitting: false
 
             // A switch that starts while the fades of the previous one still run first
             // ends that switch: only the page on show stays visible, at full opacity.

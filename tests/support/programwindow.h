@@ -7,6 +7,7 @@
 // its engine at a time; load() opens it, close() (or the destructor) closes it, and exec() runs a
 // test object as the program runs.
 
+#include "app/startup.h"
 #include "core/metatypes.h"
 #include "models/eventlogmodel.h"
 #include "models/realtimedatamodel.h"
@@ -99,9 +100,12 @@ public:
         return QStringLiteral("the main view did not make its pages: %1").arg(missing.join(QStringLiteral(", ")));
     }
 
-    /// Deletes the window, then its engine.
+    /// Deletes the window, then its engine, once what the engine still makes asynchronously is made
+    /// (as the program closes).
     void close()
     {
+        if (m_engine)
+            Startup::finishPendingCreations(*m_engine);
         delete m_window.data();
         m_engine.reset();
     }
