@@ -13,8 +13,10 @@
 #include "tests/support/timerwaits.h"
 
 #include <QAbstractItemModelTester>
+#include <QAudioOutput>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMediaPlayer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -455,6 +457,32 @@ private slots:
         p.controller.setActive(true);
         QTRY_VERIFY_WITH_TIMEOUT(p.states.contains(VideoStreamController::Playing), 20000);
         QVERIFY(server.requestsFromStart("/short.mkv") > fromStart);
+    }
+
+    // The player looks for a sound device only once it opens an address: a widget without a source,
+    // made whenever its dashboard is shown, never does. The stream's sound then goes through the
+    // controller's output, muted as the configuration says.
+    void soundOutputComesWithTheFirstAddress()
+    {
+        ClipServer server;
+        server.files.insert("/long.mkv", m_longClip);
+        QVERIFY(server.listen());
+        Player p;
+        auto *player = p.controller.findChild<QMediaPlayer *>();
+        QVERIFY(player);
+        p.controller.setConfig(&p.config);
+        QCOMPARE(player->audioOutput(), nullptr);
+
+        p.config.applyEdit(VideoSourceConfig::Url, QStringLiteral("http://127.0.0.1:%1/long.mkv").arg(server.port()),
+                           "", true);
+        QTRY_COMPARE_WITH_TIMEOUT(p.controller.state(), VideoStreamController::Playing, 20000);
+        QAudioOutput *output = player->audioOutput();
+        QVERIFY(output);
+        QCOMPARE(output->parent(), &p.controller);
+        QVERIFY(output->isMuted());
+        p.config.setMuted(false);
+        QVERIFY(!output->isMuted());
+        QCOMPARE(player->audioOutput(), output);
     }
 
     void unrelatedEditsDoNotRestartTheStream()
