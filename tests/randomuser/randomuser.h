@@ -351,6 +351,9 @@ private:
         if (!entry || !entry->isVisible())
             return click(window, Qt::LeftButton);
         const QPoint point = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint();
+        // Just after a resize the bar may not yet stand where the window's new size puts it.
+        if (!QRect(QPoint(0, 0), window->size()).contains(point))
+            return click(window, Qt::LeftButton);
         m_log.begin(QStringLiteral("click the status bar's interface %1 %2").arg(entry->property("name").toString(), at(point)));
         QTest::mouseClick(window, Qt::LeftButton, {}, point);
         const QPointer<QQuickItem> alive = entry;

@@ -66,11 +66,13 @@ int stepsFromEnvironment()
 // writes them with console.warn), and say what a user's action could not do.
 bool failsTheRun(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    // A recording refused for a log folder the user typed is a critical line of the developer log,
-    // and the user is told why.
-    static const QRegularExpression refusedFolder(
-            QStringLiteral("^Backend::setLoggingEnabled - refusing to start a run: The log folder (could not be created|is not writable): "));
-    if (type == QtCriticalMsg && refusedFolder.match(message).hasMatch())
+    // Critical lines of the developer log on a user's way: a recording refused for a log folder the
+    // user typed (the user is told why), and an interface that joins its recording again taking the
+    // next file name, since the one it had is never overwritten.
+    static const QRegularExpression userCaused(
+            QStringLiteral("^(Backend::setLoggingEnabled - refusing to start a run: The log folder (could not be created|is "
+                           "not writable): |TdmxWriter: refusing to overwrite existing file )"));
+    if (type == QtCriticalMsg && userCaused.match(message).hasMatch())
         return false;
     if (type != QtWarningMsg)
         return true;
