@@ -590,8 +590,7 @@ void TestMainWindow::statusBarConnectsTheActiveSessionWhileAnotherIsViewed()
         backend->disConnect(demo);
         QTRY_VERIFY_WITH_TIMEOUT(backend->getComStateForInterface(demo) == Enums::ComState::DisConnected, 10000);
     }
-    auto *uiState = m_program.engine()->singletonInstance<UiStateManager *>(
-            qmlTypeId("Tandemix", 1, 0, "UiStateManager"));
+    auto *uiState = qobject_cast<UiStateManager *>(m_program.singleton("Tandemix", "UiStateManager"));
     QVERIFY(uiState);
     SessionDetailsManager *details = SessionDetailsManager::instance();
     QVERIFY(details->loadSession(1));
