@@ -176,6 +176,9 @@ public:
     Q_INVOKABLE bool anyComInterfaceIsBusy() const;
     /// The live DataSignal of that name of the instance; invalid when there is none.
     Q_INVOKABLE QVariant getDataSignal(const QString &interfaceName, const QString &signalName) const;
+    /// The live signal lists as they stand, in the form signalConfigsChanged hands them over: for a
+    /// view made after the last change, which that signal no longer reaches.
+    Q_INVOKABLE QVariantMap signalConfigs() const;
 
     // Recording control
 

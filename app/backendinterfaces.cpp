@@ -14,6 +14,19 @@
 #include <QJsonValue>
 #include <QPointer>
 
+namespace {
+
+// Each instance's list as one ComSignalConfigList in a QVariant (see Backend::signalConfigsChanged).
+QVariantMap configListsOf(const QMap<QString, QList<ComSignalConfig>> &lists)
+{
+    QVariantMap configLists;
+    for (auto it = lists.constBegin(); it != lists.constEnd(); ++it)
+        configLists.insert(it.key(), QVariant::fromValue(ComSignalConfigList{it.value()}));
+    return configLists;
+}
+
+} // namespace
+
 Result Backend::setSignalListFilePath(const QString &path, const QString &instanceName, const QString &pluginType)
 {
     return m_comManager->setSignalListFilePath(path, instanceName, pluginType);
@@ -232,7 +245,6 @@ void Backend::onComSignalListChanged(const QMap<QString, QList<ComSignalConfig>>
 {
     m_signalLists.clear();
     QVariantMap published;
-    QVariantMap configLists;
     for (auto it = lists.constBegin(); it != lists.constEnd(); ++it) {
         QList<DataSignal> dataSignals;
         QVariantList maps;
@@ -242,10 +254,14 @@ void Backend::onComSignalListChanged(const QMap<QString, QList<ComSignalConfig>>
         }
         m_signalLists.insert(it.key(), dataSignals);
         published.insert(it.key(), maps);
-        configLists.insert(it.key(), QVariant::fromValue(ComSignalConfigList{it.value()}));
     }
     emit signalListChanged(published);
-    emit signalConfigsChanged(configLists);
+    emit signalConfigsChanged(configListsOf(lists));
+}
+
+QVariantMap Backend::signalConfigs() const
+{
+    return configListsOf(m_comManager->signalLists());
 }
 
 void Backend::onComDiscoveryItemFound(const QString &instanceName, const DiscoveredItem &item)

@@ -165,6 +165,7 @@ private slots:
     void restartBringsTabsActiveDashboardAndBackgroundBack();
     void everyLibraryEntryReachesTheCanvasAndReads();
     void widgetsDroppedFromTheLibraryShowLiveSignals();
+    void signalPanelListsAnInterfaceConnectedBeforeThePageWasMade();
     void aDropNeverLandsOnAnotherWidget();
     void multiGraphAndTapeShowLiveHistories();
     void multiGraphYRangeTakesWhatIsTyped();
@@ -780,6 +781,27 @@ void TestDashboardWindow::widgetsDroppedFromTheLibraryShowLiveSignals()
     QCOMPARE(bindings.size(), 1);
     QCOMPARE(bindings.first().toMap().value(QStringLiteral("signalName")).toString(), QStringLiteral("IsEnabled"));
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-widgets.png"))));
+}
+
+// "Demo" connected before the page is made, as when the user connects on the Sessions page soon
+// after the start (the main view makes its other pages after the one on show): the signal panel
+// lists Demo's signals all the same, and one of them can be dragged onto a widget.
+void TestDashboardWindow::signalPanelListsAnInterfaceConnectedBeforeThePageWasMade()
+{
+    closeWindow();
+    CHECKED(connectInterface(demo));
+    const QList<DataSignal> demoSignals = Backend::instance()->signalLists().value(demo);
+    QVERIFY(!demoSignals.isEmpty());
+    CHECKED(openWindow());
+
+    QTRY_VERIFY2_WITH_TIMEOUT(find(QStringLiteral("group_") + demo), "the signal panel does not list Demo", 10000);
+    QVERIFY(!find(QStringLiteral("emptyNotice"))->isVisible());
+    for (const DataSignal &signal : demoSignals)
+        QVERIFY2(find(QStringLiteral("signalRow_") + signal.name()), qPrintable(signal.name()));
+    QQuickItem *gauge = nullptr;
+    CHECKED(dropFromLibrary(QStringLiteral("gauge"), 4, 6, &gauge));
+    CHECKED(dragSignalOnto(QStringLiteral("MotorTemp"), gauge, true));
+    QTRY_COMPARE(findItem(gauge, QStringLiteral("unitText"))->property("text").toString(), QStringLiteral("\u00B0C"));
 }
 
 // A Multi Graph aimed so that it would cover a gauge dropped before lands beside it, as near as

@@ -2,8 +2,9 @@ import QtQuick
 import Tandemix
 import apps.dashboard
 
-// Owns the page's stores and the live signal lists, and decides which session's dashboards show:
-// the active session's, else the one open on the sessions page.
+// Owns the page's stores and the live signal lists (as they stand when it is made, then as they
+// change), and decides which session's dashboards show: the active session's, else the one open on
+// the sessions page.
 QtObject {
     id: root
 
@@ -90,6 +91,11 @@ QtObject {
     }
 
     Component.onCompleted: {
+        // The page is made after the page on show, often after an interface was connected or a
+        // session loaded: lists announced before then reach it only this way.
+        _pendingSignalLists = null
+        _signalListsTimer.stop()
+        comInterfacesSignalsModel.updateInterfaces(Backend.signalConfigs())
         if (Backend.initialized)
             loadDashboardForCurrentSession()
     }
