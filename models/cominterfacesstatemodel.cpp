@@ -90,11 +90,6 @@ QStringList ComInterfacesStateModel::instanceNames() const
     return m_comManager->activeComInterfaceNames();
 }
 
-Enums::ComState ComInterfacesStateModel::initialState(const QString &) const
-{
-    return Enums::ComState::DisConnected;
-}
-
 void ComInterfacesStateModel::synchronise(const QStringList &names)
 {
     for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
@@ -112,7 +107,8 @@ void ComInterfacesStateModel::synchronise(const QStringList &names)
             continue;
         const int row = int(m_rows.size());
         beginInsertRows(QModelIndex(), row, row);
-        m_rows.append({name, initialState(name)});
+        // A row made after its instance connected (the model made later) shows it connected.
+        m_rows.append({name, m_comManager->comState(name)});
         endInsertRows();
         emit countChanged();
     }

@@ -9,8 +9,9 @@ namespace Com {
 class ComManager;
 }
 
-// One row per interface instance of the communication manager with its connection state,
-// following the manager's instances and state changes by itself.
+// One row per interface instance of the communication manager with its connection state: each row
+// starts in the state the manager holds for its instance (DisConnected for a new one) and follows
+// the manager's instances and state changes by itself.
 class ComInterfacesStateModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -47,11 +48,9 @@ signals:
 protected:
     /// The names the rows follow: the manager's instances unless a subclass narrows them.
     virtual QStringList instanceNames() const;
-    /// The state a new row starts in: DisConnected unless a subclass asks the manager.
-    virtual Enums::ComState initialState(const QString &instanceName) const;
-    /// Removes the rows whose name is not in names (last row first) and appends the new names.
+    /// Removes the rows whose name is not in names (last row first) and appends the new names, each
+    /// in the state the manager holds for it.
     void synchronise(const QStringList &names);
-    Com::ComManager *comManager() const { return m_comManager; }
 
 private slots:
     void onComStateChanged(const QString &instanceName, Enums::ComState state);

@@ -1,7 +1,6 @@
 #include "models/sessioninterfacesstatemodel.h"
 
 #include "core/applicationcontext.h"
-#include "com/commanager.h"
 
 SessionInterfacesStateModel::SessionInterfacesStateModel(QObject *parent)
     : ComInterfacesStateModel(parent)
@@ -21,9 +20,4 @@ void SessionInterfacesStateModel::setSessionId(int sessionId)
 QStringList SessionInterfacesStateModel::instanceNames() const
 {
     return ApplicationContext::instance().sessionInterfaceNames(m_sessionId);
-}
-
-Enums::ComState SessionInterfacesStateModel::initialState(const QString &instanceName) const
-{
-    return comManager()->comState(instanceName);
 }

@@ -25,7 +25,6 @@ signals:
 
 protected:
     QStringList instanceNames() const override;
-    Enums::ComState initialState(const QString &instanceName) const override;
 
 private:
     int m_sessionId = -1;

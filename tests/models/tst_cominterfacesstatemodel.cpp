@@ -17,6 +17,7 @@ private slots:
     void startsEmptyWithoutInstances();
     void followsTheManagersInstances();
     void countsConnectedInstances();
+    void aModelMadeAfterAConnectShowsItConnected();
     void showsStateTexts_data();
     void showsStateTexts();
 
@@ -33,6 +34,9 @@ void TestComInterfacesStateModel::init()
 
 void TestComInterfacesStateModel::cleanup()
 {
+    // An instance really connected (also by a test that failed half-way) is removable once idle.
+    manager().disconnectAll();
+    QTRY_VERIFY_WITH_TIMEOUT(!manager().anyInterfaceIsBusy(), 10000);
     for (const QString &name : manager().activeComInterfaceNames()) {
         emit manager().stateChanged(name, Enums::ComState::DisConnected);
         manager().removeComInterface(name);
@@ -62,7 +66,7 @@ void TestComInterfacesStateModel::followsTheManagersInstances()
     QCOMPARE(model.index(1).data(ComInterfacesStateModel::NameRole).toString(), QStringLiteral("A"));
     QCOMPARE(count.count(), 2);
 
-    // A model made later starts with the manager's instances, all shown as disconnected.
+    // A model made later starts with the manager's instances, in the states it holds for them.
     ComInterfacesStateModel later;
     QCOMPARE(later.rowCount(), 2);
     QCOMPARE(later.index(0).data(ComInterfacesStateModel::NameRole).toString(), QStringLiteral("A"));
@@ -111,6 +115,24 @@ void TestComInterfacesStateModel::countsConnectedInstances()
     QCOMPARE(count.count(), 1);
     QCOMPARE(model.connectedCount(), 0);
     QCOMPARE(connected.count(), 4);
+}
+
+// The store that holds the model may be made after an interface connected (a window opened while
+// the core already runs): the interface shows connected in it as in a model made before.
+void TestComInterfacesStateModel::aModelMadeAfterAConnectShowsItConnected()
+{
+    ComInterfacesStateModel before;
+    manager().setSignalList(QStringLiteral("A"), manager().getDefaultSignals(QStringLiteral("Simulated")));
+    manager().connectInterface({{QStringLiteral("mode"), QStringLiteral("Realistic")}}, QStringLiteral("A"),
+                               QStringLiteral("Simulated"));
+    QTRY_COMPARE(manager().comState(QStringLiteral("A")), Enums::ComState::Connected);
+
+    ComInterfacesStateModel later;
+    for (const ComInterfacesStateModel *model : {&before, &later}) {
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->index(0).data(ComInterfacesStateModel::ComStateStrRole).toString(), QStringLiteral("Connected"));
+        QCOMPARE(model->connectedCount(), 1);
+    }
 }
 
 void TestComInterfacesStateModel::showsStateTexts_data()
