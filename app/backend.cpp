@@ -140,7 +140,7 @@ void Backend::continueStart()
 {
     // The copy of the program closed last may still be finishing its recordings and archives on
     // this database: the start waits for it rather than working on the same files beside it.
-    if (!m_databaseOpened && ClosingLock::isHeldElsewhere(SqliteDataAccess::databasePath())) {
+    if (!m_databaseOpened && closingCopyHoldsTheStart()) {
         waitForClosingCopy();
         return;
     }
@@ -240,6 +240,25 @@ void Backend::waitForDatabase()
     }
     QObject::connect(DatabaseLockWatch::instance(), &DatabaseLockWatch::answersAgain, this,
                      &Backend::continueStart, Qt::SingleShotConnection);
+}
+
+// Whether a copy of the program that is still closing holds the start. A mark that no such copy
+// holds does not; one that cannot be removed is named to the user, who alone can remove it.
+bool Backend::closingCopyHoldsTheStart()
+{
+    const QString databasePath = SqliteDataAccess::databasePath();
+    QString notRemoved;
+    if (ClosingLock::isHeldElsewhere(databasePath, &notRemoved))
+        return true;
+    if (!notRemoved.isEmpty()) {
+        notify(DatabaseSource, tr("A file left by an earlier Tandemix cannot be removed"),
+               Enums::NotificationSeverity::Warning,
+               tr("%1 marks a Tandemix that is still closing, but no Tandemix on this computer holds it. It cannot "
+                  "be removed: %2.\n\nThis start does not wait for it. Remove the file, or make its folder "
+                  "writable, so that this is not reported at every start.")
+                       .arg(ClosingLock::markPath(databasePath), notRemoved));
+    }
+    return false;
 }
 
 void Backend::waitForClosingCopy()

@@ -332,6 +332,7 @@ private:
     void initialize();
     void continueStart();
     void waitForDatabase();
+    bool closingCopyHoldsTheStart();
     void waitForClosingCopy();
     void reportInitFailure(const QString &what);
     void setStartWaitReason(const QString &reason);

@@ -1,9 +1,76 @@
 #include "app/closinglock.h"
 
+#include <QDateTime>
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+
+#include <climits>
+#include <unistd.h>
+
+namespace {
+
+// A copy writes its process into the mark right after creating the file; only a mark this young may
+// be one whose content is not written yet.
+constexpr qint64 UnwrittenMarkMs = 5000;
+
+// The file name of the program that the process runs, as QLockFile records it; empty when there is
+// no such process or it is not this user's to look at.
+QString programOfProcess(qint64 pid)
+{
+    const QByteArray link = QByteArrayLiteral("/proc/") + QByteArray::number(pid) + QByteArrayLiteral("/exe");
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+    if (length <= 0)
+        return {};
+    QByteArray path(target, length);
+    // A program replaced on disk while it runs (an update) still is the same program.
+    const QByteArray replaced(" (deleted)");
+    if (path.endsWith(replaced))
+        path.chop(replaced.size());
+    return QFileInfo(QFile::decodeName(path)).fileName();
+}
+
+// Whether the mark is held by a copy of the program that is still closing on this machine.
+bool namesAClosingCopy(const QString &markPath)
+{
+    QLockFile mark(markPath);
+    qint64 pid = 0;
+    QString host;
+    QString program;
+    if (!mark.getLockInfo(&pid, &host, &program)) {
+        // Empty, unreadable or no lock at all: it names no process to wait for.
+        const QDateTime modified = QFileInfo(markPath).lastModified();
+        return modified.isValid() && qAbs(modified.msecsTo(QDateTime::currentDateTime())) < UnwrittenMarkMs;
+    }
+    // The process of another machine cannot be looked at from here (the host may also have been
+    // renamed since): no start waits for it.
+    if (host != QSysInfo::machineHostName())
+        return false;
+    // A process of another program may have been given the id of a copy that is gone.
+    return !program.isEmpty() && programOfProcess(pid) == program;
+}
+
+// Removes a mark that no closing copy holds; false, with the reason in why, when it stays.
+bool removeLeftBehind(const QString &markPath, QString *why)
+{
+    QFile mark(markPath);
+    if (mark.remove() || !mark.exists()) {
+        qWarning().noquote() << "ClosingLock - removed" << markPath << "left by a Tandemix that is no longer closing";
+        return true;
+    }
+    qWarning().noquote() << "ClosingLock - cannot remove" << markPath << "left by a Tandemix that is no longer closing:"
+                         << mark.errorString();
+    if (why)
+        *why = mark.errorString();
+    return false;
+}
+
+} // namespace
 
 ClosingLock::ClosingLock(const QString &databasePath)
-    : m_file(lockPath(databasePath))
+    : m_file(markPath(databasePath))
 {
     // A close may take longer than any fixed age; the lock is stale only once its process is gone.
     m_file.setStaleLockTime(0);
@@ -13,22 +80,26 @@ bool ClosingLock::hold()
 {
     if (m_file.tryLock(0))
         return true;
+    // QLockFile itself clears only the marks whose process it can name.
+    if (m_file.error() == QLockFile::LockFailedError && !namesAClosingCopy(m_file.fileName())
+        && removeLeftBehind(m_file.fileName(), nullptr) && m_file.tryLock(0))
+        return true;
     qWarning().noquote() << "ClosingLock::hold - could not mark the database as closing:" << m_file.fileName();
     return false;
 }
 
-bool ClosingLock::isHeldElsewhere(const QString &databasePath)
+bool ClosingLock::isHeldElsewhere(const QString &databasePath, QString *notRemoved)
 {
-    QLockFile probe(lockPath(databasePath));
-    probe.setStaleLockTime(0);
-    if (probe.tryLock(0)) {
-        probe.unlock();
+    const QString path = markPath(databasePath);
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return false;
-    }
-    return probe.error() == QLockFile::LockFailedError;
+    if (namesAClosingCopy(path))
+        return true;
+    removeLeftBehind(path, notRemoved);
+    return false;
 }
 
-QString ClosingLock::lockPath(const QString &databasePath)
+QString ClosingLock::markPath(const QString &databasePath)
 {
     return databasePath + QStringLiteral(".closing");
 }

@@ -8,6 +8,12 @@
 // converts them for analysis and stores what waited for the database, which can take many seconds
 // on a busy machine. A start meanwhile waits until it has finished, rather than converting the same
 // recordings or judging its runs beside it.
+//
+// The mark is a lock file beside the database in QLockFile's format: the process id, the file name
+// of its program and the host name of its machine. It holds a start only while it names a process
+// of that program still running on this machine. A mark whose process is gone, which names another
+// program or another machine, or which cannot be read at all, was left by a copy that ended without
+// removing it (a kill, a power cut) or by something else; the next start removes it.
 class ClosingLock
 {
 public:
@@ -19,11 +25,14 @@ public:
     /// Takes the lock for this process until the object goes; false when it could not be taken.
     bool hold();
 
-    /// Whether a copy of the program that is still running is closing on the database.
-    static bool isHeldElsewhere(const QString &databasePath);
+    /// Whether a copy of the program that is still running is closing on the database. A mark that
+    /// no such copy holds is removed on the way; where it cannot be, `notRemoved`, when given, says
+    /// why (it is left empty otherwise).
+    static bool isHeldElsewhere(const QString &databasePath, QString *notRemoved = nullptr);
+
+    /// The file of the mark of the database at databasePath.
+    static QString markPath(const QString &databasePath);
 
 private:
-    static QString lockPath(const QString &databasePath);
-
     QLockFile m_file;
 };

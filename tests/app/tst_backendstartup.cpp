@@ -8,27 +8,30 @@
 #include "storage/sqlitedataaccess.h"
 #include "storage/writequeue.h"
 #include "tests/support/databaseholder.h"
+#include "tests/support/permissionoverride.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
 
+#include <cerrno>
 #include <cstdio>
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 
@@ -37,20 +40,6 @@ void setApplicationNames()
     QCoreApplication::setOrganizationName(QStringLiteral("Tandemix"));
     QCoreApplication::setApplicationName(QStringLiteral("Tandemix"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.1.4"));
-}
-
-// Root may write any file: without the override a read-only file is read-only for this process too.
-bool dropPermissionOverride()
-{
-    if (::geteuid() != 0)
-        return true;
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-    if (::syscall(SYS_capget, &header, data) != 0)
-        return false;
-    for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-        data[CAP_TO_INDEX(capability)].effective &= ~CAP_TO_MASK(capability);
-    return ::syscall(SYS_capset, &header, data) == 0;
 }
 
 // A connection of another program to the database, open from the start; closed and forgotten when it
@@ -197,6 +186,9 @@ private slots:
     void unwritableDatabaseIsExplained();
     void startWaitsForADatabaseThatAnotherProgramHolds();
     void startWaitsForTheCopyClosedLastToEnd();
+    void closingProgramHoldsAStartUntilItHasEnded();
+    void markOfNoClosingCopyHoldsNoStart_data();
+    void markOfNoClosingCopyHoldsNoStart();
     void firstSessionIsSeededOnceReadersOfAnotherProgramAreDone();
     void changesLostAtQuitAreNamedAtTheNextStart();
     void recordingEndedByAQuitDuringALockIsCompleted_data();
@@ -537,6 +529,142 @@ void TestBackendStartup::startWaitsForTheCopyClosedLastToEnd()
     const QString reason = QStringLiteral("The Tandemix closed last is still finishing its recordings. This start goes "
                                           "on as soon as it has ended.");
     QCOMPARE(report.value("waitReasons").toArray(), (QJsonArray{reason, QString()}));
+}
+
+// The program itself, closed while another program holds its settings file (as a backup or a second
+// window of the desktop's settings tool may): its close cannot end before it has saved the window's
+// state, and a start meanwhile waits for it to end.
+void TestBackendStartup::closingProgramHoldsAStartUntilItHasEnded()
+{
+    const QString program = QDir(QStringLiteral(TANDEMIX_PLUGIN_DIR)).filePath(QStringLiteral("../tandemix"));
+    QVERIFY2(QFile::exists(program), qPrintable(program));
+    const QString configHome = m_dataHome->filePath(QStringLiteral("config"));
+    const QString settingsPath = configHome + QStringLiteral("/Tandemix/Tandemix.conf");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome->path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    QProcess tandemix;
+    tandemix.setProcessEnvironment(environment);
+    tandemix.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tandemix.start(program, {});
+    QVERIFY(tandemix.waitForStarted(10000));
+    const auto stop = qScopeGuard([&tandemix] {
+        tandemix.kill();
+        tandemix.waitForFinished(10000);
+    });
+    // The first session is made and shown: the program writes no settings any more until it closes.
+    QVERIFY(QTest::qWaitFor(
+            [&] {
+                return QSettings(settingsPath, QSettings::IniFormat).value(QStringLiteral("session/activeSessionId")).toInt() > 0
+                        || tandemix.state() == QProcess::NotRunning;
+            },
+            120000));
+    QCOMPARE(tandemix.state(), QProcess::Running);
+
+    QLockFile settingsHeld(settingsPath + QStringLiteral(".lock"));
+    QVERIFY(settingsHeld.tryLock(0));
+    // Kept young, so that the program never takes it for one left by a program that ended.
+    QTimer keepYoung;
+    QObject::connect(&keepYoung, &QTimer::timeout, [&settingsHeld] {
+        QFile lock(settingsHeld.fileName());
+        if (lock.open(QIODevice::ReadOnly))
+            lock.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+    });
+    keepYoung.start(1000);
+    tandemix.terminate();
+    const QString mark = ClosingLock::markPath(databasePath());
+    QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(mark) || tandemix.state() == QProcess::NotRunning; }, 60000)
+                     && tandemix.state() == QProcess::Running,
+             "the closing program does not mark the database");
+
+    QProcess child;
+    QByteArray errors;
+    QVERIFY2(startChildThatWaits(child, "the start goes on once it has ended", errors), errors.constData());
+    keepYoung.stop();
+    settingsHeld.unlock();
+    QVERIFY(tandemix.waitForFinished(60000));
+    QCOMPARE(tandemix.exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(mark));
+
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitCode(), 0);
+    const QJsonObject report = QJsonDocument::fromJson(child.readAllStandardOutput()).object();
+    QCOMPARE(report.value("events").toArray(), QJsonArray{"completed"});
+    QCOMPARE(report.value("waitReasons").toArray().first().toString(),
+             QStringLiteral("The Tandemix closed last is still finishing its recordings. This start goes on as soon as "
+                            "it has ended."));
+}
+
+void TestBackendStartup::markOfNoClosingCopyHoldsNoStart_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("unreadable");
+    QTest::addColumn<bool>("folderReadOnly");
+    // A mark as QLockFile writes it: process id, program, host name.
+    const auto markOf = [](qint64 pid, const QString &program, const QString &host) {
+        return QStringLiteral("%1\n%2\n%3\n").arg(pid).arg(program, host).toUtf8();
+    };
+    const qint64 self = QCoreApplication::applicationPid();
+    const QString thisProgram = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const QString host = QSysInfo::machineHostName();
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    const qint64 gone = ended.waitForStarted() ? ended.processId() : 0;
+    ended.waitForFinished();
+
+    QTest::addRow("empty") << QByteArray() << false << false;
+    // What this process would hold, had it closed: read, it would hold the start.
+    QTest::addRow("unreadable") << markOf(self, thisProgram, host) << true << false;
+    QTest::addRow("process of another program") << markOf(self, QStringLiteral("tandemix"), host) << false << false;
+    QTest::addRow("another machine") << markOf(self, thisProgram, QStringLiteral("elsewhere.invalid")) << false << false;
+    QTest::addRow("process gone, folder read-only") << markOf(gone, QStringLiteral("tandemix"), host) << false << true;
+}
+
+// A mark that no copy still closing on this machine holds, left for instance by a copy that was
+// killed or lost its power as it closed: the start does not wait for it and removes it, or, where
+// it cannot, says which file it is and why it stays, and goes on as it does in a read-only folder.
+void TestBackendStartup::markOfNoClosingCopyHoldsNoStart()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, unreadable);
+    QFETCH(bool, folderReadOnly);
+    QVERIFY(!start().isEmpty());
+    const QString folder = QFileInfo(databasePath()).absolutePath();
+    const QString mark = ClosingLock::markPath(databasePath());
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(mark, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    });
+    {
+        QFile file(mark);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+        // Left by an earlier run (written first, which would make it new again).
+        QVERIFY(file.flush());
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    if (unreadable)
+        QVERIFY(QFile::setPermissions(mark, {}));
+    if (folderReadOnly)
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+
+    const QJsonObject report = start();
+    QCOMPARE(report.value("events").toArray(), QJsonArray{"completed"});
+    QCOMPARE(report.value("waitReasons").toArray(), QJsonArray{});
+    const QJsonArray notices = report.value("notices").toArray();
+    QCOMPARE(QFileInfo::exists(mark), folderReadOnly);
+    if (!folderReadOnly) {
+        QCOMPARE(notices, QJsonArray{});
+        return;
+    }
+    QCOMPARE(notices.size(), 2);
+    const QJsonArray leftBehind = notices.at(0).toArray();
+    QCOMPARE(leftBehind.at(0).toString(), QStringLiteral("Database"));
+    QCOMPARE(leftBehind.at(1).toString(), QStringLiteral("A file left by an earlier Tandemix cannot be removed"));
+    const QString detail = leftBehind.at(2).toString();
+    QVERIFY2(detail.startsWith(mark + QStringLiteral(" marks a Tandemix that is still closing")), qPrintable(detail));
+    QVERIFY2(detail.contains(QStringLiteral("It cannot be removed: ") + qt_error_string(EACCES)), qPrintable(detail));
+    QCOMPARE(notices.at(1).toArray().at(1).toString(), QStringLiteral("The database cannot be written"));
 }
 
 // SIGTERM while a change waits for a database another program holds to the end: the quit waits its
