@@ -23,6 +23,10 @@ ApplicationWindow {
     property bool _initCompleted: false
     property bool _initOk: false
     property bool _updatePromptPending: false
+    // Toasts raised while the splash screen stands, the start's own notices among them (a database
+    // that cannot be written, recordings left interrupted, changes lost at the last quit): shown
+    // once the view that follows it is there, since over the splash they pass before anyone looks.
+    property var _toastsHeldBySplash: []
 
     // Objects handed in here stand in for the services of the same name (tests use this).
     property var serviceOverrides: ({})
@@ -325,7 +329,7 @@ ApplicationWindow {
         if (!_loadingComplete || !_initCompleted)
             return
         if (_initOk) {
-            mainLoader.sourceComponent = mainView
+            _leaveSplashScreen(mainView)
             const onboarding = _service("OnboardingManager")
             if (onboarding && (onboarding.welcomePending || onboarding.whatsNewPending))
                 openOnboardingCard()
@@ -333,8 +337,23 @@ ApplicationWindow {
             if (updates)
                 updates.checkOnStartupIfEnabled()
         } else {
-            mainLoader.sourceComponent = infoView
+            _leaveSplashScreen(infoView)
         }
+    }
+
+    function _leaveSplashScreen(view) {
+        mainLoader.sourceComponent = view
+        const held = _toastsHeldBySplash
+        _toastsHeldBySplash = []
+        for (const toast of held)
+            toastManager.show(toast.text, toast.duration, toast.severity)
+    }
+
+    function _showToast(text, duration, severity) {
+        if (mainLoader.sourceComponent === splashScreen)
+            _toastsHeldBySplash.push({ text: text, duration: duration, severity: severity })
+        else
+            toastManager.show(text, duration, severity)
     }
 
     function copySystemInfo() {
@@ -564,13 +583,13 @@ ApplicationWindow {
             console.warn("Main - backend init failed: " + message)
             root._initOk = false
             root._initCompleted = true
-            mainLoader.sourceComponent = infoView
+            root._leaveSplashScreen(infoView)
         }
         function onNotificationRequested(message, severity) {
-            toastManager.show(message, 3000, severity)
+            root._showToast(message, 3000, severity)
         }
         function onErrorOccurred(errorMessage) {
-            toastManager.show(errorMessage, 6000, TmPopups.ToastManager.Severity.Error)
+            root._showToast(errorMessage, 6000, TmPopups.ToastManager.Severity.Error)
             console.debug("Error: " + errorMessage)
         }
     }
