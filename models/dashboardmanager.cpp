@@ -80,6 +80,11 @@ int DashboardManager::getOrCreateSingleDashboard(int sessionId)
         if (exists)
             return active;
     }
+    return storeFirstDashboard(sessionId);
+}
+
+int DashboardManager::storeFirstDashboard(int sessionId)
+{
     // The dashboard and its place as the session's active one are stored together or not at all.
     int id = -1;
     const bool stored = m_dataAccess->inTransaction([&] {
@@ -358,6 +363,22 @@ int DashboardManager::createDashboard(int sessionId, const QString &name)
         return -1;
     emit dashboardListChanged();
     return id;
+}
+
+QVariantMap DashboardManager::createFirstDashboard(int sessionId)
+{
+    int id = -1;
+    const bool stored = WriteQueue::instance()->writeNow(
+            tr("The session's first dashboard"),
+            [&] {
+                id = storeFirstDashboard(sessionId);
+                return id > 0;
+            },
+            WriteQueue::HeldRefusal::Silent);
+    if (stored)
+        emit dashboardListChanged();
+    return {{QStringLiteral("id"), stored ? id : -1},
+            {QStringLiteral("held"), !stored && DatabaseLockWatch::instance()->isBlocked()}};
 }
 
 void DashboardManager::deleteDashboard(int id)

@@ -58,6 +58,11 @@ public:
     /// widgetConfig with whether the database could be read: {"read", "config"}.
     Q_INVOKABLE QVariantMap readWidgetConfig(int widgetId);
     Q_INVOKABLE int createDashboard(int sessionId, const QString &name);
+    /// Makes "Dashboard 1", the first dashboard of a session that has none, and stores it as the
+    /// session's active one with it: {"id": its id, -1 when not made; "held": whether that was for a
+    /// database another program holds}. Not made for that reason, it is no refusal to tell the user
+    /// of: the page makes it once the database answers.
+    Q_INVOKABLE QVariantMap createFirstDashboard(int sessionId);
     Q_INVOKABLE void deleteDashboard(int id);
     Q_INVOKABLE void renameDashboard(int id, const QString &name);
     Q_INVOKABLE QVariantList loadDashboardsForSession(int sessionId);
@@ -85,6 +90,8 @@ private:
     bool storePaneRemoval(int widgetId, int paneIndex);
     bool storeWidgetConfig(int widgetId, const QVariantMap &config);
     QVariantList widgetsOf(int dashboardId);
+    // Stores "Dashboard 1" as the session's active dashboard; its id, -1 when not stored.
+    int storeFirstDashboard(int sessionId);
 
     SqliteDataAccess *m_dataAccess;
 };

@@ -33,10 +33,13 @@ bool WriteQueue::write(QObject *owner, const QString &what, Write write)
     return false;
 }
 
-bool WriteQueue::writeNow(const QString &what, const Write &write)
+bool WriteQueue::writeNow(const QString &what, const Write &write, HeldRefusal held)
 {
+    DatabaseLockWatch *watch = DatabaseLockWatch::instance();
     // While the database is known to be held, nothing is tried: it would give up at once anyway.
-    if (DatabaseLockWatch::instance()->isBlocked() || !writeWaiting() || !write()) {
+    if (watch->isBlocked() || !writeWaiting() || !write()) {
+        if (held == HeldRefusal::Silent && watch->isBlocked())
+            return false;
         // Asked for by the user just now: always said.
         m_refusalReported = true;
         emit writeFailed(what);

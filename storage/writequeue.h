@@ -29,10 +29,18 @@ public:
     // kept for later is dropped when its owner (the object whose state write uses) is destroyed.
     bool write(QObject *owner, const QString &what, Write write);
 
+    // Whether writeNow reports a change that a database held by another program refused.
+    enum class HeldRefusal {
+        Reported,
+        // For a change the program makes of itself and makes again once the database answers,
+        // which the user therefore need not hear of.
+        Silent,
+    };
+
     // For a change whose result is needed at once, such as a new row's id: never kept for later.
-    // Waiting changes are written first; false (and writeFailed) when they cannot be or the change
-    // fails.
-    bool writeNow(const QString &what, const Write &write);
+    // Waiting changes are written first; false (and writeFailed, unless held says otherwise for a
+    // held database) when they cannot be or the change fails.
+    bool writeNow(const QString &what, const Write &write, HeldRefusal held = HeldRefusal::Reported);
 
     // Writes the waiting changes in order, each waiting at most waitMs for a held database (a
     // negative value: the connection's usual slice). False while some still wait.

@@ -5,6 +5,7 @@
 #include "core/datasignal.h"
 #include "models/graphsignalmanager.h"
 #include "models/realtimedatamodel.h"
+#include "storage/databaselockwatch.h"
 #include "storage/sqlitedataaccess.h"
 #include "tests/support/databaseholder.h"
 #include "tests/support/testsignals.h"
@@ -16,6 +17,8 @@
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+
+#include <memory>
 
 namespace {
 
@@ -133,11 +136,28 @@ public:
     // Holds the database as another program would; false when the lock could not be taken.
     Q_INVOKABLE bool holdDatabase() { return DatabaseHolder::hold(SqliteDataAccess::databasePath()); }
 
-    // Lets the database go again; false when it was not held.
-    Q_INVOKABLE bool releaseDatabase() { return DatabaseHolder::release(); }
+    // Reads the database as another program would, so that nothing can be committed meanwhile;
+    // false when the read could not be begun.
+    Q_INVOKABLE bool readDatabase()
+    {
+        m_reader = std::make_unique<DatabaseReader>(SqliteDataAccess::databasePath());
+        return m_reader->isReading();
+    }
+
+    // Lets the database go again; false when it was neither held nor read.
+    Q_INVOKABLE bool releaseDatabase()
+    {
+        const bool read = m_reader && m_reader->isReading();
+        m_reader.reset();
+        return DatabaseHolder::release() || read;
+    }
+
+    // Whether the program takes the database as answering; after a release, once its probe has run.
+    Q_INVOKABLE bool databaseAnswers() const { return !DatabaseLockWatch::instance()->isBlocked(); }
 
 private:
     QMap<QString, QList<ComSignalConfig>> m_signalLists;
+    std::unique_ptr<DatabaseReader> m_reader;
 };
 
 void registerFixture()

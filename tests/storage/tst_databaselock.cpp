@@ -182,39 +182,6 @@ void DatabaseLockTest::changesThatCannotWaitOrWhoseOwnerIsGone()
 
 namespace {
 
-// Another program reading the database, as a backup tool or a viewer would: a connection of its own
-// in a read transaction. A change of the program can then be written but not committed.
-class Reader
-{
-public:
-    explicit Reader(const QString &databasePath)
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name());
-        db.setDatabaseName(databasePath);
-        QSqlQuery query(db);
-        m_reading = db.open() && query.exec(QStringLiteral("BEGIN"))
-                && query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && query.next();
-    }
-    ~Reader()
-    {
-        stop();
-        QSqlDatabase::removeDatabase(name());
-    }
-    bool isReading() const { return m_reading; }
-    void stop()
-    {
-        QSqlDatabase db = QSqlDatabase::database(name(), false);
-        if (db.isOpen())
-            QSqlQuery(db).exec(QStringLiteral("COMMIT"));
-        db.close();
-        m_reading = false;
-    }
-
-private:
-    static QString name() { return QStringLiteral("reader"); }
-    bool m_reading = false;
-};
-
 // Whether a connection of another program gets the write lock without waiting at all.
 QString writeLockRefusal(const QString &databasePath)
 {
@@ -366,7 +333,7 @@ void DatabaseLockTest::aChangeThatMeetsReadersLeavesNoLockBehind()
 
     const QString path = SqliteDataAccessImpl::databasePath();
     {
-        Reader reader(path);
+        DatabaseReader reader(path);
         QVERIFY(reader.isReading());
         QVERIFY(!transactionalChanges().at(change).second(m_dataAccess, stored));
     }

@@ -34,3 +34,47 @@ inline bool release()
 }
 
 } // namespace DatabaseHolder
+
+// Another program reading the session database, as a backup tool or a viewer would: a connection of
+// its own in a read transaction, from construction until stop() or destruction. The program can
+// still read, and write, but commits nothing meanwhile.
+class DatabaseReader
+{
+public:
+    explicit DatabaseReader(const QString &databasePath, const QString &connectionName = QStringLiteral("reader"))
+        : m_name(connectionName)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(databasePath);
+        QSqlQuery query(db);
+        // A read transaction takes its lock with its first read.
+        m_reading = db.open() && query.exec(QStringLiteral("BEGIN"))
+                && query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && query.next();
+    }
+    ~DatabaseReader()
+    {
+        stop();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    DatabaseReader(const DatabaseReader &) = delete;
+    DatabaseReader &operator=(const DatabaseReader &) = delete;
+
+    // False when the read transaction could not be begun.
+    bool isReading() const { return m_reading; }
+
+    // Ends the read and closes the connection.
+    void stop()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            if (db.isOpen())
+                QSqlQuery(db).exec(QStringLiteral("COMMIT"));
+            db.close();
+        }
+        m_reading = false;
+    }
+
+private:
+    QString m_name;
+    bool m_reading = false;
+};

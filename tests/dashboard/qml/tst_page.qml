@@ -25,8 +25,10 @@ TestCase {
     }
 
     function cleanup() {
-        // A test that failed while holding the database lets it go for the tests after it.
+        // A test that failed while holding the database lets it go for the tests after it, which
+        // start with a database the program takes as answering.
         DashboardFixture.releaseDatabase()
+        tryVerify(() => DashboardFixture.databaseAnswers(), 10000)
         UiStateManager.activeSessionId = -1
         UiStateManager.viewedSessionId = -1
     }
@@ -73,6 +75,46 @@ TestCase {
         tryVerify(() => findChild(main, "widgetFrame_" + widgetId) !== null)
         verify(!unread.visible)
         compare(main.store.activeSessionName, "Held")
+    }
+
+    // Another program reads the database while the page opens a session without dashboards, so that
+    // its first dashboard cannot be stored: the page says it cannot show the dashboards yet rather
+    // than that there is no session, tells of no refused change, and makes "Dashboard 1", once, as
+    // soon as the database answers.
+    function test_firstDashboardBesideAReaderIsMadeOnceTheDatabaseAnswers() {
+        const sessionId = DashboardFixture.createSession("First")
+        verify(DashboardFixture.readDatabase())
+        notifications.clear()
+        UiStateManager.viewedSessionId = sessionId
+        const main = createTemporaryObject(mainComponent, testCase)
+        verify(main)
+        const layout = main.store.layoutStore
+        verify(layout.readFailed)
+        compare(layout.currentDashboardId, -1)
+        verify(findChild(main, "unreadDashboardMessage").visible)
+        verify(!findChild(main, "noDashboardMessage").visible)
+        compare(DashboardManager.loadDashboardsForSession(sessionId).length, 0)
+        compare(notifications.count, 0)
+
+        verify(DashboardFixture.releaseDatabase())
+        tryVerify(() => !layout.readFailed, 10000)
+        const stored = DashboardManager.loadDashboardsForSession(sessionId)
+        compare(stored.length, 1)
+        compare(stored[0].name, "Dashboard 1")
+        compare(layout.currentDashboardId, stored[0].id)
+        compare(DashboardManager.getActiveDashboardId(sessionId), stored[0].id)
+        verify(layout.editMode)
+        tryVerify(() => findChild(main, "dashboardTab_0") !== null)
+        compare(findChild(main, "dashboardTab_0").text, "Dashboard 1")
+        verify(!findChild(main, "unreadDashboardMessage").visible)
+        verify(!findChild(main, "noDashboardMessage").visible)
+
+        // Later answers of the database and later loads make no second one.
+        Backend.databaseAnswersAgain()
+        layout.loadForSession(sessionId)
+        compare(DashboardManager.loadDashboardsForSession(sessionId).length, 1)
+        compare(layout.currentDashboardId, stored[0].id)
+        compare(notifications.count, 0)
     }
 
     // A board already shown stays while a read of it meets the lock, and one written meanwhile by

@@ -62,15 +62,18 @@ QtObject {
             chosen = dashboardsModel.get(0).id
             DashboardManager.setActiveDashboard(sessionId, chosen)
         } else {
-            chosen = DashboardManager.createDashboard(sessionId, "Dashboard 1")
-            if (chosen <= 0) {
+            const first = DashboardManager.createFirstDashboard(sessionId)
+            if (first.id <= 0) {
                 // Nothing to show for this session: never leave the previous session's layout
                 // current, or a drop would land in a dashboard of another session.
                 currentDashboardId = -1
                 layoutModel.clear()
+                // Another program held the database: the page says that it cannot show the
+                // dashboards yet, and the load is made again, the dashboard with it, once it answers.
+                _listUnread = first.held
                 return
             }
-            DashboardManager.setActiveDashboard(sessionId, chosen)
+            chosen = first.id
             _refreshDashboardList(sessionId)
         }
         _loadDashboard(chosen)
