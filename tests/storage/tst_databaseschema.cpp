@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "storage/databaseschema.h"
+#include "tests/support/databaseholder.h"
 
 // The schema and its migrations, checked on real database files through the sqlite3 shell.
 class DatabaseSchemaTest : public QObject
@@ -323,10 +324,25 @@ void DatabaseSchemaTest::newerLayoutIsLeftUntouched()
 
 void DatabaseSchemaTest::aStepThatMeetsReadersStopsTheMigrationAndLeavesNoLock_data()
 {
+    // What a file, current and marked so but for these statements, has left to do. Every row leaves
+    // exactly one step to do, so that this step alone meets the reader: one that went on past the
+    // lock would let the procedure end as if done.
     QTest::addColumn<QStringList>("leftBehind");
     QTest::addRow("empty file") << QStringList{};
+    QTest::addRow("pane column missing") << QStringList{"ALTER TABLE widget_signal_bindings DROP COLUMN pane_index"};
+    QTest::addRow("widget configuration column missing")
+        << QStringList{"ALTER TABLE dashboard_widgets DROP COLUMN config"};
+    QTest::addRow("active dashboard column missing")
+        << QStringList{"ALTER TABLE sessions DROP COLUMN active_dashboard_id"};
+    QTest::addRow("logger type on recordings")
+        << QStringList{"ALTER TABLE logging_sessions ADD COLUMN logger_type TEXT"};
+    QTest::addRow("logger type on the logging configuration")
+        << QStringList{"ALTER TABLE session_logging_config ADD COLUMN logger_type TEXT"};
+    QTest::addRow("table of recording files left")
+        << QStringList{"CREATE TABLE logging_session_files (id INTEGER PRIMARY KEY AUTOINCREMENT)"};
+    QTest::addRow("signal table missing") << QStringList{"DROP TABLE com_interface_signals"};
     QTest::addRow("signal column missing")
-        << QStringList{"ALTER TABLE com_interface_signals DROP COLUMN update_rate_ms", "PRAGMA user_version = 0"};
+        << QStringList{"ALTER TABLE com_interface_signals DROP COLUMN update_rate_ms"};
     QTest::addRow("only the version mark missing") << QStringList{"PRAGMA user_version = 0"};
 }
 
@@ -347,43 +363,39 @@ void DatabaseSchemaTest::aStepThatMeetsReadersStopsTheMigrationAndLeavesNoLock()
             QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
         }
     }
-    const auto openOther = [&path](const QString &name) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
-        return db.open();
-    };
-    const auto removeOthers = qScopeGuard([] {
-        for (const char *name : {"reader", "third"}) {
-            QSqlDatabase::database(QLatin1String(name), false).close();
-            QSqlDatabase::removeDatabase(QLatin1String(name));
-        }
-    });
     // The program's connection gives up at once rather than after Qt's default wait.
     m_db.close();
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
     QVERIFY(m_db.open());
 
-    QVERIFY(openOther(QStringLiteral("reader")));
     {
-        QSqlQuery read(QSqlDatabase::database(QStringLiteral("reader")));
-        QVERIFY(read.exec(QStringLiteral("BEGIN")));
-        QVERIFY(read.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && read.next());
+        DatabaseReader reader(path);
+        QVERIFY(reader.isReading());
+        QString error;
+        QVERIFY(!DatabaseSchema::createTables(m_db, &error));
+        QVERIFY2(error.contains(QLatin1String("locked")), qPrintable(error));
     }
-    QString error;
-    QVERIFY(!DatabaseSchema::createTables(m_db, &error));
-    QVERIFY2(error.contains(QLatin1String("locked")), qPrintable(error));
-    QVERIFY(QSqlQuery(QSqlDatabase::database(QStringLiteral("reader"))).exec(QStringLiteral("COMMIT")));
 
-    QVERIFY(openOther(QStringLiteral("third")));
-    QSqlQuery write(QSqlDatabase::database(QStringLiteral("third")));
-    QVERIFY2(write.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(write.lastError().text()));
-    QVERIFY(write.exec(QStringLiteral("ROLLBACK")));
+    const QString third = QStringLiteral("third");
+    const auto removeThird = qScopeGuard([&third] { QSqlDatabase::removeDatabase(third); });
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), third);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        QVERIFY(db.open());
+        QSqlQuery write(db);
+        QVERIFY2(write.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(write.lastError().text()));
+        QVERIFY(write.exec(QStringLiteral("ROLLBACK")));
+        db.close();
+    }
 
-    // Run again once the database answers, the procedure gets to its end.
+    // Run again once the database answers, the procedure gets to its end, and leaves nothing to do:
+    // a reader no longer stops it.
     QVERIFY(DatabaseSchema::createTables(m_db));
-    QCOMPARE(columnsOf(QStringLiteral("com_interface_signals")).last(), QStringLiteral("update_rate_ms"));
     QCOMPARE(DatabaseSchema::storedVersion(m_db), DatabaseSchema::currentVersion);
+    DatabaseReader reader(path);
+    QVERIFY(reader.isReading());
+    QVERIFY(DatabaseSchema::createTables(m_db));
 }
 
 QTEST_GUILESS_MAIN(DatabaseSchemaTest)
