@@ -69,7 +69,7 @@ private:
 // a session is then created, with "--save-signals" a signal list of "Demo" saved, with
 // "--add-interface" an interface "Probe" added to and with "--remove-interface" "Demo" removed from
 // the first session, after the database file was removed with "--remove-database". With "--wait-for-start" a start that waits for the
-// database is followed to its end. With "--quit-with-a-change-waiting <folder>" the start adds the
+// database is followed to its end (exit code 6 when it has none within two minutes). With "--quit-with-a-change-waiting <folder>" the start adds the
 // folder to the recordings once a line on standard input says that the database is held, and then
 // runs until SIGTERM ends it as it ends the program. With "--quit-while-recording" the start records
 // in the first session, says "recording" and the run's id, and runs until SIGTERM ends it.
@@ -99,8 +99,11 @@ int runStart(int argc, char *argv[])
     QObject::connect(backend, &Backend::startWaitReasonChanged, [&] { waitReasons.append(backend->startWaitReason()); });
     backend->tryInitialize();
     backend->tryInitialize();
-    if (options.contains(QStringLiteral("--wait-for-start")))
-        QTest::qWaitFor([&] { return events.size() > 0; }, 120000);
+    if (options.contains(QStringLiteral("--wait-for-start"))
+        && !QTest::qWaitFor([&] { return events.size() > 0; }, 120000)) {
+        std::fputs("the start neither completed nor failed\n", stderr);
+        return 6;
+    }
     if (const qsizetype quitOption = options.indexOf(QStringLiteral("--quit-with-a-change-waiting")); quitOption > 0) {
         std::fputs("initialised\n", stderr);
         std::fflush(stderr);

@@ -69,15 +69,15 @@ public:
             return false;
         // Until the port answers or the broker has ended; the time limit only guards against a hang.
         bool listening = false;
-        QTest::qWaitFor(
-            [&] {
-                QTcpSocket socket;
-                socket.connectToHost(QHostAddress::LocalHost, m_port);
-                listening = socket.waitForConnected(200);
-                return listening || m_process.state() != QProcess::Running;
-            },
-            60000);
-        return listening;
+        return QTest::qWaitFor(
+                       [&] {
+                           QTcpSocket socket;
+                           socket.connectToHost(QHostAddress::LocalHost, m_port);
+                           listening = socket.waitForConnected(200);
+                           return listening || m_process.state() != QProcess::Running;
+                       },
+                       60000)
+                && listening;
     }
 
     void stop()
