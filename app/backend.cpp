@@ -106,8 +106,30 @@ QStringList Backend::waitingChanges() const
     return changes + WriteQueue::instance()->waitingDescriptions();
 }
 
-void Backend::reportChangesLostAtLastQuit(const QStringList &lost)
+// A change that waited for the oldest run state's refusal waits for it too: its cause is the one to
+// name. The changes of the write queue wait only for a database that another program holds.
+QString Backend::waitingChangesReason() const
 {
+    if (!m_pendingRunStates.isEmpty() && m_runStateRefusal.cause != WriteFailure::Cause::Held)
+        return tr("%1 Until that is put right, these cannot be stored:").arg(m_runStateRefusal.reason);
+    if (m_pendingRunStates.isEmpty() && WriteQueue::instance()->waitingCount() == 0)
+        return QString();
+    return tr("Another program holds the database, so these are not stored yet:");
+}
+
+bool Backend::waitingChangesCanWait() const
+{
+    return m_pendingRunStates.isEmpty() || m_runStateRefusal.cause == WriteFailure::Cause::Held;
+}
+
+void Backend::reportChangesLostAtLastQuit(const QList<CheckedChange> &noted)
+{
+    QStringList lost;
+    for (const CheckedChange &change : noted) {
+        // Stored as the last quit ended, or since then by another copy of the program.
+        if (!change.check.isStored())
+            lost << change.what;
+    }
     if (lost.isEmpty())
         return;
     const QString message = lost.size() == 1

@@ -8,6 +8,8 @@
 #include "core/result.h"
 #include "core/sessiondetailsdto.h"
 #include "storage/runstatechange.h"
+#include "storage/storedcheck.h"
+#include "storage/writefailure.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -70,6 +72,14 @@ class Backend : public QObject, public ApplicationContext::SessionCatalogue
     /// The user's changes that wait for a database another program holds, named for the user: the
     /// ends of recordings first, then the other changes, oldest first; empty when none waits.
     Q_PROPERTY(QStringList waitingChanges READ waitingChanges NOTIFY waitingChangesChanged)
+    /// Why the waiting changes are not stored, one sentence for the quit question ending in a colon
+    /// (the changes follow): another program holds the database, the disk holding it is full, it is
+    /// read-only, ...; empty when none waits.
+    Q_PROPERTY(QString waitingChangesReason READ waitingChangesReason NOTIFY waitingChangesChanged)
+    /// Whether waiting can store them: true while only another program's hold keeps them out, which
+    /// ends when that program lets go; false when the disk is full or the database cannot be written,
+    /// which no wait mends.
+    Q_PROPERTY(bool waitingChangesCanWait READ waitingChangesCanWait NOTIFY waitingChangesChanged)
 
 public:
     /// The process-wide instance, constructed on first use without parent and handed to
@@ -94,6 +104,8 @@ public:
     bool isInitialized() const { return m_initialized; }
     QString startWaitReason() const { return m_startWaitReason; }
     QStringList waitingChanges() const;
+    QString waitingChangesReason() const;
+    bool waitingChangesCanWait() const;
 
     /// Opens or creates the database, seeds the first session and registers the mediator handlers.
     Q_INVOKABLE void tryInitialize();
@@ -245,16 +257,25 @@ public:
     /// Shows an existing folder in the desktop's file manager; anything else is refused.
     Q_INVOKABLE void openFolder(const QString &path);
 
+    /// What the last attempt at exit could not store, named for the user, and whether the note
+    /// beside the database, which the next start reads, holds it.
+    struct LeftAtExit
+    {
+        QStringList unstored;
+        bool noted = true;
+    };
     /// Makes one last attempt, waiting up to 5 s for a database that another program holds (unless
     /// the user chose to quit without the waiting changes), to store the run states that are still
     /// waiting for the database; called once at exit. Those still not stored are noted beside the
-    /// database and stored by the next start. False when some are still not stored.
-    bool storePendingRunStates();
+    /// database, and the next start stores them; a run whose end could not be noted either is found
+    /// still active by the next start and marked interrupted.
+    LeftAtExit storePendingRunStates();
     /// How many run-state changes wait for the database.
     int pendingRunStateCount() const { return int(m_pendingRunStates.size()); }
-    /// The same last attempt for the user's changes waiting in the write queue; those still not
-    /// stored are noted beside the database and named at the next start. False when some are lost.
-    bool storeWaitingChanges();
+    /// The same last attempt for the user's changes waiting in the write queue. A change that the
+    /// database holds after all (its check says so) counts as stored; the others are noted beside
+    /// the database and named at the next start, or, where the note cannot be written, lost.
+    LeftAtExit storeWaitingChanges();
     /// The user chose to quit without the changes that wait: the last attempt at exit tries them
     /// once instead of holding the closing program up to 5 s.
     Q_INVOKABLE void quitWithoutWaitingChanges() { m_waitForChangesAtExit = false; }
@@ -336,8 +357,9 @@ private:
     void waitForClosingCopy();
     void reportInitFailure(const QString &what);
     void setStartWaitReason(const QString &reason);
-    // Names the changes that an earlier run of the program could not store before it ended.
-    void reportChangesLostAtLastQuit(const QStringList &lost);
+    // Names the changes that an earlier run of the program could not store before it ended, but for
+    // those that the database holds after all.
+    void reportChangesLostAtLastQuit(const QList<CheckedChange> &noted);
     // Stores the first session with its demo interface; false when a database that another program
     // holds stopped it, to be called again once the database answers.
     bool seedFirstRunData();
@@ -347,9 +369,10 @@ private:
     // Stores the named signals of the list as the interface's list; a failure is also notified.
     Result storeInterfaceSignals(int sessionId, const QString &instanceName, const QList<ComSignalConfig> &signalList);
     // Runs save now and answers its result; when another program holds the database, the save waits
-    // in the write queue with the user's other changes instead (what names it there), and the answer
-    // is a success that says so. A refusal later is reported by the queue.
-    Result saveOrWait(const QString &what, const std::function<Result()> &save);
+    // in the write queue with the user's other changes instead (what names it there, check tells
+    // whether it was stored after all), and the answer is a success that says so. A refusal later
+    // is reported by the queue.
+    Result saveOrWait(const QString &what, const std::function<Result()> &save, const StoredCheck &check);
     void withResolvedSecrets(const QVariantMap &configFieldIdValueMap, const QString &instanceName,
                              const QString &pluginType, int sessionId,
                              std::function<void(const QVariantMap &)> then);
@@ -457,4 +480,6 @@ private:
     QList<PendingRunState> m_pendingRunStates;
     QTimer *m_runStateRetryTimer = nullptr;
     bool m_runStateFailureShown = false;
+    // Why the database refused the oldest waiting run state last.
+    WriteFailure m_runStateRefusal;
 };

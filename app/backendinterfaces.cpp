@@ -159,15 +159,16 @@ Result Backend::storeInterfaceSignals(int sessionId, const QString &instanceName
         }
         toStore.append(config);
     }
-    const Result saved = saveOrWait(tr("The signal list of %1").arg(instanceName), [this, sessionId, instanceName, toStore] {
-        return m_dataAccess->saveSignalList(sessionId, instanceName, toStore);
-    });
+    const Result saved = saveOrWait(
+            tr("The signal list of %1").arg(instanceName),
+            [this, sessionId, instanceName, toStore] { return m_dataAccess->saveSignalList(sessionId, instanceName, toStore); },
+            StoredCheck::signalList(sessionId, instanceName, toStore));
     if (!saved.isSuccess())
         notify(instanceName, saved.message(), Enums::NotificationSeverity::Error);
     return saved;
 }
 
-Result Backend::saveOrWait(const QString &what, const std::function<Result()> &save)
+Result Backend::saveOrWait(const QString &what, const std::function<Result()> &save, const StoredCheck &check)
 {
     const DatabaseLockWatch *lockWatch = DatabaseLockWatch::instance();
     WriteQueue *writeQueue = WriteQueue::instance();
@@ -176,7 +177,7 @@ Result Backend::saveOrWait(const QString &what, const std::function<Result()> &s
         if (saved.isSuccess() || !lockWatch->isBlocked())
             return saved;
     }
-    writeQueue->write(this, what, [save] { return save().isSuccess(); });
+    writeQueue->write(this, what, [save] { return save().isSuccess(); }, check);
     return Result::success(tr("%1 waits for the database.").arg(what));
 }
 

@@ -121,17 +121,23 @@ bool Backend::writePendingRunStates(int waitMs)
 bool Backend::writeRunStates(int waitMs)
 {
     while (!m_pendingRunStates.isEmpty()) {
-        QString reason;
-        if (!m_dataAccess->recordRunState(m_pendingRunStates.constFirst().change, waitMs, &reason)) {
+        WriteFailure failure;
+        if (!m_dataAccess->recordRunState(m_pendingRunStates.constFirst().change, waitMs, &failure)) {
+            // The quit question names the cause and offers a wait only where one can end.
+            const bool causeChanged = failure.cause != m_runStateRefusal.cause;
+            m_runStateRefusal = failure;
+            if (causeChanged)
+                emit waitingChangesChanged();
             if (!m_runStateFailureShown) {
                 m_runStateFailureShown = true;
                 qWarning().noquote() << "Backend::writePendingRunStates - the state of run"
-                                     << m_pendingRunStates.constFirst().change.runId << "was not stored:" << reason;
+                                     << m_pendingRunStates.constFirst().change.runId << "was not stored:"
+                                     << failure.reason;
                 notify(RecordingSource, tr("The end of a recording could not be stored yet"),
                        Enums::NotificationSeverity::Error,
                        tr("%1\n\nThe recorded data is not affected. Tandemix keeps trying and stores it as soon as "
                           "the database can be written again.")
-                               .arg(reason));
+                               .arg(failure.reason));
             }
             m_runStateRetryTimer->start();
             return false;
@@ -146,24 +152,37 @@ bool Backend::writeRunStates(int waitMs)
     return true;
 }
 
-bool Backend::storePendingRunStates()
+Backend::LeftAtExit Backend::storePendingRunStates()
 {
     if (writePendingRunStates(m_waitForChangesAtExit ? ExitWaitMs : 0))
-        return true;
+        return {};
+    LeftAtExit left;
     QList<RunStateChange> unstored;
-    for (const PendingRunState &pending : std::as_const(m_pendingRunStates))
+    for (const PendingRunState &pending : std::as_const(m_pendingRunStates)) {
         unstored << pending.change;
-    UnstoredChanges::note(SqliteDataAccess::databasePath(), {}, unstored);
-    return false;
+        left.unstored << pending.what;
+    }
+    left.noted = UnstoredChanges::note(SqliteDataAccess::databasePath(), {}, unstored);
+    return left;
 }
 
-bool Backend::storeWaitingChanges()
+Backend::LeftAtExit Backend::storeWaitingChanges()
 {
     WriteQueue *queue = WriteQueue::instance();
     if (queue->writeWaiting(m_waitForChangesAtExit ? ExitWaitMs : 0))
-        return true;
-    UnstoredChanges::note(SqliteDataAccess::databasePath(), queue->waitingDescriptions());
-    return false;
+        return {};
+    // A change may have reached the database all the same: a write that got through as the database
+    // was let go while its outcome was taken as refused, or the same change stored by another copy.
+    LeftAtExit left;
+    QList<CheckedChange> unstored;
+    for (const CheckedChange &change : queue->waiting()) {
+        if (change.check.isStored())
+            continue;
+        unstored << change;
+        left.unstored << change.what;
+    }
+    left.noted = UnstoredChanges::note(SqliteDataAccess::databasePath(), unstored);
+    return left;
 }
 
 // Recordings that a quit, a crash, a kill or a failed conversion left without archive are converted
@@ -471,14 +490,17 @@ void Backend::retryArchiving(const QString &runId)
 // list shows it once the database answers and is read again.
 bool Backend::registerExternalLogSession(const QString &path)
 {
-    return WriteQueue::instance()->write(this, tr("The folder %1 added to the recordings").arg(path),
-                                         [this, path] { return m_dataAccess->registerExternalLogSession(path); });
+    return WriteQueue::instance()->write(
+            this, tr("The folder %1 added to the recordings").arg(path),
+            [this, path] { return m_dataAccess->registerExternalLogSession(path); }, StoredCheck::logFolder(path, true));
 }
 
 bool Backend::unregisterExternalLogSession(const QString &path)
 {
-    return WriteQueue::instance()->write(this, tr("The folder %1 removed from the recordings").arg(path),
-                                         [this, path] { return m_dataAccess->unregisterExternalLogSession(path); });
+    return WriteQueue::instance()->write(
+            this, tr("The folder %1 removed from the recordings").arg(path),
+            [this, path] { return m_dataAccess->unregisterExternalLogSession(path); },
+            StoredCheck::logFolder(path, false));
 }
 
 QStringList Backend::getExternalLogFolders()

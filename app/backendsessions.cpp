@@ -53,12 +53,15 @@ Result Backend::updateSession(const SessionDetailsDto &sessionDetails)
 
     // The session's stored recording configuration does not reach the log thread: only the
     // recording control configures it, so that one place says where the next run records.
-    const Result saved = saveOrWait(tr("The settings of session \"%1\"").arg(toStore.name()), [this, toStore] {
-        if (!m_dataAccess->updateSession(toStore))
-            return Result(false, QStringLiteral("Failed to update session"));
-        emit sessionUpdated(toStore.id());
-        return Result(true, QString());
-    });
+    const Result saved = saveOrWait(
+            tr("The settings of session \"%1\"").arg(toStore.name()),
+            [this, toStore] {
+                if (!m_dataAccess->updateSession(toStore))
+                    return Result(false, QStringLiteral("Failed to update session"));
+                emit sessionUpdated(toStore.id());
+                return Result(true, QString());
+            },
+            StoredCheck::sessionSettings(toStore));
     // Edits are saved as they are made; one the database refuses is lost unless the user hears why.
     if (!saved.isSuccess() && !m_dataAccess->writeProblem().isEmpty())
         reportSessionWriteFailure(QStringLiteral("Failed to update session"), QString());

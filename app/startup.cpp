@@ -4,7 +4,6 @@
 #include "com/commanager.h"
 #include "services/statusreporter.h"
 #include "services/updatemanager.h"
-#include "storage/writequeue.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -78,17 +77,30 @@ void shutdownServices()
 
     // The end of a run and the user's changes that the database refused so far get one last, patient
     // attempt; what it cannot store is noted beside the database for the next start, which stores
-    // the ends of runs and names the other changes.
-    if (!Backend::instance()->storePendingRunStates())
-        qWarning("Startup::shutdownServices - the state of %d recording(s) could not be stored; the next start "
-                 "stores it",
-                 Backend::instance()->pendingRunStateCount());
-    if (!Backend::instance()->storeWaitingChanges()) {
-        const QStringList lost = WriteQueue::instance()->waitingDescriptions();
-        qWarning("Startup::shutdownServices - %d change(s) waiting for the database could not be stored; the next "
-                 "start names them:",
-                 int(lost.size()));
-        for (const QString &change : lost)
+    // the ends of runs and names the other changes. Where the note cannot be written either (the
+    // disk is full, the folder read-only), the log says what the next start will find instead.
+    const Backend::LeftAtExit runStates = Backend::instance()->storePendingRunStates();
+    if (!runStates.unstored.isEmpty()) {
+        if (runStates.noted)
+            qWarning("Startup::shutdownServices - the state of %d recording(s) could not be stored; the next start "
+                     "stores it",
+                     int(runStates.unstored.size()));
+        else
+            qWarning("Startup::shutdownServices - the state of %d recording(s) could not be stored, nor noted for "
+                     "the next start; the next start finds it still active and marks it interrupted",
+                     int(runStates.unstored.size()));
+    }
+    const Backend::LeftAtExit changes = Backend::instance()->storeWaitingChanges();
+    if (!changes.unstored.isEmpty()) {
+        if (changes.noted)
+            qWarning("Startup::shutdownServices - %d change(s) waiting for the database could not be stored; the next "
+                     "start names them:",
+                     int(changes.unstored.size()));
+        else
+            qWarning("Startup::shutdownServices - %d change(s) waiting for the database could not be stored, nor "
+                     "noted for the next start; they are lost:",
+                     int(changes.unstored.size()));
+        for (const QString &change : changes.unstored)
             qWarning().noquote() << "  -" << change;
     }
 }

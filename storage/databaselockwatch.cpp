@@ -71,6 +71,7 @@ bool DatabaseLockWatch::waitOnce(int attempt)
     const qint64 left = giveUpAtOnce ? 0 : m_waitMs - m_waitingSince.elapsed();
     if (left <= 0) {
         m_blocked = true;
+        ++m_giveUps;
         if (!m_probeTimer->isActive())
             m_probeTimer->start();
         return false;

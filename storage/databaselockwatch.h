@@ -36,6 +36,11 @@ public:
 
     // A statement gave up on a held database, and no probe has found it answering since.
     bool isBlocked() const { return m_blocked; }
+    // How many statements have given up on a held database so far. Two counts tell whether the
+    // statements between them got through, also where a patient wait (at exit) was made while the
+    // database was known to be held: such a statement waits, and once it gets through no probe
+    // clears the mark it found.
+    quint64 giveUpCount() const { return m_giveUps; }
 
     // What waiting for held databases has cost the thread of the connection: how many statements
     // waited at all, and how long they asked to sleep in all. Sleeps are counted as asked for, so a
@@ -68,5 +73,6 @@ private:
     QElapsedTimer m_waitingSince;
     int m_waitMs = sliceMs;
     bool m_blocked = false;
+    quint64 m_giveUps = 0;
     WaitRecord m_waitRecord;
 };

@@ -174,7 +174,7 @@ bool SqliteDataAccess::updateLoggingSession(const LoggingSession &run)
     return LoggingSessionRepository().updateLoggingSession(run);
 }
 
-bool SqliteDataAccess::recordRunState(const RunStateChange &change, int waitMs, QString *reason)
+bool SqliteDataAccess::recordRunState(const RunStateChange &change, int waitMs, WriteFailure *failure)
 {
     const bool waitDiffers = waitMs >= 0;
     if (waitDiffers)
@@ -183,8 +183,8 @@ bool SqliteDataAccess::recordRunState(const RunStateChange &change, int waitMs, 
     const bool stored = LoggingSessionRepository().recordRunState(change, &error);
     if (waitDiffers)
         SqliteDataAccessImpl::setBusyTimeout(-1);
-    if (!stored && reason)
-        *reason = SqliteDataAccessImpl::describeFailure(error, QSqlDatabase::database().databaseName());
+    if (!stored && failure)
+        *failure = SqliteDataAccessImpl::explainFailure(error, QSqlDatabase::database().databaseName());
     return stored;
 }
 

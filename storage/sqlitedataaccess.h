@@ -9,6 +9,7 @@
 #include "storage/dashboardrecords.h"
 #include "storage/runstatechange.h"
 #include "storage/sessionsummary.h"
+#include "storage/writefailure.h"
 
 #include <QList>
 #include <QObject>
@@ -115,8 +116,9 @@ public:
     bool updateLoggingSession(const LoggingSession &run);
     // Stores a run's new status and end time with the event that says why, all or nothing, waiting
     // at most waitMs for a database that another program holds (a negative waitMs: the connection's
-    // usual short slice, which is not waited at all while the database is known to be held). On failure, reason (when given) says why in the user's terms.
-    bool recordRunState(const RunStateChange &change, int waitMs, QString *reason = nullptr);
+    // usual short slice, which is not waited at all while the database is known to be held). On
+    // failure, failure (when given) says why in the user's terms.
+    bool recordRunState(const RunStateChange &change, int waitMs, WriteFailure *failure = nullptr);
     // The run, or a default record (empty run id) when it is unknown.
     LoggingSession getLoggingSession(const QString &runId);
     // Runs, newest start first, at most limit of them.

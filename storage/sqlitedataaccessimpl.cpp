@@ -82,17 +82,21 @@ void SqliteDataAccessImpl::setBusyTimeout(int milliseconds)
 
 QString SqliteDataAccessImpl::describeFailure(const QSqlError &error, const QString &path, QString *brief)
 {
-    const auto answer = [brief](const QString &text, const QString &inShort) {
-        if (brief)
-            *brief = inShort;
-        return text;
-    };
+    const WriteFailure failure = explainFailure(error, path);
+    if (brief)
+        *brief = failure.brief;
+    return failure.reason;
+}
+
+WriteFailure SqliteDataAccessImpl::explainFailure(const QSqlError &error, const QString &path)
+{
+    using Cause = WriteFailure::Cause;
     // SQLite keeps writing to a removed file it still holds open only as far as it notices: name the
     // removal first, whatever the statement reported.
     const QFileInfo file(path);
     if (!file.exists())
-        return answer(QStringLiteral("The database file %1 was removed while Tandemix was running.").arg(path),
-                      QStringLiteral("the database file was removed"));
+        return {Cause::Other, QStringLiteral("The database file %1 was removed while Tandemix was running.").arg(path),
+                QStringLiteral("the database file was removed")};
     // The driver reports SQLite's result code, possibly extended; its low byte is the primary code.
     enum { Busy = 5, Locked = 6, ReadOnly = 8, Full = 13, CantOpen = 14 };
     const int code = error.nativeErrorCode().toInt() & 0xff;
@@ -104,29 +108,30 @@ QString SqliteDataAccessImpl::describeFailure(const QSqlError &error, const QStr
     const bool folderWritable =
             QTemporaryFile(QDir(folder).filePath(QStringLiteral(".tandemix-write-check-XXXXXX"))).open();
     const QString readOnly = QStringLiteral("the database is read-only");
-    if (code == ReadOnly || text.contains(QLatin1String("readonly"), Qt::CaseInsensitive)) {
-        if (!folderWritable)
-            return answer(QStringLiteral("The folder %1 holding the database %2 is read-only.").arg(folder, path),
-                          readOnly);
-        return answer(QStringLiteral("The database file %1 is read-only.").arg(path), readOnly);
-    }
+    const WriteFailure readOnlyFolder{
+            Cause::ReadOnly, QStringLiteral("The folder %1 holding the database %2 is read-only.").arg(folder, path),
+            readOnly};
+    const WriteFailure readOnlyFile{Cause::ReadOnly, QStringLiteral("The database file %1 is read-only.").arg(path),
+                                    readOnly};
+    if (code == ReadOnly || text.contains(QLatin1String("readonly"), Qt::CaseInsensitive))
+        return folderWritable ? readOnlyFile : readOnlyFolder;
     if (code == Busy || code == Locked || text.contains(QLatin1String("locked"), Qt::CaseInsensitive))
-        return answer(QStringLiteral("The database %1 is locked by another program.").arg(path),
-                      QStringLiteral("the database is in use by another program"));
+        return {Cause::Held, QStringLiteral("The database %1 is locked by another program.").arg(path),
+                QStringLiteral("the database is in use by another program")};
     if (code == Full || text.contains(QLatin1String("full"), Qt::CaseInsensitive))
-        return answer(QStringLiteral("The disk holding the database %1 is full.").arg(path),
-                      QStringLiteral("the disk holding the database is full"));
+        return {Cause::DiskFull, QStringLiteral("The disk holding the database %1 is full.").arg(path),
+                QStringLiteral("the disk holding the database is full")};
     if (code == CantOpen) {
         if (!folderWritable)
-            return answer(QStringLiteral("The folder %1 holding the database %2 is read-only.").arg(folder, path),
-                          readOnly);
+            return readOnlyFolder;
         if (!QFile(path).open(QIODevice::ReadWrite))
-            return answer(QStringLiteral("The database file %1 is read-only.").arg(path), readOnly);
-        return answer(QStringLiteral("The database %1 cannot be opened for writing.").arg(path),
-                      QStringLiteral("the database cannot be opened for writing"));
+            return readOnlyFile;
+        return {Cause::Other, QStringLiteral("The database %1 cannot be opened for writing.").arg(path),
+                QStringLiteral("the database cannot be opened for writing")};
     }
-    return answer(QStringLiteral("The database %1 cannot be written: %2").arg(path, text.isEmpty() ? error.text() : text),
-                  QStringLiteral("the database cannot be written"));
+    return {Cause::Other,
+            QStringLiteral("The database %1 cannot be written: %2").arg(path, text.isEmpty() ? error.text() : text),
+            QStringLiteral("the database cannot be written")};
 }
 
 QString SqliteDataAccessImpl::writeProblem(QString *brief)

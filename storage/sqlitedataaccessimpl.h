@@ -7,6 +7,7 @@
 #include "core/sessiondetailsdto.h"
 #include "storage/dashboardrecords.h"
 #include "storage/sessionsummary.h"
+#include "storage/writefailure.h"
 
 #include <QList>
 #include <QString>
@@ -32,6 +33,8 @@ public:
     // database's own text. brief, when given, receives the reason in a few words without the path,
     // for a notice that has one line to spare ("the database is in use by another program").
     static QString describeFailure(const QSqlError &error, const QString &path, QString *brief = nullptr);
+    // The same, with the kind of cause.
+    static WriteFailure explainFailure(const QSqlError &error, const QString &path);
 
     // --- Set-up ---
 

@@ -14,6 +14,8 @@ namespace UnstoredChanges {
 namespace {
 
 const QString ChangesKey = QStringLiteral("changes");
+// Beside the names, in the same order, so that a note stays readable as a list of names.
+const QString ChecksKey = QStringLiteral("checks");
 const QString RunStatesKey = QStringLiteral("runStates");
 
 QString timeText(const QDateTime &time)
@@ -48,9 +50,11 @@ Note read(const QString &path)
         return {};
     const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
     Note note;
-    for (const QJsonValue &change : object.value(ChangesKey).toArray()) {
-        if (change.isString())
-            note.changes << change.toString();
+    const QJsonArray changes = object.value(ChangesKey).toArray();
+    const QJsonArray checks = object.value(ChecksKey).toArray();
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        if (changes.at(i).isString())
+            note.changes.append({changes.at(i).toString(), StoredCheck::fromJson(checks.at(i).toObject())});
     }
     for (const QJsonValue &runState : object.value(RunStatesKey).toArray()) {
         const RunStateChange change = runStateFromJson(runState.toObject());
@@ -68,7 +72,7 @@ QString notePath(const QString &databasePath)
     return QFileInfo(databasePath).absoluteDir().filePath(QStringLiteral("unstored-changes.json"));
 }
 
-bool note(const QString &databasePath, const QStringList &changes, const QList<RunStateChange> &runStates)
+bool note(const QString &databasePath, const QList<CheckedChange> &changes, const QList<RunStateChange> &runStates)
 {
     if (changes.isEmpty() && runStates.isEmpty())
         return true;
@@ -76,17 +80,29 @@ bool note(const QString &databasePath, const QStringList &changes, const QList<R
     Note noted = read(path);
     noted.changes += changes;
     noted.runStates += runStates;
+    QJsonArray names;
+    QJsonArray checks;
+    for (const CheckedChange &change : std::as_const(noted.changes)) {
+        names.append(change.what);
+        checks.append(change.check.toJson());
+    }
     QJsonArray runStatesJson;
     for (const RunStateChange &change : std::as_const(noted.runStates))
         runStatesJson.append(runStateToJson(change));
+    const QByteArray text =
+            QJsonDocument(QJsonObject{{ChangesKey, names}, {ChecksKey, checks}, {RunStatesKey, runStatesJson}}).toJson();
+    // Unbuffered, so that a full disk fails the write itself: a buffered write fails only as the file
+    // is closed, which the commit does not see, and an empty note would replace the one there.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         qWarning().noquote() << "UnstoredChanges::note - cannot write" << path << file.errorString();
         return false;
     }
-    file.write(QJsonDocument(QJsonObject{{ChangesKey, QJsonArray::fromStringList(noted.changes)},
-                                         {RunStatesKey, runStatesJson}})
-                       .toJson());
+    if (file.write(text) != text.size()) {
+        qWarning().noquote() << "UnstoredChanges::note - cannot write" << path << file.errorString();
+        file.cancelWriting();
+        return false;
+    }
     if (!file.commit()) {
         qWarning().noquote() << "UnstoredChanges::note - cannot write" << path << file.errorString();
         return false;

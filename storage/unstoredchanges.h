@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/runstatechange.h"
+#include "storage/storedcheck.h"
 
 #include <QList>
 #include <QString>
@@ -8,15 +9,16 @@
 
 // The user's changes that the program could not store before it ended (another program held the
 // database to the last), kept in a small note beside the database, so that the next start can say
-// what was lost. The note names each change as the write queue does. The ends of recordings are
-// kept in full instead: the next start stores them, so that a run the quit ended is not taken for
-// one a crash left open.
+// what was lost. The note names each change as the write queue does, with the change's check where
+// it has one, so that the next start names only what the database does not hold. The ends of
+// recordings are kept in full instead: the next start stores them, so that a run the quit ended is
+// not taken for one a crash left open.
 namespace UnstoredChanges {
 
 struct Note
 {
     // The changes named for the user, oldest first.
-    QStringList changes;
+    QList<CheckedChange> changes;
     // The run states still to be stored, oldest first.
     QList<RunStateChange> runStates;
 };
@@ -26,7 +28,8 @@ QString notePath(const QString &databasePath);
 
 /// Adds the changes and run states to the note (a note not yet taken keeps its own); false when it
 /// cannot be written.
-bool note(const QString &databasePath, const QStringList &changes, const QList<RunStateChange> &runStates = {});
+bool note(const QString &databasePath, const QList<CheckedChange> &changes,
+          const QList<RunStateChange> &runStates = {});
 
 /// What the note holds, and the note removed, so that each is said or stored once.
 Note take(const QString &databasePath);

@@ -17,19 +17,20 @@ WriteQueue *WriteQueue::instance()
     return &queue;
 }
 
-bool WriteQueue::write(QObject *owner, const QString &what, Write write)
+bool WriteQueue::write(QObject *owner, const QString &what, Write write, const StoredCheck &check)
 {
     DatabaseLockWatch *watch = DatabaseLockWatch::instance();
     if (m_waiting.isEmpty() && !watch->isBlocked()) {
+        const quint64 giveUps = watch->giveUpCount();
         const bool stored = write();
         // A change that met the lock is taken as not made, whatever it returned: a read it relied on
         // may have come back short.
-        if (!watch->isBlocked()) {
+        if (watch->giveUpCount() == giveUps) {
             noteOutcome(what, stored);
             return stored;
         }
     }
-    keep({owner, what, std::move(write)});
+    keep({owner, what, std::move(write), check});
     return false;
 }
 
@@ -68,8 +69,11 @@ bool WriteQueue::writeWaiting(int waitMs)
             emit waitingChanged();
             continue;
         }
+        // Whether this change met the lock, not whether the database was known to be held before
+        // it: at exit a patient write may get through a lock that no probe has seen end.
+        const quint64 giveUps = watch->giveUpCount();
         const bool stored = change.write();
-        if (watch->isBlocked())
+        if (watch->giveUpCount() != giveUps)
             break;
         m_waiting.removeFirst();
         emit waitingChanged();
@@ -104,6 +108,15 @@ void WriteQueue::keep(Change change)
     if (m_waiting.size() == 1 && !m_writingWaiting)
         emit waitingForDatabase(m_waiting.constFirst().what);
     emit waitingChanged();
+}
+
+QList<CheckedChange> WriteQueue::waiting() const
+{
+    QList<CheckedChange> waiting;
+    waiting.reserve(m_waiting.size());
+    for (const Change &change : m_waiting)
+        waiting.append({change.what, change.check});
+    return waiting;
 }
 
 QStringList WriteQueue::waitingDescriptions() const

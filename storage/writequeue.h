@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/storedcheck.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -27,7 +29,8 @@ public:
     // Stores the change now, or keeps it for later when the database is held (now, or for a change
     // still waiting). True when it was stored now. what names the change for the user; a change
     // kept for later is dropped when its owner (the object whose state write uses) is destroyed.
-    bool write(QObject *owner, const QString &what, Write write);
+    // check, where the change has one, tells later whether it reached the database after all.
+    bool write(QObject *owner, const QString &what, Write write, const StoredCheck &check = {});
 
     // Whether writeNow reports a change that a database held by another program refused.
     enum class HeldRefusal {
@@ -49,6 +52,8 @@ public:
     int waitingCount() const { return int(m_waiting.size()); }
     // What the waiting changes are, for the user, oldest first.
     QStringList waitingDescriptions() const;
+    // The waiting changes with their checks, oldest first.
+    QList<CheckedChange> waiting() const;
 
 signals:
     // The changes that wait became more or fewer.
@@ -69,6 +74,7 @@ private:
         QPointer<QObject> owner;
         QString what;
         Write write;
+        StoredCheck check;
     };
 
     void keep(Change change);

@@ -28,9 +28,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -40,6 +42,43 @@ void setApplicationNames()
     QCoreApplication::setOrganizationName(QStringLiteral("Tandemix"));
     QCoreApplication::setApplicationName(QStringLiteral("Tandemix"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.1.4"));
+}
+
+QString dataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+// Takes every byte left on the disk of the application-data folder, as another program would.
+bool fillTheDisk()
+{
+    QFile filler(dataFolder() + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray page(4096, 'x');
+    while (filler.write(page) == page.size()) {
+    }
+    while (filler.write("x", 1) == 1) {
+    }
+    return true;
+}
+
+// The stored runs, newest first: {"id", "status", "events" ["type: details", ...]}.
+QJsonArray storedRuns()
+{
+    QJsonArray runs;
+    for (const LoggingSession &run : SqliteDataAccess::instance()->getAllLoggingSessions(50)) {
+        QJsonArray events;
+        for (const QVariant &event : SqliteDataAccess::instance()->getLoggingSessionEvents(run.sessionId())) {
+            const QVariantMap map = event.toMap();
+            events.append(map.value(QStringLiteral("eventType")).toString() + QStringLiteral(": ")
+                          + map.value(QStringLiteral("details")).toString());
+        }
+        runs.append(QJsonObject{{QStringLiteral("id"), run.sessionId()},
+                                {QStringLiteral("status"), run.status()},
+                                {QStringLiteral("events"), events}});
+    }
+    return runs;
 }
 
 // A connection of another program to the database, open from the start; closed and forgotten when it
@@ -70,9 +109,15 @@ private:
 // "--add-interface" an interface "Probe" added to and with "--remove-interface" "Demo" removed from
 // the first session, after the database file was removed with "--remove-database". With "--wait-for-start" a start that waits for the
 // database is followed to its end (exit code 6 when it has none within two minutes). With "--quit-with-a-change-waiting <folder>" the start adds the
-// folder to the recordings once a line on standard input says that the database is held, and then
-// runs until SIGTERM ends it as it ends the program. With "--quit-while-recording" the start records
-// in the first session, says "recording" and the run's id, and runs until SIGTERM ends it.
+// folder to the recordings (with "--quit-with-settings-waiting" it sets the "mode" of the first
+// session's "Demo" to "Predictable") once a line on standard input says that the database is held,
+// and then runs until SIGTERM ends it as it ends the program, saying "quitting" as the exit begins.
+// With "--quit-while-recording" the start records in the first session, says "recording" and the
+// run's id, and runs until SIGTERM ends it; with "--on-a-full-disk" as well, it then fills the disk
+// of its data folder and sends itself SIGTERM. With "--ask-to-quit <cause>" the start records, makes
+// the database refuse the recording's end by the cause ("held": another program holds it, "full":
+// its disk is full, "read-only folder"), ends the recording as a quit does and prints what the quit
+// question names: {"changes", "reason", "canWait"}.
 int runStart(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -104,17 +149,34 @@ int runStart(int argc, char *argv[])
         std::fputs("the start neither completed nor failed\n", stderr);
         return 6;
     }
-    if (const qsizetype quitOption = options.indexOf(QStringLiteral("--quit-with-a-change-waiting")); quitOption > 0) {
+    const qsizetype folderOption = options.indexOf(QStringLiteral("--quit-with-a-change-waiting"));
+    const bool settingsWait = options.contains(QStringLiteral("--quit-with-settings-waiting"));
+    if (folderOption > 0 || settingsWait) {
+        // The settings as the session's form holds them, read before the database is held.
+        SessionDetailsDto settings = backend->getSessionById(1);
+        QList<ComInterface> interfaces = settings.interfaces();
+        for (ComInterface &iface : interfaces) {
+            QJsonObject configuration = iface.configuration();
+            configuration.insert(QStringLiteral("mode"), QStringLiteral("Predictable"));
+            iface.setConfiguration(configuration);
+        }
+        settings.setInterfaces(interfaces);
         std::fputs("initialised\n", stderr);
         std::fflush(stderr);
         char line[16];
         if (!std::fgets(line, sizeof line, stdin))
             return 4;
-        backend->registerExternalLogSession(options.value(quitOption + 1));
+        if (settingsWait)
+            backend->updateSession(settings);
+        else
+            backend->registerExternalLogSession(options.value(folderOption + 1));
+        // Ready for SIGTERM before the test hears that it may send it.
+        quitOnTerminationSignals(app);
         std::fprintf(stderr, "changes waiting: %d\n", WriteQueue::instance()->waitingCount());
         std::fflush(stderr);
-        quitOnTerminationSignals(app);
         const int exitCode = QCoreApplication::exec();
+        std::fputs("quitting\n", stderr);
+        std::fflush(stderr);
         Startup::shutdownServices();
         return exitCode;
     }
@@ -123,12 +185,39 @@ int runStart(int argc, char *argv[])
         backend->setLoggingEnabled(true);
         if (!backend->loggingEnabled())
             return 5;
+        quitOnTerminationSignals(app);
         std::fprintf(stderr, "recording %s\n", qPrintable(backend->currentRunId()));
         std::fflush(stderr);
-        quitOnTerminationSignals(app);
+        if (options.contains(QStringLiteral("--on-a-full-disk"))) {
+            if (!fillTheDisk())
+                return 6;
+            std::raise(SIGTERM);
+        }
         const int exitCode = QCoreApplication::exec();
         Startup::shutdownServices();
         return exitCode;
+    }
+    if (const qsizetype askOption = options.indexOf(QStringLiteral("--ask-to-quit")); askOption > 0) {
+        backend->setRecordingSessionId(1);
+        backend->setLoggingEnabled(true);
+        if (!backend->loggingEnabled())
+            return 5;
+        const QString cause = options.value(askOption + 1);
+        if (cause == QLatin1String("held") && !DatabaseHolder::hold(SqliteDataAccess::databasePath()))
+            return 6;
+        if (cause == QLatin1String("full") && !fillTheDisk())
+            return 6;
+        if (cause == QLatin1String("read-only folder")
+            && !QFile::setPermissions(dataFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner))
+            return 6;
+        backend->stopLoggingForQuit();
+        const QJsonObject question{{QStringLiteral("changes"), QJsonArray::fromStringList(backend->waitingChanges())},
+                                   {QStringLiteral("reason"), QJsonValue::fromVariant(backend->property("waitingChangesReason"))},
+                                   {QStringLiteral("canWait"), QJsonValue::fromVariant(backend->property("waitingChangesCanWait"))}};
+        std::fputs(QJsonDocument(question).toJson(QJsonDocument::Compact).constData(), stdout);
+        QFile::setPermissions(dataFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        DatabaseHolder::release();
+        return 0;
     }
     if (options.contains(QStringLiteral("--remove-database")))
         QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/tandemix_db.sqlite"));
@@ -167,7 +256,8 @@ int runStart(int argc, char *argv[])
                              {QStringLiteral("sessions"), sessions},
                              {QStringLiteral("lastInitError"), backend->lastInitError()},
                              {QStringLiteral("waitReasons"), waitReasons},
-                             {QStringLiteral("notices"), notices}};
+                             {QStringLiteral("notices"), notices},
+                             {QStringLiteral("runs"), storedRuns()}};
     std::fputs(QJsonDocument(report).toJson(QJsonDocument::Compact).constData(), stdout);
     return 0;
 }
@@ -193,7 +283,11 @@ private slots:
     void markOfNoClosingCopyHoldsNoStart_data();
     void markOfNoClosingCopyHoldsNoStart();
     void firstSessionIsSeededOnceReadersOfAnotherProgramAreDone();
-    void changesLostAtQuitAreNamedAtTheNextStart();
+    void changeWaitingAtQuitIsNamedOnlyWhileNotStored_data();
+    void changeWaitingAtQuitIsNamedOnlyWhileNotStored();
+    void quitQuestionNamesWhyChangesWait_data();
+    void quitQuestionNamesWhyChangesWait();
+    void recordingEndedByAQuitOnAFullDiskIsToldAsItIs();
     void recordingEndedByAQuitDuringALockIsCompleted_data();
     void recordingEndedByAQuitDuringALockIsCompleted();
 
@@ -205,6 +299,10 @@ private:
     bool startChildThatWaits(QProcess &child, const char *line, QByteArray &errors);
     // Waits until the child has said the line on stderr (gathered in errors); false when it ended first.
     bool childSaid(QProcess &child, const QByteArray &line, QByteArray &errors);
+    // Runs script with /bin/sh in a private mount namespace whose data home ($0; this executable is
+    // $1) is a small tmpfs of its own, so that the program meets a full disk on its own write path.
+    // The child ends with exit code 77 where no such disk can be mounted.
+    void startOnASmallDisk(QProcess &child, const QString &script);
     QByteArray databaseBytes() const;
     QString databasePath() const;
 
@@ -215,6 +313,16 @@ void TestBackendStartup::init()
 {
     m_dataHome = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dataHome->isValid());
+}
+
+void TestBackendStartup::startOnASmallDisk(QProcess &child, const QString &script)
+{
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QStringLiteral("unshare"),
+                {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
+                 QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                 QStringLiteral("mount -t tmpfs -o size=8m tmpfs \"$0\" || exit 77; ") + script, m_dataHome->path(),
+                 QCoreApplication::applicationFilePath()});
 }
 
 QString TestBackendStartup::databasePath() const
@@ -670,42 +778,208 @@ void TestBackendStartup::markOfNoClosingCopyHoldsNoStart()
     QCOMPARE(notices.at(1).toArray().at(1).toString(), QStringLiteral("The database cannot be written"));
 }
 
-// SIGTERM while a change waits for a database another program holds to the end: the quit waits its
-// bounded time, logs what was not stored, and the next start (only that one) names it.
-void TestBackendStartup::changesLostAtQuitAreNamedAtTheNextStart()
+void TestBackendStartup::changeWaitingAtQuitIsNamedOnlyWhileNotStored_data()
 {
+    QTest::addColumn<bool>("settings");
+    QTest::addColumn<QString>("storedBy");
+    QTest::addColumn<bool>("namedAtExit");
+    QTest::addColumn<bool>("announced");
+    QTest::addRow("a folder never stored") << false << QString() << true << true;
+    QTest::addRow("the settings, stored as the lock ends during the exit") << true << QStringLiteral("exit") << false
+                                                                           << false;
+    QTest::addRow("a folder stored by another program that writes on") << false << QStringLiteral("writer") << false
+                                                                       << false;
+    QTest::addRow("a folder stored by another program after the quit") << false << QStringLiteral("after the quit")
+                                                                       << true << false;
+}
+
+// SIGTERM while a change (the session's settings, or a folder added to the recordings) waits for a
+// database another program holds. The quit waits its bounded time; what is then still not in the
+// database is logged and noted, and the next start (only that one) names it. A change that is in the
+// database by then is neither: stored by the quit's last attempt once the lock ends (whether or not a
+// probe has seen the lock end), or the same change stored by the other program, before the quit's
+// end (it writes on, letting readers in) or after it.
+void TestBackendStartup::changeWaitingAtQuitIsNamedOnlyWhileNotStored()
+{
+    QFETCH(bool, settings);
+    QFETCH(QString, storedBy);
+    QFETCH(bool, namedAtExit);
+    QFETCH(bool, announced);
     QVERIFY(!start().isEmpty());
     const QString folder = m_dataHome->filePath(QStringLiteral("recordings elsewhere"));
-    const QString change = QStringLiteral("The folder %1 added to the recordings").arg(folder);
+    const QString change = settings ? QStringLiteral("The settings of session \"Default\"")
+                                    : QStringLiteral("The folder %1 added to the recordings").arg(folder);
     const auto release = qScopeGuard([] { DatabaseHolder::release(); });
+    const auto asTheHolder = [](const QString &statement, const QString &value = QString()) {
+        QSqlQuery query(QSqlDatabase::database(DatabaseHolder::connectionName, false));
+        query.prepare(statement);
+        if (!value.isNull())
+            query.addBindValue(value);
+        return query.exec();
+    };
+    const QString storeFolder = QStringLiteral("INSERT INTO external_logging_sessions (path) VALUES (?)");
 
     QProcess child;
-    startChild(child, {QStringLiteral("--quit-with-a-change-waiting"), folder});
+    startChild(child, {settings ? QStringLiteral("--quit-with-settings-waiting") : QStringLiteral("--quit-with-a-change-waiting"),
+                       folder});
     QByteArray errors;
     const auto said = [&](const QByteArray &text) { return childSaid(child, text, errors); };
     QVERIFY2(said("initialised"), errors.constData());
     QVERIFY(DatabaseHolder::hold(databasePath()));
+    if (storedBy == QLatin1String("writer")) {
+        // It stores the same folder and goes on writing: readers get in, other writers do not.
+        QVERIFY(asTheHolder(storeFolder, folder));
+        QVERIFY(asTheHolder(QStringLiteral("COMMIT")));
+        QVERIFY(asTheHolder(QStringLiteral("BEGIN IMMEDIATE")));
+    }
     child.write("held\n");
     QVERIFY2(said("changes waiting: 1"), errors.constData());
     child.terminate();
+    if (storedBy == QLatin1String("exit")) {
+        // Let go once the event loop, with its probe of the lock, has ended.
+        QVERIFY2(said("quitting"), errors.constData());
+        QVERIFY(DatabaseHolder::release());
+    }
     QVERIFY(child.waitForFinished(60000));
     errors += child.readAllStandardError();
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
-    QVERIFY2(errors.contains("1 change(s) waiting for the database could not be stored; the next start names them:"),
-             errors.constData());
-    QVERIFY2(errors.contains("  - " + change.toUtf8()), errors.constData());
-    QVERIFY(DatabaseHolder::release());
+    if (namedAtExit) {
+        QVERIFY2(errors.contains("1 change(s) waiting for the database could not be stored; the next start names them:"),
+                 errors.constData());
+        QVERIFY2(errors.contains("  - " + change.toUtf8()), errors.constData());
+    } else {
+        QVERIFY2(!errors.contains("could not be stored"), errors.constData());
+    }
+    if (storedBy == QLatin1String("after the quit"))
+        QVERIFY(asTheHolder(storeFolder, folder) && asTheHolder(QStringLiteral("COMMIT")));
+    DatabaseHolder::release();
+    QCOMPARE(QFile::exists(QFileInfo(databasePath()).dir().filePath(QStringLiteral("unstored-changes.json"))),
+             namedAtExit);
 
     const QJsonObject next = start();
     QCOMPARE(next.value("events").toArray(), QJsonArray{"completed"});
-    QCOMPARE(next.value("notices").toArray(),
-             (QJsonArray{QJsonValue(QJsonArray{
-                     "Database", QStringLiteral("A change was not stored when Tandemix last quit: ") + change,
-                     QStringLiteral("Another program held the database until Tandemix had quit, so these changes were "
-                                    "lost:\n- ")
-                             + change + QStringLiteral("\n\nMake them again if you still need them.")})}));
+    const QJsonArray lost{QJsonValue(QJsonArray{
+            "Database", QStringLiteral("A change was not stored when Tandemix last quit: ") + change,
+            QStringLiteral("Another program held the database until Tandemix had quit, so these changes were "
+                           "lost:\n- ")
+                    + change + QStringLiteral("\n\nMake them again if you still need them.")})};
+    QCOMPARE(next.value("notices").toArray(), announced ? lost : QJsonArray{});
     QCOMPARE(start().value("notices").toArray(), QJsonArray{});
+    if (storedBy.isEmpty())
+        return;
+    // What the quit did not name is really stored.
+    const OtherProgramConnection readerConnection(QStringLiteral("reader"), databasePath());
+    QSqlQuery stored(readerConnection.database());
+    if (settings) {
+        QVERIFY(stored.exec(QStringLiteral("SELECT configuration FROM com_interfaces WHERE instance_name = 'Demo'")));
+        QVERIFY(stored.next());
+        QCOMPARE(QJsonDocument::fromJson(stored.value(0).toString().toUtf8()).object().value("mode").toString(),
+                 QStringLiteral("Predictable"));
+    } else {
+        QVERIFY(stored.prepare(QStringLiteral("SELECT COUNT(*) FROM external_logging_sessions WHERE path = ?")));
+        stored.addBindValue(folder);
+        QVERIFY(stored.exec() && stored.next());
+        QCOMPARE(stored.value(0).toInt(), 1);
+    }
+}
+
+void TestBackendStartup::quitQuestionNamesWhyChangesWait_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("canWait");
+    // In the reasons %1 stands for the database file, %2 for its folder.
+    const QString cannot = QStringLiteral(" Until that is put right, these cannot be stored:");
+    QTest::addRow("held by another program") << QStringLiteral("held")
+                                             << QStringLiteral("Another program holds the database, so these are not "
+                                                               "stored yet:")
+                                             << true;
+    QTest::addRow("full disk") << QStringLiteral("full")
+                               << QStringLiteral("The disk holding the database %1 is full.") + cannot << false;
+    QTest::addRow("read-only folder") << QStringLiteral("read-only folder")
+                                      << QStringLiteral("The folder %2 holding the database %1 is read-only.") + cannot
+                                      << false;
+}
+
+// The quit ends a recording whose end the database refuses. The question that the quit asks names
+// the recording's end and the real cause, and offers to wait only where a wait can end: another
+// program's hold ends when it lets go; no wait empties a full disk or makes a folder writable.
+void TestBackendStartup::quitQuestionNamesWhyChangesWait()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, reason);
+    QFETCH(bool, canWait);
+    QProcess child;
+    if (cause == QLatin1String("full")) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome->path());
+        child.setProcessEnvironment(environment);
+        startOnASmallDisk(child, QStringLiteral("exec \"$1\" --start --ask-to-quit full"));
+    } else {
+        QVERIFY(!start().isEmpty());
+        startChild(child, {QStringLiteral("--ask-to-quit"), cause});
+    }
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray errors = child.readAllStandardError();
+    if (child.exitCode() == 77)
+        QSKIP(qPrintable(QStringLiteral("no private tmpfs can be mounted here: ") + QString::fromLocal8Bit(errors)));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, errors.constData());
+    const QJsonObject question = QJsonDocument::fromJson(child.readAllStandardOutput()).object();
+
+    const QJsonArray changes = question.value("changes").toArray();
+    QCOMPARE(changes.size(), 1);
+    QVERIFY2(changes.at(0).toString().startsWith(QStringLiteral("The end of recording \"Log - ")),
+             qPrintable(changes.at(0).toString()));
+    reason.replace(QStringLiteral("%1"), databasePath()).replace(QStringLiteral("%2"), QFileInfo(databasePath()).absolutePath());
+    QCOMPARE(question.value("reason").toString(), reason);
+    QCOMPARE(question.value("canWait"), QJsonValue(canWait));
+}
+
+// A quit (SIGTERM) on a full disk: the recording's end cannot be stored, nor noted beside the
+// database. The exit says so, claims no note, and the next start does what it said: it finds the run
+// still active and marks it interrupted.
+void TestBackendStartup::recordingEndedByAQuitOnAFullDiskIsToldAsItIs()
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome->path());
+    child.setProcessEnvironment(environment);
+    startOnASmallDisk(child, QStringLiteral("\"$1\" --start --quit-while-recording --on-a-full-disk || exit $?; "
+                                            "cd \"$0/Tandemix/Tandemix\" && ls unstored-changes.json* >&2; rm filler; "
+                                            "exec \"$1\" --start"));
+    QVERIFY(child.waitForFinished(120000));
+    const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+    if (child.exitCode() == 77)
+        QSKIP(qPrintable(QStringLiteral("no private tmpfs can be mounted here: ") + errors));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(errors));
+    const QJsonObject next = QJsonDocument::fromJson(child.readAllStandardOutput()).object();
+
+    const QRegularExpressionMatch recording = QRegularExpression(QStringLiteral("recording ([0-9a-f-]{36})\n")).match(errors);
+    QVERIFY2(recording.hasMatch(), qPrintable(errors));
+    QVERIFY2(errors.contains(QStringLiteral("The disk holding the database %1 is full.").arg(databasePath())),
+             qPrintable(errors));
+    QVERIFY2(errors.contains(QStringLiteral("the state of 1 recording(s) could not be stored, nor noted for the next "
+                                            "start; the next start finds it still active and marks it interrupted")),
+             qPrintable(errors));
+    QVERIFY2(!errors.contains(QStringLiteral("the next start stores it")), qPrintable(errors));
+    // No note, and nothing half written of one.
+    QVERIFY2(!errors.contains(QRegularExpression(QStringLiteral("^unstored-changes.json"), QRegularExpression::MultilineOption)),
+             qPrintable(errors));
+
+    QCOMPARE(next.value("events").toArray(), QJsonArray{"completed"});
+    QCOMPARE(next.value("runs").toArray(),
+             (QJsonArray{QJsonObject{{"id", recording.captured(1)},
+                                     {"status", int(Enums::LoggingSessionStatus::Interrupted)},
+                                     {"events", QJsonArray{"Started: Logging enabled by user",
+                                                           "Interrupted: Still marked active at startup - the "
+                                                           "recording was not stopped by the application."}}}}));
+    const QJsonArray notices = next.value("notices").toArray();
+    QVERIFY2(std::any_of(notices.cbegin(), notices.cend(),
+                         [](const QJsonValue &notice) {
+                             return notice.toArray().at(1).toString() == QLatin1String("A recording was interrupted");
+                         }),
+             QJsonDocument(notices).toJson().constData());
 }
 
 void TestBackendStartup::recordingEndedByAQuitDuringALockIsCompleted_data()

@@ -370,11 +370,12 @@ void RecordingRunsTest::runStateWaitsForALockedDatabaseAndSaysWhy()
         QVERIFY(holder.open());
         QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
 
-        QString reason;
-        QVERIFY(!m_dataAccess.recordRunState(change, 100, &reason));
-        QCOMPARE(reason, QStringLiteral("The database %1 is locked by another program.")
-                                 .arg(SqliteDataAccessImpl::databasePath()));
-        QCOMPARE(m_dataAccess.writeProblem(), reason);
+        WriteFailure failure;
+        QVERIFY(!m_dataAccess.recordRunState(change, 100, &failure));
+        QCOMPARE(failure.reason, QStringLiteral("The database %1 is locked by another program.")
+                                         .arg(SqliteDataAccessImpl::databasePath()));
+        QCOMPARE(failure.cause, WriteFailure::Cause::Held);
+        QCOMPARE(m_dataAccess.writeProblem(), failure.reason);
         // Nothing of the change reached the file, and the connection is usable afterwards.
         QSqlQuery status(holder);
         QVERIFY(status.exec(QStringLiteral("SELECT status FROM logging_sessions WHERE session_id = 'held'")));
