@@ -18,6 +18,8 @@ ApplicationWindow {
     property bool quitPending: false
     // The user chose to quit without the changes that wait for the database.
     property bool _leaveWaitingChanges: false
+    // The user chose to wait for them and quit once they are stored.
+    property bool _quitWhenStored: false
     property real _loadingCounter: 0
     property bool _loadingComplete: false
     property bool _initCompleted: false
@@ -187,16 +189,24 @@ ApplicationWindow {
         anchors.centerIn: parent
         recording: Backend.loggingEnabled
         onAccepted: root.disconnectAndQuit()
-        onRejected: root._leaveWaitingChanges = false
+        onRejected: root._cancelQuit()
     }
 
-    // The question before quitting while changes wait for the database: wait for it, or quit without them.
+    // The question before quitting while changes wait for the database: wait for it, or quit without
+    // them. It says that the quit disconnects busy interfaces, so either answer covers that as well.
     TmPopups.ChangesWaitingDialog {
         id: changesWaitingDialog
         objectName: "changesWaitingDialog"
         parent: Overlay.overlay
         anchors.centerIn: parent
         changes: Backend.waitingChanges
+        reason: Backend.waitingChangesReason
+        canWait: Backend.waitingChangesCanWait
+        disconnects: Backend.anyComInterfaceIsBusy
+        recording: Backend.loggingEnabled
+        waiting: root._quitWhenStored
+        onWaitClicked: root._quitWhenStored = true
+        onRejected: root._cancelQuit()
         onQuitWithoutChangesClicked: {
             root._leaveWaitingChanges = true
             root.maybeQuitAction()
@@ -370,10 +380,20 @@ ApplicationWindow {
             return
         }
         if (Backend.anyComInterfaceIsBusy) {
-            aboutToQuitDialog.open()
+            // The answer to the question about the waiting changes was the quit, disconnect included.
+            if (_leaveWaitingChanges || _quitWhenStored)
+                disconnectAndQuit()
+            else
+                aboutToQuitDialog.open()
             return
         }
         quitAction()
+    }
+
+    // The window stays: a later quit asks again.
+    function _cancelQuit() {
+        _leaveWaitingChanges = false
+        _quitWhenStored = false
     }
 
     function disconnectAndQuit() {

@@ -1569,29 +1569,45 @@ void TestMainWindow::quittingEndsTheRecordingAsAQuit()
 void TestMainWindow::quittingWithChangesWaitingAsksFirst_data()
 {
     QTest::addColumn<bool>("recording");
+    QTest::addColumn<bool>("connected");
     QTest::addColumn<QString>("choice");
     QTest::addColumn<bool>("waits");
-    QTest::addRow("a change; wait for the database") << false << QStringLiteral("waitButton") << true;
-    QTest::addRow("a change; quit without them") << false << QStringLiteral("quitWithoutButton") << false;
-    QTest::addRow("the recording's end; wait for the database") << true << QStringLiteral("waitButton") << true;
-    QTest::addRow("the recording's end; quit without them") << true << QStringLiteral("quitWithoutButton") << false;
+    QTest::addRow("a change; wait for the database") << false << false << QStringLiteral("waitButton") << true;
+    QTest::addRow("a change; quit without them") << false << false << QStringLiteral("quitWithoutButton") << false;
+    QTest::addRow("the recording's end; wait for the database") << true << false << QStringLiteral("waitButton") << true;
+    QTest::addRow("the recording's end; quit without them") << true << false << QStringLiteral("quitWithoutButton")
+                                                            << false;
+    QTest::addRow("a change while connected and recording; wait for the database")
+            << false << true << QStringLiteral("waitButton") << true;
+    QTest::addRow("a change while connected and recording; quit without them")
+            << false << true << QStringLiteral("quitWithoutButton") << false;
 }
 
 // Another program holds the database while a change waits for it, or while the quit ends a recording:
-// closing the window asks first, naming how many and what waits. Waiting keeps the window until they
-// are stored, then quits; the other choice quits at once and leaves them to the last attempt at exit.
-// The recording's end is stored as a quit's once the database answers.
+// closing the window asks first, naming how many and what waits and why. Waiting keeps the window until
+// they are stored, then quits; the other choice quits at once and leaves them to the last attempt at
+// exit. The recording's end is stored as a quit's once the database answers. While an interface is
+// connected, the question says that the quit disconnects it, and the answer covers that: the quit
+// comes without a second question, also once the changes waited for are stored.
 void TestMainWindow::quittingWithChangesWaitingAsksFirst()
 {
     QFETCH(bool, recording);
+    QFETCH(bool, connected);
     QFETCH(QString, choice);
     QFETCH(bool, waits);
     Backend *backend = Backend::instance();
-    QVERIFY(!backend->anyComInterfaceIsBusy());
+    if (connected) {
+        connectDemo();
+        backend->setLoggingEnabled(true);
+        QVERIFY(backend->loggingEnabled());
+    }
+    QCOMPARE(backend->anyComInterfaceIsBusy(), connected);
+    const QString connectedRunId = backend->currentRunId();
     QTRY_VERIFY_WITH_TIMEOUT(!DatabaseLockWatch::instance()->isBlocked(), 10000);
     // The window as before a quit: the quits of earlier rows were answered, and it stayed.
     m_window->setProperty("quitAccepted", false);
     m_window->setProperty("_leaveWaitingChanges", false);
+    m_window->setProperty("_quitWhenStored", false);
     QTemporaryDir folder;
     QString change = QStringLiteral("The folder %1 added to the recordings").arg(folder.path());
     QString runId;
@@ -1616,8 +1632,14 @@ void TestMainWindow::quittingWithChangesWaitingAsksFirst()
     }
     auto *dialog = m_window->findChild<QObject *>(QStringLiteral("changesWaitingDialog"));
     QVERIFY(dialog);
+    auto *busyQuestion = m_window->findChild<QObject *>(QStringLiteral("aboutToQuitDialog"));
+    QVERIFY(busyQuestion);
+    QSignalSpy busyQuestionOpened(busyQuestion, SIGNAL(opened()));
     QSignalSpy quitSpy(m_program.engine(), &QQmlEngine::quit);
 
+    if (connected && !waits)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                                   "^Backend::writePendingRunStates - the state of run .* was not stored")));
     QMetaObject::invokeMethod(m_window, "close");
     QTRY_VERIFY(dialog->property("opened").toBool());
     QVERIFY(m_window->isVisible());
@@ -1629,13 +1651,24 @@ void TestMainWindow::quittingWithChangesWaitingAsksFirst()
     };
     QCOMPARE(named(content, QStringLiteral("heading"))->property("text").toString(),
              QStringLiteral("1 change waits for the database"));
+    QQuickItem *reason = named(content, QStringLiteral("reason"));
+    QQuickItem *connections = named(content, QStringLiteral("connections"));
+    QVERIFY(reason && connections);
+    QCOMPARE(reason->property("text").toString(),
+             QStringLiteral("Another program holds the database, so these are not stored yet:"));
+    QCOMPARE(connections->isVisible(), connected);
+    if (connected)
+        QCOMPARE(connections->property("text").toString(),
+                 QStringLiteral("You have active connections, and recording is on: quitting disconnects them and "
+                                "stops the recording."));
     QStringList listed;
     for (QQuickItem *line : named(content, QStringLiteral("changeList"))->childItems()) {
         if (line->property("text").isValid())
             listed << line->property("text").toString();
     }
     QCOMPARE(listed, QStringList{QStringLiteral("• ") + change});
-    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("quit-changes-waiting.png"))));
+    QVERIFY(m_window->grabWindow().save(artefactPath(connected ? QStringLiteral("quit-changes-waiting-connected.png")
+                                                               : QStringLiteral("quit-changes-waiting.png"))));
 
     click(named(qvariant_cast<QQuickItem *>(dialog->property("footer")), choice));
     if (waits) {
@@ -1653,10 +1686,21 @@ void TestMainWindow::quittingWithChangesWaitingAsksFirst()
     } else {
         QTRY_COMPARE(quitSpy.count(), 1);
         QTRY_VERIFY(!dialog->property("visible").toBool());
-        QCOMPARE(backend->waitingChanges(), QStringList{change});
+        // The end of the recording that the quit stopped waits as well, first.
+        QCOMPARE(backend->waitingChanges().constLast(), change);
+        QCOMPARE(backend->waitingChanges().size(), connected ? 2 : 1);
         release.dismiss();
         QVERIFY(DatabaseHolder::release());
         QTRY_VERIFY_WITH_TIMEOUT(backend->waitingChanges().isEmpty(), 10000);
+    }
+    QCOMPARE(busyQuestionOpened.count(), 0);
+    if (connected) {
+        QTRY_VERIFY_WITH_TIMEOUT(!backend->anyComInterfaceIsBusy(), 10000);
+        QVERIFY(!backend->loggingEnabled());
+        QCOMPARE(backend->loggingSession(connectedRunId).value(QStringLiteral("status")).toInt(),
+                 int(Enums::LoggingSessionStatus::Completed));
+        QCOMPARE(backend->loggingSessionEvents(connectedRunId).constLast().toMap().value(QStringLiteral("details")).toString(),
+                 QStringLiteral("Logging stopped by quitting the program"));
     }
     if (recording) {
         const QVariantMap run = backend->loggingSession(runId);

@@ -148,6 +148,56 @@ TestCase {
         compare(accepted.count, 1)
     }
 
+    function test_changesWaitingDialog_data() {
+        return [
+            { tag: "held by another program", canWait: true, disconnects: false, recording: false, buttons: 3,
+              question: "Quitting now loses them. Wait until the database stores them, then quit?" },
+            { tag: "held, connected and recording", canWait: true, disconnects: true, recording: true, buttons: 3,
+              question: "Quitting now loses them. Wait until the database stores them, then quit?",
+              connections: "You have active connections, and recording is on: quitting disconnects them and stops the recording." },
+            { tag: "full disk, connected", canWait: false, disconnects: true, recording: false, buttons: 2,
+              question: "Quitting now loses them. To keep them, cancel, put this right and quit again.",
+              connections: "You have active connections: quitting disconnects them." },
+        ]
+    }
+
+    // The question about changes the database does not take names why, as plain text, and tells what
+    // else the quit does; it offers a wait only where one can end, and waiting says so.
+    function test_changesWaitingDialog(data) {
+        const dialog = createTemporaryQmlObject("import imports.popups 1.0; ChangesWaitingDialog {}", testCase)
+        dialog.parent = dialog.Overlay.overlay
+        dialog.changes = ["The end of recording \"Log - 2026-01-01 10:00\""]
+        dialog.reason = "The disk holding the database <b>/data</b> is full."
+        dialog.canWait = data.canWait
+        dialog.disconnects = data.disconnects
+        dialog.recording = data.recording
+        const waits = spy(dialog, "waitClicked")
+        dialog.open()
+        tryCompare(dialog, "opened", true)
+        const reason = findChild(dialog.contentItem, "reason")
+        compare(reason.text, "The disk holding the database <b>/data</b> is full.")
+        compare(reason.textFormat, Text.PlainText)
+        compare(findChild(dialog.contentItem, "connections").visible, data.disconnects)
+        if (data.disconnects)
+            compare(findChild(dialog.contentItem, "connections").text, data.connections)
+        compare(findChild(dialog.contentItem, "question").text, data.question)
+        compare(dialog.footer.count, data.buttons)
+        if (!data.canWait) {
+            verify(!dialog.waitButton.visible || dialog.waitButton.parent === null)
+            // A wait that can end again is offered again.
+            dialog.canWait = true
+            compare(dialog.footer.count, 3)
+            verify(Waits.windowPolished(dialog.footer))
+        }
+        mouseClick(dialog.waitButton)
+        compare(waits.count, 1)
+        dialog.waiting = true
+        compare(findChild(dialog.contentItem, "question").text,
+                "Waiting for the database. Tandemix quits as soon as they are stored.")
+        verify(!dialog.waitButton.enabled)
+        verify(dialog.opened)
+    }
+
     function test_updateDialog() {
         const dialog = createTemporaryQmlObject("import imports.popups 1.0; UpdateAvailableDialog {}", testCase)
         dialog.parent = dialog.Overlay.overlay

@@ -5,20 +5,55 @@ import QtQuick.Layouts
 import imports.utils 1.0 as TmUtils
 import imports.controls 1.0 as TmControls
 
-// The question before quitting while changes wait for a database that another program holds: it
-// names them and offers to wait until they are stored or to quit without them. Waiting keeps the
-// dialog open and says so; whoever opened it closes it once nothing waits any more.
+// The question before quitting while changes are not stored: it names them and why, says what else
+// the quit does (disconnect active connections, stop a recording), and offers to quit without them
+// or, where a wait can end (another program holds the database), to wait until they are stored and
+// quit then. Either answer covers the whole quit. Waiting keeps the dialog open and says so; whoever
+// opened it closes it once nothing waits any more.
 TmDialog {
     id: root
 
     // What waits, named for the user, oldest first.
     property var changes: []
+    // Why they are not stored, one sentence ending in a colon (shown as plain text).
+    property string reason: ""
+    // A wait can store them.
+    property bool canWait: true
+    // The quit disconnects interfaces that are busy, and stops the recording that is on.
+    property bool disconnects: false
+    property bool recording: false
     // The user chose to wait for the database.
     property bool waiting: false
     // How many of the changes are named; the rest are counted.
     readonly property int shownChanges: 5
 
     signal quitWithoutChangesClicked()
+    signal waitClicked()
+
+    readonly property Item waitButton: TmControls.TmButton {
+        objectName: "waitButton"
+        text: qsTr("Wait for the database")
+        enabled: !root.waiting
+        DialogButtonBox.buttonRole: DialogButtonBox.ApplyRole
+        onClicked: root.waitClicked()
+    }
+
+    // A hidden button would still take its place in the box, so "Wait for the database" is taken out
+    // of the box while no wait can end and put back when one can.
+    function _placeWaitButton() {
+        let index = -1
+        for (let i = 0; i < buttonBox.count; ++i) {
+            if (buttonBox.itemAt(i) === waitButton)
+                index = i
+        }
+        if (canWait && index < 0)
+            buttonBox.addItem(waitButton)
+        else if (!canWait && index >= 0)
+            buttonBox.takeItem(index).parent = null
+    }
+
+    onCanWaitChanged: _placeWaitButton()
+    Component.onCompleted: _placeWaitButton()
 
     width: 560
     modal: true
@@ -26,8 +61,6 @@ TmDialog {
     closePolicy: Popup.NoAutoClose
     Material.theme: Material.Dark
     padding: 24
-
-    onAboutToShow: waiting = false
 
     ColumnLayout {
         width: parent.width
@@ -43,10 +76,12 @@ TmDialog {
             wrapMode: Text.WordWrap
         }
         Label {
+            objectName: "reason"
             Layout.fillWidth: true
-            text: qsTr("Another program holds the database, so these are not stored yet:")
+            text: root.reason
+            textFormat: Text.PlainText
             font.pixelSize: TmUtils.Sizing.fontSizeMedium
-            wrapMode: Text.WordWrap
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         }
         Column {
             id: changeList
@@ -81,10 +116,20 @@ TmDialog {
             color: TmUtils.Colors.textSecondary
         }
         Label {
+            objectName: "connections"
+            Layout.fillWidth: true
+            visible: root.disconnects
+            text: root.recording ? qsTr("You have active connections, and recording is on: quitting disconnects them and stops the recording.")
+                                 : qsTr("You have active connections: quitting disconnects them.")
+            font.pixelSize: TmUtils.Sizing.fontSizeMedium
+            wrapMode: Text.WordWrap
+        }
+        Label {
             objectName: "question"
             Layout.fillWidth: true
-            text: root.waiting ? qsTr("Waiting for the database. Tandemix quits as soon as they are stored.")
-                               : qsTr("Quitting now loses them. Wait until the database stores them, then quit?")
+            text: !root.canWait ? qsTr("Quitting now loses them. To keep them, cancel, put this right and quit again.")
+                                : root.waiting ? qsTr("Waiting for the database. Tandemix quits as soon as they are stored.")
+                                               : qsTr("Quitting now loses them. Wait until the database stores them, then quit?")
             font.pixelSize: TmUtils.Sizing.fontSizeMedium
             color: root.waiting ? TmUtils.Colors.textPrimary : TmUtils.Colors.warning
             wrapMode: Text.WordWrap
@@ -93,6 +138,8 @@ TmDialog {
 
     // "Cancel" rejects through its role; the other two stay in the dialog's hands.
     footer: TmDialogButtonBox {
+        id: buttonBox
+
         TmControls.TmButton {
             objectName: "cancelButton"
             text: qsTr("Cancel")
@@ -106,13 +153,6 @@ TmDialog {
                 root.close()
                 root.quitWithoutChangesClicked()
             }
-        }
-        TmControls.TmButton {
-            objectName: "waitButton"
-            text: qsTr("Wait for the database")
-            enabled: !root.waiting
-            DialogButtonBox.buttonRole: DialogButtonBox.ApplyRole
-            onClicked: root.waiting = true
         }
     }
 }
