@@ -1,6 +1,7 @@
 #include "storage/loggingsessionrepository.h"
 
 #include "core/enums.h"
+#include "storage/writetransaction.h"
 
 #include <algorithm>
 
@@ -120,7 +121,10 @@ QString LoggingSessionRepository::createLoggingSession(const LoggingSession &run
         qWarning() << "LoggingSessionRepository::createLoggingSession - Database is not open";
         return QString();
     }
-    db.transaction();
+    if (const QSqlError error = WriteTransaction::begin(db); error.isValid()) {
+        qWarning() << "LoggingSessionRepository::createLoggingSession - Error creating session:" << error.text();
+        return QString();
+    }
 
     QSqlQuery insert(db);
     insert.prepare(QStringLiteral(

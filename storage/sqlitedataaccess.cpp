@@ -4,6 +4,7 @@
 #include "storage/databaseschema.h"
 #include "storage/loggingsessionrepository.h"
 #include "storage/sqlitedataaccessimpl.h"
+#include "storage/writetransaction.h"
 
 #include <QDebug>
 #include <QSqlDatabase>
@@ -231,8 +232,8 @@ QVariantList SqliteDataAccess::getLoggingArchive(bool *read)
 bool SqliteDataAccess::inTransaction(const std::function<bool()> &work)
 {
     QSqlDatabase db = QSqlDatabase::database();
-    if (!db.transaction()) {
-        qWarning() << "SqliteDataAccess::inTransaction - cannot begin:" << db.lastError().text();
+    if (const QSqlError error = WriteTransaction::begin(db); error.isValid()) {
+        qWarning() << "SqliteDataAccess::inTransaction - cannot begin:" << error.text();
         return false;
     }
     if (work() && db.commit())

@@ -2,6 +2,7 @@
 
 #include "core/cominterface.h"
 #include "storage/storedtime.h"
+#include "storage/writetransaction.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -41,17 +42,6 @@ QString configurationText(const QJsonObject &configuration)
     return QString::fromUtf8(QJsonDocument(configuration).toJson(QJsonDocument::Indented));
 }
 
-// A COMMIT that fails (readers of another program keep it from taking the file) leaves its
-// transaction open with the locks it took, among them the one that keeps every new reader out: it
-// is rolled back, so that the database is free again for everyone.
-bool commitOrRollBack(QSqlDatabase &db)
-{
-    if (db.commit())
-        return true;
-    db.rollback();
-    return false;
-}
-
 } // namespace
 
 int SqliteDataAccessImpl::createSession(const QString &name)
@@ -59,7 +49,10 @@ int SqliteDataAccessImpl::createSession(const QString &name)
     const QString uniqueName = makeUniqueName(QLatin1String(kSessionNameCount), name, {});
 
     QSqlDatabase db = QSqlDatabase::database();
-    db.transaction();
+    if (const QSqlError error = WriteTransaction::begin(db); error.isValid()) {
+        qWarning() << "Error creating session:" << error.text();
+        return -1;
+    }
     QSqlQuery query(db);
     query.prepare(QStringLiteral("INSERT INTO sessions (name) VALUES (:name)"));
     query.bindValue(QStringLiteral(":name"), uniqueName);
@@ -73,7 +66,7 @@ int SqliteDataAccessImpl::createSession(const QString &name)
         db.rollback();
         return -1;
     }
-    return commitOrRollBack(db) ? id : -1;
+    return WriteTransaction::commitOrRollBack(db) ? id : -1;
 }
 
 int SqliteDataAccessImpl::createSessionDetails(const SessionDetailsDto &details)
@@ -84,7 +77,10 @@ int SqliteDataAccessImpl::createSessionDetails(const SessionDetailsDto &details)
         return -1;
     }
 
-    db.transaction();
+    if (const QSqlError error = WriteTransaction::begin(db); error.isValid()) {
+        qWarning() << "SqliteDataAccessImpl::createSessionDetails - Error creating session:" << error.text();
+        return -1;
+    }
     const QString uniqueName = makeUniqueName(QLatin1String(kSessionNameCount), details.name(), {});
     if (uniqueName.isEmpty()) {
         qWarning() << "SqliteDataAccessImpl::createSessionDetails - failed to generate unique session name";
@@ -146,7 +142,10 @@ bool SqliteDataAccessImpl::updateSession(const SessionDetailsDto &details)
         qWarning() << "SqliteDataAccessImpl::updateSession - Database is not open";
         return false;
     }
-    db.transaction();
+    if (const QSqlError error = WriteTransaction::begin(db); error.isValid()) {
+        qWarning() << "SqliteDataAccessImpl::updateSession - Error updating session:" << error.text();
+        return false;
+    }
 
     QSqlQuery lookup(db);
     lookup.prepare(QStringLiteral("SELECT id FROM sessions WHERE id = ?"));
@@ -228,7 +227,10 @@ Result SqliteDataAccessImpl::deleteSession(int sessionId)
         qWarning() << "SqliteDataAccessImpl::deleteSession - Database is not open";
         return Result::failure(QStringLiteral("Failed to delete session: Database not open"));
     }
-    db.transaction();
+    if (const QSqlError error = WriteTransaction::begin(db); error.isValid()) {
+        qWarning() << "SqliteDataAccessImpl::deleteSession - Error deleting session:" << error.text();
+        return Result::failure(QStringLiteral("Failed to delete session"));
+    }
 
     {
         QSqlQuery lookup(db);
@@ -282,7 +284,7 @@ Result SqliteDataAccessImpl::deleteSession(int sessionId)
         }
     }
 
-    if (!commitOrRollBack(db)) {
+    if (!WriteTransaction::commitOrRollBack(db)) {
         qWarning() << "SqliteDataAccessImpl::deleteSession - Failed to commit transaction";
         return Result::failure(QStringLiteral("Failed to commit session deletion"));
     }
@@ -391,8 +393,12 @@ Result SqliteDataAccessImpl::createComInterface(int sessionId, const QString &in
     if (uniqueName.isEmpty())
         return Result::failure(QStringLiteral("Failed to create unique name"));
 
+    const Result failed = Result::failure(QStringLiteral("Failed to create cominterface with name ") + instanceName);
     QSqlDatabase db = QSqlDatabase::database();
-    db.transaction();
+    if (const QSqlError error = WriteTransaction::begin(db); error.isValid()) {
+        qWarning() << "SqliteDataAccessImpl::createComInterface - Error adding" << instanceName << ":" << error.text();
+        return failed;
+    }
     QSqlQuery insert(db);
     insert.prepare(
         QStringLiteral("INSERT INTO com_interfaces (session_id, instance_name, plugin_type) VALUES (?, ?, ?)"));
@@ -405,12 +411,11 @@ Result SqliteDataAccessImpl::createComInterface(int sessionId, const QString &in
         db.rollback();
         return Result::failure(message);
     }
-    const Result failed = Result::failure(QStringLiteral("Failed to create cominterface with name ") + instanceName);
     if (insert.lastInsertId().toInt() < 0) {
         db.rollback();
         return failed;
     }
-    if (!commitOrRollBack(db))
+    if (!WriteTransaction::commitOrRollBack(db))
         return failed;
     return Result::success(uniqueName);
 }
@@ -456,7 +461,10 @@ Result SqliteDataAccessImpl::removeComInterface(int sessionId, const QString &in
         qWarning() << "Database is not open";
         return failed;
     }
-    db.transaction();
+    if (const QSqlError error = WriteTransaction::begin(db); error.isValid()) {
+        qWarning() << "SqliteDataAccessImpl::removeComInterface - Error removing" << instanceName << ":" << error.text();
+        return failed;
+    }
 
     QSqlQuery lookup(db);
     lookup.prepare(QLatin1String(kInterfaceLookup));
@@ -491,7 +499,7 @@ Result SqliteDataAccessImpl::removeComInterface(int sessionId, const QString &in
         return failed;
     }
 
-    if (!commitOrRollBack(db))
+    if (!WriteTransaction::commitOrRollBack(db))
         return failed;
     return Result::success();
 }

@@ -1,6 +1,7 @@
 #include "storage/sqlitedataaccessimpl.h"
 
 #include "core/datatype.h"
+#include "storage/writetransaction.h"
 
 #include <QDebug>
 #include <QSqlDatabase>
@@ -234,7 +235,8 @@ Result SqliteDataAccessImpl::saveSignalList(int sessionId, const QString &instan
         return Result::failure(QStringLiteral("The signal list of %1 was not saved. The database %2 is not open.")
                                        .arg(instanceName, db.databaseName()));
     }
-    db.transaction();
+    if (const QSqlError error = WriteTransaction::begin(db); error.isValid())
+        return notSaved(error);
 
     QSqlQuery clear(db);
     clear.prepare(QLatin1String(kDeleteSignalList));

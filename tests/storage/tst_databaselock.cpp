@@ -29,6 +29,8 @@ private slots:
     void changesThatCannotWaitOrWhoseOwnerIsGone();
     void aChangeThatMeetsReadersLeavesNoLockBehind_data();
     void aChangeThatMeetsReadersLeavesNoLockBehind();
+    void aChangeThatMeetsAWriterWaitsForIt_data();
+    void aChangeThatMeetsAWriterWaitsForIt();
 
 private:
     static bool addNote(int n) { return DatabaseFixture::exec(QStringLiteral("INSERT INTO notes(n) VALUES (?)"), {n}); }
@@ -314,21 +316,61 @@ void DatabaseLockTest::aChangeThatMeetsReadersLeavesNoLockBehind_data()
 // Another program reads while a change commits: the change fails whole, and once the reader is done
 // the database is free at once. A commit that fails keeps its transaction, and with it a lock that
 // shuts out every other reader, until it is rolled back.
-void DatabaseLockTest::aChangeThatMeetsReadersLeavesNoLockBehind()
+namespace {
+
+StoredFixture storeFixture(SqliteDataAccess &data)
 {
-    QFETCH(int, change);
     StoredFixture stored;
-    stored.sessionId = m_dataAccess.createSession(QStringLiteral("Bench"));
-    QVERIFY(stored.sessionId > 0);
-    QVERIFY(m_dataAccess.createComInterface(stored.sessionId, QStringLiteral("Port"), QStringLiteral("Simulated")));
-    QVERIFY(m_dataAccess.saveSignalList(stored.sessionId, QStringLiteral("Port"), {TestSignals::signalConfig("Speed")}));
-    stored.dashboardId = m_dataAccess.createDashboard(stored.sessionId, QStringLiteral("Main"));
-    QVERIFY(stored.dashboardId > 0);
+    stored.sessionId = data.createSession(QStringLiteral("Bench"));
+    if (stored.sessionId <= 0 || !data.createComInterface(stored.sessionId, QStringLiteral("Port"), QStringLiteral("Simulated"))
+        || !data.saveSignalList(stored.sessionId, QStringLiteral("Port"), {TestSignals::signalConfig("Speed")}))
+        return {};
+    stored.dashboardId = data.createDashboard(stored.sessionId, QStringLiteral("Main"));
     LoggingSession run;
     run.setSessionId(stored.runId);
     run.setParentSessionId(stored.sessionId);
     run.setStartTime(QDateTime::currentDateTimeUtc());
-    QCOMPARE(m_dataAccess.createLoggingSession(run), stored.runId);
+    if (stored.dashboardId <= 0 || data.createLoggingSession(run) != stored.runId)
+        return {};
+    return stored;
+}
+
+// Another program in the middle of a change: it holds the write lock, and readers may still read.
+class DatabaseWriter
+{
+public:
+    explicit DatabaseWriter(const QString &databasePath)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(databasePath);
+        m_writing = db.open() && QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    ~DatabaseWriter()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    DatabaseWriter(const DatabaseWriter &) = delete;
+    DatabaseWriter &operator=(const DatabaseWriter &) = delete;
+
+    bool isWriting() const { return m_writing; }
+
+private:
+    const QString m_name = QStringLiteral("writer");
+    bool m_writing = false;
+};
+
+} // namespace
+
+void DatabaseLockTest::aChangeThatMeetsReadersLeavesNoLockBehind()
+{
+    QFETCH(int, change);
+    const StoredFixture stored = storeFixture(m_dataAccess);
+    QVERIFY(stored.dashboardId > 0);
     const QString before = databaseContents();
 
     const QString path = SqliteDataAccessImpl::databasePath();
@@ -341,6 +383,36 @@ void DatabaseLockTest::aChangeThatMeetsReadersLeavesNoLockBehind()
     QVERIFY2(refusal.isEmpty(), qPrintable(QStringLiteral("the write lock stays taken: ") + refusal));
     QTRY_VERIFY(!DatabaseLockWatch::instance()->isBlocked());
     QCOMPARE(databaseContents(), before);
+}
+
+void DatabaseLockTest::aChangeThatMeetsAWriterWaitsForIt_data()
+{
+    aChangeThatMeetsReadersLeavesNoLockBehind_data();
+}
+
+// Another program writes while the user changes something: the change waits with the others until
+// the database answers, and is stored then, also one that reads before it writes (SQLite refuses
+// such a transaction at once, without waiting, once another program holds the write lock).
+void DatabaseLockTest::aChangeThatMeetsAWriterWaitsForIt()
+{
+    QFETCH(int, change);
+    const StoredFixture stored = storeFixture(m_dataAccess);
+    QVERIFY(stored.dashboardId > 0);
+    const QString before = databaseContents();
+    WriteQueue *queue = WriteQueue::instance();
+    QSignalSpy refused(queue, &WriteQueue::writeFailed);
+    QObject owner;
+    {
+        DatabaseWriter writer(SqliteDataAccessImpl::databasePath());
+        QVERIFY(writer.isWriting());
+        QVERIFY(!queue->write(&owner, QStringLiteral("the change"),
+                              [this, change, stored] { return transactionalChanges().at(change).second(m_dataAccess, stored); }));
+        QVERIFY2(refused.isEmpty(), "the change was refused instead of waiting for the database");
+        QCOMPARE(queue->waitingCount(), 1);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(queue->waitingCount(), 0, 10000);
+    QVERIFY(refused.isEmpty());
+    QVERIFY2(databaseContents() != before, "the change that waited was not stored");
 }
 
 QTEST_GUILESS_MAIN(DatabaseLockTest)
