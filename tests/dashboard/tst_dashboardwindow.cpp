@@ -3,11 +3,13 @@
 // interface "Demo" disconnected and one empty "Dashboard 1", and opens the window afresh.
 #include "app/backend.h"
 #include "app/sessiondetailsmanager.h"
+#include "app/uistatemanager.h"
 #include "com/commanager.h"
 #include "models/dashboardmanager.h"
 #include "tests/support/artefacts.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/quickwaits.h"
+#include "tests/support/timerwaits.h"
 
 #include <cmath>
 
@@ -17,6 +19,7 @@
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QtTest>
 
@@ -170,6 +173,7 @@ private slots:
     void multiGraphAndTapeShowLiveHistories();
     void multiGraphYRangeTakesWhatIsTyped();
     void multiGraphLegendCrossUnbindsItsSignal();
+    void sessionSwitchDuringAGraphsQueuedRefresh();
     void valuesGoStaleWhenTheirInterfaceStopsOrGoes();
     void restartBringsWidgetsAndBindingsBack();
     void everyWidgetStartsAtAnyStoredSize_data();
@@ -965,6 +969,48 @@ void TestDashboardWindow::multiGraphLegendCrossUnbindsItsSignal()
     CHECKED(restart());
     QTRY_COMPARE(shownKeys(), kept);
     QCOMPARE(storedKeys(), kept);
+}
+
+// A legend cross and a switch of the active session in the same pass of the event loop, as a
+// hurried user on a busy machine gives them: the cross makes the graph, whose interface is
+// disconnected, ask for one refresh on the next pass, and the switch drops the graph before then.
+// The refresh must not run in the graph that went (a warning fails the test).
+void TestDashboardWindow::sessionSwitchDuringAGraphsQueuedRefresh()
+{
+    Backend *backend = Backend::instance();
+    QVERIFY(Com::ComManager::isIdle(backend->getComStateForInterface(demo)));
+    DashboardManager &store = DashboardManager::instance();
+    const int id = store.addWidget(currentDashboardId(), QStringLiteral("multiGraph"), 0, 0, 10, 6, QStringLiteral("multiGraph"));
+    QVERIFY(id > 0);
+    for (const char *name : {"Joint1Angle", "Joint2Angle", "MotorTemp"})
+        store.bindSignal(id, demo, QLatin1String(name), false, 0);
+    QSignalSpy created(backend, &Backend::sessionCreated);
+    QVERIFY(backend->createSession(QStringLiteral("Other")).isSuccess());
+    QCOMPARE(created.size(), 1);
+    const int other = created.constFirst().constFirst().toInt();
+    const auto dropOther = qScopeGuard([backend, other] { backend->deleteSession(other); });
+
+    CHECKED(restart());
+    auto *uiState = qobject_cast<UiStateManager *>(m_program.singleton("Tandemix", "UiStateManager"));
+    QVERIFY(uiState);
+    QCOMPARE(uiState->activeSessionId(), 1);
+    const auto backToDefault = qScopeGuard([uiState] { uiState->setActiveSessionId(1); });
+    QQuickItem *graph = contentOf(frameOfType(QStringLiteral("multiGraph")));
+    QVERIFY(graph);
+    QQuickItem *entry = nullptr;
+    QTRY_VERIFY((entry = findItem(graph, QStringLiteral("legend_Demo.MotorTemp"))) != nullptr);
+    QQuickItem *cross = findItem(entry, QStringLiteral("legendRemove"));
+    QVERIFY(cross);
+    TM_WAIT_AT_REST(cross);
+
+    // Queued before the click, the switch comes first of what the click leaves for the next pass.
+    QMetaObject::invokeMethod(uiState, [uiState, other] { uiState->setActiveSessionId(other); }, Qt::QueuedConnection);
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(cross));
+    QCOMPARE(store.getBindings(id).size(), 2);
+    QTRY_COMPARE(uiState->activeSessionId(), other);
+    QTRY_VERIFY(!frameOfType(QStringLiteral("multiGraph")));
+    // Whatever the graph had queued has had its turn.
+    QVERIFY(TimerWaits::letPeriodsPass(0, 3));
 }
 
 // Each widget type bound to a live signal: stale (dimmed) once the interface disconnects, an em

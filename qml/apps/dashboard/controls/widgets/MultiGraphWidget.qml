@@ -152,7 +152,7 @@ Item {
     // plots (a history loaded, a setting, the size, the window) asks for one refresh.
     function _refreshOnce() {
         if (_following && !refreshTimer.running)
-            Qt.callLater(root.updateGraphData)
+            refreshLater.schedule()
     }
 
     onBindingsChanged: _syncManager()
@@ -263,6 +263,14 @@ Item {
         onTriggered: root.updateGraphData()
         // The samples that came since the last tick.
         onRunningChanged: root._refreshOnce()
+    }
+
+    // The refresh that _refreshOnce() asks for. Not Qt.callLater: the canvas drops the widget when
+    // another dashboard or session is shown, also while the refresh is still due.
+    TmUtils.DeferredCall {
+        id: refreshLater
+
+        onTriggered: root.updateGraphData()
     }
 
     Timer {
@@ -589,7 +597,7 @@ Item {
                         // Later, not inside the layout pass that moved the plot: the capture changes
                         // the margin and so the plot area again.
                         onPlotAreaChanged: {
-                            Qt.callLater(root._captureIntrinsicGutter, pane)
+                            captureGutterLater.schedule()
                             root._refreshOnce()
                         }
                         onActivateRequested: root.activePaneIndex = index
@@ -600,6 +608,12 @@ Item {
                             root._menuPaneIndex = index
                             const p = root.mapFromItem(null, sceneX, sceneY)
                             contextMenu.popup(root, p.x, p.y)
+                        }
+
+                        TmUtils.DeferredCall {
+                            id: captureGutterLater
+
+                            onTriggered: root._captureIntrinsicGutter(pane)
                         }
                     }
                 }
