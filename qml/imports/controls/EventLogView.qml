@@ -116,6 +116,10 @@ Rectangle {
             clip: true
             spacing: 0
             boundsBehavior: Flickable.StopAtBounds
+            // Rows are made as they come into view, none ahead of it between frames: the list
+            // (Qt 6.4) keeps waiting for a row it makes ahead when that row is removed meanwhile (the
+            // log cleared or cut to its newest rows), and warns when it gives the row up later.
+            cacheBuffer: 0
             delegate: eventRowComponent
 
             ScrollIndicator.vertical: ScrollIndicator {}

@@ -135,6 +135,29 @@ TestCase {
         tryVerify(() => list.atYEnd)
     }
 
+    // The log cleared in the same pass as a scroll by one row: a list that makes rows ahead of its
+    // view is waiting for the next of them then, and must not warn about that row, gone with the
+    // others, when it gives it up (here as the view goes).
+    function test_clearedWhileScrolling() {
+        const model = createTemporaryObject(logModelComponent, testCase)
+        addRows(model, 40)
+        const view = createTemporaryObject(viewComponent, testCase, { model: model })
+        const list = findChild(view, "eventList")
+        tryVerify(() => list.atYEnd)
+        // The calls the rows queued to follow them have run.
+        verify(Waits.periodsPassed(0, 2))
+        list.positionViewAtBeginning()
+        list.movementEnded()
+        verify(Waits.framesShown(list, 2), "the rows at the top drawn")
+        list.contentY += list.itemAtIndex(0).height
+        model.clear()
+        compare(list.count, 0)
+        addRows(model, 3)
+        tryVerify(() => list.itemAtIndex(2), 5000, "the new rows shown")
+        view.destroy()
+        verify(Waits.periodsPassed(0, 2))
+    }
+
     function test_clearingWhileNotFollowingKeepsItOff() {
         const model = createTemporaryObject(logModelComponent, testCase)
         addRows(model, 40)
