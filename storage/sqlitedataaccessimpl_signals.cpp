@@ -235,8 +235,11 @@ Result SqliteDataAccessImpl::saveSignalList(int sessionId, const QString &instan
         return Result::failure(QStringLiteral("The signal list of %1 was not saved. The database %2 is not open.")
                                        .arg(instanceName, db.databaseName()));
     }
-    if (const QSqlError error = WriteTransaction::begin(db); error.isValid())
+    if (const QSqlError error = WriteTransaction::begin(db); error.isValid()) {
+        qWarning() << "SqliteDataAccessImpl::saveSignalList - Error saving the signals of" << instanceName << ":"
+                   << error.text();
         return notSaved(error);
+    }
 
     QSqlQuery clear(db);
     clear.prepare(QLatin1String(kDeleteSignalList));

@@ -224,7 +224,7 @@ TestCase {
         store.removeAllSignals()
         store.addSignal("First", "", "", 1, 0, 1)
         verify(databaseLock.hold())
-        ignoreWarning(/saveSignalList - Error deleting existing signals: .*database is locked/)
+        ignoreWarning(/saveSignalList - Error saving the signals of .*database is locked/)
         store.addSignal("Second", "", "", 1, 0, 1)
         compare(Utils.signalNames(store.signalListModel), ["First", "Second"])
         verify(databaseLock.release())
@@ -237,7 +237,7 @@ TestCase {
         const main = createMain()
         const store = configStore(main)
         verify(databaseLock.hold())
-        ignoreWarning(/updateSession - Error checking for existing session: .*database is locked/)
+        ignoreWarning(/updateSession - Error updating session: .*database is locked/)
         store.updateField("configFilePath", "/tmp/held-signals.json")
         verify(databaseLock.release())
         tryVerify(() => {

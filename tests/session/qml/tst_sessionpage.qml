@@ -435,7 +435,7 @@ TestCase {
         compare(list.itemCount, 2)
 
         verify(databaseLock.hold())
-        ignoreWarning(/updateSession - Error checking for existing session: .*database is locked/)
+        ignoreWarning(/updateSession - Error updating session: .*database is locked/)
         mouseClick(child(header, "editButton"))
         const field = child(header, "sessionNameTextField")
         verify(field.activeFocus)
