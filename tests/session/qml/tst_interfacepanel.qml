@@ -337,30 +337,11 @@ TestCase {
         const store = main.sessionDetailsStore.comInterfaceConfigStore
         mouseClick(child(main, "interfaceTab_Device"))
         compare(store.currentInstanceName, "Device")
-        const typeIn = () => {
-            const field = child(main, data.field)
-            const input = field.contentItem instanceof TextInput ? field.contentItem : field
-            verify(Waits.windowPolished(input), "the field laid out")
-            mouseClick(input)
-            verify(input.activeFocus)
-            input.selectAll()
-            for (const c of data.text)
-                keyClick(c)
-            return input
-        }
-        const sessionRow = (name) => {
-            const list = child(main, "sessionList")
-            for (let i = 0; i < list.count; ++i) {
-                const row = list.itemAtIndex(i)
-                if (row && row.itemTitle === name)
-                    return row
-            }
-            fail("no row for session " + name)
-        }
-        typeIn()
+        const field = child(main, data.field)
+        typeInto(field.contentItem instanceof TextInput ? field.contentItem : field, data.text)
 
         if (data.next === "another session") {
-            mouseClick(sessionRow("Other"))
+            mouseClick(sessionRow(main, "Other"))
             tryCompare(store, "viewedSessionId", other)
         } else {
             mouseClick(child(main, "interfaceTab_Demo"))
@@ -375,14 +356,128 @@ TestCase {
 
         // Back on its interface, the form shows it.
         if (data.next === "another session") {
-            mouseClick(sessionRow("Default"))
+            mouseClick(sessionRow(main, "Default"))
             tryCompare(store, "viewedSessionId", activeId)
             verify(Waits.windowPolished(main), "the tabs laid out anew")
         }
         mouseClick(child(main, "interfaceTab_Device"))
         tryCompare(store, "currentInstanceName", "Device")
-        const field = child(main, data.field)
-        tryCompare(field.contentItem instanceof TextInput ? field.contentItem : field, "text", data.text)
+        const shown = child(main, data.field)
+        tryCompare(shown.contentItem instanceof TextInput ? shown.contentItem : shown, "text", data.text)
+    }
+
+    // How the user sets one field of the interface on show; each gives the value the database must
+    // then hold. Where the typing ends without Return ("leaves"), the user goes back to the interface
+    // shown before, and the field loses the focus.
+    readonly property var fieldSetters: ({
+        "slider": { type: "Simulated", key: "updateRate", set: (main) => {
+            const slider = child(main, "slider_updateRate")
+            verify(Waits.windowPolished(slider), "the slider laid out")
+            mousePress(slider, slider.width - 2, slider.height / 2)
+            mouseRelease(slider, slider.width - 2, slider.height / 2)
+            verify(slider.value > 90, "the slider near its end: " + slider.value)
+            return slider.value
+        } },
+        "choice box": { type: "Simulated", key: "signalVariation", set: (main) => {
+            const box = child(main, "comboBox_signalVariation")
+            verify(Waits.windowPolished(box), "the choice box laid out")
+            mouseClick(box)
+            tryVerify(() => box.popup.opened)
+            verify(Waits.windowPolished(box.popup.contentItem), "the list laid out")
+            mouseClick(box.popup.contentItem.itemAtIndex(2))
+            compare(box.currentText, "High")
+            return "High"
+        } },
+        "text with Return": { type: "Simatic S7", key: "ipAddress", set: (main) => {
+            typeInto(child(main, "textField_ipAddress"), "10.8.8.8")
+            keyClick(Qt.Key_Return)
+            return "10.8.8.8"
+        } },
+        "text without Return": { type: "Simatic S7", key: "ipAddress", leaves: true, set: (main) => {
+            typeInto(child(main, "textField_ipAddress"), "10.8.8.9")
+            return "10.8.8.9"
+        } },
+        "number field": { type: "Simatic S7", key: "rack", set: (main) => {
+            typeInto(child(main, "numberField_rack").contentItem, "7")
+            keyClick(Qt.Key_Return)
+            return 7
+        } }
+    })
+
+    function typeInto(input, text) {
+        verify(Waits.windowPolished(input), "the field laid out")
+        mouseClick(input)
+        verify(input.activeFocus)
+        input.selectAll()
+        for (const c of text)
+            keyClick(c)
+    }
+
+    function sessionRow(main, name) {
+        const list = child(main, "sessionList")
+        for (let i = 0; i < list.count; ++i) {
+            const row = list.itemAtIndex(i)
+            if (row && row.itemTitle === name)
+                return row
+        }
+        fail("no row for session " + name)
+    }
+
+    // A value set in the interface on show is stored in that interface, however the form came to
+    // show it: after another interface of the same type in the same session (the form keeps its
+    // rows for an equal field list), after one of the same type and name in another session, and
+    // after one of another type.
+    function test_aValueSetIsStoredInTheInterfaceOnShow_data() {
+        const rows = []
+        for (const how of ["same type in one session", "same type in another session", "other type"]) {
+            for (const field of Object.keys(fieldSetters))
+                rows.push({ tag: field + ", " + how, field: field, how: how })
+        }
+        return rows
+    }
+
+    function test_aValueSetIsStoredInTheInterfaceOnShow(data) {
+        const setter = fieldSetters[data.field]
+        const otherType = setter.type === "Simulated" ? "Udp" : "Simulated"
+        Backend.createSession("Other")
+        const other = Utils.sessionIdByName(Mediator, "Other")
+        // The interface the form shows first, and the one the value is set in.
+        let first, second
+        if (data.how === "same type in another session") {
+            first = { session: activeId, name: "Device" }
+            second = { session: other, name: "Device" }
+            verify(Backend.createComInterface(activeId, "Device", setter.type).isSuccess)
+            verify(Backend.createComInterface(other, "Device", setter.type).isSuccess)
+        } else {
+            first = { session: activeId, name: "First" }
+            second = { session: activeId, name: "Second" }
+            verify(Backend.createComInterface(activeId, "First", data.how === "other type" ? otherType : setter.type).isSuccess)
+            verify(Backend.createComInterface(activeId, "Second", setter.type).isSuccess)
+        }
+        const main = createMain()
+        const store = main.sessionDetailsStore.comInterfaceConfigStore
+        const open = (which) => {
+            if (which.session !== store.viewedSessionId) {
+                mouseClick(sessionRow(main, which.session === activeId ? "Default" : "Other"))
+                tryCompare(store, "viewedSessionId", which.session)
+                verify(Waits.windowPolished(main), "the tabs laid out anew")
+            }
+            mouseClick(child(main, "interfaceTab_" + which.name))
+            tryCompare(store, "currentInstanceName", which.name)
+            verify(Waits.windowPolished(main), "the form laid out")
+        }
+        open(first)
+        open(second)
+        const value = setter.set(main)
+        if (setter.leaves)
+            open(first)
+
+        tryVerify(() => stored.configuration(second.session, second.name)[setter.key] === value, 5000,
+                  "stored in the interface it was set in: " + JSON.stringify(stored.configuration(second.session, second.name)))
+        compare(stored.configuration(first.session, first.name)[setter.key], undefined,
+                "nothing stored in the interface on show before")
+        compare(stored.configuration(activeId, "Demo")[setter.key], undefined)
+        verify(!child(main, "noticeDialog").opened)
     }
 
     function test_rawConsoleOpensOnTheInterface() {

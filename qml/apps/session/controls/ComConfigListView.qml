@@ -10,12 +10,13 @@ import imports.controls 1.0 as TmControls
 // editors show the given values and report what the user commits; rows with a condition appear
 // while the controlling field has the asked-for value.
 //
-// Every report names the interface it is for: the one on show when its row was made. The rows are
-// made anew for every interface opened, so a value typed in one interface and committed only once
-// another is open (the typing ends when the field loses the focus, which may come after the click
-// that opened the other one) still goes to its own. A typed value not yet committed is committed
-// before new values replace it and when its row goes; once the values of another interface come in,
-// a row reports nothing else.
+// Every report names the interface it is for: the one its row was made for. The rows are made anew
+// for every interface opened, also for one whose fields equal those on show (another interface of
+// the same type), so a value typed in one interface and committed only once another is open (the
+// typing ends when the field loses the focus, which may come after the click that opened the other
+// one) still goes to its own. A typed value not yet committed is committed before new values
+// replace it and when its row goes; once the values of another interface come in, a row reports
+// nothing else.
 Item {
     id: root
 
@@ -26,6 +27,14 @@ Item {
     property string instanceName: ""
 
     signal fieldUpdated(string fieldId, var value, int sessionId, string instanceName)
+
+    // One entry per field, naming the interface its row is made for. A list view keeps its rows
+    // when it is handed a list equal to the one it shows, as the fields of another interface of the
+    // same type are; with the interface in every entry, another interface is always another list.
+    readonly property var _rows: (configFields || []).map(field => ({
+        "field": field,
+        "owner": { "sessionId": sessionId, "instanceName": instanceName }
+    }))
 
     function _report(row, value) {
         fieldUpdated(row.fieldId, value, row.owner.sessionId, row.owner.instanceName)
@@ -88,7 +97,7 @@ Item {
         readonly property real _barRoom: contentHeight > height ? fieldsScrollBar.width : 0
 
         interactive: contentHeight > height
-        model: root.configFields
+        model: root._rows
         spacing: 0
         // Shown for as long as there is more form than room, not only while it moves: the rows
         // below the fold must be seen to be there.
@@ -103,13 +112,13 @@ Item {
             id: fieldLoader
 
             required property var modelData
-            property var fieldData: modelData
+            readonly property var fieldData: modelData.field
 
             width: ListView.view ? ListView.view.width - fieldsListView._barRoom : 0
-            active: root._isShown(modelData)
-            sourceComponent: root._editorFor(modelData.type)
+            active: root._isShown(fieldData)
+            sourceComponent: root._editorFor(fieldData.type)
             onLoaded: {
-                item.owner = { "sessionId": root.sessionId, "instanceName": root.instanceName }
+                item.owner = modelData.owner
                 item.fieldId = String(fieldData.id)
                 item.label = fieldData.label
                 item.defaultValue = fieldData.defaultValue
