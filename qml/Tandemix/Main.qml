@@ -90,6 +90,10 @@ ApplicationWindow {
         }
     }
 
+    HiddenFocusGuard {
+        window: root
+    }
+
     menuBar: TmMainUi.TmMenuBar {
         id: menuBar
         objectName: "menuBar"

@@ -164,6 +164,8 @@ private slots:
     void cleanup();
     void firstDashboardOfDefault();
     void tabsAreAddedRenamedDeletedAndSwitched();
+    void aClosedNameFieldTakesNoKeys_data();
+    void aClosedNameFieldTakesNoKeys();
     void manyTabsKeepTheCurrentOneInView();
     void restartBringsTabsActiveDashboardAndBackgroundBack();
     void everyLibraryEntryReachesTheCanvasAndReads();
@@ -191,9 +193,11 @@ private:
     int currentDashboardId() const;
     QQuickItem *find(const QString &name) const;
     QStringList tabTexts() const;
+    static QStringList storedDashboardNames();
     void clickTab(int index);
     bool focusByClick(QQuickItem *field);
-    void typeIntoFocusedField(const QString &text);
+    void typeIntoFocusedField(const QString &text, Qt::Key closingKey = Qt::Key_Return);
+    void typeKeys(const QString &text);
     void moveHeld(QPoint from, QPoint to);
     QQuickItem *frameOfType(const QString &type) const;
     QPoint cellCentre(int col, int row, int colSpan, int rowSpan) const;
@@ -376,12 +380,17 @@ bool TestDashboardWindow::focusByClick(QQuickItem *field)
     return QTest::qWaitFor([field] { return field->hasActiveFocus(); });
 }
 
-void TestDashboardWindow::typeIntoFocusedField(const QString &text)
+void TestDashboardWindow::typeIntoFocusedField(const QString &text, Qt::Key closingKey)
 {
     QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+    typeKeys(text);
+    QTest::keyClick(m_window, closingKey);
+}
+
+void TestDashboardWindow::typeKeys(const QString &text)
+{
     for (const QChar c : text)
         QTest::keyClick(m_window, c.toLatin1());
-    QTest::keyClick(m_window, Qt::Key_Return);
 }
 
 void TestDashboardWindow::waitForFrames(int count)
@@ -444,6 +453,72 @@ void TestDashboardWindow::tabsAreAddedRenamedDeletedAndSwitched()
     CHECKED(clickTab(1));
     QTRY_COMPARE(find(QStringLiteral("tabBar"))->property("currentIndex").toInt(), 1);
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-tabs.png"))));
+}
+
+QStringList TestDashboardWindow::storedDashboardNames()
+{
+    QStringList names;
+    for (const QVariant &dashboard : DashboardManager::instance().loadDashboardsForSession(1))
+        names << dashboard.toMap().value(QStringLiteral("name")).toString();
+    return names;
+}
+
+void TestDashboardWindow::aClosedNameFieldTakesNoKeys_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("closingKey");
+    QTest::addColumn<QStringList>("names");
+
+    const QString first = QStringLiteral("Dashboard 1");
+    QTest::addRow("rename accepted with Return") << "renameBtn" << "renameField" << int(Qt::Key_Return)
+                                                 << QStringList { QStringLiteral("Main") };
+    QTest::addRow("rename cancelled with Escape") << "renameBtn" << "renameField" << int(Qt::Key_Escape)
+                                                  << QStringList { first };
+    QTest::addRow("new dashboard accepted with Return") << "addBtn" << "addNameField" << int(Qt::Key_Return)
+                                                        << QStringList { first, QStringLiteral("Main") };
+    QTest::addRow("new dashboard cancelled with Escape") << "addBtn" << "addNameField" << int(Qt::Key_Escape)
+                                                         << QStringList { first };
+}
+
+// A name field that its Return or Escape closed gives up the keyboard: what the user types later,
+// after going to another page and back and clicking an empty spot, renames or makes nothing.
+void TestDashboardWindow::aClosedNameFieldTakesNoKeys()
+{
+    QFETCH(QString, opener);
+    QFETCH(QString, field);
+    QFETCH(int, closingKey);
+    QFETCH(QStringList, names);
+
+    QQuickItem *button = find(opener);
+    TM_WAIT_AT_REST(button);
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(button));
+    QQuickItem *nameField = find(field);
+    QTRY_VERIFY2(nameField->hasActiveFocus(), "the name field has no focus");
+    typeIntoFocusedField(QStringLiteral("Main"), Qt::Key(closingKey));
+    QTRY_VERIFY(!nameField->isVisible());
+    QTRY_COMPARE(tabTexts(), names);
+    QQuickItem *keyboard = m_window->activeFocusItem();
+    QVERIFY2(!keyboard || keyboard->isVisible(), qPrintable(QStringLiteral("the hidden %1 has the keyboard")
+                                                            .arg(keyboard ? keyboard->objectName() : QString())));
+
+    for (const char *page : { "navSessions", "navDashboard" }) {
+        QQuickItem *nav = find(QLatin1String(page));
+        TM_WAIT_AT_REST(nav);
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(nav));
+    }
+    QTest::mouseMove(m_window, QPoint(m_window->width() / 2, 12));
+    QQuickItem *dashboardPage = find(QStringLiteral("dashboardPage"));
+    QTRY_VERIFY2(dashboardPage->isVisible() && qFuzzyCompare(dashboardPage->opacity(), 1.0),
+                 "the dashboard page did not come back");
+    CHECKED(waitForStillCanvas());
+    const QRectF canvas = sceneRect(find(QStringLiteral("canvasItem")));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, canvas.topLeft().toPoint() + QPoint(40, 40));
+    typeKeys(QStringLiteral("xyz"));
+    QTest::keyClick(m_window, Qt::Key_Return);
+
+    QCOMPARE(tabTexts(), names);
+    QCOMPARE(storedDashboardNames(), names);
 }
 
 // Eleven dashboards, some with long names: the bar scrolls to the current tab, its cross can be

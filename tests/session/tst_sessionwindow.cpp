@@ -1,7 +1,9 @@
 // The sessions page in the real window on its first run: the seeded session listed and shown,
 // and its recording page.
+#include "app/backend.h"
 #include "tests/support/artefacts.h"
 #include "tests/support/programwindow.h"
+#include "tests/support/quickwaits.h"
 
 #include <QDir>
 #include <QFont>
@@ -15,11 +17,14 @@ private slots:
     void initTestCase();
     void firstRunShowsTheSeededSession();
     void loggingTabShowsTheRecordingPage();
+    void aClosedNameFieldTakesNoKeys_data();
+    void aClosedNameFieldTakesNoKeys();
 
 private:
     QQuickItem *sessionsMain() const;
     QQuickItem *find(const char *objectName) const;
     void click(QQuickItem *item);
+    void typeKeys(const QString &text);
     void saveScreenshot(const QString &fileName);
 
     ProgramWindow m_program;
@@ -105,6 +110,78 @@ void TestSessionWindow::loggingTabShowsTheRecordingPage()
     QCOMPARE(find("recordButton")->property("text").toString(), QStringLiteral("●  Start recording"));
     QCOMPARE(find("loggingStatusLabel")->property("text").toString(), QStringLiteral("Idle"));
     saveScreenshot(QStringLiteral("sessions-logging.png"));
+}
+
+void TestSessionWindow::typeKeys(const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(m_window, c.toLatin1());
+}
+
+void TestSessionWindow::aClosedNameFieldTakesNoKeys_data()
+{
+    QTest::addColumn<bool>("sessionName");
+    QTest::addColumn<QString>("typed");
+    // The key that closes the field; none where the cancel button closes it.
+    QTest::addColumn<int>("closingKey");
+
+    QTest::addRow("session name accepted with Return") << true << "Bench" << int(Qt::Key_Return);
+    QTest::addRow("session name cancelled with Escape") << true << "Hall" << int(Qt::Key_Escape);
+    QTest::addRow("interface name accepted with Return") << false << "Rig" << int(Qt::Key_Return);
+    QTest::addRow("interface name cancelled with its button") << false << "Spare" << 0;
+}
+
+// A name field that its Return, Escape or cancel button closed gives up the keyboard: what the user
+// types after a click on an empty spot of the page renames, saves or adds nothing.
+void TestSessionWindow::aClosedNameFieldTakesNoKeys()
+{
+    QFETCH(bool, sessionName);
+    QFETCH(QString, typed);
+    QFETCH(int, closingKey);
+    const bool accepted = closingKey == Qt::Key_Return;
+    Backend *backend = Backend::instance();
+    const int sessionId = 1;
+    const QString name = backend->getSessionName(sessionId);
+    const QStringList interfaces = backend->sessionInterfaceNames(sessionId);
+
+    click(find("comTab"));
+    QQuickItem *field = find(sessionName ? "sessionNameTextField" : "interfaceNameField");
+    QVERIFY(field);
+    click(find(sessionName ? "editButton" : "addInterfaceButton"));
+    if (!sessionName) {
+        QQuickItem *box = find("interfaceTypeBox");
+        QTRY_VERIFY(box->isVisible());
+        int simulated = -1;
+        QMetaObject::invokeMethod(box, "find", Q_RETURN_ARG(int, simulated), Q_ARG(QString, QStringLiteral("Simulated")));
+        QVERIFY(simulated >= 0);
+        box->setProperty("currentIndex", simulated);
+        QVERIFY(QuickWaits::waitUntilAtRest(field).isEmpty());
+        click(field);
+    }
+    QTRY_VERIFY2(field->hasActiveFocus(), "the name field has no focus");
+    QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+    typeKeys(typed);
+    if (closingKey)
+        QTest::keyClick(m_window, Qt::Key(closingKey));
+    else
+        click(find(sessionName ? "cancelButton" : "cancelInterfaceButton"));
+    QTRY_VERIFY(!field->isVisible());
+    const QString expectedName = sessionName && accepted ? typed : name;
+    const QStringList expectedInterfaces = !sessionName && accepted ? interfaces + QStringList { typed } : interfaces;
+    QTRY_COMPARE(backend->getSessionName(sessionId), expectedName);
+    QTRY_COMPARE(backend->sessionInterfaceNames(sessionId), expectedInterfaces);
+    QQuickItem *keyboard = m_window->activeFocusItem();
+    QVERIFY2(!keyboard || keyboard->isVisible(), qPrintable(QStringLiteral("the hidden %1 has the keyboard")
+                                                            .arg(keyboard ? keyboard->objectName() : QString())));
+
+    QQuickItem *page = sessionsMain();
+    QTest::mouseClick(m_window, Qt::LeftButton, {},
+                      page->mapToScene(QPointF(page->width() - 40, page->height() - 40)).toPoint());
+    typeKeys(QStringLiteral("xyz"));
+    QTest::keyClick(m_window, Qt::Key_Return);
+    QCOMPARE(find("sessionNameLabel")->property("text").toString(), expectedName);
+    QCOMPARE(backend->getSessionName(sessionId), expectedName);
+    QCOMPARE(backend->sessionInterfaceNames(sessionId), expectedInterfaces);
 }
 
 int main(int argc, char *argv[])
