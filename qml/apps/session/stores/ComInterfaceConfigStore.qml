@@ -91,6 +91,9 @@ QtObject {
         _appendPendingSignals = []
         _chosenSignalFile = ""
         signalFileReading = Backend.isReadingSignalFile(instanceName)
+        // The form's rows go with the interface they were made for, and the fields handed in below
+        // make them once for this one, also where its type is the same.
+        configFields = []
         viewedSessionId = sessionId
         currentPluginType = pluginType
         currentInstanceName = instanceName
