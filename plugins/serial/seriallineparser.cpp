@@ -1,5 +1,7 @@
 #include "seriallineparser.h"
 
+#include "columnnames.h"
+
 #include <QByteArrayView>
 
 #include <cctype>
@@ -373,8 +375,10 @@ SerialLineParser::LineResult SerialLineParser::judgeSettledHeader(const QByteArr
         return lineResult;
     }
     lineResult.kind = LineKind::HeaderLine;
+    // Matched as the signal list matches columns, so a header that names the configured signals in
+    // another case is the same header.
     const QStringList names = namesOf(fields);
-    if (names != m_columnNames)
+    if (!sameColumnNames(names, m_columnNames))
         result.conflictingHeader = names;
     return lineResult;
 }
@@ -413,7 +417,7 @@ void SerialLineParser::releaseHeldLine(ReadResult &result)
     heldResult.line = held;
     heldResult.fieldCount = int(fields.size());
     // A held header is the settled one, or a line that nothing agreed with.
-    heldResult.kind = namesOf(fields) == m_columnNames ? LineKind::HeaderLine : LineKind::Unconfirmed;
+    heldResult.kind = sameColumnNames(namesOf(fields), m_columnNames) ? LineKind::HeaderLine : LineKind::Unconfirmed;
     heldResult.namedColumns = heldResult.kind == LineKind::HeaderLine;
     result.lines.append(heldResult);
 }

@@ -82,7 +82,8 @@ public:
     // Forgets everything and starts a connection: expectedColumns below 1 means unset; the custom
     // delimiter is unescaped (\\ \n \r \t) and an empty result behaves as Auto. The names of the
     // configured columns, one per expected column, are what a header of a layout settled by the
-    // configured count is compared with.
+    // configured count is compared with; headers are compared without regard to case and blanks at
+    // either end, as the signal list matches columns.
     void configure(int expectedColumns, DelimiterMode mode, const QByteArray &customDelimiter,
                    const QStringList &expectedNames = {});
     // Appends bytes and interprets every complete line. A held line comes back in the read in which

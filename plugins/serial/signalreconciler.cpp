@@ -1,5 +1,7 @@
 #include "signalreconciler.h"
 
+#include "columnnames.h"
+
 #include "plugins/common/signalnames.h"
 
 #include <QHash>
@@ -7,11 +9,6 @@
 namespace {
 
 constexpr int ListedNames = 5;
-
-QString normalised(const QString &name)
-{
-    return name.trimmed().toLower();
-}
 
 ComSignalConfig newSignal(const QString &name)
 {
@@ -43,7 +40,7 @@ ReconcileResult reconcileSignals(const QStringList &columnNames, const QList<Com
     QHash<QString, ComSignalConfig> configuredByName;
     QHash<QString, bool> matched;
     for (const ComSignalConfig &signal : configured) {
-        const QString key = normalised(signal.dataSignal.name());
+        const QString key = normalisedColumnName(signal.dataSignal.name());
         configuredByName.insert(key, signal);
         matched.insert(key, false);
     }
@@ -62,12 +59,12 @@ ReconcileResult reconcileSignals(const QStringList &columnNames, const QList<Com
             name = QStringLiteral("Channel %1").arg(i + 1);
             unnamedColumns.append(name);
         }
-        const int n = ++occurrences[normalised(name)];
+        const int n = ++occurrences[normalisedColumnName(name)];
         if (n > 1) {
             repeatedNames.append(name);
             name = QStringLiteral("%1 (%2)").arg(name).arg(n);
         }
-        const QString key = normalised(name);
+        const QString key = normalisedColumnName(name);
         const auto configuredIt = configuredByName.constFind(key);
         if (configuredIt != configuredByName.constEnd()) {
             matched[key] = true;
@@ -88,7 +85,7 @@ ReconcileResult reconcileSignals(const QStringList &columnNames, const QList<Com
                              Severity::Info});
     } else {
         for (const ComSignalConfig &signal : configured) {
-            if (!matched.value(normalised(signal.dataSignal.name())))
+            if (!matched.value(normalisedColumnName(signal.dataSignal.name())))
                 missingSignals.append(signal.dataSignal.name());
         }
         if (!undescribedColumns.isEmpty()) {
@@ -107,8 +104,8 @@ ReconcileResult reconcileSignals(const QStringList &columnNames, const QList<Com
         if (undescribedColumns.isEmpty() && missingSignals.isEmpty()) {
             bool sameOrder = result.comSignals.size() == configured.size();
             for (qsizetype i = 0; sameOrder && i < configured.size(); ++i) {
-                sameOrder = normalised(result.comSignals.at(i).dataSignal.name())
-                    == normalised(configured.at(i).dataSignal.name());
+                sameOrder = normalisedColumnName(result.comSignals.at(i).dataSignal.name())
+                    == normalisedColumnName(configured.at(i).dataSignal.name());
             }
             if (!sameOrder) {
                 result.notes.append({QStringLiteral("the signal file lists these columns in a different order; the "

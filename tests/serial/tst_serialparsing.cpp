@@ -209,6 +209,14 @@ private slots:
         QTest::addRow("same header again is silent")
             << 0 << DelimiterMode::Comma << QByteArray() << L{"a,b\n1,2\na,b\n"} << QStringList{"H", "S:1,2", "H"}
             << "" << int(Discovery::FromHeader) << QStringList{"a", "b"};
+        // Header names are compared as the signal list matches them: without regard to case and
+        // blanks at either end.
+        QTest::addRow("same header in another case is silent")
+            << 0 << DelimiterMode::Comma << QByteArray() << L{"Temp,Flow\n1,2\nTEMP, flow \n"}
+            << QStringList{"H", "S:1,2", "H"} << "" << int(Discovery::FromHeader) << QStringList{"Temp", "Flow"};
+        QTest::addRow("a held header in another case is the settled one")
+            << 0 << DelimiterMode::Comma << QByteArray() << L{"TEMP,FLOW\ntemp,flow\n1,2\n"}
+            << QStringList{"H", "H", "S:1,2"} << "" << int(Discovery::FromHeader) << QStringList{"temp", "flow"};
         QTest::addRow("header replaces a configured count")
             << 5 << DelimiterMode::Comma << QByteArray() << L{"a,b\n1,2\n"} << QStringList{"H", "S:1,2"} << ""
             << int(Discovery::FromHeader) << QStringList{"a", "b"};

@@ -376,6 +376,42 @@ private slots:
         QCOMPARE(this->warnings(), warnings);
     }
 
+    // The documented device, already printing when the port opens, repeats its header in lower case
+    // while the documented list names the signals capitalised: names are compared without regard to
+    // case, so the repeats are the same header, and every value stays with its signal.
+    void documentedHeaderRepeatedInAnotherCaseIsTheSameHeader()
+    {
+        const QString listFile = QStringLiteral(TANDEMIX_SOURCE_DIR "/examples/signal-lists/serial.json");
+        m_plugin->setSignalListFilePath(listFile, Instance);
+        const QStringList documented{"Temperature", "Humidity", "Heater"};
+        QTRY_COMPARE(m_recorded.signalLists, QList<QStringList>{documented});
+        PseudoTerminal device;
+        QVERIFY(device.isValid());
+        m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+
+        QByteArray lines;
+        QList<QList<double>> sent;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 2; ++j) {
+                sent.append({21.5 + i, 40.0 - j, double(j)});
+                lines += QByteArray::number(sent.last()[0]) + ',' + QByteArray::number(sent.last()[1]) + ','
+                    + QByteArray::number(sent.last()[2]) + '\n';
+            }
+            lines += "temperature,humidity,heater\n";
+        }
+        QVERIFY(device.write(lines));
+        QTRY_COMPARE(m_recorded.frames.size(), lines.count('\n'));
+        QCOMPARE(m_samples, sent);
+        QCOMPARE(warnings(), QStringList());
+        QCOMPARE(m_plugin->statistics(Instance).framesDropped, quint64(0));
+        QCOMPARE(m_recorded.signalLists, QList<QStringList>{documented});
+        QStringList names;
+        for (const DataSignal &signal : m_plugin->allSignals())
+            names << signal.name();
+        QCOMPARE(names, documented);
+    }
+
     // Noise at a wrong baud rate that happens to give a short printable line, once six columns are
     // settled: a dropped line with its reason, never a new header.
     void shortTextNeverRenamesSettledColumns()
