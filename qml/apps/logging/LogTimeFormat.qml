@@ -41,6 +41,15 @@ QtObject {
         return (Math.floor(value * scale + 0.5) / scale).toFixed(decimals)
     }
 
+    // The whole number nearest to the value, halfway up.
+    function _nearest(value) {
+        return Math.floor(value + 0.5)
+    }
+
+    // Every form shows the value nearest to the exact duration at the precision it writes (halfway
+    // goes up), so one duration reads the same in every view: 143.97 s is 2 m 24 s wherever it is
+    // shown. The two-unit forms round the whole duration to the smaller unit before splitting it,
+    // so the larger unit carries (3599.7 s reads 1 h 00 m, never 59 m 60 s).
     function duration(seconds) {
         if (!Number.isFinite(seconds))
             return "—"
@@ -52,16 +61,14 @@ QtObject {
             return sign + _fixed(s, 2) + " s"
         if (s < 60)
             return sign + _fixed(s, 1) + " s"
-        if (s < 3600) {
-            const m = Math.floor(s / 60)
-            return sign + m + " m " + _pad(Math.floor(s - 60 * m)) + " s"
-        }
-        if (s < 86400) {
-            const h = Math.floor(s / 3600)
-            return sign + h + " h " + _pad(Math.floor((s - 3600 * h) / 60)) + " m"
-        }
-        const d = Math.floor(s / 86400)
-        return sign + d + " d " + _pad(Math.floor((s - 86400 * d) / 3600)) + " h"
+        const secs = _nearest(s)
+        if (secs < 3600)
+            return sign + Math.floor(secs / 60) + " m " + _pad(secs % 60) + " s"
+        const mins = _nearest(s / 60)
+        if (mins < 1440)
+            return sign + Math.floor(mins / 60) + " h " + _pad(mins % 60) + " m"
+        const hours = _nearest(s / 3600)
+        return sign + Math.floor(hours / 24) + " d " + _pad(hours % 24) + " h"
     }
 
     function durationUs(us) {
