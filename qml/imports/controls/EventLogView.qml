@@ -48,7 +48,7 @@ Rectangle {
             }
             Text {
                 objectName: "eventCountText"
-                text: qsTr("(%1 events)").arg(eventList.count)
+                text: eventList.count === 1 ? qsTr("(1 event)") : qsTr("(%1 events)").arg(eventList.count)
                 color: TmUtils.Colors.textTertiary
                 font.pixelSize: TmUtils.Sizing.fontSizeSmall
             }

@@ -138,7 +138,8 @@ ComboBox {
                         return qsTr("No matches")
                     if (searchField.text.trim().length > 0)
                         return qsTr("%1 of %2").arg(control._filteredNames.length).arg(total)
-                    return qsTr("%1 items").arg(control._filteredNames.length)
+                    return control._filteredNames.length === 1 ? qsTr("1 item")
+                                                                : qsTr("%1 items").arg(control._filteredNames.length)
                 }
             }
 

@@ -53,8 +53,10 @@ TestCase {
         verify(!clear.enabled)
         compare(clear.opacity, 0.4)
         addRows(model, 1)
-        tryCompare(findChild(view, "eventCountText"), "text", "(1 events)")
+        tryCompare(findChild(view, "eventCountText"), "text", "(1 event)")
         verify(clear.enabled)
+        addRows(model, 1)
+        tryCompare(findChild(view, "eventCountText"), "text", "(2 events)")
     }
 
     // What a device or the user wrote shows as written: its tags are text, and an image tag loads

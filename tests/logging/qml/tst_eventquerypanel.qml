@@ -76,6 +76,8 @@ TestCase {
             { tag: "complete", summary: { count: 3, totalDurationUs: 4500000, truncated: false },
               text: "3 events · 4.50 s total" },
             { tag: "missing total", summary: { count: 2 }, text: "2 events · 0 ms total" },
+            { tag: "one event", summary: { count: 1, totalDurationUs: 1500000, truncated: false },
+              text: "1 event · 1.50 s total" },
         ]
     }
 

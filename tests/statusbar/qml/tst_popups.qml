@@ -326,6 +326,28 @@ TestCase {
         compare(findChild(dialog.contentItem, "notesText").text, data.shown)
     }
 
+    // Every text item under the item, its own children first, in tree order.
+    function texts(item) {
+        let found = []
+        const children = item.children || []
+        for (let i = 0; i < children.length; ++i) {
+            const c = children[i]
+            if (c.text !== undefined && typeof c.text === "string")
+                found.push(c.text)
+            found = found.concat(texts(c))
+        }
+        return found
+    }
+
+    // The welcome card offers one link; the note under it speaks of that one, not of "both".
+    function test_welcomeNoteSpeaksOfTheLinkItShows() {
+        const dialog = createTemporaryQmlObject("import imports.popups 1.0; WelcomeDialog {}", testCase)
+        const shown = texts(dialog.contentItem)
+        compare(shown.filter(text => text === "Documentation").length, 1)
+        compare(shown.filter(text => text.indexOf("Help menu") >= 0),
+                ["The documentation is also in the Help menu, along with this page."])
+    }
+
     function test_onboardingDialogsFocusTheirButton_data() {
         return [
             { tag: "welcome", type: "WelcomeDialog", button: "getStartedButton" },

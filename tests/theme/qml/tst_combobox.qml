@@ -60,6 +60,12 @@ TestCase {
         compare(countLine(box), data.count)
     }
 
+    function test_oneNameIsOneItem() {
+        const box = createTemporaryObject(boxComponent, testCase, { imodel: ["Speed"] })
+        openBox(box)
+        compare(countLine(box), "1 item")
+    }
+
     function test_emptyModel() {
         const box = createTemporaryObject(boxComponent, testCase, { imodel: null })
         openBox(box)

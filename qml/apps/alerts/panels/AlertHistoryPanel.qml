@@ -40,7 +40,7 @@ Rectangle {
 
             Text {
                 objectName: "historyCount"
-                text: qsTr("(%1 events)").arg(historyList.count)
+                text: historyList.count === 1 ? qsTr("(1 event)") : qsTr("(%1 events)").arg(historyList.count)
                 color: TmUtils.Colors.textTertiary
                 font.pixelSize: TmUtils.Sizing.fontSizeSmall
             }

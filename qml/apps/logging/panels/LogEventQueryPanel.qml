@@ -35,7 +35,8 @@ Rectangle {
             return qsTr("No events matched.")
         if (summary.truncated === true)
             return qsTr("%1 of many · raise the minimum duration").arg(count)
-        return qsTr("%1 events · %2 total").arg(count).arg(LogTimeFormat.durationUs(summary.totalDurationUs ?? 0))
+        const total = LogTimeFormat.durationUs(summary.totalDurationUs ?? 0)
+        return count === 1 ? qsTr("1 event · %1 total").arg(total) : qsTr("%1 events · %2 total").arg(count).arg(total)
     }
 
     color: TmUtils.Colors.surfaceContainer

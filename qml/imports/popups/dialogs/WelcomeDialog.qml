@@ -157,8 +157,9 @@ TmDialog {
                 }
             }
             Label {
+                objectName: "helpMenuNote"
                 Layout.fillWidth: true
-                text: qsTr("Both are also in the Help menu, along with this page.")
+                text: qsTr("The documentation is also in the Help menu, along with this page.")
                 wrapMode: Text.WordWrap
                 color: TmUtils.Colors.textTertiary
                 font.pixelSize: TmUtils.Sizing.fontSizeSmall
