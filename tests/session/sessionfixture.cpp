@@ -1,6 +1,7 @@
 // QML types for the sessions page tests that need a device behind an interface.
 
 #include "storage/sqlitedataaccess.h"
+#include "tests/mqtt/mosquittobroker.h"
 #include "tests/serial/pseudoterminal.h"
 #include "tests/support/databaseholder.h"
 
@@ -31,6 +32,27 @@ public:
 
 private:
     PseudoTerminal m_terminal;
+};
+
+// A private mosquitto broker on a loopback port: the page connects an MQTT interface to it, the test
+// publishes what the devices would.
+class MqttBroker : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int port READ port CONSTANT)
+
+public:
+    int port() const { return m_broker.port(); }
+    Q_INVOKABLE bool start() { return m_broker.start(); }
+    Q_INVOKABLE bool publish(const QString &topic, const QString &payload)
+    {
+        return m_broker.publish({{topic, payload.toUtf8()}});
+    }
+    // Whether the broker's log holds the text, as a client's subscription there.
+    Q_INVOKABLE bool logged(const QString &text) const { return m_broker.log().contains(text); }
+
+private:
+    MosquittoBroker m_broker;
 };
 
 // A throw-away folder the test fills while a file chooser looks at it.
@@ -110,6 +132,7 @@ static void registerSessionFixture()
 {
     qmlRegisterType<DatabaseLock>("SessionTest", 1, 0, "DatabaseLock");
     qmlRegisterType<PseudoTerminalDevice>("SessionTest", 1, 0, "PseudoTerminal");
+    qmlRegisterType<MqttBroker>("SessionTest", 1, 0, "MqttBroker");
     qmlRegisterType<ScratchFolder>("SessionTest", 1, 0, "ScratchFolder");
     qmlRegisterType<GlyphCheck>("SessionTest", 1, 0, "GlyphCheck");
     qmlRegisterType<StoredSessions>("SessionTest", 1, 0, "StoredSessions");

@@ -266,9 +266,16 @@ TestCase {
         compare(store.signalListModel.getSignalAt(1).topic, "hall/temp")
         compare(store.signalListModel.getSignalAt(1).dataType, "float64")
         compare(store.discoveryListModel.itemCount, 0)
+        compare(Utils.storedSignalNames(Backend, activeId, "Demo"), ["Temp", "Temp (2)", "Pressure"])
+        // Adding ends the discovery: the signal list shows what was added.
+        verify(!store.discoveryActive)
+
+        // Discovering again offers only what the list does not hold yet.
+        store.startDiscovery()
         Backend.discoveryItemFound("Demo", item("k2", "Temp", "hall/temp"))
         compare(store.discoveryListModel.itemCount, 0)
-        compare(Utils.storedSignalNames(Backend, activeId, "Demo"), ["Temp", "Temp (2)", "Pressure"])
+        Backend.discoveryItemFound("Demo", item("k5", "Flow", "plant/flow"))
+        compare(store.discoveryListModel.itemCount, 1)
 
         Backend.discoveryEnded("Demo")
         verify(!store.discoveryActive)

@@ -522,5 +522,9 @@ QtObject {
         _persistSignals()
         _rebuildCommittedKeys()
         discoveryListModel.removeByKeys(keys)
+        // Adding ends the browse: the signal list shows what was added, and the interface can be
+        // connected at once. Discovering again offers what is not in the list yet.
+        if (discoveryActive)
+            stopDiscovery()
     }
 }
