@@ -215,10 +215,9 @@ int SqliteDataAccessImpl::getActiveDashboardId(int sessionId)
              "SqliteDataAccessImpl::getActiveDashboardId failed:")) {
         return -1;
     }
-    if (!query.next()) {
-        qWarning() << "SqliteDataAccessImpl::getActiveDashboardId failed:" << query.lastError().text();
+    // A session that is gone has no active dashboard; that is no failed read.
+    if (!query.next())
         return -1;
-    }
     const QVariant value = query.value(0);
     return value.isNull() ? -1 : value.toInt();
 }

@@ -299,10 +299,12 @@ SessionDetailsDto SqliteDataAccessImpl::getSessionById(int sessionId)
     QSqlQuery sessionQuery(db);
     sessionQuery.prepare(QStringLiteral("SELECT * FROM sessions WHERE id = :id"));
     sessionQuery.bindValue(QStringLiteral(":id"), sessionId);
-    if (!sessionQuery.exec() || !sessionQuery.next()) {
+    // No row is an answer, not a failure: a session that has just been deleted is asked for by the
+    // views that still showed it.
+    if (!sessionQuery.exec()) {
         qWarning() << "SessionDetailsDto SqliteDataAccessImpl::getSessionById(int)"
                    << "sessionQuery.exec() failed, message" << sessionQuery.lastError();
-    } else {
+    } else if (sessionQuery.next()) {
         details.setId(sessionId);
         details.setName(sessionQuery.value(QStringLiteral("name")).toString());
         details.setCreatedAt(dateTimeFromSqliteUtc(sessionQuery.value(QStringLiteral("created_at"))));

@@ -1,6 +1,7 @@
 // The sessions page in the real window on its first run: the seeded session listed and shown,
 // and its recording page.
 #include "app/backend.h"
+#include "app/uistatemanager.h"
 #include "tests/support/artefacts.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/quickwaits.h"
@@ -19,6 +20,8 @@ private slots:
     void loggingTabShowsTheRecordingPage();
     void aClosedNameFieldTakesNoKeys_data();
     void aClosedNameFieldTakesNoKeys();
+    void deletingTheViewedSessionReportsNoFailedRead_data();
+    void deletingTheViewedSessionReportsNoFailedRead();
 
 private:
     QQuickItem *sessionsMain() const;
@@ -182,6 +185,51 @@ void TestSessionWindow::aClosedNameFieldTakesNoKeys()
     QCOMPARE(find("sessionNameLabel")->property("text").toString(), expectedName);
     QCOMPARE(backend->getSessionName(sessionId), expectedName);
     QCOMPARE(backend->sessionInterfaceNames(sessionId), expectedInterfaces);
+}
+
+// The user deletes the session the page shows, also when it is the active one: the page moves on to
+// the session that is left, and the reads of the views that still asked for the deleted one (the
+// status bar, the dashboard and logging stores) find nothing without logging a failed query (the
+// window test fails on any warning).
+void TestSessionWindow::deletingTheViewedSessionReportsNoFailedRead_data()
+{
+    QTest::addColumn<bool>("active");
+    QTest::newRow("viewed") << false;
+    QTest::newRow("viewed and active") << true;
+}
+
+void TestSessionWindow::deletingTheViewedSessionReportsNoFailedRead()
+{
+    QFETCH(bool, active);
+    Backend *backend = Backend::instance();
+    auto *uiState = qobject_cast<UiStateManager *>(m_program.singleton("Tandemix", "UiStateManager"));
+    QVERIFY(uiState);
+    const int activeBefore = uiState->activeSessionId();
+    const auto restore = qScopeGuard([&] { uiState->setActiveSessionId(activeBefore); });
+    QSignalSpy created(backend, &Backend::sessionCreated);
+    const QString name = QStringLiteral("Viewed, then deleted");
+    QVERIFY(backend->createSession(name).isSuccess());
+    QCOMPARE(created.size(), 1);
+    const int sessionId = created.constFirst().constFirst().toInt();
+    QVERIFY(backend->createComInterface(sessionId, QStringLiteral("Bench"), QStringLiteral("Simulated")).isSuccess());
+    QQuickItem *navPanel = find("sessionNavPanel");
+    QVERIFY(navPanel);
+    QVERIFY(QMetaObject::invokeMethod(navPanel, "sessionSelected", Q_ARG(int, sessionId)));
+    QTRY_COMPARE(find("sessionNameLabel")->property("text").toString(), name);
+    if (active)
+        uiState->setActiveSessionId(sessionId);
+
+    QVERIFY(QMetaObject::invokeMethod(navPanel, "sessionDeleteClicked", Q_ARG(int, sessionId)));
+    auto *dialog = sessionsMain()->findChild<QObject *>(active ? QStringLiteral("confirmDeleteActiveSessionDialog")
+                                                               : QStringLiteral("confirmDeleteSessionDialog"));
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QSignalSpy deleted(backend, &Backend::sessionDeleted);
+    QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+    QTRY_COMPARE(deleted.size(), 1);
+    QTRY_COMPARE(find("sessionNameLabel")->property("text").toString(), QStringLiteral("Default"));
+    QTRY_COMPARE(find("sessionList")->property("count").toInt(), 1);
+    QTRY_VERIFY(!dialog->property("visible").toBool());
 }
 
 int main(int argc, char *argv[])

@@ -64,7 +64,8 @@ void DashboardStoreTest::activeDashboardIsRemembered()
     m_dataAccess.deleteDashboard(dashboard);
     QCOMPARE(m_dataAccess.getActiveDashboardId(m_sessionId), dashboard);
 
-    QTest::ignoreMessage(QtWarningMsg, "SqliteDataAccessImpl::getActiveDashboardId failed: \"\"");
+    // A session that is not there has none, and that is no failed read.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     QCOMPARE(m_dataAccess.getActiveDashboardId(m_sessionId + 1), -1);
 }
 

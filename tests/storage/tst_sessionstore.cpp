@@ -269,11 +269,10 @@ void SessionStoreTest::deleteUnknownSessionFails()
     QCOMPARE(result.message(), QStringLiteral("Session not found"));
 }
 
+// A session that is not there is an answer, not a failed read: nothing is logged.
 void SessionStoreTest::unknownSessionReadsAsDefault()
 {
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
-                                           "^SessionDetailsDto SqliteDataAccessImpl::getSessionById\\(int\\) "
-                                           "sessionQuery.exec\\(\\) failed, message")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     const SessionDetailsDto details = m_dataAccess.getSessionById(7);
     QCOMPARE(details.id(), -1);
     QVERIFY(details.name().isEmpty());

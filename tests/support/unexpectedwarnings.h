@@ -37,8 +37,9 @@ inline const char *const Expected[] = {
     "^std::optional<QString> ParquetLogSource::open\\(const QStringList &\\) - ",
     "^JsonSignalParser::parse - rejected ",
     "^ComManager::onComInterfaceDiagnostic - \"[^\"]*\" : \"Failed to parse signal config file ",
-    // A session that vanished from the database while it was the one shown.
-    "^SessionDetailsDto SqliteDataAccessImpl::getSessionById\\(int\\) sessionQuery\\.exec\\(\\) failed",
+    // A session read while a test holds the database.
+    "^SessionDetailsDto SqliteDataAccessImpl::getSessionById\\(int\\) sessionQuery\\.exec\\(\\) failed, message "
+    "QSqlError\\(\"5\", \"Unable to fetch row\", \"database is locked\"\\)$",
 };
 
 // The patterns that live Acceptance objects add, newest last.

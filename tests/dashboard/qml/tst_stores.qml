@@ -172,7 +172,6 @@ TestCase {
         t.store.addWidget("gauge", 0, 0, 2, 3)
         const previous = t.store.currentDashboardId
 
-        ignoreWarning(/SqliteDataAccessImpl::getActiveDashboardId failed/)
         ignoreWarning(/SqliteDataAccessImpl::createDashboard failed/)
         t.store.loadForSession(987654)
         compare(t.store.currentDashboardId, -1)

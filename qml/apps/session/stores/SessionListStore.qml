@@ -107,12 +107,14 @@ QtObject {
             console.warn("SessionListStore: Failed to delete session:", result.message)
             return
         }
+        // The viewed id goes first: a page that follows the viewed session while no session is
+        // active (the dashboards) would otherwise be sent to the deleted one, and make it a board.
+        if (UiStateManager.viewedSessionId === sessionId)
+            UiStateManager.viewedSessionId = -1
         if (activeSessionId === sessionId)
             UiStateManager.activeSessionId = -1
         if (selectedSessionId === sessionId)
             selectedSessionId = -1
-        if (UiStateManager.viewedSessionId === sessionId)
-            UiStateManager.viewedSessionId = -1
         fetchSessions()
     }
 
