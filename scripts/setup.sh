@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # Installs everything a fresh Debian 12 machine needs to build, run and test Tandemix.
 # Safe to run again: packages already present and DuckDB already unpacked are skipped.
+#
+# Run it as yourself: the Debian packages are installed through sudo, which asks for your password
+# only when a package is missing; everything else (npm fetches into third_party/) runs as you, so
+# that your checkout stays yours. Run as root (a container, CI) it installs without sudo.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# How long to wait for another package manager (the automatic updates of a machine just booted, a
+# software centre) to let go of the package lock before giving up.
+lock_wait_s=1800
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
@@ -29,20 +37,59 @@ packages=(
   clang libclang-rt-dev
 )
 
+# The command prefix that gives the package manager root: none as root, sudo for a user who has it.
+# Without either it says what to run instead and fails.
+root_prefix() {
+  if [ "$(id -u)" -eq 0 ]; then
+    return 0
+  fi
+  if command -v sudo >/dev/null 2>&1; then
+    echo sudo
+    return 0
+  fi
+  echo "setup: installing $* needs root, and sudo is not installed. Install them as root, then run" \
+       "this again as yourself:" >&2
+  echo "  su -c 'apt-get install -y --no-install-recommends $*'" >&2
+  return 1
+}
+
+# apt-get as root, in English (its lock message is looked for) and without questions.
+as_root_apt_get() {
+  ${prefix:+"$prefix"} env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get "$@"
+}
+
+# apt-get install waits for the package lock by itself; apt-get update has no time-out for the lock
+# of the package lists, so it is tried again here while another package manager holds that lock.
+update_package_lists() {
+  local deadline=$((SECONDS + lock_wait_s)) output
+  until output="$(as_root_apt_get update -qq 2>&1)"; do
+    if [ "$SECONDS" -ge "$deadline" ] || ! grep -q "Could not get lock" <<<"$output"; then
+      printf '%s\n' "$output" >&2
+      return 1
+    fi
+    echo "setup: another package manager holds the package lists; waiting for it"
+    sleep 2
+  done
+}
+
+# One query for all of them; a package the machine has never heard of is not listed.
+declare -A installed=()
+while read -r name status; do
+  [ "$status" = "install ok installed" ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "setup: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-
+# npm fetches DuckDB, the icon fonts and the S7 test server below.
 if ! command -v npm >/dev/null 2>&1; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get install -y -qq --no-install-recommends nodejs npm
+  missing+=(nodejs npm)
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+  prefix="$(root_prefix "${missing[@]}")" || exit 1
+  echo "setup: installing ${missing[*]}"
+  update_package_lists
+  as_root_apt_get -o DPkg::Lock::Timeout="$lock_wait_s" install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # DuckDB: shared library and its C header, unpacked beside the sources (git-ignored).
