@@ -8,6 +8,7 @@
 #include "app/onboardingmanager.h"
 #include "app/startup.h"
 #include "app/terminationsignals.h"
+#include "com/commanager.h"
 #include "core/metatypes.h"
 #include "core/monotonicclock.h"
 #include "models/eventlogmodel.h"
@@ -63,8 +64,11 @@ int main(int argc, char *argv[])
     engine->load(QUrl(QString::fromLatin1(Startup::RootUrl)));
 
     const int exitCode = app->exec();
-    // From here until the process ends a start meanwhile waits: the close still finishes recordings,
-    // archives and changes that waited for the database.
+    // The quit is final: the archive work stops now instead of sharing the processors with the end,
+    // and the next start converts what it leaves.
+    Com::ComManager::instance().stopArchiving();
+    // From here until the process ends a start meanwhile waits: the close still finishes recordings
+    // and stores changes that waited for the database.
     ClosingLock closing(SqliteDataAccess::databasePath());
     closing.hold();
     Startup::finishPendingCreations(*engine);

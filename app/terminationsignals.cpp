@@ -1,6 +1,7 @@
 #include "app/terminationsignals.h"
 
 #include "app/backend.h"
+#include "com/commanager.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -35,6 +36,9 @@ void quitOnTerminationSignals(QCoreApplication &application)
     QObject::connect(notifier, &QSocketNotifier::activated, &application, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(s_signalPipe[1], &byte, 1);
+        // The end is final: the recording closed here is converted at the next start, not while the
+        // program ends.
+        Com::ComManager::instance().stopArchiving();
         Backend::instance()->stopLoggingForQuit();
         // Not quit(): in Qt 6 that first asks every window to close.
         QCoreApplication::exit(0);

@@ -2,8 +2,11 @@
 
 class QCoreApplication;
 
-// Ends the program in order on SIGTERM, SIGINT or SIGHUP, without asking: recording is switched
-// off (its run completed as stopped by quitting) and the event loop ends with exit code 0, so that a session logout or a
-// Ctrl+C disconnects the interfaces and closes the recordings like a confirmed quit. The windows are
-// not asked to close: a window that refuses while interfaces are busy must not keep the program alive.
+// Ends the program in order on SIGTERM, SIGINT or SIGHUP, without asking: the archive work stops (the
+// recordings not converted yet, the one closed here among them, are converted at the next start),
+// recording is switched off (its run completed as stopped by quitting) and the event loop ends with
+// exit code 0, so that a session logout or a Ctrl+C disconnects the interfaces and closes the
+// recordings like a confirmed quit, and soon: a session manager kills a program that takes long. The
+// windows are not asked to close: a window that refuses while interfaces are busy must not keep the
+// program alive.
 void quitOnTerminationSignals(QCoreApplication &application);

@@ -183,6 +183,8 @@ void ComManager::connectLogCoordinator()
     connect(this, &ComManager::archivePendingRequested, this, [feed](const QString &logRoot) {
         feed->request([logRoot](Log::LogManager &coordinator) { coordinator.archivePendingRecordingsIn(logRoot); });
     });
+    connect(this, &ComManager::archiveStopRequested, this,
+            [feed] { feed->request([](Log::LogManager &coordinator) { coordinator.stopArchiving(); }); });
     // What was handed in before the thread ends is recorded in its last turn; nothing after.
     connect(
         m_logThread, &QThread::finished, m_logThread,
@@ -270,6 +272,11 @@ void ComManager::archivePendingRecordings(const QString &logRoot)
 void ComManager::retryArchiving(const QString &logRoot, const QString &runId)
 {
     emit archiveRetryRequested(logRoot, runId);
+}
+
+void ComManager::stopArchiving()
+{
+    emit archiveStopRequested();
 }
 
 Result ComManager::createComInterface(const QString &instanceName, const QString &pluginType)

@@ -81,6 +81,9 @@ public:
     void archivePendingRecordings(const QString &logRoot);
     // Asks the log thread to convert a run's recordings again.
     void retryArchiving(const QString &logRoot, const QString &runId);
+    // Asks the log thread to stop the archive work for good (at a quit); the next start converts what
+    // is left.
+    void stopArchiving();
 
     // Creates an instance of the plug-in type.
     Result createComInterface(const QString &instanceName, const QString &pluginType);
@@ -164,6 +167,8 @@ signals:
     void archivePendingRequested(const QString &logRoot);
     // A request to archive a run again, for the log thread.
     void archiveRetryRequested(const QString &logRoot, const QString &runId);
+    // A request to stop the archive work for good, for the log thread.
+    void archiveStopRequested();
     // A busy flag changed.
     void anyInterfaceIsBusyChanged();
     // A disconnectAll finished.

@@ -199,6 +199,11 @@ void LogManager::retryArchiving(const QString &logRoot, const QString &runId)
     requestArchive(runDirectory(logRoot, runId), logRoot, true, runId);
 }
 
+void LogManager::stopArchiving()
+{
+    m_archiveBuilder->requestStop();
+}
+
 void LogManager::onFileCreated(const QString &sessionId, const QString &filePath)
 {
     Q_UNUSED(sessionId)
@@ -214,7 +219,8 @@ void LogManager::onArchiveBatchFinished()
         return;
     }
     const PendingArchive request = m_pendingArchives.takeFirst();
-    if (!request.runId.isEmpty())
+    // A batch that the quit stopped may have left recordings of its run unconverted.
+    if (!request.runId.isEmpty() && !m_archiveBuilder->isStopRequested())
         emit runArchived(request.runId, request.archived, request.failed);
     if (m_pendingArchives.isEmpty())
         emit archivingChanged(false);

@@ -51,7 +51,8 @@ signals:
     void fileLogStatsChanged(const QVariantMap &byInterface, qint64 totalBytes);
     /// A recording run ended.
     void runStopped(const QString &sessionId);
-    /// The conversion request of a run finished with these counts.
+    /// The conversion request of a run finished with these counts; not emitted once the archive work
+    /// was stopped.
     void runArchived(const QString &runId, int archived, int failed);
 
 public slots:
@@ -80,6 +81,10 @@ public slots:
     void archivePendingRecordingsIn(const QString &logRoot);
     /// Converts the recordings of one run again, permanent failures included.
     void retryArchiving(const QString &logRoot, const QString &runId);
+    /// Stops the archive work for good, at a quit: a running conversion is interrupted and no other
+    /// starts, so that the end neither waits for the archive thread nor shares the processors with it.
+    /// What is not converted stays as it is and is converted at the next start.
+    void stopArchiving();
 
 private slots:
     void onFileCreated(const QString &sessionId, const QString &filePath);

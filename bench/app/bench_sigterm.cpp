@@ -6,8 +6,8 @@
 // as many threads as there are cores, and while another program holds the database in an exclusive
 // transaction (the end then waits for it a bounded time by design, and notes the run's end for the
 // next start). Every run must end with exit code 0 and its recording closed (the ".tdmx" complete
-// with its end marker) and its run stored "Completed" (or, with the database held, noted so for the
-// next start). The stages the driver marks
+// with its end marker), its run stored "Completed" (or, with the database held, noted so for the
+// next start), and the recording's conversion left to the next start. The stages the driver marks
 // split the time: from the signal to the end of the event loop (recording switched off, the run's
 // end stored), the quit handlers (the status reporter's shutdown pings), the window with its QML
 // engine, the services (interfaces disconnected, the log thread closing the recording, the last
@@ -253,7 +253,7 @@ public:
     /// The program's database.
     QString databasePath() const { return m_home.filePath(QStringLiteral("data/Tandemix/Tandemix/tandemix_db.sqlite")); }
 
-    /// Checks what the end left: exit code 0, the recording closed, the run stored
+    /// Checks what the end left: exit code 0, the recording closed and not converted, the run stored
     /// "Completed" or, where the database was held, its end noted for the next start.
     void checkTheEnd(bool databaseHeld)
     {
@@ -274,8 +274,8 @@ public:
             BenchVerdict::check(OtherProgram(databasePath()).runStates() == QStringList{QStringLiteral("Completed")},
                                 "the run is stored completed");
         }
-        if (QFileInfo::exists(Log::ArchiveBuilder::doneSidecarPath(m_recording)))
-            std::printf("the recording was converted before the end\n");
+        BenchVerdict::check(!QFileInfo::exists(Log::ArchiveBuilder::doneSidecarPath(m_recording)),
+                            "the end leaves the recording's conversion to the next start");
     }
 
 private:

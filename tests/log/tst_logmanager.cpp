@@ -117,6 +117,7 @@ private slots:
     void heldBatchesFollowTheSignalListThatComesAfterThem_data();
     void heldBatchesFollowTheSignalListThatComesAfterThem();
     void twoArchiveRequestsInFlight();
+    void quittingDuringLongConversionIsCleanAndResumes_data();
     void quittingDuringLongConversionIsCleanAndResumes();
 
 private:
@@ -456,8 +457,18 @@ void TestLogManager::twoArchiveRequestsInFlight()
     QCOMPARE(m_recorder->requests.constLast().at(0).toString(), QDir(m_dir->path()).filePath("sessions"));
 }
 
+void TestLogManager::quittingDuringLongConversionIsCleanAndResumes_data()
+{
+    QTest::addColumn<bool>("archiveWorkStoppedFirst");
+    // The log thread ends while the archive thread converts.
+    QTest::addRow("log thread ends") << false;
+    // The program stops the archive work as its quit begins, before the recording is switched off.
+    QTest::addRow("archive work stopped, then recording switched off") << true;
+}
+
 void TestLogManager::quittingDuringLongConversionIsCleanAndResumes()
 {
+    QFETCH(bool, archiveWorkStoppedFirst);
     // A recording big enough to keep the archive thread busy well past the moment of quitting.
     const QString oldRun = newRunId();
     RecordingFixture big;
@@ -479,6 +490,16 @@ void TestLogManager::quittingDuringLongConversionIsCleanAndResumes()
         QDir(ArchiveBuilder::archiveDirForRun(m_dir->path(), oldRun)).filePath("Big-0.parquet.staging.duckdb");
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(staging), ConversionGuardMs);
 
+    if (archiveWorkStoppedFirst) {
+        onLogThread([this] { m_manager->stopArchiving(); });
+        m_recorder->events.clear();
+        send(config(QString(), false));
+        // The running conversion is cut and the stopped run's is never begun: both requests end, and
+        // neither announces a run as archived.
+        QTRY_COMPARE_WITH_TIMEOUT(m_recorder->events.count("archivingChanged:0"), 1, ConversionGuardMs);
+        QCOMPARE(m_recorder->milestones(),
+                 (QStringList {"stats:0:0", "runStopped:" + runId, "archiveRequested", "archivingChanged:0"}));
+    }
     // The communication manager gives the log thread 3 s before it gives up on it.
     QVERIFY(stopLogThread(3000));
 

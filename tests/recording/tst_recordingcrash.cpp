@@ -1,7 +1,8 @@
-// A recording process ends mid-run: by a termination signal, which closes its recording and
-// completes its run, or by SIGKILL, after which the next start marks its run "Interrupted". Either
-// way the next start converts every recording left without archive, without being asked, and the
-// killed recording is recovered with every row that reached the file before the kill. The roots to
+// A recording process ends mid-run: by a termination signal, which closes its recording, completes
+// its run and leaves its conversion to the next start, or by SIGKILL, after which the next start
+// marks its run "Interrupted". Either way the next start converts every recording left without
+// archive, without being asked, and the killed recording is recovered with every row that reached
+// the file before the kill. The roots to
 // look in come from the database: every root a run recorded into and every session's own folder.
 #include "app/backend.h"
 #include "com/commanager.h"
@@ -179,6 +180,8 @@ void TestRecordingCrash::terminationSignalEndsTheRecordingInOrder()
     QVERIFY(reader.dataRows() > 0);
     QCOMPARE(runStatus(recorded.runId), QStringLiteral("Completed"));
     QCOMPARE(lastRunEventDetails(recorded.runId), QStringLiteral("Logging stopped by quitting the program"));
+    // The end does not spend itself on converting the recording: the next start does (below).
+    QVERIFY(!QFileInfo::exists(Log::ArchiveBuilder::doneSidecarPath(recorded.recording)));
     m_endedInOrder << recorded;
 }
 
