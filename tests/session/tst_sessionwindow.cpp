@@ -206,6 +206,8 @@ void TestSessionWindow::deletingTheViewedSessionReportsNoFailedRead()
     QVERIFY(uiState);
     const int activeBefore = uiState->activeSessionId();
     const auto restore = qScopeGuard([&] { uiState->setActiveSessionId(activeBefore); });
+    // The seeded session, under the name an earlier test may have given it.
+    const QString remaining = backend->getSessionName(1);
     QSignalSpy created(backend, &Backend::sessionCreated);
     const QString name = QStringLiteral("Viewed, then deleted");
     QVERIFY(backend->createSession(name).isSuccess());
@@ -227,7 +229,7 @@ void TestSessionWindow::deletingTheViewedSessionReportsNoFailedRead()
     QSignalSpy deleted(backend, &Backend::sessionDeleted);
     QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
     QTRY_COMPARE(deleted.size(), 1);
-    QTRY_COMPARE(find("sessionNameLabel")->property("text").toString(), QStringLiteral("Default"));
+    QTRY_COMPARE(find("sessionNameLabel")->property("text").toString(), remaining);
     QTRY_COMPARE(find("sessionList")->property("count").toInt(), 1);
     QTRY_VERIFY(!dialog->property("visible").toBool());
 }
