@@ -11,6 +11,7 @@
 #include "core/metatypes.h"
 #include "models/eventlogmodel.h"
 #include "models/realtimedatamodel.h"
+#include "tests/support/machineload.h"
 #include "tests/support/programrun.h"
 #include "tests/support/qmlsingleton.h"
 #include "tests/support/unexpectedwarnings.h"
@@ -74,12 +75,15 @@ public:
             if (QTest::currentTestFailed())
                 return QStringLiteral("a check on the created window failed");
         }
-        return QTest::qWaitForWindowExposed(m_window) ? QString() : QStringLiteral("the window was not exposed");
+        // A busy machine keeps the X server from mapping the window as long as it keeps the test.
+        const bool exposed = MachineLoad::waitFor([this] { return m_window && m_window->isExposed(); }, 5000);
+        return exposed ? QString() : QStringLiteral("the window was not exposed");
     }
 
     /// Waits until the main view stands in the window with its five pages made: the view makes each
     /// page between the window's frames, so a page is there only some frames after the view. The
-    /// reason when they are not made; the time limit only guards against a hang.
+    /// reason when they are not made; the time limit only guards against a hang, and counts the time
+    /// an idle machine would have given (tests/support/machineload.h).
     QString waitForPages(int timeoutMs = 120000) const
     {
         static const char *const loaderNames[] = {"sessionsPageLoader", "dashboardPageLoader", "loggingPageLoader",
@@ -95,7 +99,7 @@ public:
             }
             return missing.isEmpty();
         };
-        if (QTest::qWaitFor(made, timeoutMs))
+        if (MachineLoad::waitFor(made, timeoutMs))
             return {};
         return QStringLiteral("the main view did not make its pages: %1").arg(missing.join(QStringLiteral(", ")));
     }

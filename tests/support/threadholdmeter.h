@@ -4,21 +4,20 @@
 // thread was never held for more than 100 ms" and still pass on a machine busy with other work.
 #pragma once
 
+#include "tests/support/runqueuewait.h"
+
 #include <QElapsedTimer>
-#include <QFile>
 #include <QObject>
 #include <QTimer>
 
 #include <algorithm>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 class ThreadHoldMeter : public QObject
 {
 public:
     explicit ThreadHoldMeter(QObject *parent = nullptr)
         : QObject(parent)
-        , m_schedStatPath(QStringLiteral("/proc/self/task/%1/schedstat").arg(::syscall(SYS_gettid)))
+        , m_schedStatPath(RunQueueWait::schedStatPathOfThisThread())
     {
         m_ticker.setInterval(5);
         QObject::connect(&m_ticker, &QTimer::timeout, this, [this] { measureGap(); });
@@ -53,15 +52,7 @@ private:
         m_waitedAtTick = waitedNs;
     }
 
-    // Time this thread spent ready to run but waiting for a processor (the second field).
-    qint64 runQueueWaitNs() const
-    {
-        QFile file(m_schedStatPath);
-        if (!file.open(QIODevice::ReadOnly))
-            return 0;
-        const QList<QByteArray> fields = file.readAll().simplified().split(' ');
-        return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
-    }
+    qint64 runQueueWaitNs() const { return RunQueueWait::ns(m_schedStatPath); }
 
     QString m_schedStatPath;
     QTimer m_ticker;
