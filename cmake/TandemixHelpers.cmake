@@ -119,8 +119,8 @@ endfunction()
 # A Qt Test executable run by ctest in its own temporary XDG folders, so no test touches real user data.
 # KEYRING runs it inside a private D-Bus session with an unlocked gnome-keyring-daemon;
 # DISPLAY runs it on an Xvfb screen with Mesa's OpenGL instead of the offscreen platform;
-# OFFLINE_DISPLAY as DISPLAY, in a network namespace with only the loopback interface (skipped where
-# no namespace can be made).
+# OFFLINE_DISPLAY as DISPLAY, in a network namespace with only the loopback interface (for a user who
+# is not root, inside a user namespace of its own; skipped where no namespace can be made).
 function(tm_add_test name)
     cmake_parse_arguments(ARG "KEYRING;DISPLAY;OFFLINE_DISPLAY;QUICK" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})

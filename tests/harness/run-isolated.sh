@@ -5,8 +5,10 @@
 #   run-isolated.sh display  <exe> [args...]   on an Xvfb screen with Mesa's OpenGL
 #   run-isolated.sh offline-display <exe> [args...]
 #                                              the same in a network namespace with only the loopback
-#                                              interface, so the test reaches no other address; exit
-#                                              code 77 (skipped) where no namespace can be made
+#                                              interface, so the test reaches no other address; for a
+#                                              user who may not make one, inside a user namespace of
+#                                              its own where the user counts as root; exit code 77
+#                                              (skipped) where neither can be made
 set -euo pipefail
 mode="$1"; shift
 
@@ -42,11 +44,16 @@ case "$mode" in
     export QT_QPA_PLATFORM=xcb QSG_RHI_BACKEND=opengl LIBGL_ALWAYS_SOFTWARE=1
     # No session bus either: what would reach one fails at once.
     export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/tandemix-test-bus
-    if ! unshare --net true 2>/dev/null; then
+    # Making a network namespace takes root; a user namespace gives a user that root inside it.
+    if unshare --net true 2>/dev/null; then
+      namespaces=(--net)
+    elif unshare --user --map-root-user --net true 2>/dev/null; then
+      namespaces=(--user --map-root-user --net)
+    else
       echo "run-isolated.sh: no network namespace can be made here; the test is skipped" >&2
       exit 77
     fi
-    unshare --net bash -c '
+    unshare "${namespaces[@]}" bash -c '
       ip link set lo up 2>/dev/null || true
       exec xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" "$@"' offline-test "$@"
     ;;
