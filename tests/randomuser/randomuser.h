@@ -4,12 +4,14 @@
 // what is shown and enabled (mostly in the popup on top, when one is open), double and right clicks,
 // drags, wheel turns, text typed or pasted into inputs, keys and shortcuts, window sizes between
 // 1280 x 720 and 1920 x 1080, page switches on the navigation rail, connecting and disconnecting the
-// status bar's interfaces, starting and stopping recordings and the entries of the menus. Each action
-// is noted in the action log before it is carried out.
+// status bar's interfaces, starting and stopping recordings, the entries of the menus, and, more often
+// than a click anywhere would, the sessions of the Sessions page, the tabs of its interfaces and the
+// fields of the interface form. Each action is noted in the action log before it is carried out.
 
 #include "tests/randomuser/actionlog.h"
 #include "tests/randomuser/controlfinder.h"
 #include "tests/randomuser/textsamples.h"
+#include "tests/support/machineload.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -59,6 +61,9 @@ public:
             {3, [&] { toggleConnection(mainWindow); }},
             {3, [&] { toggleRecording(mainWindow); }},
             {4, [&] { chooseMenuEntry(mainWindow); }},
+            {2, [&] { openSession(mainWindow); }},
+            {3, [&] { openInterface(mainWindow); }},
+            {4, [&] { useInterfaceForm(mainWindow); }},
         };
         int total = 0;
         for (const Action &action : actions)
@@ -219,6 +224,12 @@ private:
                 QTest::mouseClick(window, Qt::LeftButton, {}, point);
             }
         }
+        typeText(window);
+    }
+
+    // Into the input that has the focus: as type() above, once the input is chosen.
+    void typeText(QQuickWindow *window)
+    {
         if (chance(0.5)) {
             m_log.begin(QStringLiteral("Ctrl+A"));
             QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
@@ -323,10 +334,11 @@ private:
         return false;
     }
 
-    // Waits for a popup that opens on its own way after a click; the limit only ends the wait.
+    // Waits for a popup that opens on its own way after a click; the limit only ends the wait, and
+    // counts the machine's load, so that a seed replays the same on a busy machine.
     static bool waitForOpened(QObject *popup)
     {
-        return popup && QTest::qWaitFor([popup = QPointer<QObject>(popup)] { return !popup || popup->property("opened").toBool(); }, 3000)
+        return popup && MachineLoad::waitFor([popup = QPointer<QObject>(popup)] { return !popup || popup->property("opened").toBool(); }, 3000)
             && popup->property("opened").toBool();
     }
 
@@ -373,7 +385,7 @@ private:
         if (!clickNamed(window, QStringLiteral("startStopButton")))
             return;
         auto *stopDialog = window->findChild<QObject *>(QStringLiteral("stopRecordingDialog"));
-        if (!stopDialog || !QTest::qWaitFor([&] { return stopDialog->property("opened").toBool(); }, 1000))
+        if (!stopDialog || !MachineLoad::waitFor([&] { return stopDialog->property("opened").toBool(); }, 1000))
             return;
         if (chance(0.7)) {
             clickNamed(window, QStringLiteral("stopButton"));
@@ -397,7 +409,7 @@ private:
         const QPoint point = title.reachable.center().toPoint();
         m_log.begin(QStringLiteral("open the menu %1 %2").arg(ControlFinder::describe(title.item), at(point)));
         QTest::mouseClick(window, Qt::LeftButton, {}, point);
-        if (!QTest::qWaitFor([&] { return !ControlFinder::openPopupItems(window).isEmpty(); }, 2000))
+        if (!MachineLoad::waitFor([&] { return !ControlFinder::openPopupItems(window).isEmpty(); }, 2000))
             return;
         QQuickItem *menu = ControlFinder::openPopupItems(window).constLast();
         QList<ControlFinder::Control> entries = ControlFinder::reachableControls(window, m_excluded);
@@ -412,6 +424,80 @@ private:
         const QPoint entryPoint = entry.reachable.center().toPoint();
         m_log.begin(QStringLiteral("choose %1 %2").arg(ControlFinder::describe(entry.item), at(entryPoint)));
         QTest::mouseClick(window, Qt::LeftButton, {}, entryPoint);
+    }
+
+    // The reachable controls that stand inside the item of the given name.
+    QList<ControlFinder::Control> controlsInside(QQuickWindow *window, const QString &containerName)
+    {
+        auto *container = window->findChild<QQuickItem *>(containerName);
+        if (!container)
+            return {};
+        return controls(window, [container](const ControlFinder::Control &control) {
+            return container->isAncestorOf(control.item);
+        });
+    }
+
+    // By the navigation rail; a click anywhere where it cannot be reached (under a modal popup).
+    void goToSessionsPage(QQuickWindow *window)
+    {
+        if (!clickNamed(window, QStringLiteral("navSessions")))
+            click(window, Qt::LeftButton);
+    }
+
+    // Views one of the sessions listed on the Sessions page, going there first where it is not shown.
+    void openSession(QQuickWindow *window)
+    {
+        const QList<ControlFinder::Control> entries = controlsInside(window, QStringLiteral("sessionList"));
+        if (entries.isEmpty())
+            return goToSessionsPage(window);
+        const ControlFinder::Control &entry = anyOf(entries);
+        const QPoint point = pointIn(entry.reachable);
+        m_log.begin(QStringLiteral("view the session %1 %2").arg(ControlFinder::describe(entry.item), at(point)));
+        QTest::mouseClick(window, Qt::LeftButton, {}, point);
+    }
+
+    // Opens one of the viewed session's interfaces by its tab, going to the Sessions page first where
+    // it is not shown.
+    void openInterface(QQuickWindow *window)
+    {
+        QList<ControlFinder::Control> tabs = controls(window, [](const ControlFinder::Control &control) {
+            return control.item->objectName().startsWith(QLatin1String("interfaceTab_"));
+        });
+        if (tabs.isEmpty())
+            return goToSessionsPage(window);
+        const ControlFinder::Control &tab = anyOf(tabs);
+        // On its name, clear of the remove button at its right end.
+        const QPoint point = QPointF(tab.reachable.left() + tab.reachable.width() * 0.3, tab.reachable.center().y()).toPoint();
+        m_log.begin(QStringLiteral("open the interface %1 %2").arg(ControlFinder::describe(tab.item), at(point)));
+        QTest::mouseClick(window, Qt::LeftButton, {}, point);
+    }
+
+    // Sets a field of the interface form: drags a slider along, types into a text, opens a choice
+    // (the next actions mostly pick in its list); opens an interface where no form shows.
+    void useInterfaceForm(QQuickWindow *window)
+    {
+        const QList<ControlFinder::Control> fields = controlsInside(window, QStringLiteral("configFieldsListView"));
+        if (fields.isEmpty())
+            return openInterface(window);
+        const ControlFinder::Control &field = anyOf(fields);
+        if (field.kind == ControlFinder::Kind::Slider) {
+            const QPoint from = pointIn(field.reachable);
+            const QPoint to(pointIn(field.reachable).x(), from.y());
+            m_log.begin(QStringLiteral("drag %1 from %2,%3 to %4,%5")
+                            .arg(ControlFinder::describe(field.item)).arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y()));
+            QTest::mousePress(window, Qt::LeftButton, {}, from);
+            const QPointer<QQuickWindow> alive = window;
+            for (int i = 1; i <= 4 && alive; ++i)
+                QTest::mouseMove(window, from + (to - from) * i / 4);
+            if (alive)
+                QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+            return;
+        }
+        const QPoint point = pointIn(field.reachable);
+        m_log.begin(QStringLiteral("click %1 %2").arg(ControlFinder::describe(field.item), at(point)));
+        QTest::mouseClick(window, Qt::LeftButton, {}, point);
+        if (field.kind == ControlFinder::Kind::TextInput && field.item)
+            typeText(window);
     }
 
     std::mt19937 m_random;

@@ -1,9 +1,11 @@
 // A random user on the program's assembled window: seeded, replayable random clicks, drags, wheel
-// turns, typing, keys, window sizes, page switches, connections, recordings and menu entries, for a
-// while. The run fails on a crash, on a QML warning or error (or a warning of Qt itself), on a GUI
-// thread held for more than 2 s by one action, and on a database that stays locked; it then prints the
-// seed and the last actions. The program's own developer-log lines, which say what a user's action
-// could not do, are listed at the end and do not fail the run.
+// turns, typing, keys, window sizes, page switches, connections, recordings, menu entries and the
+// fields of interfaces, for a while. The run fails on a crash, on a QML warning or error (or a warning
+// of Qt itself), on a GUI thread held for more than 2 s by one action, on a database that stays
+// locked, on a setting stored in another interface than the one the form names, and on a raw console
+// that shows another interface's lines than the one it names; it then prints the seed and the last
+// actions. The program's own developer-log lines, which say what a user's action could not do, are
+// listed at the end and do not fail the run.
 //
 //   TANDEMIX_RANDOM_USER_SEED     the seed (default 1, the one the suite runs)
 //   TANDEMIX_RANDOM_USER_SECONDS  how long the user acts (default 40)
@@ -16,7 +18,11 @@
 #include "app/sessiondetailsmanager.h"
 #include "storage/sqlitedataaccess.h"
 #include "tests/randomuser/actionlog.h"
+#include "tests/randomuser/interfacesettingswatch.h"
+#include "tests/randomuser/loopheartbeat.h"
 #include "tests/randomuser/randomuser.h"
+#include "tests/randomuser/rawconsolewatch.h"
+#include "tests/support/machineload.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/threadholdmeter.h"
 #include "video/mediabackendwarmup.h"
@@ -25,6 +31,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMap>
+#include <QMutex>
 #include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QSqlDatabase>
@@ -83,16 +90,43 @@ bool failsTheRun(QtMsgType type, const QMessageLogContext &context, const QStrin
         || !origin.match(message).hasMatch();
 }
 
+// Qt Multimedia's notice that its video sink gave up waiting for the GUI thread, which it gives a
+// second on the clock.
+const QLatin1String VideoSurfaceNotice("Failed to start video surface due to main thread blocked.");
+constexpr qint64 VideoSurfaceWaitMs = 1000;
+
 // In front of the window tests' handler (tests/support/unexpectedwarnings.h): what fails the run goes
-// on to it; a developer-log line is counted and shown once.
+// on to it; a developer-log line is counted and shown once. Messages come from any thread.
 struct Messages
 {
     static inline QtMessageHandler next = nullptr;
+    static inline QRecursiveMutex mutex;
     static inline QString lastFailure;
     static inline QMap<QString, int> developerLog;
+    // The video notice says so when the GUI thread had indeed not turned its loop for about that
+    // second, whether the program's work or a busy machine held it (the hold check judges the
+    // program's share); said while the thread was free it tells of a sink that waits on something
+    // else, which is a fault. The other window tests take the line as expected, unjudged.
+    static inline const LoopHeartbeat *guiLoop = nullptr;
+    static inline int heldLoopNotices = 0;
+    static inline QString unexplainedVideoNotice;
 
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
+        const QMutexLocker lock(&mutex);
+        if (message == VideoSurfaceNotice) {
+            const qint64 stillMs = guiLoop ? guiLoop->stillForMs() : 0;
+            // A tenth of the wait for the turns of the loop around the sink's request.
+            if (stillMs >= VideoSurfaceWaitMs * 9 / 10) {
+                ++heldLoopNotices;
+                UnexpectedWarnings::testLogHandler()(
+                    QtInfoMsg, context, QStringLiteral("the GUI thread stood still for %1 ms: %2").arg(stillMs).arg(message));
+            } else if (unexplainedVideoNotice.isEmpty()) {
+                unexplainedVideoNotice = QStringLiteral("Qt Multimedia: \"%1\", while the GUI thread had turned its loop %2 ms before")
+                                             .arg(message).arg(stillMs);
+            }
+            return;
+        }
         if ((type == QtWarningMsg || type == QtCriticalMsg) && !UnexpectedWarnings::isExpected(message)
             && !failsTheRun(type, context, message)) {
             if (developerLog[message]++ == 0)
@@ -132,6 +166,7 @@ private:
     bool failed(const QString &why);
 
     ProgramWindow m_program;
+    LoopHeartbeat m_guiLoop;
     std::unique_ptr<ActionLog> m_log;
     LinkSink m_links;
     bool m_quitRequested = false;
@@ -152,15 +187,29 @@ void TestRandomUser::initTestCase()
                                       : QStringLiteral(", at most %1 actions").arg(stepsFromEnvironment()));
     const QString failure = openProgram();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    Messages::guiLoop = &m_guiLoop;
     Messages::next = qInstallMessageHandler(&Messages::handle);
 
-    // The seeded interface "Demo" with its built-in signals, as its session page gives them, so that
-    // the user can connect it and record.
+    // Interfaces of one type one after another in the form: besides the seeded "Demo", "Rig2" in
+    // the same session and a "Demo" of a second session "Bench", all simulated. Each has the
+    // built-in signals, as its session page gives them, so that the user can connect it and record.
     SessionDetailsManager *details = SessionDetailsManager::instance();
-    QVERIFY(details->loadSession(1));
     Backend *backend = Backend::instance();
-    backend->saveInterfaceSignals(1, QStringLiteral("Demo"),
-                                  backend->getDefaultSignals(details->getInterfaceType(QStringLiteral("Demo"))));
+    QVERIFY(details->loadSession(1));
+    const QString simulated = details->getInterfaceType(QStringLiteral("Demo"));
+    const QVariantList simulatedSignals = backend->getDefaultSignals(simulated);
+    QVERIFY(details->createComInterface(QStringLiteral("Rig2"), simulated).isSuccess());
+    QSignalSpy created(backend, &Backend::sessionCreated);
+    QVERIFY(backend->createSession(QStringLiteral("Bench")).isSuccess());
+    QCOMPARE(created.size(), 1);
+    const int bench = created.constFirst().constFirst().toInt();
+    QVERIFY(details->loadSession(bench));
+    QVERIFY(details->createComInterface(QStringLiteral("Demo"), simulated).isSuccess());
+    for (const auto &[session, name] : {std::pair(1, QStringLiteral("Demo")), std::pair(1, QStringLiteral("Rig2")),
+                                        std::pair(bench, QStringLiteral("Demo"))})
+        QVERIFY(backend->saveInterfaceSignals(session, name, simulatedSignals).isSuccess());
+    // The Sessions page reads a session as the user views it.
+    QVERIFY(details->loadSession(1));
 }
 
 // Opens the window and waits for its pages; the reason when it does not come up.
@@ -188,7 +237,7 @@ QString TestRandomUser::databaseLockedFor(int waitMs) const
         if (!other.open()) {
             reason = other.lastError().text();
         } else {
-            const bool taken = QTest::qWaitFor(
+            const bool taken = MachineLoad::waitFor(
                 [&] {
                     QSqlQuery query(other);
                     if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
@@ -239,6 +288,7 @@ void TestRandomUser::randomUserLeavesTheProgramWhole()
     };
     RandomUser user(m_log->seed(), *m_log, excluded, quits);
     ThreadHoldMeter guiThread;
+    InterfaceSettingsWatch settings;
     QElapsedTimer running;
     running.start();
     const qint64 budgetMs = qint64(secondsFromEnvironment()) * 1000;
@@ -251,8 +301,9 @@ void TestRandomUser::randomUserLeavesTheProgramWhole()
         if (window->visibility() == QWindow::Minimized || !window->isVisible()) {
             m_log->begin(QStringLiteral("(show the window again)"));
             window->showNormal();
-            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QVERIFY(MachineLoad::waitFor([window] { return window->isExposed(); }, 5000));
         }
+        settings.before(window);
         guiThread.start();
         user.act(window);
         ++steps;
@@ -261,7 +312,7 @@ void TestRandomUser::randomUserLeavesTheProgramWhole()
         QTest::qWait(30);
         // What the action made asynchronously stands before the next one, so that a seed meets the
         // same controls again; the limit only keeps a slow page from stopping the run.
-        (void)QTest::qWaitFor([this] { return !m_program.window() || m_program.window()->incubationController()->incubatingObjectCount() == 0; }, 5000);
+        (void)MachineLoad::waitFor([this] { return !m_program.window() || m_program.window()->incubationController()->incubatingObjectCount() == 0; }, 5000);
         guiThread.stop();
         if (verbose)
             qInfo().noquote() << QStringLiteral("after %1 ms: %2 actions, longest hold %3 ms")
@@ -270,6 +321,18 @@ void TestRandomUser::randomUserLeavesTheProgramWhole()
             return;
         if (guiThread.longestHoldMs() > LongestHoldMs
             && failed(QStringLiteral("the window was held for %1 ms").arg(guiThread.longestHoldMs())))
+            return;
+        const QString misplaced = settings.misplacedAfter(m_program.window());
+        if (!misplaced.isEmpty() && failed(misplaced))
+            return;
+        const QString misshown = RawConsoleWatch::misplacedLine(m_program.window(), settings.names());
+        if (!misshown.isEmpty() && failed(misshown))
+            return;
+        const QString unexplained = [] {
+            const QMutexLocker lock(&Messages::mutex);
+            return Messages::unexplainedVideoNotice;
+        }();
+        if (!unexplained.isEmpty() && failed(unexplained))
             return;
         if (m_quitRequested) {
             // The user quit: the program starts again, on the same data.
@@ -287,19 +350,26 @@ void TestRandomUser::randomUserLeavesTheProgramWhole()
     const QString locked = databaseLockedFor(5000);
     if (!locked.isEmpty() && failed(QStringLiteral("the database stayed locked: %1").arg(locked)))
         return;
+    const QMutexLocker lock(&Messages::mutex);
     qInfo().noquote() << QStringLiteral("random user: seed %1, %2 actions in %3 s, %4 start(s) of the program, "
-                                        "%5 link(s) taken, %6 distinct developer-log line(s)")
+                                        "%5 link(s) taken, %6 distinct developer-log line(s), %7 video notice(s) "
+                                        "of a GUI thread that stood still")
                              .arg(m_log->seed())
                              .arg(m_log->count())
                              .arg(running.elapsed() / 1000)
                              .arg(m_starts)
                              .arg(m_links.opened.size())
-                             .arg(Messages::developerLog.size());
+                             .arg(Messages::developerLog.size())
+                             .arg(Messages::heldLoopNotices);
 }
 
 void TestRandomUser::cleanupTestCase()
 {
     m_program.close();
+    {
+        const QMutexLocker lock(&Messages::mutex);
+        Messages::guiLoop = nullptr;
+    }
     MediaBackendWarmUp::finish();
     for (const QString &scheme : {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"), QStringLiteral("file")})
         QDesktopServices::unsetUrlHandler(scheme);
