@@ -22,6 +22,7 @@
 #include <QWheelEvent>
 
 #include <functional>
+#include <utility>
 #include <random>
 
 class RandomUser
@@ -42,6 +43,10 @@ public:
     /// One action on the main window or, now and then, on another window of the program that shows.
     void act(QQuickWindow *mainWindow)
     {
+        // A user who set out to change an interface's setting mostly goes on with it, one step an
+        // action: to the page, a session, an interface's tab, a field, the next interface.
+        if (const Step goOn = std::exchange(m_goOn, nullptr); goOn && chance(0.8))
+            return goOn(mainWindow);
         QQuickWindow *window = pickWindow(mainWindow);
         struct Action
         {
@@ -441,7 +446,10 @@ private:
     void goToSessionsPage(QQuickWindow *window)
     {
         if (!clickNamed(window, QStringLiteral("navSessions")))
-            click(window, Qt::LeftButton);
+            return click(window, Qt::LeftButton);
+        m_goOn = [this](QQuickWindow *mainWindow) {
+            chance(0.3) ? openSession(mainWindow) : openInterface(mainWindow);
+        };
     }
 
     // Views one of the sessions listed on the Sessions page, going there first where it is not shown.
@@ -454,6 +462,7 @@ private:
         const QPoint point = pointIn(entry.reachable);
         m_log.begin(QStringLiteral("view the session %1 %2").arg(ControlFinder::describe(entry.item), at(point)));
         QTest::mouseClick(window, Qt::LeftButton, {}, point);
+        m_goOn = [this](QQuickWindow *mainWindow) { openInterface(mainWindow); };
     }
 
     // Opens one of the viewed session's interfaces by its tab, going to the Sessions page first where
@@ -470,6 +479,7 @@ private:
         const QPoint point = QPointF(tab.reachable.left() + tab.reachable.width() * 0.3, tab.reachable.center().y()).toPoint();
         m_log.begin(QStringLiteral("open the interface %1 %2").arg(ControlFinder::describe(tab.item), at(point)));
         QTest::mouseClick(window, Qt::LeftButton, {}, point);
+        m_goOn = [this](QQuickWindow *mainWindow) { useInterfaceForm(mainWindow); };
     }
 
     // Sets a field of the interface form: drags a slider along, types into a text, opens a choice
@@ -480,6 +490,10 @@ private:
         if (fields.isEmpty())
             return openInterface(window);
         const ControlFinder::Control &field = anyOf(fields);
+        // Then, as often, the same in another interface (or a session's, where it views another).
+        m_goOn = [this](QQuickWindow *mainWindow) {
+            chance(0.2) ? openSession(mainWindow) : openInterface(mainWindow);
+        };
         if (field.kind == ControlFinder::Kind::Slider) {
             const QPoint from = pointIn(field.reachable);
             const QPoint to(pointIn(field.reachable).x(), from.y());
@@ -500,8 +514,11 @@ private:
             typeText(window);
     }
 
+    using Step = std::function<void(QQuickWindow *mainWindow)>;
+
     std::mt19937 m_random;
     ActionLog &m_log;
     Exclusion m_excluded;
     Exclusion m_rare;
+    Step m_goOn; // the next step of what the user set out to do, if any
 };
