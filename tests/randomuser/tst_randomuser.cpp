@@ -389,6 +389,11 @@ int main(int argc, char *argv[])
         QDir().mkpath(QString::fromLocal8Bit(home));
         qputenv("HOME", home);
     }
+    // A run asked to act for longer than the test library lets one test function run gets that time,
+    // with the margin of a short run for its starts and its end.
+    const qint64 runMs = qint64(secondsFromEnvironment() + 600) * 1000;
+    if (runMs > qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(runMs));
     // A verbose run prints a line per action: more than the test library lets through by default.
     std::vector<char *> arguments(argv, argv + argc);
     char noWarningLimit[] = "-maxwarnings";
