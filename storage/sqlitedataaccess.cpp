@@ -236,8 +236,8 @@ bool SqliteDataAccess::inTransaction(const std::function<bool()> &work)
         qWarning() << "SqliteDataAccess::inTransaction - cannot begin:" << error.text();
         return false;
     }
-    if (work() && db.commit())
-        return true;
+    if (work())
+        return WriteTransaction::commitOrRollBack(db);
     db.rollback();
     return false;
 }
