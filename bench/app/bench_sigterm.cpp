@@ -1,11 +1,11 @@
 // How long the real program takes to end on SIGTERM while it records, and where the time goes. The
 // program (tandemix of this build, with its plug-ins) starts in a throw-away data folder with a
-// driver preloaded (sigtermdriver.cpp) that connects "Demo" and switches recording on as the status
-// bar does once the window has made its pages; after a few seconds of recording the benchmark sends
-// SIGTERM and measures until the process has ended: on a quiet machine, beside busy loops on twice
-// as many threads as there are cores, and while another program holds the database in an exclusive
-// transaction (the end then waits for it a bounded time by design, and notes the run's end for the
-// next start). Every run must end with exit code 0 and its recording closed (the ".tdmx" complete
+// driver preloaded (sigtermdriver.cpp) that connects "Demo", opens the raw console and switches
+// recording on as the status bar does once the window has made its pages; after a few seconds of
+// recording the benchmark sends SIGTERM and measures until the process has ended: on a quiet
+// machine, beside busy loops on twice as many threads as there are cores, and while another program
+// holds the database in an exclusive transaction (the end then waits for it a bounded time by
+// design, and notes the run's end for the next start). Every run must end with exit code 0 and its recording closed (the ".tdmx" complete
 // with its end marker), its run stored "Completed" (or, with the database held, noted so for the
 // next start), and the recording's conversion left to the next start. The stages the driver marks
 // split the time: from the signal to the end of the event loop (recording switched off, the run's

@@ -1,7 +1,7 @@
 // Preloaded into the real program (LD_PRELOAD) by bench_sigterm; the program itself is not changed.
 // Once the window stands with its pages made and the sessions page has loaded the session, the
-// driver connects "Demo" and switches recording on as the status bar does, and says on standard
-// output how much the recording holds. It marks on standard output when the program reaches the
+// driver connects "Demo", opens the raw console and switches recording on as the status bar does,
+// and says on standard output how much the recording holds. It marks on standard output when the program reaches the
 // stages of its end: the event loop's end, the quit handlers done (the status reporter's shutdown
 // pings), the QML engine gone, the application object gone and the exit handlers. Each mark is one
 // write(2) with the monotonic clock and the GUI thread's time on a processor and waiting for one so
@@ -40,6 +40,8 @@ QtObject {
 
     function connectAndRecord() {
         TmStores.ComInterfacesStore.connectInterface("Demo")
+        // Watched as a user watches a recording: with the raw console open on the interface.
+        TmStores.ConsoleContextStore.openUntargeted()
         Backend.loggingEnabled = true
         return Backend.loggingEnabled
     }
