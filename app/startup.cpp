@@ -87,7 +87,7 @@ void shutdownServices()
                      int(runStates.unstored.size()));
         else
             qWarning("Startup::shutdownServices - the state of %d recording(s) could not be stored, nor noted for "
-                     "the next start; the next start finds it still active and marks it interrupted",
+                     "the next start; the next start finds it still active and ends it as its recording files show",
                      int(runStates.unstored.size()));
     }
     const Backend::LeftAtExit changes = Backend::instance()->storeWaitingChanges();

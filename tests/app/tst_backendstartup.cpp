@@ -4,11 +4,15 @@
 #include "app/closinglock.h"
 #include "app/startup.h"
 #include "app/terminationsignals.h"
+#include "com/commanager.h"
 #include "core/mediator.h"
+#include "log/recordingpaths.h"
+#include "log/tdmxreader.h"
 #include "storage/sqlitedataaccess.h"
 #include "storage/writequeue.h"
 #include "tests/support/databaseholder.h"
 #include "tests/support/permissionoverride.h"
+#include "tests/support/recordingfixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,6 +30,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUuid>
 #include <QtTest>
 
 #include <algorithm>
@@ -63,7 +68,12 @@ bool fillTheDisk()
     return true;
 }
 
-// The stored runs, newest first: {"id", "status", "events" ["type: details", ...]}.
+// Recordings of a run: seconds of the first sample after the run's start, and whether the file was
+// closed in order.
+using RecordingShapes = QList<QPair<int, bool>>;
+
+// The stored runs, newest first: {"id", "status", "end" (seconds since the epoch, null when it has
+// none), "events" ["type: details", ...]}.
 QJsonArray storedRuns()
 {
     QJsonArray runs;
@@ -76,6 +86,8 @@ QJsonArray storedRuns()
         }
         runs.append(QJsonObject{{QStringLiteral("id"), run.sessionId()},
                                 {QStringLiteral("status"), run.status()},
+                                {QStringLiteral("end"),
+                                 run.endTime().isValid() ? QJsonValue(run.endTime().toSecsSinceEpoch()) : QJsonValue()},
                                 {QStringLiteral("events"), events}});
     }
     return runs;
@@ -113,11 +125,13 @@ private:
 // session's "Demo" to "Predictable") once a line on standard input says that the database is held,
 // and then runs until SIGTERM ends it as it ends the program, saying "quitting" as the exit begins.
 // With "--quit-while-recording" the start records in the first session, says "recording" and the
-// run's id, and runs until SIGTERM ends it; with "--on-a-full-disk" as well, it then fills the disk
-// of its data folder and sends itself SIGTERM. With "--ask-to-quit <cause>" the start records, makes
-// the database refuse the recording's end by the cause ("held": another program holds it, "full":
-// its disk is full, "read-only folder"), ends the recording as a quit does and prints what the quit
-// question names: {"changes", "reason", "canWait"}.
+// run's id, and runs until SIGTERM ends it; with "--into <log root>" it records "Demo" there until
+// data reached the file; with "--on-a-full-disk" as well, it then fills the disk of its data
+// folder, with "--read-only-at-quit" it makes its data folder read-only, and sends itself SIGTERM.
+// With "--ask-to-quit <cause>" the start records, makes the database refuse the recording's end by
+// the cause ("held": another program holds it, "full": its disk is full, "read-only folder"), ends
+// the recording as a quit does and prints what the quit question names: {"changes", "reason",
+// "canWait"}. A start ends as the program's quit does.
 int runStart(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -181,6 +195,16 @@ int runStart(int argc, char *argv[])
         return exitCode;
     }
     if (options.contains(QStringLiteral("--quit-while-recording"))) {
+        const qsizetype intoOption = options.indexOf(QStringLiteral("--into"));
+        const QString demo = QStringLiteral("Demo");
+        if (intoOption > 0) {
+            QVariantList signalList;
+            for (const QString &name : {QStringLiteral("Temperature"), QStringLiteral("Pressure")})
+                signalList << QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("dataType"), QStringLiteral("float64")}};
+            if (!backend->saveInterfaceSignals(1, demo, signalList).isSuccess())
+                return 7;
+            backend->setLogRoot(options.value(intoOption + 1));
+        }
         backend->setRecordingSessionId(1);
         backend->setLoggingEnabled(true);
         if (!backend->loggingEnabled())
@@ -188,8 +212,27 @@ int runStart(int argc, char *argv[])
         quitOnTerminationSignals(app);
         std::fprintf(stderr, "recording %s\n", qPrintable(backend->currentRunId()));
         std::fflush(stderr);
+        if (intoOption > 0) {
+            // The file reports its bytes as it is made and again after each block of samples.
+            int reports = 0;
+            const QMetaObject::Connection counting =
+                    QObject::connect(backend, &Backend::fileLogStatsChanged, backend, [&] {
+                        if (backend->fileLogStats().value(demo).toMap().value(QStringLiteral("bytes")).toLongLong() > 0)
+                            ++reports;
+                    });
+            backend->connect({{QStringLiteral("mode"), QStringLiteral("Realistic")}}, demo, QStringLiteral("Simulated"), 1);
+            const bool recorded = QTest::qWaitFor([&] { return reports >= 2; }, 60000);
+            QObject::disconnect(counting);
+            if (!recorded)
+                return 8;
+        }
         if (options.contains(QStringLiteral("--on-a-full-disk"))) {
             if (!fillTheDisk())
+                return 6;
+            std::raise(SIGTERM);
+        }
+        if (options.contains(QStringLiteral("--read-only-at-quit"))) {
+            if (!QFile::setPermissions(dataFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner))
                 return 6;
             std::raise(SIGTERM);
         }
@@ -259,6 +302,11 @@ int runStart(int argc, char *argv[])
                              {QStringLiteral("notices"), notices},
                              {QStringLiteral("runs"), storedRuns()}};
     std::fputs(QJsonDocument(report).toJson(QJsonDocument::Compact).constData(), stdout);
+    std::fflush(stdout);
+    // The start may have begun converting recordings left unconverted: the start ends as the
+    // program's quit does, rather than with the archive and log threads still at work.
+    Com::ComManager::instance().stopArchiving();
+    Startup::shutdownServices();
     return 0;
 }
 
@@ -287,7 +335,10 @@ private slots:
     void changeWaitingAtQuitIsNamedOnlyWhileNotStored();
     void quitQuestionNamesWhyChangesWait_data();
     void quitQuestionNamesWhyChangesWait();
-    void recordingEndedByAQuitOnAFullDiskIsToldAsItIs();
+    void recordingStoppedByAQuitThatCouldNotStoreItsEndIsCompleted_data();
+    void recordingStoppedByAQuitThatCouldNotStoreItsEndIsCompleted();
+    void runLeftActiveEndsAsItsRecordingsShow_data();
+    void runLeftActiveEndsAsItsRecordingsShow();
     void recordingEndedByAQuitDuringALockIsCompleted_data();
     void recordingEndedByAQuitDuringALockIsCompleted();
 
@@ -300,9 +351,9 @@ private:
     // Waits until the child has said the line on stderr (gathered in errors); false when it ended first.
     bool childSaid(QProcess &child, const QByteArray &line, QByteArray &errors);
     // Runs script with /bin/sh in a private mount namespace whose data home ($0; this executable is
-    // $1) is a small tmpfs of its own, so that the program meets a full disk on its own write path.
-    // The child ends with exit code 77 where no such disk can be mounted.
-    void startOnASmallDisk(QProcess &child, const QString &script);
+    // $1, the arguments follow as $2 and on) is a small tmpfs of its own, so that the program meets a
+    // full disk on its own write path. The child ends with exit code 77 where no such disk can be mounted.
+    void startOnASmallDisk(QProcess &child, const QString &script, const QStringList &arguments = {});
     QByteArray databaseBytes() const;
     QString databasePath() const;
 
@@ -315,14 +366,15 @@ void TestBackendStartup::init()
     QVERIFY(m_dataHome->isValid());
 }
 
-void TestBackendStartup::startOnASmallDisk(QProcess &child, const QString &script)
+void TestBackendStartup::startOnASmallDisk(QProcess &child, const QString &script, const QStringList &arguments)
 {
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.start(QStringLiteral("unshare"),
-                {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
-                 QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                 QStringLiteral("mount -t tmpfs -o size=8m tmpfs \"$0\" || exit 77; ") + script, m_dataHome->path(),
-                 QCoreApplication::applicationFilePath()});
+                QStringList{QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
+                            QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                            QStringLiteral("mount -t tmpfs -o size=8m tmpfs \"$0\" || exit 77; ") + script,
+                            m_dataHome->path(), QCoreApplication::applicationFilePath()}
+                        + arguments);
 }
 
 QString TestBackendStartup::databasePath() const
@@ -936,50 +988,175 @@ void TestBackendStartup::quitQuestionNamesWhyChangesWait()
     QCOMPARE(question.value("canWait"), QJsonValue(canWait));
 }
 
-// A quit (SIGTERM) on a full disk: the recording's end cannot be stored, nor noted beside the
-// database. The exit says so, claims no note, and the next start does what it said: it finds the run
-// still active and marks it interrupted.
-void TestBackendStartup::recordingEndedByAQuitOnAFullDiskIsToldAsItIs()
+void TestBackendStartup::recordingStoppedByAQuitThatCouldNotStoreItsEndIsCompleted_data()
 {
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("refusal");
+    // In the refusals %1 stands for the database file, %2 for its folder.
+    QTest::addRow("full disk") << QStringLiteral("--on-a-full-disk")
+                               << QStringLiteral("The disk holding the database %1 is full.");
+    QTest::addRow("read-only folder") << QStringLiteral("--read-only-at-quit")
+                                      << QStringLiteral("The folder %2 holding the database %1 is read-only.");
+}
+
+// A quit (SIGTERM) while "Demo" records onto a disk of its own, as the disk of the database fills up
+// or its folder turns read-only: the recording is stopped and its file closed in order, but the
+// run's end can be stored neither in the database nor in a note beside it. The exit says so, and the
+// next start tells it as it was: the run was stopped, not cut off by a crash, and ended with its last
+// sample; the user is not told that Tandemix closed while it was still recording.
+void TestBackendStartup::recordingStoppedByAQuitThatCouldNotStoreItsEndIsCompleted()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, refusal);
+    QTemporaryDir logHome;
+    QVERIFY(logHome.isValid());
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome->path());
-    child.setProcessEnvironment(environment);
-    startOnASmallDisk(child, QStringLiteral("\"$1\" --start --quit-while-recording --on-a-full-disk || exit $?; "
-                                            "cd \"$0/Tandemix/Tandemix\" && ls unstored-changes.json* >&2; rm filler; "
-                                            "exec \"$1\" --start"));
-    QVERIFY(child.waitForFinished(120000));
-    const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
-    if (child.exitCode() == 77)
-        QSKIP(qPrintable(QStringLiteral("no private tmpfs can be mounted here: ") + errors));
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(errors));
-    const QJsonObject next = QJsonDocument::fromJson(child.readAllStandardOutput()).object();
+    QString errors;
+    QJsonObject next;
+    if (cause == QLatin1String("--on-a-full-disk")) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome->path());
+        child.setProcessEnvironment(environment);
+        startOnASmallDisk(child,
+                          QStringLiteral("\"$1\" --start --quit-while-recording --into \"$2\" --on-a-full-disk || exit $?; "
+                                         "cd \"$0/Tandemix/Tandemix\" && ls unstored-changes.json* >&2; rm filler; "
+                                         "exec \"$1\" --start"),
+                          {logHome.path()});
+        QVERIFY(child.waitForFinished(120000));
+        errors = QString::fromLocal8Bit(child.readAllStandardError());
+        if (child.exitCode() == 77)
+            QSKIP(qPrintable(QStringLiteral("no private tmpfs can be mounted here: ") + errors));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(errors));
+        next = QJsonDocument::fromJson(child.readAllStandardOutput()).object();
+    } else {
+        startChild(child, {QStringLiteral("--quit-while-recording"), QStringLiteral("--into"), logHome.path(), cause});
+        QVERIFY(child.waitForFinished(120000));
+        QVERIFY(QFile::setPermissions(QFileInfo(databasePath()).absolutePath(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        errors = QString::fromLocal8Bit(child.readAllStandardError());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(errors));
+        next = start();
+    }
 
     const QRegularExpressionMatch recording = QRegularExpression(QStringLiteral("recording ([0-9a-f-]{36})\n")).match(errors);
     QVERIFY2(recording.hasMatch(), qPrintable(errors));
-    QVERIFY2(errors.contains(QStringLiteral("The disk holding the database %1 is full.").arg(databasePath())),
-             qPrintable(errors));
+    const QString runId = recording.captured(1);
+    refusal.replace(QStringLiteral("%1"), databasePath()).replace(QStringLiteral("%2"), QFileInfo(databasePath()).absolutePath());
+    QVERIFY2(errors.contains(refusal), qPrintable(errors));
     QVERIFY2(errors.contains(QStringLiteral("the state of 1 recording(s) could not be stored, nor noted for the next "
-                                            "start; the next start finds it still active and marks it interrupted")),
+                                            "start; the next start finds it still active and ends it as its recording "
+                                            "files show")),
              qPrintable(errors));
     QVERIFY2(!errors.contains(QStringLiteral("the next start stores it")), qPrintable(errors));
     // No note, and nothing half written of one.
     QVERIFY2(!errors.contains(QRegularExpression(QStringLiteral("^unstored-changes.json"), QRegularExpression::MultilineOption)),
              qPrintable(errors));
+    QVERIFY(QDir(QFileInfo(databasePath()).absolutePath()).entryList({QStringLiteral("unstored-changes.json*")}).isEmpty());
+
+    // The recording was closed in order; its last sample is when the run ended.
+    const QStringList recordings = QDir(Log::runDirectory(logHome.path(), runId)).entryList({QStringLiteral("*.tdmx")});
+    QCOMPARE(recordings, QStringList{QStringLiteral("Demo-000.tdmx")});
+    Log::TdmxReader reader;
+    QVERIFY2(reader.open(QDir(Log::runDirectory(logHome.path(), runId)).filePath(recordings.first())),
+             qPrintable(reader.error()));
+    QCOMPARE(reader.status(), Log::TdmxReader::Status::Complete);
+    QVERIFY(reader.dataRows() > 0);
+    const qint64 lastSample = reader.lastDataTUs() / 1000000;
 
     QCOMPARE(next.value("events").toArray(), QJsonArray{"completed"});
     QCOMPARE(next.value("runs").toArray(),
-             (QJsonArray{QJsonObject{{"id", recording.captured(1)},
-                                     {"status", int(Enums::LoggingSessionStatus::Interrupted)},
+             (QJsonArray{QJsonObject{{"id", runId},
+                                     {"status", int(Enums::LoggingSessionStatus::Completed)},
+                                     {"end", lastSample},
                                      {"events", QJsonArray{"Started: Logging enabled by user",
-                                                           "Interrupted: Still marked active at startup - the "
-                                                           "recording was not stopped by the application."}}}}));
+                                                           "Completed: Stopped, but its end could not be stored then; "
+                                                           "the end is taken from its recording files."}}}}));
     const QJsonArray notices = next.value("notices").toArray();
-    QVERIFY2(std::any_of(notices.cbegin(), notices.cend(),
-                         [](const QJsonValue &notice) {
-                             return notice.toArray().at(1).toString() == QLatin1String("A recording was interrupted");
-                         }),
+    QVERIFY2(std::none_of(notices.cbegin(), notices.cend(),
+                          [](const QJsonValue &notice) {
+                              return notice.toArray().at(0).toString() == QLatin1String("Recording");
+                          }),
              QJsonDocument(notices).toJson().constData());
+}
+
+void TestBackendStartup::runLeftActiveEndsAsItsRecordingsShow_data()
+{
+    // The run's recordings, and its expected status and end (seconds after its start, or none).
+    QTest::addColumn<RecordingShapes>("recordings");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QJsonValue>("end");
+    const int completed = int(Enums::LoggingSessionStatus::Completed);
+    const int interrupted = int(Enums::LoggingSessionStatus::Interrupted);
+    QTest::addRow("every recording closed in order")
+            << RecordingShapes{{10, true}, {40, true}, {25, true}} << completed << QJsonValue(40);
+    QTest::addRow("one recording cut off")
+            << RecordingShapes{{10, true}, {40, false}} << interrupted << QJsonValue(40);
+    QTest::addRow("no recording") << RecordingShapes{} << interrupted << QJsonValue();
+    QTest::addRow("samples taken before the start")
+            << RecordingShapes{{-30, true}} << completed << QJsonValue(0);
+}
+
+// A run still marked active at a start was either stopped while its end could not be stored, or cut
+// off by a crash, a kill or a power cut. Its recording files tell which: only when every one of them
+// ends with the end marker was the run stopped. Either way it ends with the last sample of any of
+// them, and only a run that was cut off is announced as interrupted.
+void TestBackendStartup::runLeftActiveEndsAsItsRecordingsShow()
+{
+    QFETCH(RecordingShapes, recordings);
+    QFETCH(int, status);
+    QFETCH(QJsonValue, end);
+    QVERIFY(!start().isEmpty());
+
+    const qint64 startSecs = QDateTime::currentSecsSinceEpoch() - 3600;
+    const QString runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QTemporaryDir logRoot;
+    QVERIFY(logRoot.isValid());
+    {
+        const OtherProgramConnection writer(QStringLiteral("writer"), databasePath());
+        QSqlQuery insert(writer.database());
+        QVERIFY(insert.prepare(QStringLiteral(
+                "INSERT INTO logging_sessions (session_id, parent_session_id, name, start_time, end_time, status, "
+                "measurement, logging_config_json, tags_json, notes) VALUES (?, 1, 'Log - left', ?, NULL, 'Active', "
+                "'host', ?, '{}', NULL)")));
+        insert.addBindValue(runId);
+        insert.addBindValue(startSecs);
+        insert.addBindValue(QString::fromUtf8(QJsonDocument(QJsonObject{{"enabled", true},
+                                                                        {"filePath", logRoot.path()},
+                                                                        {"selectedSignals", QJsonArray{}}})
+                                                      .toJson(QJsonDocument::Compact)));
+        QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+    }
+    const QDir runFolder(Log::runDirectory(logRoot.path(), runId));
+    QVERIFY(QDir().mkpath(runFolder.path()));
+    for (qsizetype i = 0; i < recordings.size(); ++i) {
+        RecordingFixture recording;
+        recording.runId = runId;
+        recording.interfaceName = QStringLiteral("Probe%1").arg(i);
+        recording.firstTimeUs = (startSecs + recordings.at(i).first) * 1000000;
+        recording.rows = 500; // half a second
+        recording.closed = recordings.at(i).second;
+        QVERIFY(recording.write(runFolder.filePath(Log::recordingFileName(recording.interfaceName, 0))));
+    }
+
+    const QJsonObject next = start();
+    QCOMPARE(next.value("events").toArray(), QJsonArray{"completed"});
+    const QString details = status == int(Enums::LoggingSessionStatus::Completed)
+            ? QStringLiteral("Completed: Stopped, but its end could not be stored then; the end is taken from its "
+                             "recording files.")
+            : QStringLiteral("Interrupted: Still marked active at startup - the recording was not stopped by the "
+                             "application.");
+    QCOMPARE(next.value("runs").toArray(),
+             (QJsonArray{QJsonObject{{"id", runId},
+                                     {"status", status},
+                                     {"end", end.isNull() ? QJsonValue() : QJsonValue(startSecs + end.toInteger())},
+                                     {"events", QJsonArray{details}}}}));
+    QJsonArray told;
+    for (const QJsonValue &notice : next.value("notices").toArray()) {
+        if (notice.toArray().at(0).toString() == QLatin1String("Recording"))
+            told.append(notice.toArray().at(1));
+    }
+    QCOMPARE(told, status == int(Enums::LoggingSessionStatus::Completed) ? QJsonArray{}
+                                                                          : QJsonArray{"A recording was interrupted"});
 }
 
 void TestBackendStartup::recordingEndedByAQuitDuringALockIsCompleted_data()
