@@ -773,7 +773,7 @@ void TestBackendStartup::startProgram(QProcess &program, bool recording)
     environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome->path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dataHome->filePath(QStringLiteral("config")));
     if (recording)
-        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TANDEMIX_RECORDING_DRIVER));
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TANDEMIX_RECORDING_PRELOAD));
     program.setProcessEnvironment(environment);
     // The driver speaks on standard output; the log of a program that is not read goes to the test's.
     program.setProcessChannelMode(recording ? QProcess::ForwardedErrorChannel : QProcess::SeparateChannels);

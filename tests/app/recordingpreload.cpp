@@ -79,7 +79,7 @@ private:
             if (!qobject_cast<QQuickWindow *>(window) || !engine)
                 continue;
             QQmlComponent component(engine);
-            component.setData(DriverQml, QUrl(QStringLiteral("recordingdriver.qml")));
+            component.setData(DriverQml, QUrl(QStringLiteral("recordingpreload.qml")));
             m_driver.reset(component.create());
             if (!m_driver) {
                 say("error " + component.errorString().toUtf8().replace('\n', ' '));
