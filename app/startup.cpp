@@ -2,6 +2,7 @@
 
 #include "app/backend.h"
 #include "app/runningcopy.h"
+#include "app/terminationsignals.h"
 #include "com/commanager.h"
 #include "services/statusreporter.h"
 #include "services/updatemanager.h"
@@ -38,6 +39,8 @@ int tellAlreadyRunning(const RunningCopy &runningCopy, const QString &dataFolder
     qWarning().noquote() << "Startup::tellAlreadyRunning - Tandemix is already running on" << dataFolder
                          << (broughtForward ? "and brought its window forward;" : "and did not answer;")
                          << "this start ends without changing anything";
+    // Also as the first process of a pid namespace, which the signals would not end otherwise.
+    endOnTerminationSignals(*QCoreApplication::instance());
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral(":/tandemix/imports"));
     engine.setInitialProperties({{QStringLiteral("dataFolder"), dataFolder},

@@ -835,8 +835,10 @@ void TestBackendStartup::secondStartBesideARecordingCopyChangesNothing()
     QCOMPARE(storedRunStatus(databasePath(), runId), QStringLiteral("Active"));
     QVERIFY(!QFileInfo::exists(done));
     QCOMPARE(second.state(), QProcess::Running); // saying so until the user closes its window
-    second.kill();
-    QVERIFY(second.waitForFinished(10000));
+    second.terminate();
+    QVERIFY(second.waitForFinished(60000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
 
     // The first copy records on, and its recording becomes whole once it is stopped.
     const qint64 recordedBefore = QFileInfo(recording).size();
