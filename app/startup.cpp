@@ -34,13 +34,13 @@ void exitOnRootCreationFailure(QQmlApplicationEngine &engine, QCoreApplication &
 
 int tellAlreadyRunning(const RunningCopy &runningCopy, const QString &dataFolder)
 {
+    // Also as the first process of a pid namespace, which the signals would not end otherwise.
+    endOnTerminationSignals(*QCoreApplication::instance());
     // Bounded, should the running copy not answer (its window busy): this start then says so alone.
     const bool broughtForward = runningCopy.askToShowWindow(3000);
     qWarning().noquote() << "Startup::tellAlreadyRunning - Tandemix is already running on" << dataFolder
                          << (broughtForward ? "and brought its window forward;" : "and did not answer;")
                          << "this start ends without changing anything";
-    // Also as the first process of a pid namespace, which the signals would not end otherwise.
-    endOnTerminationSignals(*QCoreApplication::instance());
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral(":/tandemix/imports"));
     engine.setInitialProperties({{QStringLiteral("dataFolder"), dataFolder},
