@@ -37,7 +37,7 @@ RunFolderLock::~RunFolderLock()
 {
     if (m_fd < 0)
         return;
-    // Removed while still held, so that no other holder's file goes: a run folder left empty can go.
+    // The file goes first, while still held, so that a run folder left without recordings can go too.
     QFile::remove(m_path);
     ::close(m_fd);
 }
