@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
 #include "app/backend.h"
+#include "app/runningcopy.h"
+#include "app/terminationsignals.h"
 #include "com/commanager.h"
 #include "services/statusreporter.h"
 #include "services/updatemanager.h"
@@ -12,6 +14,8 @@
 #include <QMetaType>
 #include <QQmlApplicationEngine>
 #include <QQmlIncubationController>
+#include <QUrl>
+#include <QWindow>
 
 namespace Startup {
 
@@ -26,6 +30,39 @@ void exitOnRootCreationFailure(QQmlApplicationEngine &engine, QCoreApplication &
     QObject::connect(
             &engine, &QQmlApplicationEngine::objectCreationFailed, &application,
             [] { QCoreApplication::exit(-1); }, Qt::QueuedConnection);
+}
+
+int tellAlreadyRunning(const RunningCopy &runningCopy, const QString &dataFolder)
+{
+    // Also as the first process of a pid namespace, which the signals would not end otherwise.
+    endOnTerminationSignals(*QCoreApplication::instance());
+    // Bounded, should the running copy not answer (its window busy): this start then says so alone.
+    const bool broughtForward = runningCopy.askToShowWindow(3000);
+    qWarning().noquote() << "Startup::tellAlreadyRunning - Tandemix is already running on" << dataFolder
+                         << (broughtForward ? "and brought its window forward;" : "and did not answer;")
+                         << "this start ends without changing anything";
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral(":/tandemix/imports"));
+    engine.setInitialProperties({{QStringLiteral("dataFolder"), dataFolder},
+                                 {QStringLiteral("broughtForward"), broughtForward}});
+    engine.load(QUrl(QString::fromLatin1(AlreadyRunningUrl)));
+    if (engine.rootObjects().isEmpty())
+        return 0; // the log says it
+    return QCoreApplication::exec();
+}
+
+void bringWindowsForward(QQmlApplicationEngine &engine)
+{
+    for (QObject *root : engine.rootObjects()) {
+        auto *window = qobject_cast<QWindow *>(root);
+        if (!window)
+            continue;
+        if (window->windowStates() & Qt::WindowMinimized)
+            window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+        window->setVisible(true);
+        window->raise();
+        window->requestActivate();
+    }
 }
 
 void finishPendingCreations(QQmlEngine &engine)

@@ -2,6 +2,7 @@
 // process (this executable again), because Backend initialises once per process.
 #include "app/backend.h"
 #include "app/closinglock.h"
+#include "app/runningcopy.h"
 #include "app/startup.h"
 #include "app/terminationsignals.h"
 #include "com/commanager.h"
@@ -39,6 +40,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,6 +70,42 @@ bool fillTheDisk()
     while (filler.write("x", 1) == 1) {
     }
     return true;
+}
+
+// A closing mark as QLockFile writes it: process id, program, host name, machine and boot.
+QByteArray closingMarkOf(qint64 pid, const QString &program, const QString &host,
+                         const QByteArray &boot = QSysInfo::bootUniqueId())
+{
+    return QByteArray::number(pid) + '\n' + program.toUtf8() + '\n' + host.toUtf8() + '\n'
+            + QSysInfo::machineUniqueId() + '\n' + boot + '\n';
+}
+
+// Writes a mark left by an earlier run (dated an hour back: written now, it would be new).
+bool leaveClosingMark(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.flush()
+            && file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+}
+
+// The status of the run as the program stored it; empty when there is no such run.
+QString storedRunStatus(const QString &databasePath, const QString &runId)
+{
+    QString status;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("run status"));
+        database.setDatabaseName(databasePath);
+        database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (database.open()) {
+            QSqlQuery query(database);
+            query.prepare(QStringLiteral("SELECT status FROM logging_sessions WHERE session_id = ?"));
+            query.addBindValue(runId);
+            if (query.exec() && query.next())
+                status = query.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("run status"));
+    return status;
 }
 
 // Recordings of a run: seconds of the first sample after the run's start, and whether the file was
@@ -119,7 +159,9 @@ private:
 // One start: initialise twice and print what happened as JSON on stdout. With "--create-session"
 // a session is then created, with "--save-signals" a signal list of "Demo" saved, with
 // "--add-interface" an interface "Probe" added to and with "--remove-interface" "Demo" removed from
-// the first session, after the database file was removed with "--remove-database". With "--wait-for-start" a start that waits for the
+// the first session, after the database file was removed with "--remove-database". With
+// "--closing-mark-of-this-process" the start first leaves a closing mark naming its own process, as an
+// earlier copy given the same process id would have left it. With "--wait-for-start" a start that waits for the
 // database is followed to its end (exit code 6 when it has none within two minutes). With "--quit-with-a-change-waiting <folder>" the start adds the
 // folder to the recordings (with "--quit-with-settings-waiting" it sets the "mode" of the first
 // session's "Demo" to "Predictable") once a line on standard input says that the database is held,
@@ -138,6 +180,12 @@ int runStart(int argc, char *argv[])
     setApplicationNames();
     const QStringList options = app.arguments();
     if (!dropPermissionOverride())
+        return 3;
+    if (options.contains(QStringLiteral("--closing-mark-of-this-process"))
+        && !leaveClosingMark(ClosingLock::markPath(SqliteDataAccess::databasePath()),
+                             closingMarkOf(QCoreApplication::applicationPid(),
+                                           QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
+                                           QSysInfo::machineHostName())))
         return 3;
     Backend *backend = Backend::instance();
 
@@ -328,6 +376,7 @@ private slots:
     void startWaitsForADatabaseThatAnotherProgramHolds();
     void startWaitsForTheCopyClosedLastToEnd();
     void closingProgramHoldsAStartUntilItHasEnded();
+    void secondStartBesideARecordingCopyChangesNothing();
     void markOfNoClosingCopyHoldsNoStart_data();
     void markOfNoClosingCopyHoldsNoStart();
     void firstSessionIsSeededOnceReadersOfAnotherProgramAreDone();
@@ -356,6 +405,12 @@ private:
     void startOnASmallDisk(QProcess &child, const QString &script, const QStringList &arguments = {});
     QByteArray databaseBytes() const;
     QString databasePath() const;
+    // The program itself on the test's data folder; with the recording driver preloaded when asked, whose
+    // words are read from its standard output (its log goes to the test's); otherwise its log is read.
+    void startProgram(QProcess &program, bool recording);
+    // Waits until the recording program says how much it recorded (at least minimumBytes); the
+    // recording's path, empty when it ended first.
+    QString recordingOf(QProcess &program, qint64 minimumBytes);
 
     std::unique_ptr<QTemporaryDir> m_dataHome;
 };
@@ -715,17 +770,21 @@ void TestBackendStartup::closingProgramHoldsAStartUntilItHasEnded()
         tandemix.kill();
         tandemix.waitForFinished(10000);
     });
-    // The first session is made and shown: the program writes no settings any more until it closes.
+    // The first session is made and shown, and the dashboard's background has its first values: the
+    // program writes no settings any more until it closes. Its last write may still hold the lock as
+    // its values can be read already, and the dashboard is made (and writes) when the machine lets it.
+    QLockFile settingsHeld(settingsPath + QStringLiteral(".lock"));
     QVERIFY(QTest::qWaitFor(
             [&] {
-                return QSettings(settingsPath, QSettings::IniFormat).value(QStringLiteral("session/activeSessionId")).toInt() > 0
-                        || tandemix.state() == QProcess::NotRunning;
+                if (tandemix.state() == QProcess::NotRunning)
+                    return true;
+                const QSettings settings(settingsPath, QSettings::IniFormat);
+                return settings.value(QStringLiteral("session/activeSessionId")).toInt() > 0
+                        && settings.contains(QStringLiteral("dashboard/background/mode")) && settingsHeld.tryLock(0);
             },
             120000));
     QCOMPARE(tandemix.state(), QProcess::Running);
-
-    QLockFile settingsHeld(settingsPath + QStringLiteral(".lock"));
-    QVERIFY(settingsHeld.tryLock(0));
+    QVERIFY(settingsHeld.isLocked());
     // Kept young, so that the program never takes it for one left by a program that ended.
     QTimer keepYoung;
     QObject::connect(&keepYoung, &QTimer::timeout, [&settingsHeld] {
@@ -758,15 +817,127 @@ void TestBackendStartup::closingProgramHoldsAStartUntilItHasEnded()
                             "it has ended."));
 }
 
+void TestBackendStartup::startProgram(QProcess &program, bool recording)
+{
+    const QString path = QDir(QStringLiteral(TANDEMIX_PLUGIN_DIR)).filePath(QStringLiteral("../tandemix"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome->path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dataHome->filePath(QStringLiteral("config")));
+    if (recording)
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TANDEMIX_RECORDING_PRELOAD));
+    program.setProcessEnvironment(environment);
+    // The driver speaks on standard output; the log of a program that is not read goes to the test's.
+    program.setProcessChannelMode(recording ? QProcess::ForwardedErrorChannel : QProcess::SeparateChannels);
+    program.start(path, {});
+}
+
+QString TestBackendStartup::recordingOf(QProcess &program, qint64 minimumBytes)
+{
+    QString path;
+    const bool saidOrEnded = QTest::qWaitFor(
+            [&] {
+                while (program.canReadLine()) {
+                    const QList<QByteArray> words = program.readLine().trimmed().split(' ');
+                    if (words.size() == 3 && words.at(0) == "recorded" && words.at(1).toLongLong() >= minimumBytes)
+                        path = QString::fromUtf8(words.at(2));
+                }
+                return !path.isEmpty() || program.state() == QProcess::NotRunning;
+            },
+            120000);
+    return saidOrEnded ? path : QString();
+}
+
+// The program started again while it records on the same data folder (a second click on the
+// launcher): the second start says that Tandemix is already running, has the running copy bring its
+// window forward and changes nothing; it neither takes the live run for one left over nor converts
+// the recording as far as it got. The recording is archived whole when the running copy stops it, and
+// a start after that copy's window has closed is no second copy: it starts.
+void TestBackendStartup::secondStartBesideARecordingCopyChangesNothing()
+{
+    QProcess first;
+    startProgram(first, true);
+    const auto stopFirst = qScopeGuard([&first] {
+        first.kill();
+        first.waitForFinished(10000);
+    });
+    const QString recording = recordingOf(first, 1);
+    QVERIFY2(!recording.isEmpty(), "the first copy does not record");
+    const QString runId = QFileInfo(recording).dir().dirName();
+    const QString done = recording + QStringLiteral(".done");
+    QCOMPARE(storedRunStatus(databasePath(), runId), QStringLiteral("Active"));
+
+    QProcess second;
+    startProgram(second, false);
+    const auto stopSecond = qScopeGuard([&second] {
+        second.kill();
+        second.waitForFinished(10000);
+    });
+    QByteArray said;
+    QVERIFY(QTest::qWaitFor(
+            [&] {
+                said += second.readAllStandardError();
+                return said.contains("Tandemix is already running") || second.state() == QProcess::NotRunning
+                        || storedRunStatus(databasePath(), runId) != QLatin1String("Active") || QFileInfo::exists(done);
+            },
+            120000));
+    QVERIFY2(said.contains("Tandemix is already running on " + QFileInfo(databasePath()).absolutePath().toUtf8()),
+             said.constData());
+    QVERIFY2(said.contains("and brought its window forward"), said.constData());
+    QCOMPARE(storedRunStatus(databasePath(), runId), QStringLiteral("Active"));
+    QVERIFY(!QFileInfo::exists(done));
+    QCOMPARE(second.state(), QProcess::Running); // saying so until the user closes its window
+    second.terminate();
+    QVERIFY(second.waitForFinished(60000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+
+    // The first copy records on, and its recording becomes whole once it is stopped.
+    const qint64 recordedBefore = QFileInfo(recording).size();
+    QVERIFY(!recordingOf(first, recordedBefore + 1).isEmpty());
+    first.write("stop\n");
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(done) || first.state() == QProcess::NotRunning; }, 120000));
+    QFile doneFile(done);
+    QVERIFY2(doneFile.open(QIODevice::ReadOnly), qPrintable(done));
+    const QJsonObject archived = QJsonDocument::fromJson(doneFile.readAll()).object();
+    Log::TdmxReader reader;
+    QVERIFY2(reader.open(recording), qPrintable(reader.error()));
+    QVERIFY(reader.hasEndMarker());
+    QCOMPARE(archived.value(QStringLiteral("rows")).toInteger(), reader.dataRows());
+    QCOMPARE(storedRunStatus(databasePath(), runId), QStringLiteral("Completed"));
+
+    // Its window closed, the first copy no longer holds the data folder, as it ends or has ended.
+    first.terminate();
+    const QString running = RunningCopy::lockPath(databasePath());
+    QVERIFY(QTest::qWaitFor(
+            [&] {
+                const int fd = ::open(QFile::encodeName(running).constData(), O_RDONLY | O_CLOEXEC);
+                const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+                if (fd >= 0)
+                    ::close(fd);
+                return free;
+            },
+            60000));
+    QProcess third;
+    startProgram(third, true);
+    const auto stopThird = qScopeGuard([&third] {
+        third.kill();
+        third.waitForFinished(10000);
+    });
+    const QString nextRecording = recordingOf(third, 1);
+    QVERIFY2(!nextRecording.isEmpty(), "a start after the first copy's window closed does not record");
+    QVERIFY(nextRecording != recording);
+    QVERIFY(first.state() == QProcess::NotRunning || first.waitForFinished(60000));
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.exitCode(), 0);
+}
+
 void TestBackendStartup::markOfNoClosingCopyHoldsNoStart_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("unreadable");
     QTest::addColumn<bool>("folderReadOnly");
-    // A mark as QLockFile writes it: process id, program, host name.
-    const auto markOf = [](qint64 pid, const QString &program, const QString &host) {
-        return QStringLiteral("%1\n%2\n%3\n").arg(pid).arg(program, host).toUtf8();
-    };
+    // The mark is left by the start itself, naming its own process.
+    QTest::addColumn<bool>("namesTheStart");
     const qint64 self = QCoreApplication::applicationPid();
     const QString thisProgram = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     const QString host = QSysInfo::machineHostName();
@@ -775,12 +946,22 @@ void TestBackendStartup::markOfNoClosingCopyHoldsNoStart_data()
     const qint64 gone = ended.waitForStarted() ? ended.processId() : 0;
     ended.waitForFinished();
 
-    QTest::addRow("empty") << QByteArray() << false << false;
+    QTest::addRow("empty") << QByteArray() << false << false << false;
     // What this process would hold, had it closed: read, it would hold the start.
-    QTest::addRow("unreadable") << markOf(self, thisProgram, host) << true << false;
-    QTest::addRow("process of another program") << markOf(self, QStringLiteral("tandemix"), host) << false << false;
-    QTest::addRow("another machine") << markOf(self, thisProgram, QStringLiteral("elsewhere.invalid")) << false << false;
-    QTest::addRow("process gone, folder read-only") << markOf(gone, QStringLiteral("tandemix"), host) << false << true;
+    QTest::addRow("unreadable") << closingMarkOf(self, thisProgram, host) << true << false << false;
+    QTest::addRow("process of another program") << closingMarkOf(self, QStringLiteral("tandemix"), host) << false
+                                                << false << false;
+    QTest::addRow("another machine") << closingMarkOf(self, thisProgram, QStringLiteral("elsewhere.invalid")) << false
+                                     << false << false;
+    QTest::addRow("process gone, folder read-only") << closingMarkOf(gone, QStringLiteral("tandemix"), host) << false
+                                                    << true << false;
+    // A copy killed as it closed at a shutdown, whose process id the start after the restart was given
+    // again (as in a pid namespace, where every start is pid 1).
+    QTest::addRow("this start's own process id") << QByteArray() << false << false << true;
+    // A copy killed as it closed before the machine restarted; its process id now belongs to another
+    // running process of the same program (this one).
+    QTest::addRow("another boot") << closingMarkOf(self, thisProgram, host, "another-boot") << false << false
+                                  << false;
 }
 
 // A mark that no copy still closing on this machine holds, left for instance by a copy that was
@@ -791,6 +972,7 @@ void TestBackendStartup::markOfNoClosingCopyHoldsNoStart()
     QFETCH(QByteArray, content);
     QFETCH(bool, unreadable);
     QFETCH(bool, folderReadOnly);
+    QFETCH(bool, namesTheStart);
     QVERIFY(!start().isEmpty());
     const QString folder = QFileInfo(databasePath()).absolutePath();
     const QString mark = ClosingLock::markPath(databasePath());
@@ -798,20 +980,15 @@ void TestBackendStartup::markOfNoClosingCopyHoldsNoStart()
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFile::setPermissions(mark, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     });
-    {
-        QFile file(mark);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(content), content.size());
-        // Left by an earlier run (written first, which would make it new again).
-        QVERIFY(file.flush());
-        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
-    }
+    if (!namesTheStart)
+        QVERIFY(leaveClosingMark(mark, content));
     if (unreadable)
         QVERIFY(QFile::setPermissions(mark, {}));
     if (folderReadOnly)
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
-    const QJsonObject report = start();
+    const QJsonObject report = start(namesTheStart ? QStringList{QStringLiteral("--closing-mark-of-this-process")}
+                                                   : QStringList{});
     QCOMPARE(report.value("events").toArray(), QJsonArray{"completed"});
     QCOMPARE(report.value("waitReasons").toArray(), QJsonArray{});
     const QJsonArray notices = report.value("notices").toArray();
