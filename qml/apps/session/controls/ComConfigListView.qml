@@ -25,6 +25,8 @@ Item {
     // The interface whose values are on show.
     property int sessionId: -1
     property string instanceName: ""
+    // The ids of the fields whose value the connected interface does not run with yet.
+    property var fieldsAwaitingConnect: []
 
     signal fieldUpdated(string fieldId, var value, int sessionId, string instanceName)
 
@@ -44,6 +46,10 @@ Item {
     // from then on is not its interface's.
     function _showsItsInterface(row) {
         return row.owner.sessionId === sessionId && row.owner.instanceName === instanceName
+    }
+
+    function _awaitsConnect(row) {
+        return _showsItsInterface(row) && (fieldsAwaitingConnect || []).indexOf(row.fieldId) >= 0
     }
 
     function _defaultValueOf(fieldId) {
@@ -147,6 +153,22 @@ Item {
         wrapMode: Text.WordWrap
         font.pixelSize: 12
         color: TmUtils.Colors.error
+    }
+
+    // A value changed while the interface is connected: the plug-in took its values when it
+    // connected, and takes this one only when it connects again.
+    component AwaitingConnectNote: Label {
+        required property Item row
+
+        objectName: "awaitingConnect_" + row.fieldId
+        visible: root._awaitsConnect(row)
+        Layout.fillWidth: true
+        Layout.leftMargin: 140
+        textFormat: Text.PlainText
+        wrapMode: Text.WordWrap
+        font.pixelSize: 12
+        color: TmUtils.Colors.warning
+        text: qsTr("Takes effect at the next connect: the connection keeps the value it was started with")
     }
 
     component Spacer: Rectangle {
@@ -287,6 +309,7 @@ Item {
                            .replace(/%([123])/g, (marker, digit) => values[digit - 1])
                 }
             }
+            AwaitingConnectNote { row: numberRow }
             Spacer {}
         }
     }
@@ -340,6 +363,7 @@ Item {
                     onEditingFinished: passwordRow._commit()
                 }
             }
+            AwaitingConnectNote { row: passwordRow }
             Spacer {}
         }
     }
@@ -439,6 +463,7 @@ Item {
                                                                      digit === "1" ? textRow.refusedText : reason)
                 }
             }
+            AwaitingConnectNote { row: textRow }
             Spacer {}
         }
     }
@@ -497,6 +522,7 @@ Item {
                     onClicked: fileDialog.open()
                 }
             }
+            AwaitingConnectNote { row: fileField }
             Spacer {}
 
             TmPopups.TmFileDialog {
@@ -611,6 +637,7 @@ Item {
                     }
                 }
             }
+            AwaitingConnectNote { row: comboRow }
             Spacer {}
         }
     }
@@ -678,6 +705,7 @@ Item {
                     Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                 }
             }
+            AwaitingConnectNote { row: sliderRow }
             Spacer {}
         }
     }
