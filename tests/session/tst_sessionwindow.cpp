@@ -27,6 +27,8 @@ private slots:
     void deletingTheViewedSessionReportsNoFailedRead_data();
     void deletingTheViewedSessionReportsNoFailedRead();
     void aFieldChangedWhileConnectedSaysItWaitsForTheNextConnect();
+    void aNarrowWindowLaysTheInterfaceFormOutOnce();
+    void listsTakeNewRowsWhileMakingTheirLast();
 
 private:
     QQuickItem *sessionsMain() const;
@@ -34,6 +36,7 @@ private:
     void click(QQuickItem *item);
     void typeKeys(const QString &text);
     void addInterface(const QString &pluginType, const QString &name);
+    void showInterface(const QString &name);
     void saveScreenshot(const QString &fileName);
 
     ProgramWindow m_program;
@@ -273,6 +276,14 @@ void TestSessionWindow::addInterface(const QString &pluginType, const QString &n
     QTRY_VERIFY(Backend::instance()->sessionInterfaceNames(1).contains(name));
 }
 
+// Opens the interface's tab, also one scrolled out of the tab strip.
+void TestSessionWindow::showInterface(const QString &name)
+{
+    QQuickItem *tab = find(qPrintable(QStringLiteral("interfaceTab_") + name));
+    QVERIFY(tab);
+    find("interfaceTabs")->setProperty("currentIndex", tab->property("index"));
+}
+
 // The user changes the byte order of a UDP interface while it is connected: the plug-in took its
 // values when it connected, so the form says under the field that the new one takes effect at the
 // next connect, and the values on show are decoded as before until then.
@@ -356,6 +367,79 @@ void TestSessionWindow::aFieldChangedWhileConnectedSaysItWaitsForTheNextConnect(
 
     backend->disConnect(name);
     QTRY_VERIFY(Enums::isIdle(backend->getComStateForInterface(name)));
+}
+
+// An MQTT interface's form opened in a window narrower than the desktop layout, where the fields
+// stand above the signal list and the form is as tall as its rows: the page lays out once. A form
+// whose height followed a list view's estimate of its rows grew with each layout pass, and the
+// panel's layout gave up with a polish loop warning (which fails the test).
+void TestSessionWindow::aNarrowWindowLaysTheInterfaceFormOutOnce()
+{
+    const QSize before = m_window->size();
+    const auto restore = qScopeGuard([&] { m_window->resize(before); });
+    const QString name = QStringLiteral("Broker");
+    if (!Backend::instance()->sessionInterfaceNames(1).contains(name))
+        addInterface(QStringLiteral("MQTT"), name);
+    for (const QSize size : {QSize(700, 500), QSize(750, 600), QSize(800, 500), QSize(850, 700), QSize(1000, 900)}) {
+        m_window->resize(size);
+        QTRY_COMPARE(m_window->size(), size);
+        QVERIFY(QuickWaits::waitUntilAtRest(find("connectButton")).isEmpty());
+        showInterface(QStringLiteral("Demo"));
+        QTRY_COMPARE(find("instanceLabel")->property("text").toString(), QStringLiteral("Demo"));
+        QVERIFY(QuickWaits::waitUntilAtRest(find("configFieldsListView")).isEmpty());
+        showInterface(name);
+        QTRY_COMPARE(find("instanceLabel")->property("text").toString(), name);
+        QQuickItem *fields = find("configFieldsListView");
+        QVERIFY(QuickWaits::waitUntilAtRest(fields).isEmpty());
+        QVERIFY(QuickWaits::waitUntilAtRest(find("connectButton")).isEmpty());
+    }
+}
+
+// The user switches the active session, and the interface on show, quickly after one another: the
+// status bar's interfaces, the session list and the signal list take their new rows while they are
+// still making those of the moment before. A list that made rows ahead of its view, between frames,
+// warned (Qt 6.4) when the rows it was making went before they were made.
+void TestSessionWindow::listsTakeNewRowsWhileMakingTheirLast()
+{
+    Backend *backend = Backend::instance();
+    auto *uiState = qobject_cast<UiStateManager *>(m_program.singleton("Tandemix", "UiStateManager"));
+    QVERIFY(uiState);
+    const int activeBefore = uiState->activeSessionId();
+    const QSize sizeBefore = m_window->size();
+    const auto restore = qScopeGuard([&] {
+        uiState->setActiveSessionId(activeBefore);
+        m_window->resize(sizeBefore);
+    });
+    // A short window: most of a list's rows lie below its view.
+    m_window->resize(1200, 560);
+    QTRY_COMPARE(m_window->size(), QSize(1200, 560));
+    QSignalSpy created(backend, &Backend::sessionCreated);
+    QVERIFY(backend->createSession(QStringLiteral("Second")).isSuccess());
+    const int second = created.constLast().constFirst().toInt();
+    QVERIFY(backend->createComInterface(second, QStringLiteral("Other"), QStringLiteral("Simulated")).isSuccess());
+    QVERIFY(backend->createSession(QStringLiteral("Empty")).isSuccess());
+    const int empty = created.constLast().constFirst().toInt();
+    const int sessions[] = {1, second, 1, empty, 1, -1};
+    if (!backend->sessionInterfaceNames(1).contains(QStringLiteral("Broker")))
+        addInterface(QStringLiteral("MQTT"), QStringLiteral("Broker"));
+    const auto settle = [this](int frames) {
+        if (frames > 0)
+            QVERIFY(QuickWaits::framesShown(m_window, frames));
+        else
+            QCoreApplication::processEvents();
+    };
+    // One turn of the event loop or a few frames between the changes: the rows of the list are on
+    // their way or made.
+    for (int round = 0; round < 36; ++round) {
+        uiState->setActiveSessionId(sessions[round % 6]);
+        settle(round % 3);
+    }
+    uiState->setActiveSessionId(1);
+    QTRY_COMPARE(find("sessionNameLabel")->property("text").toString(), backend->getSessionName(1));
+    for (int round = 0; round < 60; ++round) {
+        showInterface(round % 2 ? QStringLiteral("Broker") : QStringLiteral("Demo"));
+        settle(round % 3);
+    }
 }
 
 int main(int argc, char *argv[])

@@ -30,7 +30,7 @@ Item {
 
     signal fieldUpdated(string fieldId, var value, int sessionId, string instanceName)
 
-    // One entry per field, naming the interface its row is made for. A list view keeps its rows
+    // One entry per field, naming the interface its row is made for. A view keeps its rows
     // when it is handed a list equal to the one it shows, as the fields of another interface of the
     // same type are; with the interface in every entry, another interface is always another list.
     readonly property var _rows: (configFields || []).map(field => ({
@@ -93,7 +93,11 @@ Item {
     clip: true
     implicitHeight: fieldsListView.contentHeight
 
-    ListView {
+    // All rows are made at once, and the form is as tall as they are together: a list view making
+    // its rows as they come into view would give an estimate that grows with the view, and the
+    // layout around it, which gives the form that height where it stands above the signal list,
+    // would lay out again and again.
+    Flickable {
         id: fieldsListView
 
         objectName: "fieldsListView"
@@ -102,9 +106,14 @@ Item {
         // The rows keep clear of the scroll bar while it shows, so that it covers no button.
         readonly property real _barRoom: contentHeight > height ? fieldsScrollBar.width : 0
 
+        function positionViewAtEnd() {
+            contentY = Math.max(0, contentHeight - height)
+        }
+
+        contentWidth: width
+        contentHeight: fieldsColumn.implicitHeight
         interactive: contentHeight > height
-        model: root._rows
-        spacing: 0
+        boundsBehavior: Flickable.StopAtBounds
         // Shown for as long as there is more form than room, not only while it moves: the rows
         // below the fold must be seen to be there.
         ScrollBar.vertical: ScrollBar {
@@ -114,25 +123,35 @@ Item {
             policy: fieldsListView.contentHeight > fieldsListView.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
         }
 
-        delegate: Loader {
-            id: fieldLoader
+        Column {
+            id: fieldsColumn
 
-            required property var modelData
-            readonly property var fieldData: modelData.field
+            width: fieldsListView.width - fieldsListView._barRoom
 
-            width: ListView.view ? ListView.view.width - fieldsListView._barRoom : 0
-            active: root._isShown(fieldData)
-            sourceComponent: root._editorFor(fieldData.type)
-            onLoaded: {
-                item.owner = modelData.owner
-                item.fieldId = String(fieldData.id)
-                item.label = fieldData.label
-                item.defaultValue = fieldData.defaultValue
-                item.options = fieldData.options
-                item.initialValue = Qt.binding(() => {
-                    const stored = root.configValues ? root.configValues[fieldLoader.fieldData.id] : undefined
-                    return stored !== undefined ? stored : fieldLoader.fieldData.defaultValue
-                })
+            Repeater {
+                model: root._rows
+
+                delegate: Loader {
+                    id: fieldLoader
+
+                    required property var modelData
+                    readonly property var fieldData: modelData.field
+
+                    width: fieldsColumn.width
+                    active: root._isShown(fieldData)
+                    sourceComponent: root._editorFor(fieldData.type)
+                    onLoaded: {
+                        item.owner = modelData.owner
+                        item.fieldId = String(fieldData.id)
+                        item.label = fieldData.label
+                        item.defaultValue = fieldData.defaultValue
+                        item.options = fieldData.options
+                        item.initialValue = Qt.binding(() => {
+                            const stored = root.configValues ? root.configValues[fieldLoader.fieldData.id] : undefined
+                            return stored !== undefined ? stored : fieldLoader.fieldData.defaultValue
+                        })
+                    }
+                }
             }
         }
     }
