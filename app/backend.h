@@ -164,6 +164,11 @@ public:
     Q_INVOKABLE void stopDiscovery(const QString &instanceName);
     /// The last recorded state of the instance; DisConnected when none.
     Q_INVOKABLE Enums::ComState getComStateForInterface(const QString &instanceName) const;
+    /// The ids of the fields whose value in shownValues the busy instance does not run with: a plug-in
+    /// takes an interface's configuration when it connects it, so these take effect at the next
+    /// connect. Empty while the instance is idle.
+    Q_INVOKABLE QStringList fieldsAwaitingConnect(const QString &instanceName, const QString &pluginType,
+                                                  const QVariantMap &shownValues) const;
     /// Health counters of the instance; empty when it does not exist.
     Q_INVOKABLE QVariantMap getComHealthForInterface(const QString &instanceName) const;
     /// Configuration schema of the plug-in type as maps {id, label, type, defaultValue, options}.

@@ -84,6 +84,12 @@ Enums::ComState Backend::getComStateForInterface(const QString &instanceName) co
     return m_comManager->comState(instanceName);
 }
 
+QStringList Backend::fieldsAwaitingConnect(const QString &instanceName, const QString &pluginType,
+                                           const QVariantMap &shownValues) const
+{
+    return m_comManager->fieldsAwaitingConnect(instanceName, pluginType, shownValues);
+}
+
 QVariantMap Backend::getComHealthForInterface(const QString &instanceName) const
 {
     return m_comManager->getInterfaceStatistics(instanceName);

@@ -52,6 +52,7 @@ Item {
         configSessionId: root._configStore.viewedSessionId
         configFields: root._configStore.configFields
         configValues: root._configStore.configValues
+        fieldsAwaitingConnect: root._configStore.fieldsAwaitingConnect
         canConnect: root._configStore.canConnect
         canDisconnect: root._configStore.canDisconnect
         configIsLoading: root._configStore.isLoading

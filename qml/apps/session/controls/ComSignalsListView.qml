@@ -231,6 +231,9 @@ FocusScope {
             Layout.preferredHeight: 60
             Layout.minimumHeight: 60
             clip: true
+            // Rows are made as they come into view, none ahead of it between frames: the rows go at once
+            // when another interface or session is shown, and Qt 6.4 warns of a row it was making ahead.
+            cacheBuffer: 0
             model: root.signalListModel
             interactive: contentHeight > height
             ScrollBar.vertical: ScrollBar {

@@ -124,6 +124,7 @@ Item {
                 Layout.rightMargin: 60
                 configFields: root.viewState.configFields
                 configValues: root.viewState.configValues
+                fieldsAwaitingConnect: root.viewState.fieldsAwaitingConnect
                 sessionId: root.viewState.configSessionId
                 instanceName: root.viewState.currentInstanceName
                 onFieldUpdated: (fieldId, value, sessionId, instanceName) => root.fieldUpdated(fieldId, value, sessionId, instanceName)

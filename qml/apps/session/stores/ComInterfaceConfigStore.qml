@@ -34,6 +34,9 @@ QtObject {
     // The file the user chose last; it becomes the interface's "configFilePath" once its list is
     // in place, never for a file that was refused.
     property string _chosenSignalFile: ""
+    // The fields whose shown value the connected interface does not run with: a plug-in takes an
+    // interface's values when it connects it, so these take effect at the next connect.
+    property var fieldsAwaitingConnect: []
     property bool sessionLoadInFlight: false
     property var _committedKeys: ({})
 
@@ -57,8 +60,10 @@ QtObject {
         // The report itself decides: the core announces Connecting and DisConnecting before it
         // records them, and a query would still answer with the state before.
         function onComStateChanged(instanceName, state) {
-            if (instanceName === root.currentInstanceName)
-                root._updateConnectionButtons(state)
+            if (instanceName !== root.currentInstanceName)
+                return
+            root._updateConnectionButtons(state)
+            root._updateFieldsAwaitingConnect()
         }
         // The lists as configurations, not maps: see Backend::signalConfigsChanged.
         function onSignalConfigsChanged(lists) {
@@ -80,8 +85,24 @@ QtObject {
         }
     }
 
-    onActiveSessionIdChanged: _updateConnectionButtons()
-    onViewedSessionIdChanged: _updateConnectionButtons()
+    onActiveSessionIdChanged: {
+        _updateConnectionButtons()
+        _updateFieldsAwaitingConnect()
+    }
+    onViewedSessionIdChanged: {
+        _updateConnectionButtons()
+        _updateFieldsAwaitingConnect()
+    }
+    onConfigValuesChanged: _updateFieldsAwaitingConnect()
+
+    // Instances are known to the core by name alone: only the active session's interface is the one
+    // that runs.
+    function _updateFieldsAwaitingConnect() {
+        const runs = currentInstanceName !== "" && viewedSessionId === activeSessionId
+        const ids = runs ? Backend.fieldsAwaitingConnect(currentInstanceName, currentPluginType, configValues) : []
+        if (ids.join("\n") !== fieldsAwaitingConnect.join("\n"))
+            fieldsAwaitingConnect = ids
+    }
 
     function loadPluginInstance(sessionId, pluginType, instanceName) {
         _settleReportedList()

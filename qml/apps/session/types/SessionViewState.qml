@@ -28,6 +28,7 @@ QtObject {
     property int configSessionId: -1
     property var configFields: []
     property var configValues: ({})
+    property var fieldsAwaitingConnect: []
     property bool canConnect: false
     property bool canDisconnect: false
     property bool configIsLoading: false
