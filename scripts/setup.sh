@@ -175,7 +175,7 @@ if $with_tests && ! grep -qs '"version": "1.0.9"' "$s7/node_modules/node-snap7/p
   fi
   mkdir -p "$s7"
   if ! output="$(cd "$s7" && env "${npm_env[@]}" \
-      npm install --loglevel=error --no-audit --no-fund --save-exact node-snap7@1.0.9 2>&1)"; then
+      npm install --loglevel=error --no-audit --no-fund --no-update-notifier --save-exact node-snap7@1.0.9 2>&1)"; then
     printf '%s\n' "$output" | tail -n 30 >&2
     echo "setup: could not install node-snap7 1.0.9, which the S7 tests and benchmarks need; npm's reason is" \
          "above. The program does not need it: 'make run' goes without it." >&2

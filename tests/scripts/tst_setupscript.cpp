@@ -23,8 +23,8 @@ const QString Install = QStringLiteral("-o DPkg::Lock::Timeout=1800 install -y -
 const QString AsRoot = QStringLiteral("sudo env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get ");
 
 // node-snap7's install as npm writes it down, with the build settings it was given.
-const QString InstallS7Server = QStringLiteral("npm install --loglevel=error --no-audit --no-fund --save-exact "
-                                               "node-snap7@1.0.9");
+const QString InstallS7Server = QStringLiteral("npm install --loglevel=error --no-audit --no-fund --no-update-notifier "
+                                               "--save-exact node-snap7@1.0.9");
 
 struct Machine
 {
