@@ -71,6 +71,7 @@ int main(int argc, char *argv[])
     // and stores changes that waited for the database.
     ClosingLock closing(SqliteDataAccess::databasePath());
     closing.hold();
+    Startup::finishEditing(*engine);
     Startup::finishPendingCreations(*engine);
     engine.reset();
     Startup::shutdownServices();

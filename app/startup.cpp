@@ -12,6 +12,8 @@
 #include <QMetaType>
 #include <QQmlApplicationEngine>
 #include <QQmlIncubationController>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 namespace Startup {
 
@@ -26,6 +28,28 @@ void exitOnRootCreationFailure(QQmlApplicationEngine &engine, QCoreApplication &
     QObject::connect(
             &engine, &QQmlApplicationEngine::objectCreationFailed, &application,
             [] { QCoreApplication::exit(-1); }, Qt::QueuedConnection);
+}
+
+void finishEditing(QQuickWindow *window)
+{
+    if (!window)
+        return;
+    // The outermost item below the window's own that holds the keyboard gives it up as a whole: a
+    // spin box takes its typed text only when it loses the keyboard itself, not when the text
+    // inside it does.
+    QQuickItem *outermost = nullptr;
+    for (QQuickItem *item = window->activeFocusItem(); item && item != window->contentItem(); item = item->parentItem()) {
+        if (item->hasActiveFocus())
+            outermost = item;
+    }
+    if (outermost)
+        outermost->setFocus(false);
+}
+
+void finishEditing(QQmlApplicationEngine &engine)
+{
+    for (QObject *root : engine.rootObjects())
+        finishEditing(qobject_cast<QQuickWindow *>(root));
 }
 
 void finishPendingCreations(QQmlEngine &engine)

@@ -3,6 +3,7 @@
 class QCoreApplication;
 class QQmlApplicationEngine;
 class QQmlEngine;
+class QQuickWindow;
 
 // The steps of the program's start-up that main() runs before the GUI application exists,
 // and the wiring that ends the process when the root window cannot be created.
@@ -19,6 +20,13 @@ inline constexpr char RootUrl[] = "qrc:/tandemix/imports/Tandemix/Main.qml";
 void setQuickControlsEnvironment();
 /// Makes a failed creation of the root object end the event loop with exit code -1.
 void exitOnRootCreationFailure(QQmlApplicationEngine &engine, QCoreApplication &application);
+
+/// Takes the keyboard from the field that has it, as the user leaving it would: a field that stores
+/// its text when it is left stores it for what it edits. Called once the quit is decided, before the
+/// window goes; the fields that store only on Return or a click keep theirs unstored.
+void finishEditing(QQuickWindow *window);
+/// The same for every window among the engine's root objects.
+void finishEditing(QQmlApplicationEngine &engine);
 
 /// Makes to the end what the engine is still making asynchronously (a page, a panel), so that its
 /// windows go with nothing half made. Bounded in time; called just before the engine is deleted.

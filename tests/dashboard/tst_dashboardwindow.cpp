@@ -37,8 +37,9 @@ namespace {
 const QString demo = QStringLiteral("Demo");
 
 // An edit the user has begun on the Default session's first dashboard and not yet finished: a name
-// typed into the tab bar without Return, or a Multi Graph setting still waiting to be stored.
-enum class PendingEdit { Rename, NewDashboard, Grid, Lines, TimeWindow };
+// typed into the tab bar without Return, a Multi Graph setting still waiting to be stored, or a
+// bound typed into its Y range without Return.
+enum class PendingEdit { Rename, NewDashboard, Grid, Lines, TimeWindow, YMinimum };
 
 // What changes under the pending edit.
 enum class Change { AnotherDashboard, AnotherSession, AnotherSessionFromTheList, AnotherPage, Quit };
@@ -1122,7 +1123,7 @@ void TestDashboardWindow::aPendingEditLandsWhereItWasBegun_data()
     const QList<std::pair<const char *, PendingEdit>> edits {
         {"rename", PendingEdit::Rename},      {"new dashboard", PendingEdit::NewDashboard},
         {"graph grid", PendingEdit::Grid},    {"graph lines", PendingEdit::Lines},
-        {"graph time window", PendingEdit::TimeWindow},
+        {"graph time window", PendingEdit::TimeWindow}, {"graph Y minimum typed", PendingEdit::YMinimum},
     };
     const QList<std::pair<const char *, Change>> changes {
         {"another dashboard", Change::AnotherDashboard},
@@ -1155,6 +1156,8 @@ void TestDashboardWindow::aPendingEditLandsWhereItWasBegun()
     const int pumps = store.createDashboard(1, QStringLiteral("Pumps"));
     const int graphId = store.addWidget(board, QStringLiteral("multiGraph"), 0, 0, 14, 8, QStringLiteral("multiGraph"));
     QVERIFY(board > 0 && pumps > 0 && graphId > 0);
+    // "Auto Y" off, so that the Y range shows.
+    store.setWidgetConfig(graphId, {{QStringLiteral("panes"), QVariantList {QVariantMap {{"autoY", false}, {"yMin", -15}, {"yMax", 20}}}}});
     QSignalSpy created(backend, &Backend::sessionCreated);
     QVERIFY(backend->createSession(QStringLiteral("Bench")).isSuccess());
     QCOMPARE(created.size(), 1);
@@ -1221,13 +1224,32 @@ void TestDashboardWindow::aPendingEditLandsWhereItWasBegun()
         expected = int(std::floor(value + 0.5));
         break;
     }
+    case PendingEdit::YMinimum: {
+        QQuickItem *spinBox = findItem(graph, QStringLiteral("yMinSpinBox"));
+        CHECKED(clickControl(spinBox, QPointF(spinBox->width() / 3, spinBox->height() / 2)));
+        QTRY_VERIFY2(spinBox->hasActiveFocus(), "the Y minimum has no focus");
+        QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+        typeKeys(QStringLiteral("50"));
+        expected = 50;
+        break;
+    }
     }
     const bool graphEdit = !expected.isNull();
-    const QString graphKey = edit == PendingEdit::Grid    ? QStringLiteral("gridVisible")
-                           : edit == PendingEdit::Lines   ? QStringLiteral("showAsLines")
-                                                          : QStringLiteral("timeRangeS");
+    const auto storedGraphValue = [&] {
+        const QVariantMap config = store.widgetConfig(graphId);
+        switch (edit) {
+        case PendingEdit::Grid:
+            return config.value(QStringLiteral("gridVisible"));
+        case PendingEdit::Lines:
+            return config.value(QStringLiteral("showAsLines"));
+        case PendingEdit::TimeWindow:
+            return config.value(QStringLiteral("timeRangeS"));
+        default:
+            return config.value(QStringLiteral("panes")).toList().value(0).toMap().value(QStringLiteral("yMin"));
+        }
+    };
     if (graphEdit)
-        QVERIFY2(store.widgetConfig(graphId).value(graphKey) != expected, "the setting was stored at once");
+        QVERIFY2(storedGraphValue() != expected, "the setting was stored at once");
 
     switch (change) {
     case Change::AnotherDashboard:
@@ -1273,7 +1295,7 @@ void TestDashboardWindow::aPendingEditLandsWhereItWasBegun()
         QTRY_COMPARE(namesOf(1), change == Change::Quit ? defaultNames : defaultNames + QStringList {typed});
         break;
     default:
-        QTRY_COMPARE(store.widgetConfig(graphId).value(graphKey), expected);
+        QTRY_COMPARE(storedGraphValue().toInt(), expected.toInt());
         QCOMPARE(namesOf(1), defaultNames);
         break;
     }
