@@ -2,6 +2,7 @@
 
 #include "app/backend.h"
 #include "com/commanager.h"
+#include "com/secretstore.h"
 #include "services/statusreporter.h"
 #include "services/updatemanager.h"
 
@@ -73,6 +74,14 @@ void shutdownServices()
     // application object exists; the instances themselves live on until the process ends.
     Status::StatusReporter::instance()->stop();
     Update::UpdateManager::instance().stop();
+
+    // A secret stored as the window went (a field left at the quit) reaches the keyring only while
+    // the event loop runs, which has ended by now.
+    const QStringList unanswered = SecretStore::instance().finishChanges(5000);
+    if (!unanswered.isEmpty())
+        qWarning().noquote() << "Startup::shutdownServices - the keyring did not answer in time; these entries may "
+                                "keep their old value:"
+                             << unanswered.join(QStringLiteral(", "));
 
     // The communication manager is a process-wide static and outlives the application object;
     // its instances (with their worker threads and timers) and the log thread are ended here,
