@@ -2,13 +2,13 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QCoreApplication>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDebug>

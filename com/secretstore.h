@@ -64,7 +64,9 @@ public:
     QStringList finishChanges(int timeoutMs);
 
 private:
+    // Counts the job's change as in flight until the keyring answers it.
+    void trackChange(QKeychain::Job *job, const QString &key);
+
     // The keys of the writes and removals begun and not yet answered, one entry per change.
     QStringList m_changesInFlight;
-    void trackChange(QKeychain::Job *job, const QString &key);
 };
