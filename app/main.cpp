@@ -89,6 +89,7 @@ int main(int argc, char *argv[])
     // The quit is final: the archive work stops now instead of sharing the processors with the end,
     // and the next start converts what it leaves.
     Com::ComManager::instance().stopArchiving();
+    Startup::finishEditing(*engine);
     Startup::finishPendingCreations(*engine);
     engine.reset();
     Startup::shutdownServices();

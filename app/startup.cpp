@@ -4,6 +4,7 @@
 #include "app/runningcopy.h"
 #include "app/terminationsignals.h"
 #include "com/commanager.h"
+#include "com/secretstore.h"
 #include "services/statusreporter.h"
 #include "services/updatemanager.h"
 
@@ -14,6 +15,8 @@
 #include <QMetaType>
 #include <QQmlApplicationEngine>
 #include <QQmlIncubationController>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QUrl>
 #include <QWindow>
 
@@ -65,6 +68,28 @@ void bringWindowsForward(QQmlApplicationEngine &engine)
     }
 }
 
+void finishEditing(QQuickWindow *window)
+{
+    if (!window)
+        return;
+    // The outermost item below the window's own that holds the keyboard gives it up as a whole: a
+    // spin box takes its typed text only when it loses the keyboard itself, not when the text
+    // inside it does.
+    QQuickItem *outermost = nullptr;
+    for (QQuickItem *item = window->activeFocusItem(); item && item != window->contentItem(); item = item->parentItem()) {
+        if (item->hasActiveFocus())
+            outermost = item;
+    }
+    if (outermost)
+        outermost->setFocus(false);
+}
+
+void finishEditing(QQmlApplicationEngine &engine)
+{
+    for (QObject *root : engine.rootObjects())
+        finishEditing(qobject_cast<QQuickWindow *>(root));
+}
+
 void finishPendingCreations(QQmlEngine &engine)
 {
     // A component made asynchronously and deleted half made leaves the engine counting creations it
@@ -86,6 +111,14 @@ void shutdownServices()
     // application object exists; the instances themselves live on until the process ends.
     Status::StatusReporter::instance()->stop();
     Update::UpdateManager::instance().stop();
+
+    // A secret stored as the window went (a field left at the quit) reaches the keyring only while
+    // the event loop runs, which has ended by now.
+    const QStringList unanswered = SecretStore::instance().finishChanges(5000);
+    if (!unanswered.isEmpty())
+        qWarning().noquote() << "Startup::shutdownServices - the keyring did not answer in time; these entries may "
+                                "keep their old value:"
+                             << unanswered.join(QStringLiteral(", "));
 
     // The communication manager is a process-wide static and outlives the application object;
     // its instances (with their worker threads and timers) and the log thread are ended here,

@@ -5,6 +5,7 @@ class QQmlApplicationEngine;
 class QQmlEngine;
 class QString;
 class RunningCopy;
+class QQuickWindow;
 
 // The steps of the program's start-up that main() runs before the GUI application exists,
 // and the wiring that ends the process when the root window cannot be created.
@@ -31,6 +32,12 @@ int tellAlreadyRunning(const RunningCopy &runningCopy, const QString &dataFolder
 /// Shows the root windows of the engine in front, also when minimised. The window system may refuse
 /// the focus to a program the user did not click (then it marks the window as wanting attention).
 void bringWindowsForward(QQmlApplicationEngine &engine);
+/// Takes the keyboard from the field that has it, as the user leaving it would: a field that stores
+/// its text when it is left stores it for what it edits. Called once the quit is decided, before the
+/// window goes; the fields that store only on Return or a click keep theirs unstored.
+void finishEditing(QQuickWindow *window);
+/// The same for every window among the engine's root objects.
+void finishEditing(QQmlApplicationEngine &engine);
 
 /// Makes to the end what the engine is still making asynchronously (a page, a panel), so that its
 /// windows go with nothing half made. Bounded in time; called just before the engine is deleted.
