@@ -184,6 +184,10 @@ public:
     /// list model's signalConfigs): a list of thousands of signals is stored without a map per signal.
     /// Anything else in the QVariant stores nothing and fails.
     Q_INVOKABLE Result saveInterfaceSignalConfigs(int sessionId, const QString &instanceName, const QVariant &configs);
+    /// Stores the plug-in type's default signals as the signal list of an interface that has none:
+    /// the program's own change, not the user's, so a refusal is not told to the user. Answers
+    /// {"stored", "held": whether a database another program holds refused it}.
+    Q_INVOKABLE QVariantMap storeDefaultSignals(int sessionId, const QString &instanceName, const QString &pluginType);
     /// The stored signal list of the interface as signal configuration maps.
     Q_INVOKABLE QVariantList loadInterfaceSignals(int sessionId, const QString &instanceName);
     /// loadInterfaceSignals with whether the database could be read: {"read", "signals"}. An unread

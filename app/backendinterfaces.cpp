@@ -187,6 +187,19 @@ Result Backend::saveOrWait(const QString &what, const std::function<Result()> &s
     return Result::success(tr("%1 waits for the database.").arg(what));
 }
 
+// Never kept for later: the interface's list is shown (and the defaults given) again once the
+// database answers, so nothing of the user's waits in the quit question.
+QVariantMap Backend::storeDefaultSignals(int sessionId, const QString &instanceName, const QString &pluginType)
+{
+    const QList<ComSignalConfig> defaults = m_comManager->getDefaultSignals(pluginType);
+    const bool stored = WriteQueue::instance()->writeNow(
+            tr("The default signals of %1").arg(instanceName),
+            [&] { return m_dataAccess->saveSignalList(sessionId, instanceName, defaults).isSuccess(); },
+            WriteQueue::Maker::Program);
+    return {{QStringLiteral("stored"), stored},
+            {QStringLiteral("held"), !stored && DatabaseLockWatch::instance()->isBlocked()}};
+}
+
 QVariantList Backend::loadInterfaceSignals(int sessionId, const QString &instanceName)
 {
     QVariantList list;

@@ -164,7 +164,8 @@ private:
 // earlier copy given the same process id would have left it. With "--wait-for-start" a start that waits for the
 // database is followed to its end (exit code 6 when it has none within two minutes). With "--quit-with-a-change-waiting <folder>" the start adds the
 // folder to the recordings (with "--quit-with-settings-waiting" it sets the "mode" of the first
-// session's "Demo" to "Predictable") once a line on standard input says that the database is held,
+// session's "Demo" to "Predictable", with "--quit-with-signals-waiting" it empties the signal list of
+// "Demo", which it stored first) once a line on standard input says that the database is held,
 // and then runs until SIGTERM ends it as it ends the program, saying "quitting" as the exit begins.
 // With "--quit-while-recording" the start records in the first session, says "recording" and the
 // run's id, and runs until SIGTERM ends it; with "--into <log root>" it records "Demo" there until
@@ -213,7 +214,8 @@ int runStart(int argc, char *argv[])
     }
     const qsizetype folderOption = options.indexOf(QStringLiteral("--quit-with-a-change-waiting"));
     const bool settingsWait = options.contains(QStringLiteral("--quit-with-settings-waiting"));
-    if (folderOption > 0 || settingsWait) {
+    const bool signalsWait = options.contains(QStringLiteral("--quit-with-signals-waiting"));
+    if (folderOption > 0 || settingsWait || signalsWait) {
         // The settings as the session's form holds them, read before the database is held.
         SessionDetailsDto settings = backend->getSessionById(1);
         QList<ComInterface> interfaces = settings.interfaces();
@@ -223,6 +225,11 @@ int runStart(int argc, char *argv[])
             iface.setConfiguration(configuration);
         }
         settings.setInterfaces(interfaces);
+        // The signal list that the user empties later.
+        if (signalsWait
+            && !backend->saveInterfaceSignals(1, QStringLiteral("Demo"), {QVariantMap{{QStringLiteral("name"), QStringLiteral("Speed")}}})
+                        .isSuccess())
+            return 4;
         std::fputs("initialised\n", stderr);
         std::fflush(stderr);
         char line[16];
@@ -230,6 +237,8 @@ int runStart(int argc, char *argv[])
             return 4;
         if (settingsWait)
             backend->updateSession(settings);
+        else if (signalsWait)
+            backend->saveInterfaceSignals(1, QStringLiteral("Demo"), {});
         else
             backend->registerExternalLogSession(options.value(folderOption + 1));
         // Ready for SIGTERM before the test hears that it may send it.
@@ -1009,35 +1018,42 @@ void TestBackendStartup::markOfNoClosingCopyHoldsNoStart()
 
 void TestBackendStartup::changeWaitingAtQuitIsNamedOnlyWhileNotStored_data()
 {
-    QTest::addColumn<bool>("settings");
+    QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("storedBy");
     QTest::addColumn<bool>("namedAtExit");
     QTest::addColumn<bool>("announced");
-    QTest::addRow("a folder never stored") << false << QString() << true << true;
-    QTest::addRow("the settings, stored as the lock ends during the exit") << true << QStringLiteral("exit") << false
-                                                                           << false;
-    QTest::addRow("a folder stored by another program that writes on") << false << QStringLiteral("writer") << false
+    const QString folder = QStringLiteral("folder");
+    QTest::addRow("a folder never stored") << folder << QString() << true << true;
+    QTest::addRow("the settings, stored as the lock ends during the exit") << QStringLiteral("settings")
+                                                                           << QStringLiteral("exit") << false << false;
+    QTest::addRow("a folder stored by another program that writes on") << folder << QStringLiteral("writer") << false
                                                                        << false;
-    QTest::addRow("a folder stored by another program after the quit") << false << QStringLiteral("after the quit")
+    QTest::addRow("a folder stored by another program after the quit") << folder << QStringLiteral("after the quit")
                                                                        << true << false;
+    // The exit's look at whether it was stored meets the held database: a read that came back empty
+    // would look like the emptied list.
+    QTest::addRow("a signal list emptied, never stored") << QStringLiteral("signal list") << QString() << true << true;
 }
 
-// SIGTERM while a change (the session's settings, or a folder added to the recordings) waits for a
-// database another program holds. The quit waits its bounded time; what is then still not in the
-// database is logged and noted, and the next start (only that one) names it. A change that is in the
+// SIGTERM while a change (the session's settings, a folder added to the recordings, or a signal list
+// emptied) waits for a database another program holds. The quit waits its bounded time; what is then
+// still not in the database is logged and noted, and the next start (only that one) names it. A change that is in the
 // database by then is neither: stored by the quit's last attempt once the lock ends (whether or not a
 // probe has seen the lock end), or the same change stored by the other program, before the quit's
 // end (it writes on, letting readers in) or after it.
 void TestBackendStartup::changeWaitingAtQuitIsNamedOnlyWhileNotStored()
 {
-    QFETCH(bool, settings);
+    QFETCH(QString, change);
     QFETCH(QString, storedBy);
     QFETCH(bool, namedAtExit);
     QFETCH(bool, announced);
     QVERIFY(!start().isEmpty());
     const QString folder = m_dataHome->filePath(QStringLiteral("recordings elsewhere"));
-    const QString change = settings ? QStringLiteral("The settings of session \"Default\"")
-                                    : QStringLiteral("The folder %1 added to the recordings").arg(folder);
+    const bool settings = change == QLatin1String("settings");
+    const bool signalList = change == QLatin1String("signal list");
+    const QString what = settings     ? QStringLiteral("The settings of session \"Default\"")
+                         : signalList ? QStringLiteral("The signal list of Demo")
+                                      : QStringLiteral("The folder %1 added to the recordings").arg(folder);
     const auto release = qScopeGuard([] { DatabaseHolder::release(); });
     const auto asTheHolder = [](const QString &statement, const QString &value = QString()) {
         QSqlQuery query(QSqlDatabase::database(DatabaseHolder::connectionName, false));
@@ -1049,7 +1065,9 @@ void TestBackendStartup::changeWaitingAtQuitIsNamedOnlyWhileNotStored()
     const QString storeFolder = QStringLiteral("INSERT INTO external_logging_sessions (path) VALUES (?)");
 
     QProcess child;
-    startChild(child, {settings ? QStringLiteral("--quit-with-settings-waiting") : QStringLiteral("--quit-with-a-change-waiting"),
+    startChild(child, {settings     ? QStringLiteral("--quit-with-settings-waiting")
+                       : signalList ? QStringLiteral("--quit-with-signals-waiting")
+                                    : QStringLiteral("--quit-with-a-change-waiting"),
                        folder});
     QByteArray errors;
     const auto said = [&](const QByteArray &text) { return childSaid(child, text, errors); };
@@ -1076,7 +1094,7 @@ void TestBackendStartup::changeWaitingAtQuitIsNamedOnlyWhileNotStored()
     if (namedAtExit) {
         QVERIFY2(errors.contains("1 change(s) waiting for the database could not be stored; the next start names them:"),
                  errors.constData());
-        QVERIFY2(errors.contains("  - " + change.toUtf8()), errors.constData());
+        QVERIFY2(errors.contains("  - " + what.toUtf8()), errors.constData());
     } else {
         QVERIFY2(!errors.contains("could not be stored"), errors.constData());
     }
@@ -1089,10 +1107,10 @@ void TestBackendStartup::changeWaitingAtQuitIsNamedOnlyWhileNotStored()
     const QJsonObject next = start();
     QCOMPARE(next.value("events").toArray(), QJsonArray{"completed"});
     const QJsonArray lost{QJsonValue(QJsonArray{
-            "Database", QStringLiteral("A change was not stored when Tandemix last quit: ") + change,
+            "Database", QStringLiteral("A change was not stored when Tandemix last quit: ") + what,
             QStringLiteral("Another program held the database until Tandemix had quit, so these changes were "
                            "lost:\n- ")
-                    + change + QStringLiteral("\n\nMake them again if you still need them.")})};
+                    + what + QStringLiteral("\n\nMake them again if you still need them.")})};
     QCOMPARE(next.value("notices").toArray(), announced ? lost : QJsonArray{});
     QCOMPARE(start().value("notices").toArray(), QJsonArray{});
     if (storedBy.isEmpty())

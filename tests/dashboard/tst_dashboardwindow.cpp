@@ -197,6 +197,7 @@ private slots:
     void multiGraphAndTapeShowLiveHistories();
     void multiGraphYRangeTakesWhatIsTyped();
     void multiGraphLegendCrossUnbindsItsSignal();
+    void sessionSwitchDuringAGraphsQueuedRefresh_data();
     void sessionSwitchDuringAGraphsQueuedRefresh();
     void aPendingEditLandsWhereItWasBegun_data();
     void aPendingEditLandsWhereItWasBegun();
@@ -1073,12 +1074,23 @@ void TestDashboardWindow::multiGraphLegendCrossUnbindsItsSignal()
     QCOMPARE(storedKeys(), kept);
 }
 
-// A legend cross and a switch of the active session in the same pass of the event loop, as a
-// hurried user on a busy machine gives them: the cross makes the graph, whose interface is
-// disconnected, ask for one refresh on the next pass, and the switch drops the graph before then.
-// The refresh must not run in the graph that went (a warning fails the test).
+void TestDashboardWindow::sessionSwitchDuringAGraphsQueuedRefresh_data()
+{
+    QTest::addColumn<bool>("paneAdded");
+    // The graph, whose interface is disconnected, asks for one refresh on the next pass.
+    QTest::addRow("legend cross") << false;
+    // The plots move: the graph asks for a refresh, and each pane to take the width of its plot's
+    // labels, on the next pass.
+    QTest::addRow("pane added") << true;
+}
+
+// A legend cross, or a pane added (the graph's menu asks the store for it), and a switch of the
+// active session in the same pass of the event loop, as a hurried user on a busy machine gives them:
+// the switch drops the graph before the work it put off for the next pass. That work must not run
+// in the graph that went (a warning fails the test).
 void TestDashboardWindow::sessionSwitchDuringAGraphsQueuedRefresh()
 {
+    QFETCH(bool, paneAdded);
     Backend *backend = Backend::instance();
     QVERIFY(Com::ComManager::isIdle(backend->getComStateForInterface(demo)));
     DashboardManager &store = DashboardManager::instance();
@@ -1105,10 +1117,19 @@ void TestDashboardWindow::sessionSwitchDuringAGraphsQueuedRefresh()
     QVERIFY(cross);
     TM_WAIT_AT_REST(cross);
 
-    // Queued before the click, the switch comes first of what the click leaves for the next pass.
+    // Queued before the action, the switch comes first of what the action leaves for the next pass.
     QMetaObject::invokeMethod(uiState, [uiState, other] { uiState->setActiveSessionId(other); }, Qt::QueuedConnection);
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(cross));
-    QCOMPARE(store.getBindings(id).size(), 2);
+    if (paneAdded) {
+        store.addPane(id);
+        // The panes are made anew, each with its plot laid out in this pass.
+        QCOMPARE(graph->property("paneCount").toInt(), 2);
+        QQuickItem *secondPane = findItem(graph, QStringLiteral("pane_1"));
+        QVERIFY(secondPane);
+        QVERIFY(secondPane->property("plotArea").toRectF().height() > 0);
+    } else {
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(cross));
+        QCOMPARE(store.getBindings(id).size(), 2);
+    }
     QTRY_COMPARE(uiState->activeSessionId(), other);
     QTRY_VERIFY(!frameOfType(QStringLiteral("multiGraph")));
     // Whatever the graph had queued has had its turn.

@@ -180,7 +180,9 @@ void TestRecordingCrash::terminationSignalEndsTheRecordingInOrder()
     QVERIFY(reader.dataRows() > 0);
     QCOMPARE(runStatus(recorded.runId), QStringLiteral("Completed"));
     QCOMPARE(lastRunEventDetails(recorded.runId), QStringLiteral("Logging stopped by quitting the program"));
-    // The end does not spend itself on converting the recording: the next start does (below).
+    // The end does not spend itself on converting the recording: the next start does (below). The
+    // driver lets the archive work of the quit run to its end before main()'s own stop, so only a
+    // stop made by the signal's handler, before recording is switched off, keeps it unconverted.
     QVERIFY(!QFileInfo::exists(Log::ArchiveBuilder::doneSidecarPath(recorded.recording)));
     m_endedInOrder << recorded;
 }

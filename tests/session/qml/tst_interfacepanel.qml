@@ -480,6 +480,52 @@ TestCase {
         verify(!child(main, "noticeDialog").opened)
     }
 
+    // Opening another interface of the same type makes each row of its form once, for that
+    // interface, not once more for each of its names that changes on the way.
+    function test_anotherInterfaceMakesItsRowsOnce_data() {
+        return [
+            { tag: "same session", session: "Default" },
+            { tag: "another session", session: "Other" }
+        ]
+    }
+
+    function test_anotherInterfaceMakesItsRowsOnce(data) {
+        Backend.createSession("Other")
+        const other = Utils.sessionIdByName(Mediator, "Other")
+        const session = data.session === "Other" ? other : activeId
+        verify(Backend.createComInterface(session, "Second", "Simulated").isSuccess)
+        const main = createMain()
+        const store = main.sessionDetailsStore.comInterfaceConfigStore
+        mouseClick(child(main, "interfaceTab_Demo"))
+        tryCompare(store, "currentInstanceName", "Demo")
+        verify(Waits.windowPolished(main), "the form laid out")
+        const list = child(main, "fieldsListView")
+        const rows = list.contentItem
+        const made = []
+        const seen = new Set()
+        for (let i = 0; i < rows.children.length; ++i)
+            seen.add(rows.children[i])
+        // The rows, not what else the list view puts into its content.
+        const noteNewRows = () => {
+            for (let i = 0; i < rows.children.length; ++i) {
+                const row = rows.children[i]
+                if (row.fieldData !== undefined && !seen.has(row)) {
+                    seen.add(row)
+                    made.push(row)
+                }
+            }
+        }
+        rows.childrenChanged.connect(noteNewRows)
+        // As a click on its tab, or on its session and then its tab, opens it.
+        store.loadPluginInstance(session, "Simulated", "Second")
+        rows.childrenChanged.disconnect(noteNewRows)
+        compare(store.currentInstanceName, "Second")
+        // The form is short enough for every row to be on show.
+        compare(list.count, store.configFields.length)
+        verify(list.count > 0)
+        compare(made.length, list.count)
+    }
+
     function test_rawConsoleOpensOnTheInterface() {
         const main = createMain()
         mouseClick(child(main, "viewRawConsoleButton"))

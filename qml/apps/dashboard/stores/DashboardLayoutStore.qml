@@ -60,7 +60,7 @@ QtObject {
             chosen = activeId
         } else if (dashboardsModel.count > 0) {
             chosen = dashboardsModel.get(0).id
-            DashboardManager.setActiveDashboard(sessionId, chosen)
+            DashboardManager.storeOpenedDashboard(sessionId, chosen)
         } else {
             const first = DashboardManager.createFirstDashboard(sessionId)
             if (first.id <= 0) {

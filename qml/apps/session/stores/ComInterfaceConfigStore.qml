@@ -219,12 +219,21 @@ QtObject {
         return true
     }
 
+    // The program's own change, not the user's: a database that refuses it leaves the list as it is
+    // stored (empty), the user is not told, and the defaults are given again when the interface is
+    // next shown, or, where another program held the database, once it answers.
     function _seedDefaultSignals() {
         const defaults = Backend.getDefaultSignals(currentPluginType)
-        if (defaults.length > 0) {
-            signalListModel.setSignalListFromVariant(defaults)
-            _persistSignals()
+        if (defaults.length === 0)
+            return
+        if (viewedSessionId > 0) {
+            const seeded = Backend.storeDefaultSignals(viewedSessionId, currentInstanceName, currentPluginType)
+            if (!seeded.stored) {
+                signalsUnread = seeded.held
+                return
+            }
         }
+        signalListModel.setSignalListFromVariant(defaults)
     }
 
     // A value goes to the interface it was given for (sessionId and instanceName, the open one when
