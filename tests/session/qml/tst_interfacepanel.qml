@@ -499,13 +499,12 @@ TestCase {
         mouseClick(child(main, "interfaceTab_Demo"))
         tryCompare(store, "currentInstanceName", "Demo")
         verify(Waits.windowPolished(main), "the form laid out")
-        const list = child(main, "fieldsListView")
-        const rows = list.contentItem
+        const rows = child(main, "fieldsColumn")
         const made = []
         const seen = new Set()
         for (let i = 0; i < rows.children.length; ++i)
             seen.add(rows.children[i])
-        // The rows, not what else the list view puts into its content.
+        // The rows, not the repeater beside them.
         const noteNewRows = () => {
             for (let i = 0; i < rows.children.length; ++i) {
                 const row = rows.children[i]
@@ -520,10 +519,14 @@ TestCase {
         store.loadPluginInstance(session, "Simulated", "Second")
         rows.childrenChanged.disconnect(noteNewRows)
         compare(store.currentInstanceName, "Second")
-        // The form is short enough for every row to be on show.
-        compare(list.count, store.configFields.length)
-        verify(list.count > 0)
-        compare(made.length, list.count)
+        const shown = []
+        for (let i = 0; i < rows.children.length; ++i) {
+            if (rows.children[i].fieldData !== undefined)
+                shown.push(rows.children[i])
+        }
+        compare(shown.length, store.configFields.length)
+        verify(shown.length > 0)
+        compare(made.length, shown.length)
     }
 
     function test_rawConsoleOpensOnTheInterface() {

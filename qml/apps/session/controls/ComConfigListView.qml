@@ -126,6 +126,8 @@ Item {
         Column {
             id: fieldsColumn
 
+            objectName: "fieldsColumn"
+
             width: fieldsListView.width - fieldsListView._barRoom
 
             Repeater {
