@@ -7,17 +7,22 @@
 #include "app/uistatemanager.h"
 #include "core/loggingconfig.h"
 #include "storage/sqlitedataaccess.h"
+#include "storage/databaselockwatch.h"
 #include "tests/support/artefacts.h"
+#include "tests/support/databaseholder.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/quickwaits.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -38,6 +43,7 @@ enum class Field {
     NewSignal, // the signal editor's add form, filled and not added
     EditedSignal, // the signal editor's edit form, changed and not saved
     RemoveAll, // the signal editor's question whether to remove all signals, not answered
+    SignalFile, // a signal-list file chosen for an S7 interface, still being read
     SessionName, // the session's rename field, typed and not confirmed
     NewInterface, // the add-interface row, type and name chosen and not accepted
 };
@@ -72,6 +78,7 @@ FieldSpec specOf(Field field)
     case Field::NewSignal: return {"new signal", "Simulated", "", true};
     case Field::EditedSignal: return {"edited signal", "Simulated", "", true};
     case Field::RemoveAll: return {"remove-all question", "Simulated", "", true};
+    case Field::SignalFile: return {"signal file being read", "Simatic S7", "configFilePath", false};
     case Field::SessionName: return {"session name", "Simulated", "", true};
     case Field::NewInterface: return {"new interface", "Simulated", "", true};
     }
@@ -94,6 +101,9 @@ const char *nameOf(Change change)
 // another page it waits for the user. A field stored as it is edited always goes to its own.
 Landing expectedLanding(Field field, Change change)
 {
+    // A file still being read as the program quits has no page left to take its list.
+    if (field == Field::SignalFile && change == Change::Quit)
+        return Landing::Nowhere;
     if (!specOf(field).explicitForm)
         return Landing::Origin;
     switch (change) {
@@ -217,6 +227,7 @@ private slots:
     void initTestCase();
     void anEditLandsOnWhatItWasBegunOn_data();
     void anEditLandsOnWhatItWasBegunOn();
+    void aRemovalAnsweredLaterRemovesWhatItNamed();
 
 private:
     // The two sessions: "Default", on show and active as each case begins, and "Bench".
@@ -230,7 +241,10 @@ private:
     void prepare(Field field);
     void begin(Field field, const QString &value);
     void change(Change change);
-    void finish(Field field);
+    void finish(Field field, const QString &value);
+    // Writes the signal-list file being read, with one signal of the given name, and waits for the
+    // read to end.
+    void completeSignalFile(const QString &signalName);
     void verifyLanding(Field field, Change change, const QString &value);
     // Whether the edit with this value is stored in the session or interface.
     bool holds(Field field, const Thing &thing, const QString &value) const;
@@ -254,6 +268,7 @@ private:
     int m_benchId = -1;
     int m_case = 0;
     QString m_benchFolder;
+    QString m_signalFile;
     // The object name looked for last, for the message when it was not found.
     mutable QString m_lookedFor;
 };
@@ -496,6 +511,18 @@ void TestPendingEdits::begin(Field field, const QString &value)
         clickToType(findVisible(QStringLiteral("unitField")));
         break;
     }
+    case Field::SignalFile: {
+        // A pipe stands in for a file that takes long to read: the read waits until the test writes it.
+        m_signalFile = scratchFolder(QStringLiteral("signals-%1.json").arg(m_case));
+        QVERIFY(::mkfifo(QFile::encodeName(m_signalFile).constData(), 0600) == 0);
+        QObject *dialog = sessionsMain()->findChild<QObject *>(QStringLiteral("signalFileDialog"));
+        QVERIFY(dialog);
+        // The chooser's own file view is not clicked through: the choice is set and accepted.
+        dialog->setProperty("selectedFile", QUrl::fromLocalFile(m_signalFile));
+        QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
+        QTRY_VERIFY_WITH_TIMEOUT(Backend::instance()->isReadingSignalFile(QStringLiteral("Device")), UiWaitMs);
+        return;
+    }
     case Field::RemoveAll:
         click(findVisible(QStringLiteral("removeAllButton")));
         QTRY_VERIFY_WITH_TIMEOUT(findVisible(QStringLiteral("confirmRemoveAllButton")), UiWaitMs);
@@ -565,7 +592,7 @@ void TestPendingEdits::change(Change change)
 }
 
 // The user ends what is still open as they would have: the button or key of a form still on show.
-void TestPendingEdits::finish(Field field)
+void TestPendingEdits::finish(Field field, const QString &value)
 {
     switch (field) {
     case Field::NewSignal:
@@ -576,6 +603,9 @@ void TestPendingEdits::finish(Field field)
     case Field::RemoveAll:
         if (QQuickItem *confirm = findVisible(QStringLiteral("confirmRemoveAllButton")))
             click(confirm);
+        return;
+    case Field::SignalFile:
+        completeSignalFile(value);
         return;
     case Field::SessionName:
         if (find("sessionNameTextField")->isVisible()) {
@@ -592,6 +622,18 @@ void TestPendingEdits::finish(Field field)
     default:
         return;
     }
+}
+
+void TestPendingEdits::completeSignalFile(const QString &signalName)
+{
+    QFile pipe(m_signalFile);
+    QVERIFY(pipe.open(QIODevice::WriteOnly));
+    pipe.write(QStringLiteral("{\"dataSignals\": [{\"name\": \"%1\", \"dataType\": \"int\", \"db\": 10, "
+                              "\"byteOffset\": 0}]}")
+                       .arg(signalName)
+                       .toUtf8());
+    pipe.close();
+    QTRY_VERIFY_WITH_TIMEOUT(!Backend::instance()->isReadingSignalFile(QStringLiteral("Device")), UiWaitMs);
 }
 
 bool TestPendingEdits::holds(Field field, const Thing &thing, const QString &value) const
@@ -615,6 +657,10 @@ bool TestPendingEdits::holds(Field field, const Thing &thing, const QString &val
     case Field::NewSignal: return m_stored.signalNames(thing.sessionId, thing.instanceName).contains(value);
     case Field::EditedSignal: return m_stored.signalUnits(thing.sessionId, thing.instanceName).contains(value);
     case Field::RemoveAll: return m_stored.signalNames(thing.sessionId, thing.instanceName).isEmpty();
+    case Field::SignalFile:
+        return m_stored.signalNames(thing.sessionId, thing.instanceName).contains(value)
+               || m_stored.configuration(thing.sessionId, thing.instanceName).value(QLatin1String(spec.key)).toString()
+                          == m_signalFile;
     case Field::SessionName: return m_stored.sessionName(thing.sessionId) == value;
     case Field::NewInterface: return m_stored.interfaces(thing.sessionId).contains(value);
     }
@@ -672,7 +718,7 @@ void TestPendingEdits::anEditLandsOnWhatItWasBegunOn_data()
     QTest::addColumn<Change>("change");
     const Field fields[] = {Field::LogFolder, Field::OwnLogFolder, Field::Text, Field::Number, Field::Password,
                             Field::File, Field::TypedChoice, Field::Slider, Field::NewSignal, Field::EditedSignal,
-                            Field::RemoveAll, Field::SessionName, Field::NewInterface};
+                            Field::RemoveAll, Field::SignalFile, Field::SessionName, Field::NewInterface};
     const Change changes[] = {Change::Interface, Change::Session, Change::ActiveSession, Change::Page, Change::Quit};
     for (const Field field : fields) {
         for (const Change change : changes) {
@@ -714,6 +760,7 @@ void TestPendingEdits::anEditLandsOnWhatItWasBegunOn()
     case Field::NewSignal: value = QStringLiteral("added%1").arg(m_case); break;
     case Field::EditedSignal: value = QStringLiteral("unit%1").arg(m_case); break;
     case Field::RemoveAll: break;
+    case Field::SignalFile: value = QStringLiteral("fromFile%1").arg(m_case); break;
     case Field::SessionName: value = QStringLiteral("Renamed %1").arg(m_case); break;
     case Field::NewInterface: value = QStringLiteral("Added %1").arg(m_case); break;
     }
@@ -727,8 +774,57 @@ void TestPendingEdits::anEditLandsOnWhatItWasBegunOn()
 
     this->change(change);
     if (change != Change::Quit)
-        finish(field);
+        finish(field, value);
+    else if (field == Field::SignalFile)
+        completeSignalFile(value);
     verifyLanding(field, change, value);
+}
+
+// The user asks to remove an interface of the session on show while another session, clicked while
+// another program held the database, is still to come: it comes while the question is open. The
+// answer removes the interface the question named, from the session it named.
+void TestPendingEdits::aRemovalAnsweredLaterRemovesWhatItNamed()
+{
+    if (!m_window) {
+        const QString failure = loadWindow();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    prepare(Field::Text);
+    if (QTest::currentTestFailed())
+        return;
+    const auto release = qScopeGuard([] {
+        DatabaseHolder::release();
+        // Not a check: the test has said what failed, this only tidies up after it.
+        static_cast<void>(QTest::qWaitFor([] { return !DatabaseLockWatch::instance()->isBlocked(); }, 10000));
+    });
+    {
+        // The views that read while the database is held say so.
+        const UnexpectedWarnings::Acceptance heldReads(QStringLiteral("database is locked|once it answers|backend not ready"));
+        QVERIFY(DatabaseHolder::hold(SqliteDataAccess::databasePath()));
+        click(sessionRow(QStringLiteral("Bench")));
+        QTRY_VERIFY_WITH_TIMEOUT(DatabaseLockWatch::instance()->isBlocked(), UiWaitMs);
+        QCOMPARE(find("sessionNameLabel")->property("text").toString(), QStringLiteral("Default"));
+
+        QQuickItem *tab = find("interfaceTab_Device");
+        QVERIFY(tab);
+        click(tab);
+        QList<QQuickItem *> crosses;
+        collectNamed(tab, QStringLiteral("removeButton"), crosses);
+        QVERIFY(!crosses.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(crosses.first()->isVisible(), UiWaitMs);
+        click(crosses.first());
+        QObject *question = sessionsMain()->findChild<QObject *>(QStringLiteral("confirmRemoveInterfaceDialog"));
+        QVERIFY(question);
+        QTRY_VERIFY_WITH_TIMEOUT(question->property("opened").toBool(), UiWaitMs);
+
+        QVERIFY(DatabaseHolder::release());
+        QTRY_COMPARE_WITH_TIMEOUT(find("sessionNameLabel")->property("text").toString(), QStringLiteral("Bench"),
+                                  UiWaitMs);
+        QVERIFY(question->property("opened").toBool());
+        QVERIFY(QMetaObject::invokeMethod(question, "accept"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_stored.interfaces(m_defaultId), QStringList{QStringLiteral("Spare")}, UiWaitMs);
+    QCOMPARE(m_stored.interfaces(m_benchId), (QStringList{QStringLiteral("Device"), QStringLiteral("Spare")}));
 }
 
 int main(int argc, char *argv[])
