@@ -140,11 +140,12 @@ QtObject {
     }
 
     // Removes the interface from the session named (the viewed one when not given): a removal
-    // confirmed after another session came on show still removes what the user was asked about.
+    // confirmed after another session came on show still removes what the user was asked about,
+    // and the session on show is read again only when it lost an interface.
     function removeComInterface(instanceName, sessionId) {
         const session = sessionId === undefined ? viewedSessionId : sessionId
         const result = SessionDetailsManager.removeComInterfaceOf(session, instanceName)
-        if (result.isSuccess && session === viewedSessionId)
+        if (result.isSuccess && session === SessionDetailsManager.currentSession.id)
             _reload()
         return result
     }
