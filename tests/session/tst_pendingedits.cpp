@@ -6,8 +6,8 @@
 #include "app/backend.h"
 #include "app/uistatemanager.h"
 #include "core/loggingconfig.h"
-#include "storage/sqlitedataaccess.h"
 #include "storage/databaselockwatch.h"
+#include "storage/sqlitedataaccess.h"
 #include "tests/support/artefacts.h"
 #include "tests/support/databaseholder.h"
 #include "tests/support/programwindow.h"
@@ -207,10 +207,10 @@ private:
     QStringList column(const QString &statement, const QVariantList &values) const
     {
         QSqlQuery query = run(statement, values);
-        QStringList values_;
+        QStringList cells;
         while (query.next())
-            values_ << query.value(0).toString();
-        return values_;
+            cells << query.value(0).toString();
+        return cells;
     }
 };
 
@@ -230,7 +230,8 @@ private slots:
     void aRemovalAnsweredLaterRemovesWhatItNamed();
 
 private:
-    // The two sessions: "Default", on show and active as each case begins, and "Bench".
+    // A session, or an interface of it, that an edit may land on: "Default", on show and active as
+    // each case begins, or "Bench".
     struct Thing
     {
         int sessionId;
@@ -292,7 +293,7 @@ void TestPendingEdits::initTestCase()
     const QString failure = loadWindow();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QTRY_VERIFY_WITH_TIMEOUT(Backend::instance()->isInitialized(), UiWaitMs);
-    m_stored.open(QSqlDatabase::database().databaseName());
+    m_stored.open(SqliteDataAccess::databasePath());
 
     Backend *backend = Backend::instance();
     QSignalSpy created(backend, &Backend::sessionCreated);
