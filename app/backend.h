@@ -124,6 +124,9 @@ public:
     /// the session or the interface cannot be found.
     Result updateInterfaceField(int sessionId, const QString &instanceName, const QString &fieldId,
                                 const QVariant &value);
+    /// Sets the recording folder stored with the session, as it is stored; a failure when the
+    /// session cannot be found.
+    Result updateLoggingFolder(int sessionId, const QString &filePath);
     /// Deletes the session with its interfaces, signal lists, recording records and keyring secrets;
     /// refused while one of its runs records.
     Q_INVOKABLE Result deleteSession(int sessionId);

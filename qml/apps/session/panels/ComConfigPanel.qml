@@ -143,6 +143,8 @@ Item {
                 visible: !root.viewState.discoveryActive
                 signalListModel: root.viewState.signalListModel
                 currentPluginType: root.viewState.currentPluginType
+                sessionId: root.viewState.configSessionId
+                instanceName: root.viewState.currentInstanceName
                 hasDataSignals: root.viewState.hasDataSignals
                 pendingImportPath: root.pendingImportPath
                 signalFileReading: root.viewState.signalFileReading

@@ -37,6 +37,12 @@ QtObject {
     // The fields whose shown value the connected interface does not run with: a plug-in takes an
     // interface's values when it connects it, so these take effect at the next connect.
     property var fieldsAwaitingConnect: []
+    // Signal-list files still being read for interfaces that are no longer open, by instance name:
+    // {sessionId, path, append}. The list a file gives goes to the interface it was chosen for,
+    // never to the one open by the time it comes, which may bear the same name in another session.
+    property var _readsLeftBehind: ({})
+    // Merges and stores the list of a file read for an interface that is no longer open.
+    property SignalListModel _leftBehindList: SignalListModel {}
     property bool sessionLoadInFlight: false
     property var _committedKeys: ({})
 
@@ -108,10 +114,16 @@ QtObject {
         _settleReportedList()
         if (discoveryActive)
             stopDiscovery()
-        // Signals kept for an append, and a chosen file, belong to the interface that asked.
-        _appendPendingSignals = []
-        _chosenSignalFile = ""
-        signalFileReading = Backend.isReadingSignalFile(instanceName)
+        // Signals kept for an append, and a chosen file, belong to the interface that asked: a file
+        // still being read is followed for it while another interface is open.
+        _leaveSignalFileRead()
+        const resumed = _readsLeftBehind[instanceName]
+        if (resumed !== undefined && resumed.sessionId === sessionId) {
+            _appendPendingSignals = resumed.append
+            _chosenSignalFile = resumed.path
+            _forgetReadLeftBehind(instanceName)
+        }
+        signalFileReading = _isReadingFileFor(sessionId, instanceName)
         // The form's rows go with the interface they were made for, and the fields handed in below
         // make them once for this one, also where its type is the same.
         configFields = []
@@ -152,6 +164,7 @@ QtObject {
 
     function reset() {
         _settleReportedList()
+        _leaveSignalFileRead()
         signalsUnread = false
         currentPluginType = ""
         currentInstanceName = ""
@@ -387,6 +400,9 @@ QtObject {
         // A report for a busy instance of another session would overwrite this session's list.
         if (_instanceBusyElsewhere())
             return
+        // Nor is a file's list read for the interface of this name in another session this one's.
+        if (_readsLeftBehind[currentInstanceName] !== undefined)
+            return
         _reportedList = list[currentInstanceName]
         _reportTimer.restart()
     }
@@ -463,6 +479,16 @@ QtObject {
             _appendPendingSignals = []
             return
         }
+        // Only the newest read of an instance is answered: the one still running for the interface
+        // of this name in another session would be lost.
+        const running = _readsLeftBehind[currentInstanceName]
+        if (running !== undefined) {
+            _appendPendingSignals = []
+            userNotice(qsTr("Signal List Still Being Read"),
+                       qsTr("The signal list of \"%1\" in another session is still being read. Load the file when "
+                            + "it is in.").arg(currentInstanceName))
+            return
+        }
         _chosenSignalFile = path
         signalFileReading = true
         const result = Backend.setSignalListFilePath(path, currentInstanceName, currentPluginType)
@@ -475,6 +501,12 @@ QtObject {
     }
 
     function _onSignalFileRead(instanceName, path, accepted) {
+        if (_readsLeftBehind[instanceName] !== undefined) {
+            _storeReadLeftBehind(instanceName, path, accepted)
+            if (instanceName === currentInstanceName)
+                signalFileReading = _isReadingFileFor(viewedSessionId, currentInstanceName)
+            return
+        }
         if (instanceName !== currentInstanceName)
             return
         // For the page a read ends once its list is shown.
@@ -492,6 +524,55 @@ QtObject {
         }
         if (configValues["configFilePath"] !== path)
             updateField("configFilePath", path)
+    }
+
+    // The interface being left still waits for a file: its read is followed for it.
+    function _leaveSignalFileRead() {
+        if (_chosenSignalFile !== "" && currentInstanceName !== "" && Backend.isReadingSignalFile(currentInstanceName)) {
+            const reads = Object.assign({}, _readsLeftBehind)
+            reads[currentInstanceName] = { "sessionId": viewedSessionId, "path": _chosenSignalFile,
+                                           "append": _appendPendingSignals }
+            _readsLeftBehind = reads
+        }
+        _appendPendingSignals = []
+        _chosenSignalFile = ""
+    }
+
+    function _forgetReadLeftBehind(instanceName) {
+        const reads = Object.assign({}, _readsLeftBehind)
+        delete reads[instanceName]
+        _readsLeftBehind = reads
+    }
+
+    // A file is being read for this interface, not for one of the same name in another session.
+    function _isReadingFileFor(sessionId, instanceName) {
+        const elsewhere = _readsLeftBehind[instanceName]
+        return Backend.isReadingSignalFile(instanceName) && (elsewhere === undefined || elsewhere.sessionId === sessionId)
+    }
+
+    // The file chosen for an interface that is no longer open has been read: its list, as the
+    // plug-in took it, becomes that interface's stored list (with the signals an append keeps), and
+    // the file its "configFilePath". A refused file has been reported by the core.
+    function _storeReadLeftBehind(instanceName, path, accepted) {
+        const read = _readsLeftBehind[instanceName]
+        _forgetReadLeftBehind(instanceName)
+        if (!accepted || read.path !== path)
+            return
+        const lists = Backend.signalConfigs()
+        if (!(instanceName in lists))
+            return
+        _leftBehindList.setSignalListFromVariant(lists[instanceName])
+        for (let i = 0; i < read.append.length; ++i) {
+            if (!_leftBehindList.hasSignalNamed(read.append[i].name))
+                _leftBehindList.addSignalFromConfig(read.append[i])
+        }
+        const stored = Backend.saveInterfaceSignalConfigs(read.sessionId, instanceName, _leftBehindList.signalConfigs())
+        _leftBehindList.clear()
+        if (!stored.isSuccess) {
+            console.warn("ComInterfaceConfigStore: Failed to store the signal list of", instanceName, ":", stored.message)
+            return
+        }
+        SessionDetailsManager.updateInterfaceFieldOf(read.sessionId, instanceName, "configFilePath", path)
     }
 
     function _committedKey(topic, jsonPath) {

@@ -47,5 +47,7 @@ QtObject {
     property int recordingState: 0
     property string loggingStatus: qsTr("Idle")
     property string fileLogPath: ""
+    // The session whose folder fileLogPath is.
+    property int logFolderSessionId: -1
     property string logRootRefusal: ""
 }
