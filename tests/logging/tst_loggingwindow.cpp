@@ -34,14 +34,49 @@ QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name)
     return found;
 }
 
+bool isShown(const QQuickItem *item)
+{
+    return item->isVisible() && item->width() > 0 && item->height() > 0;
+}
+
 QList<QQuickItem *> visibleItemsNamed(QQuickItem *root, const QString &name)
 {
     QList<QQuickItem *> shown;
     for (QQuickItem *item : itemsNamed(root, name)) {
-        if (item->isVisible() && item->width() > 0 && item->height() > 0)
+        if (isShown(item))
             shown << item;
     }
     return shown;
+}
+
+// What the items of that name show, for a failure message: how many there are, and whether each
+// shows, its size and its text.
+QString describeItems(QQuickItem *root, const QString &name)
+{
+    const QList<QQuickItem *> items = itemsNamed(root, name);
+    QStringList each;
+    for (const QQuickItem *item : items) {
+        each << QStringLiteral("%1 %2x%3 \"%4\"")
+                        .arg(isShown(item) ? QStringLiteral("shown") : item->isVisible() ? QStringLiteral("sizeless")
+                                                                                        : QStringLiteral("hidden"))
+                        .arg(item->width())
+                        .arg(item->height())
+                        .arg(item->property("text").toString());
+    }
+    return QStringLiteral("%1 \"%2\" item(s): %3").arg(items.size()).arg(name, each.join(QStringLiteral("; ")));
+}
+
+// Empty once an item of that name shows; else what the items of that name show.
+QString notShown(QQuickItem *root, const QString &name)
+{
+    return visibleItemsNamed(root, name).isEmpty() ? describeItems(root, name) : QString();
+}
+
+// Waits until whatIsAmiss gives an empty text; else returns its last text, which says what was seen.
+QString waitUntil(const std::function<QString()> &whatIsAmiss)
+{
+    QString amiss;
+    return QTest::qWaitFor([&] { return (amiss = whatIsAmiss()).isEmpty(); }, patienceMs) ? QString() : amiss;
 }
 
 } // namespace
@@ -61,6 +96,9 @@ private:
     QString record();
     void click(QQuickItem *item);
     QQuickItem *runRow(const QString &runId) const;
+    QString runRowMissing(const QString &runId) const;
+    QString analysisStillOpening() const;
+    bool laidOut() const;
 
     ProgramWindow m_program;
     QQuickItem *m_page = nullptr;
@@ -145,6 +183,45 @@ QQuickItem *TestLoggingWindow::runRow(const QString &runId) const
     return nullptr;
 }
 
+// Empty once the sidebar shows a row of the recording; else the recordings whose rows it shows.
+QString TestLoggingWindow::runRowMissing(const QString &runId) const
+{
+    if (runRow(runId))
+        return {};
+    QStringList shown;
+    for (QQuickItem *row : visibleItemsNamed(m_page, QStringLiteral("runDelegate")))
+        shown << row->property("runId").toString();
+    return QStringLiteral("no row of %1 shown; rows shown: %2").arg(runId, shown.join(QStringLiteral(", ")));
+}
+
+// Empty once ANALYSIS holds the data of the selected recording: the last open it asked for, for this
+// selection, has ended. Else what it still waits for.
+QString TestLoggingWindow::analysisStillOpening() const
+{
+    auto *panel = m_page->findChild<QQuickItem *>(QStringLiteral("analysisPanel"));
+    QObject *manager = m_program.singleton("LogAnalysis", "LogAnalysisManager");
+    if (!panel || !manager)
+        return QStringLiteral("no analysis panel or manager");
+    if (panel->property("_handledSelection") != panel->property("_selectionKey"))
+        return QStringLiteral("ANALYSIS has not asked for the selected recording yet");
+    if (panel->property("openablePath").toString().isEmpty())
+        return QStringLiteral("the selected recording has no archive to open");
+    auto *source = manager->property("activeLogDataSource").value<QObject *>();
+    if (!source)
+        return QStringLiteral("ANALYSIS holds no data; its open failed: \"%1\"")
+                .arg(panel->property("_openFailure").toString());
+    if (panel->property("_opensPending").toInt() > 0 || source->property("opening").toBool())
+        return QStringLiteral("the recording is still opening");
+    return {};
+}
+
+// Waits until the window has laid out and drawn what changed before: what it shows is then no longer on
+// its way, and a check of it can fail at once.
+bool TestLoggingWindow::laidOut() const
+{
+    return QuickWaits::framesShown(m_program.window(), 2, patienceMs);
+}
+
 // The OVERVIEW of a recording is built from the previous selection's files and events when a
 // recording is picked after an external folder; replacing them while the detail area widens (the
 // event panel and the signal list leave with ANALYSIS) once relaid the overview's layouts over rows
@@ -180,35 +257,54 @@ void TestLoggingWindow::switchingFromAFolderToAnotherRecordingShowsItsOverview()
     QVERIFY(eventPanel && banner);
 
     // The overview of a recording: its own archive file and its two events, and nothing of another.
-    const auto showsOverviewOf = [&](const QString &runId) {
+    // It is built from the details read as the recording is picked: once they are read and the
+    // window has laid them out, it shows them, or what it shows instead is told.
+    const auto overviewAmiss = [&](const QString &runId) -> QString {
+        const QString unread = waitUntil([&] {
+            return store->property("selectedRunUnread").toBool() ? QStringLiteral("the details of %1 stay unread").arg(runId)
+                                                                 : QString();
+        });
+        if (!unread.isEmpty())
+            return unread;
+        if (!laidOut())
+            return QStringLiteral("the window draws no frames");
         const QList<QQuickItem *> overview = visibleItemsNamed(m_page, QStringLiteral("overviewPanel"));
-        if (overview.size() != 1 || eventPanel->isVisible())
-            return false;
+        if (overview.size() != 1)
+            return describeItems(m_page, QStringLiteral("overviewPanel"));
+        if (eventPanel->isVisible())
+            return QStringLiteral("the event panel shows beside the OVERVIEW");
         const QString archiveFile = QDir(backend->loggingSessionArchivePath(runId))
                                             .entryList({QStringLiteral("*.parquet")}, QDir::Files)
                                             .value(0);
         QStringList files;
         for (QQuickItem *row : visibleItemsNamed(overview.first(), QStringLiteral("parRow")))
             files << row->findChild<QQuickItem *>(QStringLiteral("nameLabel"))->property("text").toString();
-        return files == QStringList {archiveFile}
-               && visibleItemsNamed(overview.first(), QStringLiteral("eventRow")).size() == 2;
+        const int events = visibleItemsNamed(overview.first(), QStringLiteral("eventRow")).size();
+        if (files != QStringList {archiveFile} || events != 2)
+            return QStringLiteral("the OVERVIEW of %1 lists the files [%2] and %3 events, not [%4] and 2")
+                    .arg(runId, files.join(QStringLiteral(", ")))
+                    .arg(events)
+                    .arg(archiveFile);
+        return {};
     };
-    QTRY_VERIFY_WITH_TIMEOUT(showsOverviewOf(shown), patienceMs);
+    const QString firstOverview = overviewAmiss(shown);
+    QVERIFY2(firstOverview.isEmpty(), qPrintable(firstOverview));
 
-    QQuickItem *folderRow = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((folderRow = visibleItemsNamed(m_page, QStringLiteral("folderRow")).value(0)) != nullptr,
-                             patienceMs);
+    const QString folderMissing = waitUntil([this] { return notShown(m_page, QStringLiteral("folderRow")); });
+    QVERIFY2(folderMissing.isEmpty(), qPrintable(folderMissing));
+    QQuickItem *folderRow = visibleItemsNamed(m_page, QStringLiteral("folderRow")).first();
     for (int round = 0; round < 8; ++round) {
         click(folderRow);
         QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible() && eventPanel->isVisible(), patienceMs);
         QTRY_COMPARE_WITH_TIMEOUT(store->property("selectedRunExternalUrl").toString(), folder, patienceMs);
 
         const QString next = shown == first ? second : first;
-        QQuickItem *row = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((row = runRow(next)) != nullptr, patienceMs);
-        click(row);
+        const QString rowMissing = waitUntil([&] { return runRowMissing(next); });
+        QVERIFY2(rowMissing.isEmpty(), qPrintable(rowMissing));
+        click(runRow(next));
         QTRY_COMPARE_WITH_TIMEOUT(store->property("selectedRunId").toString(), next, patienceMs);
-        QTRY_VERIFY2_WITH_TIMEOUT(showsOverviewOf(next), qPrintable(QStringLiteral("round %1").arg(round)), patienceMs);
+        const QString overview = overviewAmiss(next);
+        QVERIFY2(overview.isEmpty(), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(overview)));
         shown = next;
     }
 }
@@ -223,14 +319,13 @@ void TestLoggingWindow::analysisLegendCrossUnplotsItsSignal()
     QVERIFY(store);
     QVERIFY(QMetaObject::invokeMethod(mainView()->findChild<QQuickItem *>(QStringLiteral("navLogging")), "clicked"));
     QTRY_VERIFY_WITH_TIMEOUT(m_page->isVisible(), patienceMs);
-    QQuickItem *row = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((row = runRow(runId)) != nullptr, patienceMs);
-    click(row);
+    const QString rowMissing = waitUntil([&] { return runRowMissing(runId); });
+    QVERIFY2(rowMissing.isEmpty(), qPrintable(rowMissing));
+    click(runRow(runId));
     QTRY_COMPARE_WITH_TIMEOUT(store->property("selectedRunId").toString(), runId, patienceMs);
-    QQuickItem *analysisTab = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((analysisTab = visibleItemsNamed(m_page, QStringLiteral("analysisTab")).value(0)) != nullptr,
-                             patienceMs);
-    click(analysisTab);
+    const QString tabMissing = waitUntil([this] { return notShown(m_page, QStringLiteral("analysisTab")); });
+    QVERIFY2(tabMissing.isEmpty(), qPrintable(tabMissing));
+    click(visibleItemsNamed(m_page, QStringLiteral("analysisTab")).first());
 
     // The recording is open once its source holds its signals and no open is on its way: an open
     // that ends later starts the plot afresh.
@@ -278,36 +373,35 @@ void TestLoggingWindow::overviewGivesTheLengthAnalysisGives()
     QVERIFY(store);
     QVERIFY(QMetaObject::invokeMethod(mainView()->findChild<QQuickItem *>(QStringLiteral("navLogging")), "clicked"));
     QTRY_VERIFY_WITH_TIMEOUT(m_page->isVisible(), patienceMs);
-    QQuickItem *row = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((row = runRow(runId)) != nullptr, patienceMs);
-    click(row);
+    const QString rowMissing = waitUntil([&] { return runRowMissing(runId); });
+    QVERIFY2(rowMissing.isEmpty(), qPrintable(rowMissing));
+    click(runRow(runId));
     QTRY_COMPARE_WITH_TIMEOUT(store->property("selectedRunId").toString(), runId, patienceMs);
 
-    QQuickItem *overviewTab = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((overviewTab = visibleItemsNamed(m_page, QStringLiteral("overviewTab")).value(0)) != nullptr,
-                             patienceMs);
-    click(overviewTab);
-    // "<start> — <end> · <length>"
-    QString overviewLength;
-    QTRY_VERIFY_WITH_TIMEOUT([&] {
-        const QList<QQuickItem *> lines = visibleItemsNamed(m_page, QStringLiteral("intervalLine"));
-        const QString text = lines.size() == 1 ? lines.first()->property("text").toString() : QString();
-        overviewLength = text.section(QStringLiteral(" · "), 1);
-        return text.contains(QStringLiteral(" — ")) && !overviewLength.isEmpty();
-    }(), patienceMs);
+    // OVERVIEW, from the details read as the recording is picked: "<start> — <end> · <length>".
+    const QString overviewTabMissing = waitUntil([this] { return notShown(m_page, QStringLiteral("overviewTab")); });
+    QVERIFY2(overviewTabMissing.isEmpty(), qPrintable(overviewTabMissing));
+    click(visibleItemsNamed(m_page, QStringLiteral("overviewTab")).first());
+    QTRY_VERIFY_WITH_TIMEOUT(!store->property("selectedRunUnread").toBool(), patienceMs);
+    QVERIFY(laidOut());
+    const QList<QQuickItem *> lines = visibleItemsNamed(m_page, QStringLiteral("intervalLine"));
+    QVERIFY2(lines.size() == 1, qPrintable(describeItems(m_page, QStringLiteral("intervalLine"))));
+    const QString interval = lines.first()->property("text").toString();
+    const QString overviewLength = interval.section(QStringLiteral(" · "), 1);
+    QVERIFY2(interval.contains(QStringLiteral(" — ")) && !overviewLength.isEmpty(), qPrintable(interval));
 
+    // ANALYSIS, once the open of the recording has ended: "<range>   ·   <length>   ·   <n> signals".
     QQuickItem *analysisTab = visibleItemsNamed(m_page, QStringLiteral("analysisTab")).value(0);
-    QVERIFY(analysisTab);
+    QVERIFY2(analysisTab, qPrintable(describeItems(m_page, QStringLiteral("analysisTab"))));
     click(analysisTab);
-    // "<range>   ·   <length>   ·   <n> signals"
-    QString analysisLength;
-    QTRY_VERIFY_WITH_TIMEOUT([&] {
-        const QList<QQuickItem *> headers = visibleItemsNamed(m_page, QStringLiteral("rangeHeader"));
-        analysisLength = headers.size() == 1 ? headers.first()->property("text").toString()
-                                                       .section(QStringLiteral("   ·   "), 1, 1)
-                                             : QString();
-        return !analysisLength.isEmpty();
-    }(), patienceMs);
+    const QString opening = waitUntil([this] { return analysisStillOpening(); });
+    QVERIFY2(opening.isEmpty(), qPrintable(opening));
+    QVERIFY(laidOut());
+    const QList<QQuickItem *> headers = visibleItemsNamed(m_page, QStringLiteral("rangeHeader"));
+    const QString analysisLength = headers.size() == 1 ? headers.first()->property("text").toString()
+                                                                 .section(QStringLiteral("   ·   "), 1, 1)
+                                                       : QString();
+    QVERIFY2(!analysisLength.isEmpty(), qPrintable(describeItems(m_page, QStringLiteral("rangeHeader"))));
     QCOMPARE(overviewLength, analysisLength);
 }
 

@@ -293,6 +293,38 @@ TestCase {
         tryVerify(() => findChild(list, "row_Ext::a") !== null && !findChild(list, "row_Ext::a").chipFilled)
     }
 
+    // Going back to ANALYSIS narrows the detail as the event panel returns. A range header that
+    // changes in that very turn, as when the open of the picked recording ends then, is laid out for
+    // its new text: the range as wide as its text, the view window at the row's right end.
+    function test_headerChangingAsAnalysisReturnsIsLaidOutAnew() {
+        const run = LoggingFixture.createRun(session, "header", 1700000000, 2)
+        verify(LoggingFixture.writeArchive(run, "Press", ["Force", "Stroke"]))
+        const main = makeMain()
+        const p = parts(main)
+        const range = findChild(p.detail, "rangeHeader")
+        const viewWindow = findChild(p.detail, "windowHeader")
+        const row = range.parent
+        const seen = () => "range '%1' %2 wide for %3, at %4; window '%5' from %6 to %7; row %8 wide"
+                           .arg(range.text).arg(range.width).arg(range.implicitWidth).arg(range.x)
+                           .arg(viewWindow.text).arg(viewWindow.x).arg(viewWindow.x + viewWindow.width).arg(row.width)
+        p.sideBar.runSelected(run)
+        verify(Waits.windowPolished(main), "the tabs laid out")
+        mouseClick(findChild(p.detail, "analysisTab"))
+        tryVerify(() => range.text.endsWith("   ·   2 signals"), 20000, "the recording opened")
+        mouseClick(findChild(p.detail, "overviewTab"))
+        verify(Waits.windowPolished(main), "OVERVIEW laid out")
+        verify(!range.visible)
+
+        mouseClick(findChild(p.detail, "analysisTab"))
+        // Ten more signals: a header one digit wider, before the next frame.
+        const more = ["a", "b", "c", "d", "e", "f", "g", "h", "i", "j"].map(name => "Press::" + name)
+        p.detail.signalState.signalNames = main.store.signalNames.concat(more)
+        verify(Waits.windowPolished(main), "ANALYSIS laid out")
+        verify(range.visible && range.text.endsWith("   ·   12 signals"), seen())
+        verify(Math.abs(range.width - range.implicitWidth) < 1, seen())
+        verify(viewWindow.width > 0 && Math.abs(viewWindow.x + viewWindow.width - row.width) < 1, seen())
+    }
+
     // Reading the recordings again, as a recording starts or stops, leaves every group folded or
     // unfolded as the user left it.
     function test_groupsKeepTheirStateWhenARecordingStartsOrStops_data() {

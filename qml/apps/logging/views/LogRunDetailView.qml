@@ -89,14 +89,24 @@ Item {
             }
         }
 
-        StackLayout {
+        // The two pages are anchored items switched by visibility, not a StackLayout: Qt 6.4's
+        // StackLayout sizes a page only while it is current, so ANALYSIS came back relaid at once at
+        // OVERVIEW's width and again as the event panel returned. A text that changed between the two
+        // (the range header of an open that just ended) had its new width dropped by the header row,
+        // which then kept the arrangement of the text before for good: the range 0 wide.
+        Item {
+            id: pages
+
             objectName: "pages"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            currentIndex: root._showOverviewPanel ? tabBar.currentIndex : 1
+
+            readonly property int currentIndex: root._showOverviewPanel ? tabBar.currentIndex : 1
 
             Loader {
                 objectName: "overviewPage"
+                anchors.fill: parent
+                visible: pages.currentIndex === 0
                 active: root._showOverviewPanel
 
                 sourceComponent: ScrollView {
@@ -128,6 +138,8 @@ Item {
                 id: analysisPanel
 
                 objectName: "analysisPanel"
+                anchors.fill: parent
+                visible: pages.currentIndex === 1
                 logRunState: root.logRunState
                 signalState: root.signalState
                 onPaneActivated: index => root.paneActivated(index)
