@@ -466,6 +466,39 @@ TestCase {
         compare(stored.count, 1)
     }
 
+    // The frame hands the widget its settings anew whenever one of them is stored or the signal lists
+    // change (another session made active, an interface's list): a time window set and still waiting
+    // for its write stays on show and is stored, not put back to the stored one.
+    function test_timeWindowWaitingForItsWriteOutlastsARead_data() {
+        return [
+            { tag: "a Y bound stepped", stepYMax: true },
+            { tag: "new signal lists", stepYMax: false }
+        ]
+    }
+
+    function test_timeWindowWaitingForItsWriteOutlastsARead(data) {
+        const t = makeWidget({ timeRangeS: 60, panes: [{ autoY: false, yMin: -15, yMax: 20 }] })
+        const slider = findChild(t.widget, "timeRangeSlider")
+        const stepUp = findChild(t.widget, "yMaxSpinBox").up.indicator
+        tryVerify(() => slider.visible && slider.width > 0 && stepUp.visible)
+        mouseClick(slider, slider.width * 0.8, slider.height / 2)
+        const set = Math.floor(slider.value + 0.5)
+        verify(Math.abs(set - 60) > 5, "the slider moved to " + set)
+        const writeTimer = findChild(t.widget, "settingsWriteTimer")
+        verify(writeTimer.running)
+
+        if (data.stepYMax)
+            mouseClick(stepUp)
+        else
+            Backend.signalConfigsChanged(Backend.signalConfigs())
+        verify(writeTimer.running, "the read came after the write")
+        compare(Math.floor(slider.value + 0.5), set)
+        compare(findChild(t.widget, "timeValueText").text, set + "s")
+        tryVerify(() => DashboardManager.widgetConfig(t.id).timeRangeS === set, 2000)
+        compare(DashboardManager.widgetConfig(t.id).panes[0].yMax, data.stepYMax ? 21 : 20)
+        compare(Math.floor(slider.value + 0.5), set)
+    }
+
     function test_twoGridClicksStoreNothing() {
         const t = makeWidget({ gridVisible: true, showAsLines: true, timeRangeS: 60 })
         const stored = spy(DashboardManager, "widgetConfigChanged")

@@ -18,6 +18,10 @@ Item {
     readonly property var paneSettings: config.panes ? config.panes : []
     property bool gridVisible: config.gridVisible !== undefined ? config.gridVisible : true
     property bool showAsLines: config.showAsLines !== undefined ? config.showAsLines : true
+    // The stored time window. The slider follows it only when it changes: the frame hands over the
+    // settings anew whenever any of them is stored or the signal lists change, and a window the user
+    // has set and the write timer still holds must stay on show, to be stored for this widget.
+    readonly property int _storedTimeRangeS: config.timeRangeS ? config.timeRangeS : 60
     property int activePaneIndex: 0
     readonly property int minPaneHeight: 90
     readonly property bool canAddPane: paneCount < signalManager.maxPanes && paneStack.height / (paneCount + 1) >= minPaneHeight
@@ -522,7 +526,7 @@ Item {
                     Layout.preferredHeight: pauseButton.implicitHeight
                     from: 5
                     to: 300
-                    value: root.config.timeRangeS ? root.config.timeRangeS : 60
+                    value: root._storedTimeRangeS
                     onMoved: settingsWriteTimer.restart()
                 }
 
