@@ -3,9 +3,9 @@
 // The edits a user has typed into a form and not yet accepted, each with what the form named when
 // the typing began: a log folder typed without Return, a dashboard name in its rename or add field,
 // the signal form, a session's new name, a field of an interface's settings. An edit begins with the
-// first key that changes an editor's text and ends when the user accepts or leaves it (Return, Enter,
-// Escape, the editor closing, leaving a field that stores on leaving), when the program puts other
-// text into it, or when it is gone. The keys are seen on their way to the window, whoever sends them.
+// first key that changes an editor's text and ends when the user accepts or leaves it (the editor
+// closing; Return, Enter or Escape in a field that stays; leaving a field that stores on leaving),
+// when the program puts other text into it, or when it is gone. The keys are seen on their way to the window, whoever sends them.
 
 #include "tests/randomuser/controlfinder.h"
 #include "tests/randomuser/formscope.h"
@@ -78,11 +78,15 @@ protected:
         if (!editor)
             return false;
         const int key = static_cast<QKeyEvent *>(event)->key();
+        // An editor that closes as it accepts or cancels says so itself: one left open (a name too
+        // short to take) still holds the edit.
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
-            m_closed << editor->editor.data();
-            for (Begun &begun : m_begun) {
-                if (begun.edit.editor == editor->editor)
-                    begun.closed = true;
+            if (editor->openWhile.isEmpty()) {
+                m_closed << editor->editor.data();
+                for (Begun &begun : m_begun) {
+                    if (begun.edit.editor == editor->editor)
+                        begun.closed = true;
+                }
             }
             return false;
         }
