@@ -1,11 +1,14 @@
 #pragma once
 
 // The edits a user has typed into a form and not yet accepted, each with what the form named when
-// the typing began: a log folder typed without Return, a dashboard name in its rename or add field,
-// the signal form, a session's new name, a field of an interface's settings. An edit begins with the
-// first key that changes an editor's text and ends when the user accepts or leaves it (the editor
-// closing; Return, Enter or Escape in a field that stays; leaving a field that stores on leaving),
-// when the program puts other text into it, or when it is gone. The keys are seen on their way to the window, whoever sends them.
+// the edit began: a log folder typed without Return, a dashboard name in its rename or add field,
+// the signal form, a session's new name, a field of an interface's settings. An editor that opens
+// for its edit (a rename, the add field, the signal form) begins it where it was opened, or where the
+// program last put its text in; a field that is always there, where the typing began. An edit counts
+// from the first key that changes an editor's text and ends when the user accepts or leaves it (the
+// editor closing; Return, Enter or Escape in a field that stays; leaving a field that stores on
+// leaving), when the program puts other text into it, or when it is gone. The keys are seen on their
+// way to the window, whoever sends them.
 
 #include "tests/randomuser/controlfinder.h"
 #include "tests/randomuser/formscope.h"
@@ -44,7 +47,7 @@ public:
     QList<Edit> pending() const { return m_pending; }
 
     /// After an action: the edits the user began in it join, and those that ended leave.
-    void settle()
+    void settle(QQuickWindow *window)
     {
         for (const Begun &begun : std::as_const(m_begun)) {
             if (begun.edit.editor && !begun.closed && isOpen(begun.edit) && textOf(begun.edit.editor) != begun.textBefore
@@ -62,8 +65,10 @@ public:
         });
         for (Edit &edit : m_pending)
             edit.text = textOf(edit.editor);
+        followOpenedEditors(window);
         m_closed.clear();
         m_typedInto.clear();
+        m_keysTo.clear();
     }
 
 protected:
@@ -92,6 +97,7 @@ protected:
         }
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
             return false;
+        m_keysTo << editor->editor.data();
         if (isPending(editor->editor)) {
             m_typedInto << editor->editor.data();
             return false;
@@ -100,7 +106,9 @@ protected:
             if (begun.edit.editor == editor->editor)
                 return false;
         }
-        editor->begunOn = FormScope::named(window, FormScope::formOf(editor->kind));
+        const auto opened = std::find_if(m_opened.cbegin(), m_opened.cend(),
+                                         [&editor](const Opened &opened) { return opened.editor == editor->editor; });
+        editor->begunOn = opened != m_opened.cend() ? opened->on : FormScope::named(window, FormScope::formOf(editor->kind));
         m_begun << Begun{*editor, textOf(editor->editor)};
         return false;
     }
@@ -112,6 +120,38 @@ private:
         QString textBefore;
         bool closed = false;
     };
+
+    // Where each editor that opens for its edit was opened, or last filled by the program.
+    struct Opened
+    {
+        QPointer<QQuickItem> editor;
+        StoredContent::Thing on;
+        QString text;
+    };
+
+    void followOpenedEditors(QQuickWindow *window)
+    {
+        m_opened.removeIf([](const Opened &opened) {
+            const std::optional<Edit> editor = editorNamed(opened.editor);
+            return !editor || !isOpen(*editor);
+        });
+        if (!window)
+            return;
+        for (const char *name : {"renameField", "addNameField", "sessionNameTextField", "signalForm"}) {
+            const std::optional<Edit> editor = editorNamed(window->findChild<QQuickItem *>(QLatin1String(name)));
+            if (!editor || !isOpen(*editor))
+                continue;
+            const QString text = textOf(editor->editor);
+            const auto opened = std::find_if(m_opened.begin(), m_opened.end(),
+                                             [&editor](const Opened &opened) { return opened.editor == editor->editor; });
+            if (opened == m_opened.end())
+                m_opened << Opened{editor->editor, FormScope::named(window, FormScope::formOf(editor->kind)), text};
+            else if (opened->text != text && !m_keysTo.contains(editor->editor))
+                *opened = Opened{editor->editor, FormScope::named(window, FormScope::formOf(editor->kind)), text};
+            else
+                opened->text = text;
+        }
+    }
 
     bool isPending(const QQuickItem *editor) const
     {
@@ -125,24 +165,37 @@ private:
         using StoredContent::Kind;
         if (!input || ControlFinder::kindOf(input) != ControlFinder::Kind::TextInput)
             return std::nullopt;
-        const QString name = input->objectName();
-        const auto edit = [](QQuickItem *editor, Kind kind, bool adds, bool storesOnLeaving, const char *openWhile) {
-            return Edit{editor, QStringLiteral("#") + editor->objectName(), kind, adds, {}, {}, storesOnLeaving, openWhile};
-        };
-        if (name == QLatin1String("logRootField"))
-            return edit(input, Kind::LogFolder, false, true, "");
-        if (name == QLatin1String("sessionNameTextField"))
-            return edit(input, Kind::SessionName, false, false, "editMode");
-        if (name == QLatin1String("renameField"))
-            return edit(input, Kind::DashboardName, false, false, "renameMode");
-        if (name == QLatin1String("addNameField"))
-            return edit(input, Kind::DashboardName, true, false, "addMode");
+        if (std::optional<Edit> named = editorNamed(input))
+            return named;
         for (QQuickItem *holder = input->parentItem(); holder; holder = holder->parentItem()) {
             if (holder->objectName() == QLatin1String("signalForm"))
-                return edit(holder, Kind::SignalList, false, false, "detailVisible");
+                return editorNamed(holder);
             if (holder->objectName() == QLatin1String("configFieldsListView"))
-                return edit(input, Kind::InterfaceSettings, false, true, "");
+                return Edit{input, QStringLiteral("a field of #configFieldsListView"), StoredContent::Kind::InterfaceSettings,
+                            false, {}, {}, true, {}};
         }
+        return std::nullopt;
+    }
+
+    static std::optional<Edit> editorNamed(QQuickItem *editor)
+    {
+        using StoredContent::Kind;
+        if (!editor)
+            return std::nullopt;
+        const QString name = editor->objectName();
+        const auto edit = [editor, &name](Kind kind, bool adds, bool storesOnLeaving, const char *openWhile) {
+            return Edit{editor, QStringLiteral("#") + name, kind, adds, {}, {}, storesOnLeaving, openWhile};
+        };
+        if (name == QLatin1String("logRootField"))
+            return edit(Kind::LogFolder, false, true, "");
+        if (name == QLatin1String("sessionNameTextField"))
+            return edit(Kind::SessionName, false, false, "editMode");
+        if (name == QLatin1String("renameField"))
+            return edit(Kind::DashboardName, false, false, "renameMode");
+        if (name == QLatin1String("addNameField"))
+            return edit(Kind::DashboardName, true, false, "addMode");
+        if (name == QLatin1String("signalForm"))
+            return edit(Kind::SignalList, false, false, "detailVisible");
         return std::nullopt;
     }
 
@@ -178,4 +231,6 @@ private:
     QList<Begun> m_begun; // in the action under way
     QSet<const QQuickItem *> m_closed; // accepted or cancelled with a key in the action under way
     QSet<const QQuickItem *> m_typedInto; // pending editors the user typed into in the action under way
+    QSet<const QQuickItem *> m_keysTo; // editors that had keys in the action under way
+    QList<Opened> m_opened;
 };

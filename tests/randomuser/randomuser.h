@@ -539,7 +539,9 @@ private:
     void beginEditThenGoElsewhere(QQuickWindow *window)
     {
         const auto clicking = [this](const QString &name, const QString &container = {}) {
-            return [this, name, container](QQuickWindow *mainWindow) { return clickNamed(mainWindow, name, namedItem(mainWindow, container)); };
+            return [this, name, container](QQuickWindow *mainWindow) {
+                return clickNamed(mainWindow, name, namedItem(mainWindow, container));
+            };
         };
         // Into the field, opened first by its button where it is closed.
         const auto typing = [this](const QString &name, const QString &container = {}, const QString &opener = {}) {
@@ -592,7 +594,8 @@ private:
         }
         case 1:
             what = QStringLiteral("a session's new name");
-            m_plan << toSessions << typing(QStringLiteral("sessionNameTextField"), header, QStringLiteral("editButton")) << otherSession << maybeAgain(otherSession)
+            m_plan << toSessions << typing(QStringLiteral("sessionNameTextField"), header, QStringLiteral("editButton"))
+                   << otherSession << maybeAgain(otherSession)
                    << either(clicking(QStringLiteral("saveButton"), header),
                              returnIn(QStringLiteral("sessionNameTextField"), header));
             break;
@@ -679,9 +682,10 @@ private:
     bool typePending(QQuickWindow *window, const QString &name, const QString &container = {}, const QString &opener = {})
     {
         activate(window);
-        if (!focusIsIn(window, name, container) && !clickNamed(window, name, namedItem(window, container))
-            && (opener.isEmpty() || !clickNamed(window, opener, namedItem(window, container))
-                || (!focusIsIn(window, name, container) && !clickNamed(window, name, namedItem(window, container)))))
+        const auto reach = [&] {
+            return focusIsIn(window, name, container) || clickNamed(window, name, namedItem(window, container));
+        };
+        if (!reach() && (opener.isEmpty() || !clickNamed(window, opener, namedItem(window, container)) || !reach()))
             return false;
         typeText(window, true);
         return true;

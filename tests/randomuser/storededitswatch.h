@@ -38,7 +38,7 @@ public:
     {
         m_after = StoredContent::read();
         const Named namedAfter = namedBy(window);
-        m_edits.settle();
+        m_edits.settle(window);
         if (!m_before || !m_after)
             return {};
         const QSet<StoredContent::Thing> madeOrGone = wholeThingsMadeOrRemoved();
