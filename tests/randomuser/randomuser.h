@@ -49,7 +49,7 @@ public:
         // the end; a step that finds nothing to do gives up the rest.
         if (!m_plan.isEmpty()) {
             const PlanStep step = m_plan.takeFirst();
-            if (chance(0.92) && step(mainWindow))
+            if (chance(0.95) && step(mainWindow))
                 return;
             m_plan.clear();
         }
@@ -79,7 +79,7 @@ public:
             {2, [&] { openSession(mainWindow); }},
             {3, [&] { openInterface(mainWindow); }},
             {4, [&] { useInterfaceForm(mainWindow); }},
-            {5, [&] { beginEditThenGoElsewhere(mainWindow); }},
+            {6, [&] { beginEditThenGoElsewhere(mainWindow); }},
         };
         int total = 0;
         for (const Action &action : actions)
@@ -571,8 +571,11 @@ private:
         const QString tabBar = QStringLiteral("dashboardTabBar");
         const QString interfacePanel = QStringLiteral("comConfigPanel");
 
+        // Each edit as often as it is listed; a session's rename closes as the session changes, and
+        // has less to find.
+        static const QList<int> edits = {0, 0, 0, 1, 2, 2, 3, 3, 4, 4, 4};
         QString what;
-        switch (below(5)) {
+        switch (anyOf(edits)) {
         case 0: {
             what = QStringLiteral("a log folder, typed without Return");
             // Leaving the field stores it: by Return, Tab, or the other tab of the details.
