@@ -2,10 +2,14 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build run test bench clean
+.PHONY: setup setup-tests configure build run test bench clean
 
+# What building and running need; setup-tests adds what only the tests and benchmarks use.
 setup:
 	bash scripts/setup.sh
+
+setup-tests:
+	bash scripts/setup.sh --tests
 
 configure:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -16,10 +20,10 @@ build: configure
 run: setup build
 	bash scripts/run.sh $(BUILD)/bin/tandemix
 
-test: setup build
+test: setup-tests build
 	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j $(JOBS)
 
-bench: setup
+bench: setup-tests
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTANDEMIX_BUILD_TESTS=OFF -DTANDEMIX_BUILD_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	bash scripts/bench.sh build-bench/bench

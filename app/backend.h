@@ -124,6 +124,9 @@ public:
     /// the session or the interface cannot be found.
     Result updateInterfaceField(int sessionId, const QString &instanceName, const QString &fieldId,
                                 const QVariant &value);
+    /// Sets the recording folder stored with the session, as it is stored; a failure when the
+    /// session cannot be found.
+    Result updateLoggingFolder(int sessionId, const QString &filePath);
     /// Deletes the session with its interfaces, signal lists, recording records and keyring secrets;
     /// refused while one of its runs records.
     Q_INVOKABLE Result deleteSession(int sessionId);
@@ -164,6 +167,11 @@ public:
     Q_INVOKABLE void stopDiscovery(const QString &instanceName);
     /// The last recorded state of the instance; DisConnected when none.
     Q_INVOKABLE Enums::ComState getComStateForInterface(const QString &instanceName) const;
+    /// The ids of the fields whose value in shownValues the busy instance does not run with: a plug-in
+    /// takes an interface's configuration when it connects it, so these take effect at the next
+    /// connect. Empty while the instance is idle.
+    Q_INVOKABLE QStringList fieldsAwaitingConnect(const QString &instanceName, const QString &pluginType,
+                                                  const QVariantMap &shownValues) const;
     /// Health counters of the instance; empty when it does not exist.
     Q_INVOKABLE QVariantMap getComHealthForInterface(const QString &instanceName) const;
     /// Configuration schema of the plug-in type as maps {id, label, type, defaultValue, options}.
@@ -179,6 +187,10 @@ public:
     /// list model's signalConfigs): a list of thousands of signals is stored without a map per signal.
     /// Anything else in the QVariant stores nothing and fails.
     Q_INVOKABLE Result saveInterfaceSignalConfigs(int sessionId, const QString &instanceName, const QVariant &configs);
+    /// Stores the plug-in type's default signals as the signal list of an interface that has none:
+    /// the program's own change, not the user's, so a refusal is not told to the user. Answers
+    /// {"stored", "held": whether a database another program holds refused it}.
+    Q_INVOKABLE QVariantMap storeDefaultSignals(int sessionId, const QString &instanceName, const QString &pluginType);
     /// The stored signal list of the interface as signal configuration maps.
     Q_INVOKABLE QVariantList loadInterfaceSignals(int sessionId, const QString &instanceName);
     /// loadInterfaceSignals with whether the database could be read: {"read", "signals"}. An unread

@@ -84,6 +84,12 @@ Enums::ComState Backend::getComStateForInterface(const QString &instanceName) co
     return m_comManager->comState(instanceName);
 }
 
+QStringList Backend::fieldsAwaitingConnect(const QString &instanceName, const QString &pluginType,
+                                           const QVariantMap &shownValues) const
+{
+    return m_comManager->fieldsAwaitingConnect(instanceName, pluginType, shownValues);
+}
+
 QVariantMap Backend::getComHealthForInterface(const QString &instanceName) const
 {
     return m_comManager->getInterfaceStatistics(instanceName);
@@ -179,6 +185,19 @@ Result Backend::saveOrWait(const QString &what, const std::function<Result()> &s
     }
     writeQueue->write(this, what, [save] { return save().isSuccess(); }, check);
     return Result::success(tr("%1 waits for the database.").arg(what));
+}
+
+// Never kept for later: the interface's list is shown (and the defaults given) again once the
+// database answers, so nothing of the user's waits in the quit question.
+QVariantMap Backend::storeDefaultSignals(int sessionId, const QString &instanceName, const QString &pluginType)
+{
+    const QList<ComSignalConfig> defaults = m_comManager->getDefaultSignals(pluginType);
+    const bool stored = WriteQueue::instance()->writeNow(
+            tr("The default signals of %1").arg(instanceName),
+            [&] { return m_dataAccess->saveSignalList(sessionId, instanceName, defaults).isSuccess(); },
+            WriteQueue::Maker::Program);
+    return {{QStringLiteral("stored"), stored},
+            {QStringLiteral("held"), !stored && DatabaseLockWatch::instance()->isBlocked()}};
 }
 
 QVariantList Backend::loadInterfaceSignals(int sessionId, const QString &instanceName)

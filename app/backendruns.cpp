@@ -5,6 +5,7 @@
 #include "core/loggingsession.h"
 #include "log/archivebuilder.h"
 #include "log/recordingpaths.h"
+#include "log/tdmxreader.h"
 #include "storage/databaselockwatch.h"
 #include "storage/sqlitedataaccess.h"
 #include "storage/unstoredchanges.h"
@@ -23,6 +24,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -52,6 +54,34 @@ QFileInfoList filesMatching(const QString &folder, const QString &pattern)
     return QDir(folder).entryInfoList({pattern}, QDir::Files, QDir::Name);
 }
 
+// What the recording files of a run tell of its end.
+struct RecordedEnd
+{
+    // The run has recording files and every one of them was closed in order: the run was stopped.
+    bool stopped = false;
+    // Time of the latest sample in any of them; invalid when none holds a sample.
+    QDateTime lastSample;
+};
+
+RecordedEnd readRecordedEnd(const QString &runFolder)
+{
+    RecordedEnd recorded;
+    if (runFolder.isEmpty())
+        return recorded;
+    const QFileInfoList files = filesMatching(runFolder, QStringLiteral("*.tdmx"));
+    recorded.stopped = !files.isEmpty();
+    std::optional<qint64> lastSampleUs;
+    for (const QFileInfo &file : files) {
+        const Log::TdmxEnding ending = Log::TdmxReader::readEnding(file.filePath());
+        recorded.stopped = recorded.stopped && ending.endMarker;
+        if (ending.hasRows)
+            lastSampleUs = std::max(lastSampleUs.value_or(ending.lastRowUs), ending.lastRowUs);
+    }
+    if (lastSampleUs)
+        recorded.lastSample = QDateTime::fromMSecsSinceEpoch(*lastSampleUs / 1000, Qt::UTC);
+    return recorded;
+}
+
 } // namespace
 
 void Backend::recoverInterruptedRuns()
@@ -68,22 +98,44 @@ void Backend::recoverInterruptedRuns()
         if (!endWaits)
             runs << run;
     }
+    // A run still marked active was either stopped while its end could not be stored (a quit on a
+    // full disk) or never stopped at all (a crash, a kill, a power cut). Its recording files tell
+    // which: the writer ends each file it closes with the end marker. Either way the run ends at its
+    // last sample, the nearest the files come to when recording ended.
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    int interrupted = 0;
     for (const LoggingSession &run : std::as_const(runs)) {
+        const RecordedEnd recorded = readRecordedEnd(existingRunDirectory(run.sessionId()));
+        // Samples taken just before recording was switched on must not give the run a negative length.
+        QDateTime end = recorded.lastSample;
+        if (end.isValid() && run.startTime().isValid() && end < run.startTime())
+            end = run.startTime();
+        if (recorded.stopped) {
+            qInfo().noquote() << "Backend::recoverInterruptedRuns - run" << run.sessionId()
+                              << "was stopped, but its end was not stored; storing it as Completed at its last sample"
+                              << end.toString(Qt::ISODate);
+            storeRunState({run.sessionId(), int(Enums::LoggingSessionStatus::Completed), end,
+                           QStringLiteral("Completed"),
+                           QStringLiteral("Stopped, but its end could not be stored then; the end is taken from its "
+                                          "recording files."),
+                           end},
+                          run.name());
+            continue;
+        }
+        ++interrupted;
         qWarning().noquote() << "Backend::recoverInterruptedRuns - marking run" << run.sessionId()
                              << "as Interrupted; it was left Active by an earlier run of the application.";
-        // The end time stays as stored: when the recording really ended is not known.
-        storeRunState({run.sessionId(), int(Enums::LoggingSessionStatus::Interrupted), QDateTime(),
+        storeRunState({run.sessionId(), int(Enums::LoggingSessionStatus::Interrupted), end,
                        QStringLiteral("Interrupted"),
                        QStringLiteral("Still marked active at startup - the recording was not stopped by the "
                                       "application."),
                        now},
                       run.name());
     }
-    if (runs.isEmpty())
+    if (interrupted == 0)
         return;
-    const QString message = runs.size() == 1 ? tr("A recording was interrupted")
-                                             : tr("%1 recordings were interrupted").arg(runs.size());
+    const QString message = interrupted == 1 ? tr("A recording was interrupted")
+                                             : tr("%1 recordings were interrupted").arg(interrupted);
     notify(RecordingSource, message, Enums::NotificationSeverity::Warning,
            tr("Tandemix closed while recording was still running, so it could not be finished normally. Data "
               "captured before that point has been kept and archived."));

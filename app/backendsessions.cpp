@@ -91,6 +91,19 @@ Result Backend::updateInterfaceField(int sessionId, const QString &instanceName,
     return Result::failure(QStringLiteral("Session %1 has no interface \"%2\"").arg(sessionId).arg(instanceName));
 }
 
+Result Backend::updateLoggingFolder(int sessionId, const QString &filePath)
+{
+    // Read straight from the database, as a field of an interface is: the session need not be the
+    // loaded one.
+    SessionDetailsDto details = m_dataAccess->getSessionById(sessionId);
+    if (details.id() < 1)
+        return Result::failure(QStringLiteral("Session %1 could not be read").arg(sessionId));
+    LoggingConfig config = details.loggingConfig();
+    config.filePath = filePath;
+    details.setLoggingConfig(config);
+    return updateSession(details);
+}
+
 bool Backend::isRecordingSession(int sessionId) const
 {
     return m_loggingEnabled && !m_logConfig.sessionId.isEmpty() && m_runParentSessionId == sessionId;
@@ -217,6 +230,11 @@ void Backend::registerMediatorHandlers()
         return updateInterfaceField(map.value(QStringLiteral("sessionId")).toInt(),
                                     map.value(QStringLiteral("instanceName")).toString(),
                                     map.value(QStringLiteral("fieldId")).toString(), map.value(QStringLiteral("value")));
+    });
+    m_mediator->registerCommandHandler(QStringLiteral("session.updateLoggingFolder"), [this](const QVariant &params) {
+        const QVariantMap map = params.toMap();
+        return updateLoggingFolder(map.value(QStringLiteral("sessionId")).toInt(),
+                                   map.value(QStringLiteral("filePath")).toString());
     });
     m_mediator->registerCommandHandler(QStringLiteral("session.delete"), [this](const QVariant &params) {
         return deleteSession(params.toMap().value(QStringLiteral("sessionId")).toInt());

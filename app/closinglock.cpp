@@ -1,12 +1,16 @@
 #include "app/closinglock.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 
+#include <cerrno>
 #include <climits>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +36,35 @@ QString programOfProcess(qint64 pid)
     return QFileInfo(QFile::decodeName(path)).fileName();
 }
 
+// What the kernel says of the mark's holder. QLockFile keeps a lock (flock) on the file for as long as
+// its process lives, whatever that process's id: the one answer that holds in a pid namespace, where
+// every start is pid 1, and after a restart that gave the id of a copy killed as it closed to another.
+enum class Holder { Nobody, ALiveProcess, Unknown };
+
+Holder holderOf(const QString &markPath)
+{
+    const int fd = ::open(QFile::encodeName(markPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Holder::Unknown;
+    Holder holder = Holder::Unknown; // a file system without such locks says neither
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
+        holder = Holder::Nobody; // and let go again as the file is closed
+    else if (errno == EWOULDBLOCK)
+        holder = Holder::ALiveProcess;
+    ::close(fd);
+    return holder;
+}
+
+// The boot the mark was written in, as QLockFile writes it (its fifth line); empty when it has none.
+QByteArray bootOfMark(const QString &markPath)
+{
+    QFile mark(markPath);
+    if (!mark.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lines = mark.read(4096).split('\n');
+    return lines.size() > 4 ? lines.at(4).trimmed() : QByteArray();
+}
+
 // Whether the mark is held by a copy of the program that is still closing on this machine.
 bool namesAClosingCopy(const QString &markPath)
 {
@@ -47,6 +80,22 @@ bool namesAClosingCopy(const QString &markPath)
     // The process of another machine cannot be looked at from here (the host may also have been
     // renamed since): no start waits for it.
     if (host != QSysInfo::machineHostName())
+        return false;
+    // No process outlives a restart of the machine.
+    const QByteArray boot = bootOfMark(markPath);
+    if (!boot.isEmpty() && boot != QSysInfo::bootUniqueId())
+        return false;
+    switch (holderOf(markPath)) {
+    case Holder::ALiveProcess:
+        return true;
+    case Holder::Nobody:
+        return false;
+    case Holder::Unknown:
+        break;
+    }
+    // Where the lock cannot tell, the process id must. This start is no copy that closes: its id was
+    // given again to it (after a restart, or in a pid namespace).
+    if (pid == QCoreApplication::applicationPid())
         return false;
     // A process of another program may have been given the id of a copy that is gone.
     return !program.isEmpty() && programOfProcess(pid) == program;

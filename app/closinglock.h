@@ -10,10 +10,13 @@
 // recordings or judging its runs beside it.
 //
 // The mark is a lock file beside the database in QLockFile's format: the process id, the file name
-// of its program and the host name of its machine. It holds a start only while it names a process
-// of that program still running on this machine. A mark whose process is gone, which names another
-// program or another machine, or which cannot be read at all, was left by a copy that ended without
-// removing it (a kill, a power cut) or by something else; the next start removes it.
+// of its program, the host name of its machine and the boot it was written in; QLockFile keeps the
+// kernel's lock on it while its process lives. It holds a start only while a process still holds
+// that lock (or, where the file system has no such locks, while it names another running process of
+// that program) on this machine and since its last restart. A mark that no process holds, which
+// names another machine or boot, or which cannot be read at all, was left by a copy that ended
+// without removing it (a kill, a power cut) or by something else; the next start removes it. A
+// start never waits for a mark that names its own process id: its id was given to it again.
 class ClosingLock
 {
 public:

@@ -6,6 +6,7 @@
 #include "app/externalurlhandler.h"
 #include "app/messagehandler.h"
 #include "app/onboardingmanager.h"
+#include "app/runningcopy.h"
 #include "app/startup.h"
 #include "app/terminationsignals.h"
 #include "com/commanager.h"
@@ -17,6 +18,7 @@
 #include "storage/sqlitedataaccess.h"
 #include "video/mediabackendwarmup.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLoggingCategory>
@@ -36,11 +38,9 @@ int main(int argc, char *argv[])
     Startup::setQuickControlsEnvironment();
 
     auto app = std::make_unique<QGuiApplication>(argc, argv);
-    quitOnTerminationSignals(*app);
     installExternalUrlHandler(app.get());
     QQuickStyle::setStyle(QStringLiteral("Material"));
     MonotonicClock::instance().reset();
-    MediaBackendWarmUp::start();
 
     QGuiApplication::setOrganizationName(QStringLiteral("Tandemix"));
     QGuiApplication::setOrganizationDomain(QStringLiteral("tandemix.io"));
@@ -48,7 +48,29 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationVersion(QString::fromLatin1(Startup::ApplicationVersion));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/res/tandemix.ico")));
 
+    // One copy per data folder: a second one would take the first one's recordings from under it.
+    // Decided before anything of the data folder or of the settings is read, and before anything
+    // reports this start (the status pings).
+    const QString databasePath = SqliteDataAccess::databasePath();
+    RunningCopy runningCopy(databasePath);
+    if (runningCopy.claim() == RunningCopy::Claim::HeldElsewhere)
+        return Startup::tellAlreadyRunning(runningCopy, QFileInfo(databasePath).absolutePath());
+    // From the end of the event loop until the process ends a start meanwhile waits: the close still
+    // finishes recordings and stores changes that waited for the database. The data folder is let go
+    // only once it is so marked, so that a start from then on waits for the close rather than being
+    // turned away. First of the quit's handlers: the status pings take up to seconds.
+    ClosingLock closing(databasePath);
+    QObject::connect(app.get(), &QCoreApplication::aboutToQuit, [&closing, &runningCopy] {
+        closing.hold();
+        runningCopy.release();
+    });
+
+    quitOnTerminationSignals(*app);
+    MediaBackendWarmUp::start();
+
     auto engine = std::make_unique<QQmlApplicationEngine>();
+    QObject::connect(&runningCopy, &RunningCopy::showWindowRequested, engine.get(),
+                     [engine = engine.get()] { Startup::bringWindowsForward(*engine); });
     Startup::exitOnRootCreationFailure(*engine, *app);
     engine->addImportPath(QStringLiteral(":/tandemix/imports"));
     registerCoreSettingsPages();
@@ -67,10 +89,7 @@ int main(int argc, char *argv[])
     // The quit is final: the archive work stops now instead of sharing the processors with the end,
     // and the next start converts what it leaves.
     Com::ComManager::instance().stopArchiving();
-    // From here until the process ends a start meanwhile waits: the close still finishes recordings
-    // and stores changes that waited for the database.
-    ClosingLock closing(SqliteDataAccess::databasePath());
-    closing.hold();
+    Startup::finishEditing(*engine);
     Startup::finishPendingCreations(*engine);
     engine.reset();
     Startup::shutdownServices();

@@ -120,6 +120,22 @@ Result SessionDetailsManager::removeComInterface(const QString &instanceName)
                                                {QStringLiteral("instanceName"), instanceName}});
 }
 
+Result SessionDetailsManager::createComInterfaceOf(int sessionId, const QString &instanceName,
+                                                   const QString &pluginType)
+{
+    return m_mediator->sendCommand(QStringLiteral("session.createInterface"),
+                                   QVariantMap{{QStringLiteral("sessionId"), sessionId},
+                                               {QStringLiteral("instanceName"), instanceName},
+                                               {QStringLiteral("pluginType"), pluginType}});
+}
+
+Result SessionDetailsManager::removeComInterfaceOf(int sessionId, const QString &instanceName)
+{
+    return m_mediator->sendCommand(QStringLiteral("session.removeInterface"),
+                                   QVariantMap{{QStringLiteral("sessionId"), sessionId},
+                                               {QStringLiteral("instanceName"), instanceName}});
+}
+
 QString SessionDetailsManager::getInterfaceType(const QString &instanceName) const
 {
     const int index = interfaceIndex(instanceName);
@@ -241,6 +257,29 @@ void SessionDetailsManager::updateLoggingConfig(const QVariantMap &config)
     const Result saved = saveSession();
     if (!saved.isSuccess())
         qWarning() << "SessionDetailsManager::updateLoggingConfig - auto-save failed:" << saved.message();
+}
+
+Result SessionDetailsManager::updateLoggingConfigOf(int sessionId, const QVariantMap &config)
+{
+    const QString filePath = config.value(QStringLiteral("filePath")).toString();
+    if (sessionId == m_currentSession->id()) {
+        LoggingConfig loggingConfig = m_currentSession->loggingConfig();
+        loggingConfig.filePath = filePath;
+        m_currentSession->setLoggingConfig(loggingConfig);
+        const Result saved = saveSession();
+        if (!saved.isSuccess())
+            qWarning() << "SessionDetailsManager::updateLoggingConfigOf - auto-save failed:" << saved.message();
+        return saved;
+    }
+    // Not the loaded session (the page moved on before the folder was committed): the core stores
+    // the folder in that session as it is stored.
+    const Result stored = m_mediator->sendCommand(QStringLiteral("session.updateLoggingFolder"),
+                                                  QVariantMap{{QStringLiteral("sessionId"), sessionId},
+                                                              {QStringLiteral("filePath"), filePath}});
+    if (!stored.isSuccess())
+        qWarning() << "SessionDetailsManager::updateLoggingConfigOf - the folder of session" << sessionId
+                   << "was not saved:" << stored.message();
+    return stored;
 }
 
 QVariantMap SessionDetailsManager::getLoggingConfig() const

@@ -39,6 +39,10 @@ public:
     Q_INVOKABLE Result createComInterface(const QString &instanceName, const QString &pluginType);
     /// Removes an interface from the stored session; load again to see it.
     Q_INVOKABLE Result removeComInterface(const QString &instanceName);
+    /// Adds an interface to the given session, loaded or not; load it again to see it.
+    Q_INVOKABLE Result createComInterfaceOf(int sessionId, const QString &instanceName, const QString &pluginType);
+    /// Removes an interface from the given session, loaded or not; load it again to see it.
+    Q_INVOKABLE Result removeComInterfaceOf(int sessionId, const QString &instanceName);
     /// Plug-in type of the named interface; empty when there is none.
     Q_INVOKABLE QString getInterfaceType(const QString &instanceName) const;
     /// Stored configuration of the named interface; empty when there is none.
@@ -60,6 +64,9 @@ public:
                                               const QVariant &value);
     /// Sets the recording folder from {"filePath"} and saves.
     Q_INVOKABLE void updateLoggingConfig(const QVariantMap &config);
+    /// Sets the recording folder of the given session, loaded or not, from {"filePath"} and saves;
+    /// a failure when the session is gone or could not be written.
+    Q_INVOKABLE Result updateLoggingConfigOf(int sessionId, const QVariantMap &config);
     /// {"filePath": the current session's recording folder}.
     Q_INVOKABLE QVariantMap getLoggingConfig() const;
 

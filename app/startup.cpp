@@ -1,7 +1,10 @@
 #include "app/startup.h"
 
 #include "app/backend.h"
+#include "app/runningcopy.h"
+#include "app/terminationsignals.h"
 #include "com/commanager.h"
+#include "com/secretstore.h"
 #include "services/statusreporter.h"
 #include "services/updatemanager.h"
 
@@ -12,6 +15,10 @@
 #include <QMetaType>
 #include <QQmlApplicationEngine>
 #include <QQmlIncubationController>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QUrl>
+#include <QWindow>
 
 namespace Startup {
 
@@ -26,6 +33,61 @@ void exitOnRootCreationFailure(QQmlApplicationEngine &engine, QCoreApplication &
     QObject::connect(
             &engine, &QQmlApplicationEngine::objectCreationFailed, &application,
             [] { QCoreApplication::exit(-1); }, Qt::QueuedConnection);
+}
+
+int tellAlreadyRunning(const RunningCopy &runningCopy, const QString &dataFolder)
+{
+    // Also as the first process of a pid namespace, which the signals would not end otherwise.
+    endOnTerminationSignals(*QCoreApplication::instance());
+    // Bounded, should the running copy not answer (its window busy): this start then says so alone.
+    const bool broughtForward = runningCopy.askToShowWindow(3000);
+    qWarning().noquote() << "Startup::tellAlreadyRunning - Tandemix is already running on" << dataFolder
+                         << (broughtForward ? "and brought its window forward;" : "and did not answer;")
+                         << "this start ends without changing anything";
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral(":/tandemix/imports"));
+    engine.setInitialProperties({{QStringLiteral("dataFolder"), dataFolder},
+                                 {QStringLiteral("broughtForward"), broughtForward}});
+    engine.load(QUrl(QString::fromLatin1(AlreadyRunningUrl)));
+    if (engine.rootObjects().isEmpty())
+        return 0; // the log says it
+    return QCoreApplication::exec();
+}
+
+void bringWindowsForward(QQmlApplicationEngine &engine)
+{
+    for (QObject *root : engine.rootObjects()) {
+        auto *window = qobject_cast<QWindow *>(root);
+        if (!window)
+            continue;
+        if (window->windowStates() & Qt::WindowMinimized)
+            window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+        window->setVisible(true);
+        window->raise();
+        window->requestActivate();
+    }
+}
+
+void finishEditing(QQuickWindow *window)
+{
+    if (!window)
+        return;
+    // The outermost item below the window's own that holds the keyboard gives it up as a whole: a
+    // spin box takes its typed text only when it loses the keyboard itself, not when the text
+    // inside it does.
+    QQuickItem *outermost = nullptr;
+    for (QQuickItem *item = window->activeFocusItem(); item && item != window->contentItem(); item = item->parentItem()) {
+        if (item->hasActiveFocus())
+            outermost = item;
+    }
+    if (outermost)
+        outermost->setFocus(false);
+}
+
+void finishEditing(QQmlApplicationEngine &engine)
+{
+    for (QObject *root : engine.rootObjects())
+        finishEditing(qobject_cast<QQuickWindow *>(root));
 }
 
 void finishPendingCreations(QQmlEngine &engine)
@@ -49,6 +111,14 @@ void shutdownServices()
     // application object exists; the instances themselves live on until the process ends.
     Status::StatusReporter::instance()->stop();
     Update::UpdateManager::instance().stop();
+
+    // A secret stored as the window went (a field left at the quit) reaches the keyring only while
+    // the event loop runs, which has ended by now.
+    const QStringList unanswered = SecretStore::instance().finishChanges(5000);
+    if (!unanswered.isEmpty())
+        qWarning().noquote() << "Startup::shutdownServices - the keyring did not answer in time; these entries may "
+                                "keep their old value:"
+                             << unanswered.join(QStringLiteral(", "));
 
     // The communication manager is a process-wide static and outlives the application object;
     // its instances (with their worker threads and timers) and the log thread are ended here,
@@ -87,7 +157,7 @@ void shutdownServices()
                      int(runStates.unstored.size()));
         else
             qWarning("Startup::shutdownServices - the state of %d recording(s) could not be stored, nor noted for "
-                     "the next start; the next start finds it still active and marks it interrupted",
+                     "the next start; the next start finds it still active and ends it as its recording files show",
                      int(runStates.unstored.size()));
     }
     const Backend::LeftAtExit changes = Backend::instance()->storeWaitingChanges();

@@ -3,6 +3,9 @@
 class QCoreApplication;
 class QQmlApplicationEngine;
 class QQmlEngine;
+class QString;
+class RunningCopy;
+class QQuickWindow;
 
 // The steps of the program's start-up that main() runs before the GUI application exists,
 // and the wiring that ends the process when the root window cannot be created.
@@ -14,11 +17,27 @@ inline constexpr char LoggingRules[] = "*.debug=false\n*.info=false";
 inline constexpr char ApplicationVersion[] = "1.1.4";
 /// The root window of module Tandemix.
 inline constexpr char RootUrl[] = "qrc:/tandemix/imports/Tandemix/Main.qml";
+/// What a second start on a data folder that a running copy holds shows instead.
+inline constexpr char AlreadyRunningUrl[] = "qrc:/tandemix/imports/Tandemix/AlreadyRunning.qml";
 
 /// Sets the Material theme variables for this process (a user's values are replaced).
 void setQuickControlsEnvironment();
 /// Makes a failed creation of the root object end the event loop with exit code -1.
 void exitOnRootCreationFailure(QQmlApplicationEngine &engine, QCoreApplication &application);
+
+/// For a start that found its data folder held by a running copy: asks that copy to bring its window
+/// forward, says so in a window of its own and runs until that is closed; returns the exit code.
+/// Nothing of the data folder is read or written.
+int tellAlreadyRunning(const RunningCopy &runningCopy, const QString &dataFolder);
+/// Shows the root windows of the engine in front, also when minimised. The window system may refuse
+/// the focus to a program the user did not click (then it marks the window as wanting attention).
+void bringWindowsForward(QQmlApplicationEngine &engine);
+/// Takes the keyboard from the field that has it, as the user leaving it would: a field that stores
+/// its text when it is left stores it for what it edits. Called once the quit is decided, before the
+/// window goes; the fields that store only on Return or a click keep theirs unstored.
+void finishEditing(QQuickWindow *window);
+/// The same for every window among the engine's root objects.
+void finishEditing(QQmlApplicationEngine &engine);
 
 /// Makes to the end what the engine is still making asynchronously (a page, a panel), so that its
 /// windows go with nothing half made. Bounded in time; called just before the engine is deleted.

@@ -21,9 +21,8 @@ void onTerminationSignal(int)
     [[maybe_unused]] const ssize_t written = ::write(s_signalPipe[0], &byte, 1);
 }
 
-} // namespace
-
-void quitOnTerminationSignals(QCoreApplication &application)
+// Runs action on the event loop whenever one of the signals arrives. Installed once per process.
+void onTerminationSignals(QCoreApplication &application, void (*action)())
 {
     if (s_signalPipe[0] >= 0)
         return;
@@ -33,9 +32,25 @@ void quitOnTerminationSignals(QCoreApplication &application)
     }
 
     auto *notifier = new QSocketNotifier(s_signalPipe[1], QSocketNotifier::Read, &application);
-    QObject::connect(notifier, &QSocketNotifier::activated, &application, [] {
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [action] {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(s_signalPipe[1], &byte, 1);
+        action();
+    });
+
+    struct sigaction sigAction = {};
+    sigAction.sa_handler = onTerminationSignal;
+    sigemptyset(&sigAction.sa_mask);
+    sigAction.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &sigAction, nullptr);
+}
+
+} // namespace
+
+void quitOnTerminationSignals(QCoreApplication &application)
+{
+    onTerminationSignals(application, [] {
         // The end is final: the recording closed here is converted at the next start, not while the
         // program ends.
         Com::ComManager::instance().stopArchiving();
@@ -43,11 +58,9 @@ void quitOnTerminationSignals(QCoreApplication &application)
         // Not quit(): in Qt 6 that first asks every window to close.
         QCoreApplication::exit(0);
     });
+}
 
-    struct sigaction action = {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(signal, &action, nullptr);
+void endOnTerminationSignals(QCoreApplication &application)
+{
+    onTerminationSignals(application, [] { QCoreApplication::exit(0); });
 }

@@ -10,3 +10,8 @@ class QCoreApplication;
 // windows are not asked to close: a window that refuses while interfaces are busy must not keep the
 // program alive.
 void quitOnTerminationSignals(QCoreApplication &application);
+
+// Ends the event loop with exit code 0 on the same signals and does nothing else: for a start that
+// holds nothing (one that found its data folder held by a running copy). A program that runs as the
+// first process of a pid namespace (pid 1) is not ended by these signals unless it handles them.
+void endOnTerminationSignals(QCoreApplication &application);

@@ -339,6 +339,7 @@ Result ComManager::removeComInterface(const QString &instanceName)
     setBusy(instanceName, false);
     m_busy.remove(instanceName);
     m_states.remove(instanceName);
+    m_configInUse.forget(instanceName);
     m_signalLists.remove(instanceName);
     emit signalListChanged(m_signalLists);
     finishSignalFileRead(instanceName, false);
@@ -369,6 +370,7 @@ void ComManager::connectInterface(const QVariantMap &configValues, const QString
         emit stateChanged(instanceName, current);
         return;
     }
+    m_configInUse.record(instanceName, configValues, plugin->getConfigFields());
     m_states.insert(instanceName, Enums::ComState::Connecting);
     emit stateChanged(instanceName, Enums::ComState::Connecting);
     const QList<ComSignalConfig> signalList = m_signalLists.value(instanceName);
@@ -528,6 +530,15 @@ Enums::ComState ComManager::comState(const QString &instanceName) const
 bool ComManager::isIdle(Enums::ComState state)
 {
     return Enums::isIdle(state);
+}
+
+QStringList ComManager::fieldsAwaitingConnect(const QString &instanceName, const QString &pluginType,
+                                              const QVariantMap &shownValues) const
+{
+    const ComInterfaceBase *plugin = m_instances.value(instanceName);
+    if (!plugin || plugin->pluginType() != pluginType || isIdle(comState(instanceName)))
+        return {};
+    return m_configInUse.fieldsNotInUse(instanceName, shownValues, plugin->getConfigFields());
 }
 
 ComInterfaceBase *ComManager::getComInterface(const QString &instanceName) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "com/configinuse.h"
 #include "com/diagnosticaggregator.h"
 #include "core/comsignalconfig.h"
 #include "core/configfielddescriptor.h"
@@ -119,6 +120,10 @@ public:
     Enums::ComState comState(const QString &instanceName) const;
     // True for DisConnected, ConnectError and ConnectionLost.
     static bool isIdle(Enums::ComState state);
+    // The fields of the given values that a busy instance does not run with: its plug-in took the
+    // values of its last connect and takes these only at the next one. Empty for an idle instance.
+    QStringList fieldsAwaitingConnect(const QString &instanceName, const QString &pluginType,
+                                      const QVariantMap &shownValues) const;
 
     // The plug-in object serving the instance, or null.
     Q_INVOKABLE Com::ComInterfaceBase *getComInterface(const QString &instanceName) const;
@@ -227,6 +232,7 @@ private:
     QHash<QString, QString> m_signalFileReads;
     QMap<QString, bool> m_busy;
     QMap<QString, Enums::ComState> m_states;
+    ConfigInUse m_configInUse;
     bool m_disconnectingAll = false;
     QSet<QString> m_pendingDisconnect;
 

@@ -2,6 +2,7 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -9,6 +10,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QDebug>
 
 #include <functional>
@@ -143,6 +145,21 @@ void SecretStore::read(const QString &key, QObject *context, ReadCallback callba
     job->start();
 }
 
+void SecretStore::trackChange(QKeychain::Job *job, const QString &key)
+{
+    m_changesInFlight.append(key);
+    // Connected first, so the change counts as answered before anyone is told of the answer.
+    connect(job, &QKeychain::Job::finished, this, [this, key] { m_changesInFlight.removeOne(key); });
+}
+
+QStringList SecretStore::finishChanges(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!m_changesInFlight.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return m_changesInFlight;
+}
+
 QString SecretStore::entryLabel(const QString &what)
 {
     return serviceName() + QStringLiteral(": ") + what;
@@ -153,6 +170,7 @@ void SecretStore::write(const QString &key, const QString &value, const QString 
 {
     auto *job = startJob<QKeychain::WritePasswordJob>(key);
     job->setTextData(value);
+    trackChange(job, key);
     connect(job, &QKeychain::Job::finished, context ? context : this,
             [this, key, label, callback = std::move(callback)](QKeychain::Job *finished) {
                 QString error;
@@ -176,6 +194,7 @@ void SecretStore::relabel(const QString &key, const QString &label)
 void SecretStore::remove(const QString &key)
 {
     auto *job = startJob<QKeychain::DeletePasswordJob>(key);
+    trackChange(job, key);
     connect(job, &QKeychain::Job::finished, this, [key](QKeychain::Job *finished) {
         if (finished->error() != QKeychain::NoError && finished->error() != QKeychain::EntryNotFound)
             qWarning() << "SecretStore - could not remove" << key << ":" << errorText(finished);

@@ -2,9 +2,14 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
+
+namespace QKeychain {
+class Job;
+}
 
 // Asynchronous access to the desktop keyring for the application's secrets.
 // Every operation starts one keyring job and returns at once; completions arrive from the event loop.
@@ -51,4 +56,17 @@ public:
 
     // "Tandemix: " followed by what the entry holds, such as "status target Uptime".
     static QString entryLabel(const QString &what);
+
+    // Runs the event loop until the keyring has answered every write and removal begun so far, at
+    // most timeoutMs: a keyring job is carried out only while the loop runs, so a change made as the
+    // program ends (a field left at the quit) is lost unless someone waits for it. The keys of the
+    // changes still unanswered; empty when all were answered.
+    QStringList finishChanges(int timeoutMs);
+
+private:
+    // Counts the job's change as in flight until the keyring answers it.
+    void trackChange(QKeychain::Job *job, const QString &key);
+
+    // The keys of the writes and removals begun and not yet answered, one entry per change.
+    QStringList m_changesInFlight;
 };

@@ -3,6 +3,7 @@
 #include "log/earliestextremes.h"
 #include "log/minmaxsummary.h"
 #include "log/recordingpaths.h"
+#include "log/runfolderlock.h"
 #include "log/tdmxformat.h"
 #include "log/tdmxreader.h"
 
@@ -692,7 +693,8 @@ void ArchiveBuilder::buildPending(const QString &sessionsRoot, const QString &ar
             continue;
         if (skip.contains(QFileInfo(path).absoluteFilePath()))
             continue;
-        if (isInActiveFolder(path))
+        // Still being written, by this process or by another copy of the program.
+        if (isInActiveFolder(path) || RunFolderLock::isRecording(QFileInfo(path).absolutePath()))
             continue;
         if (!retryPermanent && isPermanentFailure(path))
             continue;

@@ -2,6 +2,7 @@
 
 #include "log/archivebuilder.h"
 #include "log/recordingpaths.h"
+#include "log/runfolderlock.h"
 #include "log/tdmxwriter.h"
 
 #include <QDebug>
@@ -208,6 +209,8 @@ void LogManager::onFileCreated(const QString &sessionId, const QString &filePath
 {
     Q_UNUSED(sessionId)
     Q_UNUSED(filePath)
+    if (!m_runFolderLock && !m_runFolder.isEmpty())
+        m_runFolderLock = std::make_unique<RunFolderLock>(m_runFolder);
     publishStatistics();
 }
 
@@ -254,6 +257,7 @@ void LogManager::stopRun(bool requestConversion)
     const QString runId = std::exchange(m_runId, QString());
 
     const QString runFolder = std::exchange(m_runFolder, QString());
+    m_runFolderLock.reset();
     m_archiveBuilder->releaseActive(runFolder);
     publishStatistics();
     emit runStopped(runId);

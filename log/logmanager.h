@@ -12,11 +12,14 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <memory>
+
 class QThread;
 
 namespace Log {
 
 class ArchiveBuilder;
+class RunFolderLock;
 class TdmxWriter;
 
 /// Runs recording on the log thread: starts and stops recording runs, keeps one recording-file
@@ -121,6 +124,8 @@ private:
     QList<PendingArchive> m_pendingArchives;
 
     QString m_runFolder;
+    // Held from the run's first recording file on, for the archive converters of other processes.
+    std::unique_ptr<RunFolderLock> m_runFolderLock;
     LoggingConfig m_config;
     QMap<QString, QStringList> m_signalNames;
     QMap<QString, QList<DataSignal>> m_columns;

@@ -109,6 +109,18 @@ TdmxReader::~TdmxReader()
 
 bool TdmxReader::open(const QString &path)
 {
+    if (!map(path))
+        return false;
+#ifdef MADV_POPULATE_READ
+    // Every page is read by the scan anyway; filling the page tables in one call is far cheaper than
+    // taking a fault per page. Kernels without it refuse the advice, which changes nothing.
+    ::madvise(m_fileMapping, size_t(m_fileSize), MADV_POPULATE_READ);
+#endif
+    return read();
+}
+
+bool TdmxReader::map(const QString &path)
+{
     close();
     m_error.clear();
 
@@ -124,12 +136,33 @@ bool TdmxReader::open(const QString &path)
     if (!m_fileMapping)
         return fail(QStringLiteral("cannot map %1: %2").arg(path, m_file.errorString()));
     m_mapping = m_fileMapping;
-#ifdef MADV_POPULATE_READ
-    // Every page is read by the scan anyway; filling the page tables in one call is far cheaper than
-    // taking a fault per page. Kernels without it refuse the advice, which changes nothing.
-    ::madvise(m_fileMapping, size_t(m_fileSize), MADV_POPULATE_READ);
-#endif
-    return read();
+    return true;
+}
+
+TdmxEnding TdmxReader::readEnding(const QString &path)
+{
+    TdmxReader reader;
+    if (!reader.map(path) || !reader.parseHeader())
+        return {};
+    // A file closed in order names its footer in the trailer, and the footer holds the time of the
+    // file's last row: only those few bytes are read, however long the recording.
+    if (reader.readTrailer()) {
+        const qint64 recordsEnd = reader.m_fileSize - trailerSize;
+        const qint64 footerOffset = qint64(at<quint64>(reader.m_mapping, recordsEnd));
+        reader.m_damagedStretch.reset(reader.m_mapping);
+        if (footerOffset >= qint64(reader.m_headerLength) && footerOffset < recordsEnd && footerOffset % 8 == 0
+            && reader.checkRecordAt(footerOffset, recordsEnd)) {
+            const uchar *header = reader.m_mapping + footerOffset;
+            const uchar *payload = header + recordHeaderSize;
+            if (at<quint16>(header, 4) == Footer && at<quint32>(header, 0) >= footerHeadSize
+                && at<qint64>(payload, 8) > 0)
+                return {true, true, true, at<qint64>(payload, 24)};
+        }
+    }
+    // Anything else is walked record by record, as the archive converter reads it.
+    if (!reader.open(path))
+        return {};
+    return {true, reader.hasEndMarker(), reader.dataRows() > 0, reader.lastDataTUs()};
 }
 
 bool TdmxReader::openData(QByteArrayView data)

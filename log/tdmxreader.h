@@ -88,6 +88,18 @@ private:
     Running m_lastEnd;
 };
 
+/// How a recording file ends: whether its writer closed it in order and when its last row was taken.
+struct TdmxEnding
+{
+    /// The header and schema are usable; nothing else is known of a file that is not readable.
+    bool readable = false;
+    /// The file ends with the end marker: its writer closed it in order.
+    bool endMarker = false;
+    /// The file holds at least one row; lastRowUs is its last row's time (wall microseconds).
+    bool hasRows = false;
+    qint64 lastRowUs = 0;
+};
+
 /// Opens a recording file, checks its header and schema, and walks and checks every record.
 /// Damage in the record area is skipped and listed, never fatal; only an unusable header or schema
 /// makes opening fail. Record references and block views point into the read-only mapping and stay
@@ -111,6 +123,9 @@ public:
     /// Maps the file at `path` and reads it. True when header and schema are usable, even when
     /// records were skipped.
     bool open(const QString &path);
+    /// How the file at `path` ends. A file closed in order is judged by its trailer and footer
+    /// alone; any other is read whole, so that its last row is the last one that passes its checks.
+    static TdmxEnding readEnding(const QString &path);
     /// Reads a recording that is already in memory; `data` must stay valid until close().
     bool openData(QByteArrayView data);
     /// Unmaps and closes the file and forgets everything read from it.
@@ -160,6 +175,7 @@ public:
 
 private:
     void reset();
+    bool map(const QString &path);
     bool read();
     bool fail(const QString &message);
     bool parseHeader();

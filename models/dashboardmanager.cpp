@@ -374,7 +374,7 @@ QVariantMap DashboardManager::createFirstDashboard(int sessionId)
                 id = storeFirstDashboard(sessionId);
                 return id > 0;
             },
-            WriteQueue::HeldRefusal::Silent);
+            WriteQueue::Maker::Program);
     if (stored)
         emit dashboardListChanged();
     return {{QStringLiteral("id"), stored ? id : -1},
@@ -428,6 +428,13 @@ void DashboardManager::setActiveDashboard(int sessionId, int dashboardId)
     WriteQueue::instance()->write(this, tr("The dashboard a session opens with"), [=] {
         return m_dataAccess->setActiveDashboard(sessionId, dashboardId);
     });
+}
+
+void DashboardManager::storeOpenedDashboard(int sessionId, int dashboardId)
+{
+    WriteQueue::instance()->writeNow(
+            tr("The dashboard a session opens with"),
+            [=] { return m_dataAccess->setActiveDashboard(sessionId, dashboardId); }, WriteQueue::Maker::Program);
 }
 
 bool DashboardManager::storeWidgetConfig(int widgetId, const QVariantMap &config)

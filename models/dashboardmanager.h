@@ -60,8 +60,9 @@ public:
     Q_INVOKABLE int createDashboard(int sessionId, const QString &name);
     /// Makes "Dashboard 1", the first dashboard of a session that has none, and stores it as the
     /// session's active one with it: {"id": its id, -1 when not made; "held": whether that was for a
-    /// database another program holds}. Not made for that reason, it is no refusal to tell the user
-    /// of: the page makes it once the database answers.
+    /// database another program holds}. The program's own change, not the user's: a refusal is not
+    /// told to the user. The page makes it once a held database answers, and at its next load where
+    /// the database cannot be written.
     Q_INVOKABLE QVariantMap createFirstDashboard(int sessionId);
     Q_INVOKABLE void deleteDashboard(int id);
     Q_INVOKABLE void renameDashboard(int id, const QString &name);
@@ -71,6 +72,10 @@ public:
     Q_INVOKABLE QVariantMap readDashboardsForSession(int sessionId);
     Q_INVOKABLE int getActiveDashboardId(int sessionId);
     Q_INVOKABLE void setActiveDashboard(int sessionId, int dashboardId);
+    /// Stores the dashboard that the page opened for a session that names none (or one that is
+    /// gone) as the one it opens with: the program's choice, not the user's. Not stored, it is
+    /// neither kept for later nor told to the user; the next load chooses again.
+    Q_INVOKABLE void storeOpenedDashboard(int sessionId, int dashboardId);
 
 signals:
     void bindingsChanged(int widgetId);

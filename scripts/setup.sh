@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs everything a fresh Debian 12 machine needs to build, run and test Tandemix.
-# Safe to run again: packages already present and DuckDB already unpacked are skipped.
+# Installs what a fresh Debian 12 machine needs to build and run Tandemix ("make run"); with --tests
+# also what only the tests and benchmarks use ("make test", "make bench"): the programs they start and
+# node-snap7's S7 test server.
+# Safe to run again: packages already present and downloads already unpacked are skipped.
 #
 # Run it as yourself: the Debian packages are installed through sudo, which asks for your password
 # only when a package is missing; everything else (npm fetches into third_party/) runs as you, so
@@ -8,6 +10,13 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+with_tests=false
+case "${1:-}" in
+  "") ;;
+  --tests) with_tests=true ;;
+  *) echo "usage: scripts/setup.sh [--tests]" >&2; exit 2 ;;
+esac
 
 # How long to wait for another package manager (the automatic updates of a machine just booted, a
 # software centre) to let go of the package lock before giving up.
@@ -27,31 +36,23 @@ packages=(
   qml6-module-qt-labs-folderlistmodel
   qml6-module-qt5compat-graphicaleffects
   qml6-module-qtmultimedia qml6-module-qttest qml6-module-qtcore
-  qtkeychain-qt6-dev libsodium-dev libmosquitto-dev mosquitto socat openssl
-  gnome-keyring libsecret-tools dbus dbus-x11 xvfb xauth libgl1-mesa-dri mesa-utils
+  qtkeychain-qt6-dev libsodium-dev libmosquitto-dev
+  dbus dbus-x11 xvfb xauth libgl1-mesa-dri mesa-utils
   fonts-roboto-unhinted fonts-jetbrains-mono fonts-material-design-icons-iconfont
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
-  gstreamer1.0-tools
-  libbenchmark-dev sqlite3 curl ca-certificates lld iproute2
+  libbenchmark-dev curl ca-certificates lld
+)
+# What only the tests and benchmarks start: the MQTT broker, socat's serial lines, the certificates
+# of the TLS broker, the database shell, the keyring and its command-line client, GStreamer's test
+# sources, the network namespace's loopback, and python3 for the native build of node-snap7.
+test_packages=(
+  mosquitto socat openssl sqlite3 gnome-keyring libsecret-tools gstreamer1.0-tools iproute2 python3
   # The fuzz targets (tests/*/fuzz_*.cpp) build only with clang and its libFuzzer runtime.
   clang libclang-rt-dev
 )
-
-# The command prefix that gives the package manager root: none as root, sudo for a user who has it.
-# Without either it says what to run instead and fails.
-root_prefix() {
-  if [ "$(id -u)" -eq 0 ]; then
-    return 0
-  fi
-  if command -v sudo >/dev/null 2>&1; then
-    echo sudo
-    return 0
-  fi
-  echo "setup: installing $* needs root, and sudo is not installed. Install them as root, then run" \
-       "this again as yourself:" >&2
-  echo "  su -c 'apt-get install -y --no-install-recommends $*'" >&2
-  return 1
-}
+if $with_tests; then
+  packages+=("${test_packages[@]}")
+fi
 
 # apt-get as root, in English (its lock message is looked for) and without questions.
 as_root_apt_get() {
@@ -81,15 +82,37 @@ missing=()
 for p in "${packages[@]}"; do
   [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
-# npm fetches DuckDB, the icon fonts and the S7 test server below.
+# npm fetches DuckDB and the icon fonts below, and the S7 test server with --tests.
 if ! command -v npm >/dev/null 2>&1; then
   missing+=(nodejs npm)
 fi
 if [ ${#missing[@]} -gt 0 ]; then
-  prefix="$(root_prefix "${missing[@]}")" || exit 1
-  echo "setup: installing ${missing[*]}"
-  update_package_lists
-  as_root_apt_get -o DPkg::Lock::Timeout="$lock_wait_s" install -y -qq --no-install-recommends "${missing[@]}"
+  echo "setup: these Debian packages are missing: ${missing[*]}"
+  # Root installs them itself, a user through sudo. What an administrator runs for a user who may
+  # not use sudo is said before sudo is asked, since sudo's refusal names nothing of it.
+  prefix=""
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "setup: installing them needs root, and sudo is not installed. Install them as root, then run" \
+           "this again as yourself:" >&2
+      echo "  su -c 'apt-get update && apt-get install -y --no-install-recommends ${missing[*]}'" >&2
+      exit 1
+    fi
+    prefix=sudo
+    echo "setup: installing them through sudo. If you may not use sudo, have an administrator run"
+    echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}"
+    echo "then run this again as yourself."
+  fi
+  if ! update_package_lists \
+      || ! as_root_apt_get -o DPkg::Lock::Timeout="$lock_wait_s" install -y -qq --no-install-recommends "${missing[@]}"; then
+    if [ -n "$prefix" ]; then
+      echo "setup: the packages were not installed. If sudo refused you, have an administrator run the command" \
+           "above, then run this again." >&2
+    else
+      echo "setup: the packages were not installed; apt-get's reason is above." >&2
+    fi
+    exit 1
+  fi
 fi
 
 # DuckDB: shared library and its C header, unpacked beside the sources (git-ignored).
@@ -127,13 +150,45 @@ if [ ! -f "$fonts/fa-regular-400.otf" ] || [ ! -f "$fonts/Lineicons.ttf" ]; then
   rm -rf "$ftmp"
 fi
 
-# S7 test server for the PLC plug-in tests (tests/s7/s7testserver.js); the tests fail without it.
+# node-snap7's S7 server, which the S7 tests and benchmarks run (tests/s7/s7testserver.js); the
+# program itself does not need it. Its native part is built from source against the headers that came
+# with node, so that nothing but the npm registry is reached; without them npm downloads a prebuilt
+# part or the headers from their projects' sites.
 s7="$root/third_party/s7server"
-if ! grep -qs '"version": "1.0.9"' "$s7/node_modules/node-snap7/package.json"; then
-  echo "setup: installing the S7 test server"
+if $with_tests && ! grep -qs '"version": "1.0.9"' "$s7/node_modules/node-snap7/package.json"; then
+  node_prefix=""
+  if node_path="$(command -v node)"; then
+    node_prefix="$(cd "$(dirname "$(readlink -f "$node_path")")/.." && pwd)"
+  fi
+  nodedir="${npm_config_nodedir:-}"
+  if [ -z "$nodedir" ] && [ -n "$node_prefix" ] && [ -f "$node_prefix/include/nodejs/common.gypi" ]; then
+    nodedir="$node_prefix/include/nodejs" # Debian's layout, where its own node-gyp looks
+  elif [ -z "$nodedir" ] && [ -n "$node_prefix" ] && [ -f "$node_prefix/include/node/common.gypi" ]; then
+    nodedir="$node_prefix"
+  fi
+  npm_env=()
+  if [ -n "$nodedir" ]; then
+    npm_env=(npm_config_nodedir="$nodedir" npm_config_build_from_source=node-snap7)
+    echo "setup: installing node-snap7 1.0.9, the S7 test server, built against node's headers in $nodedir"
+  else
+    echo "setup: installing node-snap7 1.0.9, the S7 test server"
+  fi
   mkdir -p "$s7"
-  if ! (cd "$s7" && npm install --silent --no-audit --no-fund --save-exact node-snap7@1.0.9 >/dev/null); then
-    echo "setup: could not install node-snap7@1.0.9, which the S7 tests need" >&2
+  if ! output="$(cd "$s7" && env "${npm_env[@]}" \
+      npm install --loglevel=error --no-audit --no-fund --no-update-notifier --save-exact node-snap7@1.0.9 2>&1)"; then
+    printf '%s\n' "$output" | tail -n 30 >&2
+    echo "setup: could not install node-snap7 1.0.9, which the S7 tests and benchmarks need; npm's reason is" \
+         "above. The program does not need it: 'make run' goes without it." >&2
+    if [ -n "$nodedir" ]; then
+      echo "setup: it was built from source against node's headers in $nodedir, which takes a C++ compiler," \
+           "make and python3 (the packages build-essential and python3). Mend what npm names, then run" \
+           "'make test' again." >&2
+    else
+      echo "setup: node's headers are not beside node (in $node_prefix/include/node), so npm had to download a" \
+           "prebuilt part or the headers from their projects' sites. Install the headers that belong to your" \
+           "node (for Debian's nodejs: sudo apt-get install libnode-dev), or let npm reach those sites, then" \
+           "run 'make test' again." >&2
+    fi
     exit 1
   fi
 fi

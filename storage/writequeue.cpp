@@ -34,12 +34,13 @@ bool WriteQueue::write(QObject *owner, const QString &what, Write write, const S
     return false;
 }
 
-bool WriteQueue::writeNow(const QString &what, const Write &write, HeldRefusal held)
+bool WriteQueue::writeNow(const QString &what, const Write &write, Maker maker)
 {
     DatabaseLockWatch *watch = DatabaseLockWatch::instance();
     // While the database is known to be held, nothing is tried: it would give up at once anyway.
     if (watch->isBlocked() || !writeWaiting() || !write()) {
-        if (held == HeldRefusal::Silent && watch->isBlocked())
+        // Not the user's to hear of; a statement that failed has said why in the developer log.
+        if (maker == Maker::Program)
             return false;
         // Asked for by the user just now: always said.
         m_refusalReported = true;

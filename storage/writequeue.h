@@ -32,18 +32,19 @@ public:
     // check, where the change has one, tells later whether it reached the database after all.
     bool write(QObject *owner, const QString &what, Write write, const StoredCheck &check = {});
 
-    // Whether writeNow reports a change that a database held by another program refused.
-    enum class HeldRefusal {
-        Reported,
-        // For a change the program makes of itself and makes again once the database answers,
-        // which the user therefore need not hear of.
-        Silent,
+    // Who made a change that writeNow stores, and so whether its refusal is reported.
+    enum class Maker {
+        User,
+        // The program, of itself (a session's first dashboard, an interface's default signals), and
+        // it makes the change again when it next needs it. Its refusal is not reported: the user did
+        // not make it, and a database that cannot be written was told of at the start.
+        Program,
     };
 
     // For a change whose result is needed at once, such as a new row's id: never kept for later.
-    // Waiting changes are written first; false (and writeFailed, unless held says otherwise for a
-    // held database) when they cannot be or the change fails.
-    bool writeNow(const QString &what, const Write &write, HeldRefusal held = HeldRefusal::Reported);
+    // Waiting changes are written first; false (and writeFailed for a change of the user's) when
+    // they cannot be or the change fails.
+    bool writeNow(const QString &what, const Write &write, Maker maker = Maker::User);
 
     // Writes the waiting changes in order, each waiting at most waitMs for a held database (a
     // negative value: the connection's usual slice). False while some still wait.

@@ -2,6 +2,7 @@
 // stretches and two gaps, written with the archive converter's options, its min/max summary beside
 // it) beside DuckDB's own scans of the same file.
 
+#include "bench/common/scratchfolder.h"
 #include "../log/benchratios.h"
 #include "bench/common/archivesummary.h"
 #include "analysis/parquetlogsource.h"
@@ -27,8 +28,8 @@ constexpr qint64 firstTimeUs = 1'700'000'000'000'000;
 
 QString benchFolder()
 {
-    static QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/parquet-bench-XXXXXX"));
-    return dir.path();
+    static QTemporaryDir dir(scratchFolderTemplate("parquet-bench"));
+    return scratchFolderPath(dir);
 }
 
 QStringList signalNames()

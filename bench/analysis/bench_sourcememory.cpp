@@ -2,6 +2,7 @@
 // folder of 10 000 small files through the analysis manager, then another, small folder. Measured as
 // the process's resident memory after each open has answered.
 
+#include "bench/common/scratchfolder.h"
 #include "../log/benchratios.h"
 #include "bench/common/parquetfolder.h"
 #include "bench/common/residentmemory.h"
@@ -22,8 +23,8 @@ constexpr double MiB = 1024.0 * 1024.0;
 
 QString benchFolder()
 {
-    static QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/source-memory-bench-XXXXXX"));
-    return dir.path();
+    static QTemporaryDir dir(scratchFolderTemplate("source-memory-bench"));
+    return scratchFolderPath(dir);
 }
 
 // A folder of count Parquet files of one interface, 100 rows and 4 signals each, one second apart,

@@ -3,6 +3,7 @@
 // shape by itself (INSERT ... SELECT ... FROM range(N)) and running the same COPY, with the same
 // settings: one DuckDB thread, 1 GB of memory, an on-disk staging database.
 
+#include "bench/common/scratchfolder.h"
 #include "../log/benchratios.h"
 #include "log/archivebuilder.h"
 #include "tests/support/recordingfixture.h"
@@ -26,8 +27,8 @@ constexpr qint64 stepUs = 1000; // 1 kHz: row groups of 120 s hold 120,000 rows
 
 QString benchFolder()
 {
-    static QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/archive-bench-XXXXXX"));
-    return dir.path();
+    static QTemporaryDir dir(scratchFolderTemplate("archive-bench"));
+    return scratchFolderPath(dir);
 }
 
 RecordingFixture fixtureFor(int columns)

@@ -1,6 +1,7 @@
 // Recording-file reader: a full scan (every check, the CRC of every record, and decoding every block
 // into columns) beside a pass that does nothing but the CRCs over the same mapping, hot cache.
 
+#include "bench/common/scratchfolder.h"
 #include "benchratios.h"
 #include "core/datasignal.h"
 #include "log/crc32c.h"
@@ -64,8 +65,8 @@ QString makeRecording(const QString &folder)
 
 QString recordingPath()
 {
-    static QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/tdmx-bench-XXXXXX"));
-    static const QString path = makeRecording(dir.path());
+    static QTemporaryDir dir(scratchFolderTemplate("tdmx-bench"));
+    static const QString path = makeRecording(scratchFolderPath(dir));
     return path;
 }
 

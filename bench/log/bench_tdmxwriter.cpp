@@ -2,6 +2,7 @@
 // schedule (everything written, then one fsync, as at shutdown), the cost of the checksums, and the
 // time to accept a batch while the file is being forced to disk in the background.
 
+#include "bench/common/scratchfolder.h"
 #include "benchratios.h"
 #include "core/datasignal.h"
 #include "log/crc32c.h"
@@ -38,8 +39,8 @@ constexpr Profile stress{"100 columns, 1 sample per batch", 100, 1};
 
 QString benchFolder()
 {
-    static QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/tdmx-bench-XXXXXX"));
-    return dir.path();
+    static QTemporaryDir dir(scratchFolderTemplate("tdmx-bench"));
+    return scratchFolderPath(dir);
 }
 
 QList<DataSignal> columns(int count)

@@ -5,6 +5,7 @@
 // and the process's resident memory with a small folder open before, with the large one, and after
 // going back to the small one. Needs a display (run under Xvfb with Mesa's OpenGL).
 
+#include "bench/common/scratchfolder.h"
 #include "../log/benchratios.h"
 #include "bench/common/viewscene.h"
 #include "bench/common/waitorexit.h"
@@ -67,8 +68,8 @@ QString folderOf(const QString &root, const QString &name, int count)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    QTemporaryDir root(QDir::currentPath() + QStringLiteral("/logfolder-bench-XXXXXX"));
-    const QString small = folderOf(root.path(), QStringLiteral("small"), 1);
+    QTemporaryDir root(scratchFolderTemplate("logfolder-bench"));
+    const QString small = folderOf(scratchFolderPath(root), QStringLiteral("small"), 1);
     const QString many = folderOf(root.path(), QStringLiteral("many"), manyFileCount);
 
     QQuickView view;

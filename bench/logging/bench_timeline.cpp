@@ -8,6 +8,7 @@
 // frames). The timeline is read through its store's public properties. Needs a display (run under
 // Xvfb with Mesa's OpenGL).
 
+#include "bench/common/scratchfolder.h"
 #include "../log/benchratios.h"
 #include "bench/common/viewscene.h"
 #include "bench/common/waitorexit.h"
@@ -71,8 +72,8 @@ QStringList signalNames()
 
 QString fixtureFolder()
 {
-    static QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/timeline-bench-XXXXXX"));
-    const QString folder = dir.filePath(QStringLiteral("archive"));
+    static QTemporaryDir dir(scratchFolderTemplate("timeline-bench"));
+    const QString folder = scratchFolderPath(dir) + QStringLiteral("/archive");
     const QString path = folder + QStringLiteral("/Bench-0.parquet");
     if (QFileInfo::exists(path))
         return folder;

@@ -15,3 +15,8 @@ bool sameColumnNames(const QStringList &a, const QStringList &b)
     }
     return true;
 }
+
+QString numberedColumnName(qsizetype index)
+{
+    return QStringLiteral("Channel %1").arg(index + 1);
+}

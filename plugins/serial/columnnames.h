@@ -11,3 +11,5 @@
 QString normalisedColumnName(const QString &name);
 // True when both lists name the same columns in the same order, by normalisedColumnName.
 bool sameColumnNames(const QStringList &a, const QStringList &b);
+// The name of a column that has none, by its place counted from 0: "Channel 1" for the first.
+QString numberedColumnName(qsizetype index);

@@ -148,7 +148,7 @@ bool SerialCom::holdsInstance(const QString &instanceName) const
     return m_instances.contains(instanceName);
 }
 
-void SerialCom::onSignalsDiscovered(const QString &instanceName, const QStringList &columnNames, bool)
+void SerialCom::onSignalsDiscovered(const QString &instanceName, const QStringList &columnNames, bool fromHeader)
 {
     // The lines after the discovery follow the discovered columns: they are recorded once the list
     // they follow has been announced.
@@ -156,11 +156,14 @@ void SerialCom::onSignalsDiscovered(const QString &instanceName, const QStringLi
     auto it = m_instances.find(instanceName);
     if (it == m_instances.end())
         return;
-    const QList<ComSignalConfig> configured = it->comSignals;
-    const ReconcileResult result = reconcileSignals(columnNames, configured);
+    const QList<ComSignalConfig> stored = it->comSignals;
+    // A header names columns that were only numbered: its names are discovered, as on a device
+    // that sent its header first, and the numbers are not missing signals.
+    const bool headerNamesNumbers = fromHeader && isNumberedSignalList(stored);
+    const ReconcileResult result = reconcileSignals(columnNames, headerNamesNumbers ? QList<ComSignalConfig>() : stored);
     for (const ReconcileNote &note : result.notes)
         emit diagnosticOccurred(instanceName, note.message, note.severity);
-    if (sameSignalNames(result.comSignals, configured))
+    if (sameSignalNames(result.comSignals, stored))
         return;
     it->comSignals = result.comSignals;
     emit signalListChanged(instanceName, result.comSignals);

@@ -132,7 +132,7 @@ DelimiterMode parseDelimiterMode(const QString &text)
 }
 
 void SerialLineParser::configure(int expectedColumns, DelimiterMode mode, const QByteArray &customDelimiter,
-                                 const QStringList &expectedNames)
+                                 const QStringList &expectedNames, ConfiguredNames naming)
 {
     m_buffer.clear();
     m_delimiter.clear();
@@ -143,6 +143,7 @@ void SerialLineParser::configure(int expectedColumns, DelimiterMode mode, const 
     m_expectedColumns = expectedColumns >= 1 ? expectedColumns : -1;
     m_columnNames = expectedNames.size() == m_expectedColumns ? expectedNames : QStringList();
     m_columnsKnown = false;
+    m_columnsNumbered = !m_columnNames.isEmpty() && naming == ConfiguredNames::Numbered;
     m_heldLine.clear();
 
     bool resolved = false;
@@ -364,7 +365,7 @@ void SerialLineParser::parseLine(const QByteArray &line, ReadResult &result)
 
 SerialLineParser::LineResult SerialLineParser::judgeSettledHeader(const QByteArray &line,
                                                                   const QList<QByteArray> &fields,
-                                                                  ReadResult &result) const
+                                                                  ReadResult &result)
 {
     LineResult lineResult;
     lineResult.line = line;
@@ -378,14 +379,22 @@ SerialLineParser::LineResult SerialLineParser::judgeSettledHeader(const QByteArr
     // Matched as the signal list matches columns, so a header that names the configured signals in
     // another case is the same header.
     const QStringList names = namesOf(fields);
-    if (!sameColumnNames(names, m_columnNames))
-        result.conflictingHeader = names;
+    if (sameColumnNames(names, m_columnNames))
+        return lineResult;
+    if (m_columnsNumbered) {
+        // The numbers stood in for the names this header gives.
+        settleColumnsFromHeader(names, result);
+        lineResult.namedColumns = true;
+        return lineResult;
+    }
+    result.conflictingHeader = names;
     return lineResult;
 }
 
 void SerialLineParser::settleColumnsFromHeader(const QStringList &names, ReadResult &result)
 {
     m_columnsKnown = true;
+    m_columnsNumbered = false;
     m_expectedColumns = int(names.size());
     m_columnNames = names;
     result.discovery = ColumnDiscovery::FromHeader;
@@ -395,10 +404,11 @@ void SerialLineParser::settleColumnsFromHeader(const QStringList &names, ReadRes
 void SerialLineParser::settleGeneratedColumns(int count, ReadResult &result)
 {
     m_columnsKnown = true;
+    m_columnsNumbered = true;
     m_expectedColumns = count;
     m_columnNames.clear();
-    for (int i = 1; i <= count; ++i)
-        m_columnNames.append(QStringLiteral("Channel %1").arg(i));
+    for (int i = 0; i < count; ++i)
+        m_columnNames.append(numberedColumnName(i));
     result.discovery = ColumnDiscovery::Generated;
     result.columnNames = m_columnNames;
 }

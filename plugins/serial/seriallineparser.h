@@ -79,15 +79,22 @@ public:
     // Largest unterminated tail kept between reads.
     static constexpr int maxBufferBytes = 65536;
 
+    // How the configured columns are named.
+    enum class ConfiguredNames {
+        Named,   // by the user or a signal list: a different header is reported
+        Numbered // only numbered, as the plug-in numbers unnamed columns: a header names them
+    };
+
     // Forgets everything and starts a connection: expectedColumns below 1 means unset; the custom
     // delimiter is unescaped (\\ \n \r \t) and an empty result behaves as Auto. The names of the
     // configured columns, one per expected column, are what a header of a layout settled by the
     // configured count is compared with; headers are compared without regard to case and blanks at
     // either end, as the signal list matches columns.
     void configure(int expectedColumns, DelimiterMode mode, const QByteArray &customDelimiter,
-                   const QStringList &expectedNames = {});
+                   const QStringList &expectedNames = {}, ConfiguredNames naming = ConfiguredNames::Named);
     // Appends bytes and interprets every complete line. A held line comes back in the read in which
-    // the layout is settled, just before the line that settled it.
+    // the layout is settled, just before the line that settled it. The columns are announced by the
+    // read that settles them, and again by the read whose header names columns that were numbered.
     ReadResult feed(const QByteArray &bytes);
 
     int expectedColumns() const { return m_expectedColumns; }
@@ -109,7 +116,7 @@ private:
     // Appends what the line yields: nothing while it is held, else its own result, preceded by that of
     // a held line that its arrival settled or gave up.
     void parseLine(const QByteArray &line, ReadResult &result);
-    LineResult judgeSettledHeader(const QByteArray &line, const QList<QByteArray> &fields, ReadResult &result) const;
+    LineResult judgeSettledHeader(const QByteArray &line, const QList<QByteArray> &fields, ReadResult &result);
     LineResult parseDataLine(const QByteArray &line, const QList<QByteArray> &fields) const;
     void settleColumnsFromHeader(const QStringList &names, ReadResult &result);
     void settleGeneratedColumns(int count, ReadResult &result);
@@ -125,6 +132,8 @@ private:
     int m_expectedColumns = -1;
     QStringList m_columnNames;
     bool m_columnsKnown = false;
+    // The settled names only number the columns: a header with their count names them.
+    bool m_columnsNumbered = false;
     // The line of an unsettled layout that waits for the next one to agree.
     QByteArray m_heldLine;
 };

@@ -1,5 +1,7 @@
 #include "serialworker.h"
 
+#include "signalreconciler.h"
+
 #include "core/monotonicclock.h"
 
 #include <QDateTime>
@@ -119,7 +121,9 @@ void SerialWorker::start(const SerialConfigData &config)
     QStringList configuredNames;
     for (const ComSignalConfig &signal : config.comSignals)
         configuredNames << signal.dataSignal.name();
-    m_parser.configure(int(config.comSignals.size()), config.delimiterMode, config.customDelimiter, configuredNames);
+    m_parser.configure(int(config.comSignals.size()), config.delimiterMode, config.customDelimiter, configuredNames,
+                       isNumberedSignalList(config.comSignals) ? SerialLineParser::ConfiguredNames::Numbered
+                                                               : SerialLineParser::ConfiguredNames::Named);
 
     m_port->setPortName(config.portName);
     m_port->setBaudRate(config.baudRate, QSerialPort::AllDirections);
@@ -172,6 +176,7 @@ void SerialWorker::closePort()
     resetParser();
     m_diagnosticLimiter.clear();
     m_headerNoticeShown = false;
+    m_reportedHeaders.clear();
 }
 
 void SerialWorker::onReadyRead()
@@ -196,13 +201,15 @@ void SerialWorker::onReadyRead()
     }
     if (read.discovery != SerialLineParser::ColumnDiscovery::None)
         emit signalsDiscovered(read.columnNames, read.discovery == SerialLineParser::ColumnDiscovery::FromHeader);
-    if (!read.conflictingHeader.isEmpty()) {
-        const QString message = QStringLiteral("the device sent a different header mid-stream (now: %1). The signal "
-                                               "list is left alone while connected - disconnect and reconnect to pick "
-                                               "up the new layout.")
-                                    .arg(read.conflictingHeader.join(QStringLiteral(", ")));
-        if (m_diagnosticLimiter.allow(QStringLiteral("header-conflict"), message))
-            emit diagnosticOccurred(message, Severity::Warning);
+    if (!read.conflictingHeader.isEmpty() && !m_reportedHeaders.contains(read.conflictingHeader)) {
+        // Said once per header and connection: a device that repeats its header repeats nothing new.
+        m_reportedHeaders.append(read.conflictingHeader);
+        emit diagnosticOccurred(QStringLiteral("the device sent a different header mid-stream (now: %1). The columns "
+                                               "keep the names of the signal list; to take the device's names, "
+                                               "rename the signals to them (or load a signal file that names them) "
+                                               "and connect again.")
+                                    .arg(read.conflictingHeader.join(QStringLiteral(", "))),
+                                Severity::Warning);
     }
 
     for (const SerialLineParser::LineResult &line : read.lines) {

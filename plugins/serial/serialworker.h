@@ -20,7 +20,8 @@
 // while the device is sending starts in the middle of a line. A port name that leads to nothing, to
 // no character device or to a device the system files as something other than a terminal, is refused
 // before opening (whatever another program holds), and a device that takes no terminal settings or
-// that another program holds, when opened; each with one reason naming it. A device is lost when its
+// that another program holds, when opened; each with one reason naming it. A header that differs
+// from the named columns is reported once per connection, with what makes its names count. A device is lost when its
 // line hangs up or goes away; a read that finds nothing on a line still up (another program reading
 // the same device took the bytes) is no loss, and reading goes on. Never writes to the port
 // and never reconnects by itself. Knows no instance name: the connection adds it.
@@ -46,7 +47,8 @@ signals:
     void errorOccurred(const QString &message);
     // Notices (Info) and limited warnings (Warning).
     void diagnosticOccurred(const QString &message, Enums::NotificationSeverity severity);
-    // The column layout became known: from a header line, or generated names.
+    // The column layout became known: from a header line, or generated names; again when a header
+    // names columns that were only numbered.
     void signalsDiscovered(const QStringList &columnNames, bool fromHeader);
     // A line was thrown away.
     void frameDropped(const QString &reason);
@@ -73,5 +75,7 @@ private:
     bool m_running = false;
     bool m_opening = false;
     bool m_headerNoticeShown = false;
+    // The different headers said so far on this connection.
+    QList<QStringList> m_reportedHeaders;
     DiagnosticLimiter m_diagnosticLimiter;
 };

@@ -56,7 +56,7 @@ ReconcileResult reconcileSignals(const QStringList &columnNames, const QList<Com
     for (int i = 0; i < columnNames.size(); ++i) {
         QString name = columnNames.at(i).trimmed();
         if (name.isEmpty()) {
-            name = QStringLiteral("Channel %1").arg(i + 1);
+            name = numberedColumnName(i);
             unnamedColumns.append(name);
         }
         const int n = ++occurrences[normalisedColumnName(name)];
@@ -127,4 +127,15 @@ ReconcileResult reconcileSignals(const QStringList &columnNames, const QList<Com
                              Severity::Warning});
     }
     return result;
+}
+
+bool isNumberedSignalList(const QList<ComSignalConfig> &signalList)
+{
+    if (signalList.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < signalList.size(); ++i) {
+        if (signalList.at(i) != newSignal(numberedColumnName(i)))
+            return false;
+    }
+    return true;
 }

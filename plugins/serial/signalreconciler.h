@@ -26,3 +26,8 @@ struct ReconcileResult
 };
 
 ReconcileResult reconcileSignals(const QStringList &columnNames, const QList<ComSignalConfig> &configured);
+
+// True when the list only numbers the device's columns: every signal is the one the merge makes for
+// an unnamed column at its place ("Channel 1", "Channel 2", ...), untouched since. Such a list names
+// nothing the user chose, so a header's names may replace it.
+bool isNumberedSignalList(const QList<ComSignalConfig> &signalList);

@@ -88,6 +88,8 @@ private slots:
     void connectsAnAutoDiscoverInterfaceWithoutSignalsFromTheEventLoop();
     void reportsAKeyringFailureInsteadOfConnecting();
     void typedSecretsConnectWithoutTheKeyring();
+    void namesTheFieldsAConnectedInterfaceDoesNotUse_data();
+    void namesTheFieldsAConnectedInterfaceDoesNotUse();
     void updatingASessionKeepsSecretsOutOfTheDatabase();
     void savesAndLoadsSignalLists();
     void savesSignalConfigurationsAsTheyAre();
@@ -556,6 +558,59 @@ void TestBackend::typedSecretsConnectWithoutTheKeyring()
     const QVariantMap used = m_manager->getComInterface(QStringLiteral("Typed"))->property("lastConnectConfig").toMap();
     QCOMPARE(used.value(QStringLiteral("password")).toString(), QStringLiteral("typed"));
     QCOMPARE(used.value(QStringLiteral("token")).toString(), QString());
+}
+
+void TestBackend::namesTheFieldsAConnectedInterfaceDoesNotUse_data()
+{
+    QTest::addColumn<QString>("pluginType");
+    QTest::addColumn<QVariantMap>("connectedWith");
+    QTest::addColumn<QVariantMap>("shown");
+    QTest::addColumn<QStringList>("awaiting");
+
+    const QVariantMap host{{QStringLiteral("host"), QStringLiteral("h")}};
+    QTest::newRow("unchanged") << Fixture << host << host << QStringList();
+    QTest::newRow("changed") << Fixture << host << QVariantMap{{QStringLiteral("host"), QStringLiteral("other")}}
+                             << QStringList{QStringLiteral("host")};
+    // A value missing on either side is the field's default ("localhost").
+    QTest::newRow("missing, shown as its default") << Fixture << QVariantMap() << QVariantMap{{QStringLiteral("host"), QStringLiteral("localhost")}}
+                                                   << QStringList();
+    QTest::newRow("missing, shown changed") << Fixture << QVariantMap() << host << QStringList{QStringLiteral("host")};
+    // A secret counts where one was typed; an empty one is the saved secret, whatever it is.
+    const QVariantMap typed{{QStringLiteral("password"), QStringLiteral("typed")}};
+    QTest::newRow("secret typed again") << Fixture << typed << typed << QStringList();
+    QTest::newRow("secret typed anew") << Fixture << typed << QVariantMap{{QStringLiteral("password"), QStringLiteral("new")}}
+                                       << QStringList{QStringLiteral("password")};
+    QTest::newRow("secret left saved") << Fixture << typed << QVariantMap{{QStringLiteral("password"), QString()}}
+                                       << QStringList();
+    // The form reports numbers as numbers; the stored values may hold them as text.
+    QTest::newRow("number against its text") << Simulated << QVariantMap{{QStringLiteral("updateRate"), QStringLiteral("20")}}
+                                             << QVariantMap{{QStringLiteral("updateRate"), 20.0}} << QStringList();
+    QTest::newRow("number changed") << Simulated << QVariantMap{{QStringLiteral("noiseLevel"), QStringLiteral("1.0")}}
+                                    << QVariantMap{{QStringLiteral("noiseLevel"), 2.5}} << QStringList{QStringLiteral("noiseLevel")};
+}
+
+// A plug-in takes an interface's values when it connects it: the values shown afterwards that differ
+// from those are named, so that the form can say they take effect at the next connect, and none is
+// named once the interface is disconnected.
+void TestBackend::namesTheFieldsAConnectedInterfaceDoesNotUse()
+{
+    QFETCH(QString, pluginType);
+    QFETCH(QVariantMap, connectedWith);
+    QFETCH(QVariantMap, shown);
+    QFETCH(QStringList, awaiting);
+    const int id = newSession(QStringLiteral("In use"));
+    const QString name = QStringLiteral("Running");
+    createInterface(id, name, pluginType, {QStringLiteral("Level")});
+
+    QCOMPARE(m_backend->fieldsAwaitingConnect(name, pluginType, shown), QStringList());
+    m_backend->connect(connectedWith, name, pluginType, id);
+    QTRY_COMPARE_WITH_TIMEOUT(m_backend->getComStateForInterface(name), Enums::ComState::Connected, 10000);
+    QCOMPARE(m_backend->fieldsAwaitingConnect(name, pluginType, shown), awaiting);
+    QCOMPARE(m_backend->fieldsAwaitingConnect(name, pluginType, connectedWith), QStringList());
+
+    m_backend->disConnect(name);
+    QTRY_COMPARE_WITH_TIMEOUT(m_backend->getComStateForInterface(name), Enums::ComState::DisConnected, 10000);
+    QCOMPARE(m_backend->fieldsAwaitingConnect(name, pluginType, shown), QStringList());
 }
 
 void TestBackend::updatingASessionKeepsSecretsOutOfTheDatabase()

@@ -2,13 +2,18 @@
 // process (this executable again), because Backend initialises once per process.
 #include "app/backend.h"
 #include "app/closinglock.h"
+#include "app/runningcopy.h"
 #include "app/startup.h"
 #include "app/terminationsignals.h"
+#include "com/commanager.h"
 #include "core/mediator.h"
+#include "log/recordingpaths.h"
+#include "log/tdmxreader.h"
 #include "storage/sqlitedataaccess.h"
 #include "storage/writequeue.h"
 #include "tests/support/databaseholder.h"
 #include "tests/support/permissionoverride.h"
+#include "tests/support/recordingfixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,6 +31,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUuid>
 #include <QtTest>
 
 #include <algorithm>
@@ -34,6 +40,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,7 +72,48 @@ bool fillTheDisk()
     return true;
 }
 
-// The stored runs, newest first: {"id", "status", "events" ["type: details", ...]}.
+// A closing mark as QLockFile writes it: process id, program, host name, machine and boot.
+QByteArray closingMarkOf(qint64 pid, const QString &program, const QString &host,
+                         const QByteArray &boot = QSysInfo::bootUniqueId())
+{
+    return QByteArray::number(pid) + '\n' + program.toUtf8() + '\n' + host.toUtf8() + '\n'
+            + QSysInfo::machineUniqueId() + '\n' + boot + '\n';
+}
+
+// Writes a mark left by an earlier run (dated an hour back: written now, it would be new).
+bool leaveClosingMark(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.flush()
+            && file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+}
+
+// The status of the run as the program stored it; empty when there is no such run.
+QString storedRunStatus(const QString &databasePath, const QString &runId)
+{
+    QString status;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("run status"));
+        database.setDatabaseName(databasePath);
+        database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (database.open()) {
+            QSqlQuery query(database);
+            query.prepare(QStringLiteral("SELECT status FROM logging_sessions WHERE session_id = ?"));
+            query.addBindValue(runId);
+            if (query.exec() && query.next())
+                status = query.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("run status"));
+    return status;
+}
+
+// Recordings of a run: seconds of the first sample after the run's start, and whether the file was
+// closed in order.
+using RecordingShapes = QList<QPair<int, bool>>;
+
+// The stored runs, newest first: {"id", "status", "end" (seconds since the epoch, null when it has
+// none), "events" ["type: details", ...]}.
 QJsonArray storedRuns()
 {
     QJsonArray runs;
@@ -76,6 +126,8 @@ QJsonArray storedRuns()
         }
         runs.append(QJsonObject{{QStringLiteral("id"), run.sessionId()},
                                 {QStringLiteral("status"), run.status()},
+                                {QStringLiteral("end"),
+                                 run.endTime().isValid() ? QJsonValue(run.endTime().toSecsSinceEpoch()) : QJsonValue()},
                                 {QStringLiteral("events"), events}});
     }
     return runs;
@@ -107,23 +159,34 @@ private:
 // One start: initialise twice and print what happened as JSON on stdout. With "--create-session"
 // a session is then created, with "--save-signals" a signal list of "Demo" saved, with
 // "--add-interface" an interface "Probe" added to and with "--remove-interface" "Demo" removed from
-// the first session, after the database file was removed with "--remove-database". With "--wait-for-start" a start that waits for the
+// the first session, after the database file was removed with "--remove-database". With
+// "--closing-mark-of-this-process" the start first leaves a closing mark naming its own process, as an
+// earlier copy given the same process id would have left it. With "--wait-for-start" a start that waits for the
 // database is followed to its end (exit code 6 when it has none within two minutes). With "--quit-with-a-change-waiting <folder>" the start adds the
 // folder to the recordings (with "--quit-with-settings-waiting" it sets the "mode" of the first
-// session's "Demo" to "Predictable") once a line on standard input says that the database is held,
+// session's "Demo" to "Predictable", with "--quit-with-signals-waiting" it empties the signal list of
+// "Demo", which it stored first) once a line on standard input says that the database is held,
 // and then runs until SIGTERM ends it as it ends the program, saying "quitting" as the exit begins.
 // With "--quit-while-recording" the start records in the first session, says "recording" and the
-// run's id, and runs until SIGTERM ends it; with "--on-a-full-disk" as well, it then fills the disk
-// of its data folder and sends itself SIGTERM. With "--ask-to-quit <cause>" the start records, makes
-// the database refuse the recording's end by the cause ("held": another program holds it, "full":
-// its disk is full, "read-only folder"), ends the recording as a quit does and prints what the quit
-// question names: {"changes", "reason", "canWait"}.
+// run's id, and runs until SIGTERM ends it; with "--into <log root>" it records "Demo" there until
+// data reached the file; with "--on-a-full-disk" as well, it then fills the disk of its data
+// folder, with "--read-only-at-quit" it makes its data folder read-only, and sends itself SIGTERM.
+// With "--ask-to-quit <cause>" the start records, makes the database refuse the recording's end by
+// the cause ("held": another program holds it, "full": its disk is full, "read-only folder"), ends
+// the recording as a quit does and prints what the quit question names: {"changes", "reason",
+// "canWait"}. A start ends as the program's quit does.
 int runStart(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     setApplicationNames();
     const QStringList options = app.arguments();
     if (!dropPermissionOverride())
+        return 3;
+    if (options.contains(QStringLiteral("--closing-mark-of-this-process"))
+        && !leaveClosingMark(ClosingLock::markPath(SqliteDataAccess::databasePath()),
+                             closingMarkOf(QCoreApplication::applicationPid(),
+                                           QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
+                                           QSysInfo::machineHostName())))
         return 3;
     Backend *backend = Backend::instance();
 
@@ -151,7 +214,8 @@ int runStart(int argc, char *argv[])
     }
     const qsizetype folderOption = options.indexOf(QStringLiteral("--quit-with-a-change-waiting"));
     const bool settingsWait = options.contains(QStringLiteral("--quit-with-settings-waiting"));
-    if (folderOption > 0 || settingsWait) {
+    const bool signalsWait = options.contains(QStringLiteral("--quit-with-signals-waiting"));
+    if (folderOption > 0 || settingsWait || signalsWait) {
         // The settings as the session's form holds them, read before the database is held.
         SessionDetailsDto settings = backend->getSessionById(1);
         QList<ComInterface> interfaces = settings.interfaces();
@@ -161,6 +225,11 @@ int runStart(int argc, char *argv[])
             iface.setConfiguration(configuration);
         }
         settings.setInterfaces(interfaces);
+        // The signal list that the user empties later.
+        if (signalsWait
+            && !backend->saveInterfaceSignals(1, QStringLiteral("Demo"), {QVariantMap{{QStringLiteral("name"), QStringLiteral("Speed")}}})
+                        .isSuccess())
+            return 4;
         std::fputs("initialised\n", stderr);
         std::fflush(stderr);
         char line[16];
@@ -168,6 +237,8 @@ int runStart(int argc, char *argv[])
             return 4;
         if (settingsWait)
             backend->updateSession(settings);
+        else if (signalsWait)
+            backend->saveInterfaceSignals(1, QStringLiteral("Demo"), {});
         else
             backend->registerExternalLogSession(options.value(folderOption + 1));
         // Ready for SIGTERM before the test hears that it may send it.
@@ -181,6 +252,16 @@ int runStart(int argc, char *argv[])
         return exitCode;
     }
     if (options.contains(QStringLiteral("--quit-while-recording"))) {
+        const qsizetype intoOption = options.indexOf(QStringLiteral("--into"));
+        const QString demo = QStringLiteral("Demo");
+        if (intoOption > 0) {
+            QVariantList signalList;
+            for (const QString &name : {QStringLiteral("Temperature"), QStringLiteral("Pressure")})
+                signalList << QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("dataType"), QStringLiteral("float64")}};
+            if (!backend->saveInterfaceSignals(1, demo, signalList).isSuccess())
+                return 7;
+            backend->setLogRoot(options.value(intoOption + 1));
+        }
         backend->setRecordingSessionId(1);
         backend->setLoggingEnabled(true);
         if (!backend->loggingEnabled())
@@ -188,8 +269,27 @@ int runStart(int argc, char *argv[])
         quitOnTerminationSignals(app);
         std::fprintf(stderr, "recording %s\n", qPrintable(backend->currentRunId()));
         std::fflush(stderr);
+        if (intoOption > 0) {
+            // The file reports its bytes as it is made and again after each block of samples.
+            int reports = 0;
+            const QMetaObject::Connection counting =
+                    QObject::connect(backend, &Backend::fileLogStatsChanged, backend, [&] {
+                        if (backend->fileLogStats().value(demo).toMap().value(QStringLiteral("bytes")).toLongLong() > 0)
+                            ++reports;
+                    });
+            backend->connect({{QStringLiteral("mode"), QStringLiteral("Realistic")}}, demo, QStringLiteral("Simulated"), 1);
+            const bool recorded = QTest::qWaitFor([&] { return reports >= 2; }, 60000);
+            QObject::disconnect(counting);
+            if (!recorded)
+                return 8;
+        }
         if (options.contains(QStringLiteral("--on-a-full-disk"))) {
             if (!fillTheDisk())
+                return 6;
+            std::raise(SIGTERM);
+        }
+        if (options.contains(QStringLiteral("--read-only-at-quit"))) {
+            if (!QFile::setPermissions(dataFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner))
                 return 6;
             std::raise(SIGTERM);
         }
@@ -259,6 +359,11 @@ int runStart(int argc, char *argv[])
                              {QStringLiteral("notices"), notices},
                              {QStringLiteral("runs"), storedRuns()}};
     std::fputs(QJsonDocument(report).toJson(QJsonDocument::Compact).constData(), stdout);
+    std::fflush(stdout);
+    // The start may have begun converting recordings left unconverted: the start ends as the
+    // program's quit does, rather than with the archive and log threads still at work.
+    Com::ComManager::instance().stopArchiving();
+    Startup::shutdownServices();
     return 0;
 }
 
@@ -280,6 +385,7 @@ private slots:
     void startWaitsForADatabaseThatAnotherProgramHolds();
     void startWaitsForTheCopyClosedLastToEnd();
     void closingProgramHoldsAStartUntilItHasEnded();
+    void secondStartBesideARecordingCopyChangesNothing();
     void markOfNoClosingCopyHoldsNoStart_data();
     void markOfNoClosingCopyHoldsNoStart();
     void firstSessionIsSeededOnceReadersOfAnotherProgramAreDone();
@@ -287,7 +393,10 @@ private slots:
     void changeWaitingAtQuitIsNamedOnlyWhileNotStored();
     void quitQuestionNamesWhyChangesWait_data();
     void quitQuestionNamesWhyChangesWait();
-    void recordingEndedByAQuitOnAFullDiskIsToldAsItIs();
+    void recordingStoppedByAQuitThatCouldNotStoreItsEndIsCompleted_data();
+    void recordingStoppedByAQuitThatCouldNotStoreItsEndIsCompleted();
+    void runLeftActiveEndsAsItsRecordingsShow_data();
+    void runLeftActiveEndsAsItsRecordingsShow();
     void recordingEndedByAQuitDuringALockIsCompleted_data();
     void recordingEndedByAQuitDuringALockIsCompleted();
 
@@ -300,11 +409,17 @@ private:
     // Waits until the child has said the line on stderr (gathered in errors); false when it ended first.
     bool childSaid(QProcess &child, const QByteArray &line, QByteArray &errors);
     // Runs script with /bin/sh in a private mount namespace whose data home ($0; this executable is
-    // $1) is a small tmpfs of its own, so that the program meets a full disk on its own write path.
-    // The child ends with exit code 77 where no such disk can be mounted.
-    void startOnASmallDisk(QProcess &child, const QString &script);
+    // $1, the arguments follow as $2 and on) is a small tmpfs of its own, so that the program meets a
+    // full disk on its own write path. The child ends with exit code 77 where no such disk can be mounted.
+    void startOnASmallDisk(QProcess &child, const QString &script, const QStringList &arguments = {});
     QByteArray databaseBytes() const;
     QString databasePath() const;
+    // The program itself on the test's data folder; with the recording driver preloaded when asked, whose
+    // words are read from its standard output (its log goes to the test's); otherwise its log is read.
+    void startProgram(QProcess &program, bool recording);
+    // Waits until the recording program says how much it recorded (at least minimumBytes); the
+    // recording's path, empty when it ended first.
+    QString recordingOf(QProcess &program, qint64 minimumBytes);
 
     std::unique_ptr<QTemporaryDir> m_dataHome;
 };
@@ -315,14 +430,15 @@ void TestBackendStartup::init()
     QVERIFY(m_dataHome->isValid());
 }
 
-void TestBackendStartup::startOnASmallDisk(QProcess &child, const QString &script)
+void TestBackendStartup::startOnASmallDisk(QProcess &child, const QString &script, const QStringList &arguments)
 {
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.start(QStringLiteral("unshare"),
-                {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
-                 QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                 QStringLiteral("mount -t tmpfs -o size=8m tmpfs \"$0\" || exit 77; ") + script, m_dataHome->path(),
-                 QCoreApplication::applicationFilePath()});
+                QStringList{QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
+                            QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                            QStringLiteral("mount -t tmpfs -o size=8m tmpfs \"$0\" || exit 77; ") + script,
+                            m_dataHome->path(), QCoreApplication::applicationFilePath()}
+                        + arguments);
 }
 
 QString TestBackendStartup::databasePath() const
@@ -663,17 +779,21 @@ void TestBackendStartup::closingProgramHoldsAStartUntilItHasEnded()
         tandemix.kill();
         tandemix.waitForFinished(10000);
     });
-    // The first session is made and shown: the program writes no settings any more until it closes.
+    // The first session is made and shown, and the dashboard's background has its first values: the
+    // program writes no settings any more until it closes. Its last write may still hold the lock as
+    // its values can be read already, and the dashboard is made (and writes) when the machine lets it.
+    QLockFile settingsHeld(settingsPath + QStringLiteral(".lock"));
     QVERIFY(QTest::qWaitFor(
             [&] {
-                return QSettings(settingsPath, QSettings::IniFormat).value(QStringLiteral("session/activeSessionId")).toInt() > 0
-                        || tandemix.state() == QProcess::NotRunning;
+                if (tandemix.state() == QProcess::NotRunning)
+                    return true;
+                const QSettings settings(settingsPath, QSettings::IniFormat);
+                return settings.value(QStringLiteral("session/activeSessionId")).toInt() > 0
+                        && settings.contains(QStringLiteral("dashboard/background/mode")) && settingsHeld.tryLock(0);
             },
             120000));
     QCOMPARE(tandemix.state(), QProcess::Running);
-
-    QLockFile settingsHeld(settingsPath + QStringLiteral(".lock"));
-    QVERIFY(settingsHeld.tryLock(0));
+    QVERIFY(settingsHeld.isLocked());
     // Kept young, so that the program never takes it for one left by a program that ended.
     QTimer keepYoung;
     QObject::connect(&keepYoung, &QTimer::timeout, [&settingsHeld] {
@@ -706,15 +826,127 @@ void TestBackendStartup::closingProgramHoldsAStartUntilItHasEnded()
                             "it has ended."));
 }
 
+void TestBackendStartup::startProgram(QProcess &program, bool recording)
+{
+    const QString path = QDir(QStringLiteral(TANDEMIX_PLUGIN_DIR)).filePath(QStringLiteral("../tandemix"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome->path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dataHome->filePath(QStringLiteral("config")));
+    if (recording)
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TANDEMIX_RECORDING_PRELOAD));
+    program.setProcessEnvironment(environment);
+    // The driver speaks on standard output; the log of a program that is not read goes to the test's.
+    program.setProcessChannelMode(recording ? QProcess::ForwardedErrorChannel : QProcess::SeparateChannels);
+    program.start(path, {});
+}
+
+QString TestBackendStartup::recordingOf(QProcess &program, qint64 minimumBytes)
+{
+    QString path;
+    const bool saidOrEnded = QTest::qWaitFor(
+            [&] {
+                while (program.canReadLine()) {
+                    const QList<QByteArray> words = program.readLine().trimmed().split(' ');
+                    if (words.size() == 3 && words.at(0) == "recorded" && words.at(1).toLongLong() >= minimumBytes)
+                        path = QString::fromUtf8(words.at(2));
+                }
+                return !path.isEmpty() || program.state() == QProcess::NotRunning;
+            },
+            120000);
+    return saidOrEnded ? path : QString();
+}
+
+// The program started again while it records on the same data folder (a second click on the
+// launcher): the second start says that Tandemix is already running, has the running copy bring its
+// window forward and changes nothing; it neither takes the live run for one left over nor converts
+// the recording as far as it got. The recording is archived whole when the running copy stops it, and
+// a start after that copy's window has closed is no second copy: it starts.
+void TestBackendStartup::secondStartBesideARecordingCopyChangesNothing()
+{
+    QProcess first;
+    startProgram(first, true);
+    const auto stopFirst = qScopeGuard([&first] {
+        first.kill();
+        first.waitForFinished(10000);
+    });
+    const QString recording = recordingOf(first, 1);
+    QVERIFY2(!recording.isEmpty(), "the first copy does not record");
+    const QString runId = QFileInfo(recording).dir().dirName();
+    const QString done = recording + QStringLiteral(".done");
+    QCOMPARE(storedRunStatus(databasePath(), runId), QStringLiteral("Active"));
+
+    QProcess second;
+    startProgram(second, false);
+    const auto stopSecond = qScopeGuard([&second] {
+        second.kill();
+        second.waitForFinished(10000);
+    });
+    QByteArray said;
+    QVERIFY(QTest::qWaitFor(
+            [&] {
+                said += second.readAllStandardError();
+                return said.contains("Tandemix is already running") || second.state() == QProcess::NotRunning
+                        || storedRunStatus(databasePath(), runId) != QLatin1String("Active") || QFileInfo::exists(done);
+            },
+            120000));
+    QVERIFY2(said.contains("Tandemix is already running on " + QFileInfo(databasePath()).absolutePath().toUtf8()),
+             said.constData());
+    QVERIFY2(said.contains("and brought its window forward"), said.constData());
+    QCOMPARE(storedRunStatus(databasePath(), runId), QStringLiteral("Active"));
+    QVERIFY(!QFileInfo::exists(done));
+    QCOMPARE(second.state(), QProcess::Running); // saying so until the user closes its window
+    second.terminate();
+    QVERIFY(second.waitForFinished(60000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+
+    // The first copy records on, and its recording becomes whole once it is stopped.
+    const qint64 recordedBefore = QFileInfo(recording).size();
+    QVERIFY(!recordingOf(first, recordedBefore + 1).isEmpty());
+    first.write("stop\n");
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(done) || first.state() == QProcess::NotRunning; }, 120000));
+    QFile doneFile(done);
+    QVERIFY2(doneFile.open(QIODevice::ReadOnly), qPrintable(done));
+    const QJsonObject archived = QJsonDocument::fromJson(doneFile.readAll()).object();
+    Log::TdmxReader reader;
+    QVERIFY2(reader.open(recording), qPrintable(reader.error()));
+    QVERIFY(reader.hasEndMarker());
+    QCOMPARE(archived.value(QStringLiteral("rows")).toInteger(), reader.dataRows());
+    QCOMPARE(storedRunStatus(databasePath(), runId), QStringLiteral("Completed"));
+
+    // Its window closed, the first copy no longer holds the data folder, as it ends or has ended.
+    first.terminate();
+    const QString running = RunningCopy::lockPath(databasePath());
+    QVERIFY(QTest::qWaitFor(
+            [&] {
+                const int fd = ::open(QFile::encodeName(running).constData(), O_RDONLY | O_CLOEXEC);
+                const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+                if (fd >= 0)
+                    ::close(fd);
+                return free;
+            },
+            60000));
+    QProcess third;
+    startProgram(third, true);
+    const auto stopThird = qScopeGuard([&third] {
+        third.kill();
+        third.waitForFinished(10000);
+    });
+    const QString nextRecording = recordingOf(third, 1);
+    QVERIFY2(!nextRecording.isEmpty(), "a start after the first copy's window closed does not record");
+    QVERIFY(nextRecording != recording);
+    QVERIFY(first.state() == QProcess::NotRunning || first.waitForFinished(60000));
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.exitCode(), 0);
+}
+
 void TestBackendStartup::markOfNoClosingCopyHoldsNoStart_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("unreadable");
     QTest::addColumn<bool>("folderReadOnly");
-    // A mark as QLockFile writes it: process id, program, host name.
-    const auto markOf = [](qint64 pid, const QString &program, const QString &host) {
-        return QStringLiteral("%1\n%2\n%3\n").arg(pid).arg(program, host).toUtf8();
-    };
+    // The mark is left by the start itself, naming its own process.
+    QTest::addColumn<bool>("namesTheStart");
     const qint64 self = QCoreApplication::applicationPid();
     const QString thisProgram = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     const QString host = QSysInfo::machineHostName();
@@ -723,12 +955,22 @@ void TestBackendStartup::markOfNoClosingCopyHoldsNoStart_data()
     const qint64 gone = ended.waitForStarted() ? ended.processId() : 0;
     ended.waitForFinished();
 
-    QTest::addRow("empty") << QByteArray() << false << false;
+    QTest::addRow("empty") << QByteArray() << false << false << false;
     // What this process would hold, had it closed: read, it would hold the start.
-    QTest::addRow("unreadable") << markOf(self, thisProgram, host) << true << false;
-    QTest::addRow("process of another program") << markOf(self, QStringLiteral("tandemix"), host) << false << false;
-    QTest::addRow("another machine") << markOf(self, thisProgram, QStringLiteral("elsewhere.invalid")) << false << false;
-    QTest::addRow("process gone, folder read-only") << markOf(gone, QStringLiteral("tandemix"), host) << false << true;
+    QTest::addRow("unreadable") << closingMarkOf(self, thisProgram, host) << true << false << false;
+    QTest::addRow("process of another program") << closingMarkOf(self, QStringLiteral("tandemix"), host) << false
+                                                << false << false;
+    QTest::addRow("another machine") << closingMarkOf(self, thisProgram, QStringLiteral("elsewhere.invalid")) << false
+                                     << false << false;
+    QTest::addRow("process gone, folder read-only") << closingMarkOf(gone, QStringLiteral("tandemix"), host) << false
+                                                    << true << false;
+    // A copy killed as it closed at a shutdown, whose process id the start after the restart was given
+    // again (as in a pid namespace, where every start is pid 1).
+    QTest::addRow("this start's own process id") << QByteArray() << false << false << true;
+    // A copy killed as it closed before the machine restarted; its process id now belongs to another
+    // running process of the same program (this one).
+    QTest::addRow("another boot") << closingMarkOf(self, thisProgram, host, "another-boot") << false << false
+                                  << false;
 }
 
 // A mark that no copy still closing on this machine holds, left for instance by a copy that was
@@ -739,6 +981,7 @@ void TestBackendStartup::markOfNoClosingCopyHoldsNoStart()
     QFETCH(QByteArray, content);
     QFETCH(bool, unreadable);
     QFETCH(bool, folderReadOnly);
+    QFETCH(bool, namesTheStart);
     QVERIFY(!start().isEmpty());
     const QString folder = QFileInfo(databasePath()).absolutePath();
     const QString mark = ClosingLock::markPath(databasePath());
@@ -746,20 +989,15 @@ void TestBackendStartup::markOfNoClosingCopyHoldsNoStart()
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFile::setPermissions(mark, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     });
-    {
-        QFile file(mark);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(content), content.size());
-        // Left by an earlier run (written first, which would make it new again).
-        QVERIFY(file.flush());
-        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
-    }
+    if (!namesTheStart)
+        QVERIFY(leaveClosingMark(mark, content));
     if (unreadable)
         QVERIFY(QFile::setPermissions(mark, {}));
     if (folderReadOnly)
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
-    const QJsonObject report = start();
+    const QJsonObject report = start(namesTheStart ? QStringList{QStringLiteral("--closing-mark-of-this-process")}
+                                                   : QStringList{});
     QCOMPARE(report.value("events").toArray(), QJsonArray{"completed"});
     QCOMPARE(report.value("waitReasons").toArray(), QJsonArray{});
     const QJsonArray notices = report.value("notices").toArray();
@@ -780,35 +1018,42 @@ void TestBackendStartup::markOfNoClosingCopyHoldsNoStart()
 
 void TestBackendStartup::changeWaitingAtQuitIsNamedOnlyWhileNotStored_data()
 {
-    QTest::addColumn<bool>("settings");
+    QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("storedBy");
     QTest::addColumn<bool>("namedAtExit");
     QTest::addColumn<bool>("announced");
-    QTest::addRow("a folder never stored") << false << QString() << true << true;
-    QTest::addRow("the settings, stored as the lock ends during the exit") << true << QStringLiteral("exit") << false
-                                                                           << false;
-    QTest::addRow("a folder stored by another program that writes on") << false << QStringLiteral("writer") << false
+    const QString folder = QStringLiteral("folder");
+    QTest::addRow("a folder never stored") << folder << QString() << true << true;
+    QTest::addRow("the settings, stored as the lock ends during the exit") << QStringLiteral("settings")
+                                                                           << QStringLiteral("exit") << false << false;
+    QTest::addRow("a folder stored by another program that writes on") << folder << QStringLiteral("writer") << false
                                                                        << false;
-    QTest::addRow("a folder stored by another program after the quit") << false << QStringLiteral("after the quit")
+    QTest::addRow("a folder stored by another program after the quit") << folder << QStringLiteral("after the quit")
                                                                        << true << false;
+    // The exit's look at whether it was stored meets the held database: a read that came back empty
+    // would look like the emptied list.
+    QTest::addRow("a signal list emptied, never stored") << QStringLiteral("signal list") << QString() << true << true;
 }
 
-// SIGTERM while a change (the session's settings, or a folder added to the recordings) waits for a
-// database another program holds. The quit waits its bounded time; what is then still not in the
-// database is logged and noted, and the next start (only that one) names it. A change that is in the
+// SIGTERM while a change (the session's settings, a folder added to the recordings, or a signal list
+// emptied) waits for a database another program holds. The quit waits its bounded time; what is then
+// still not in the database is logged and noted, and the next start (only that one) names it. A change that is in the
 // database by then is neither: stored by the quit's last attempt once the lock ends (whether or not a
 // probe has seen the lock end), or the same change stored by the other program, before the quit's
 // end (it writes on, letting readers in) or after it.
 void TestBackendStartup::changeWaitingAtQuitIsNamedOnlyWhileNotStored()
 {
-    QFETCH(bool, settings);
+    QFETCH(QString, change);
     QFETCH(QString, storedBy);
     QFETCH(bool, namedAtExit);
     QFETCH(bool, announced);
     QVERIFY(!start().isEmpty());
     const QString folder = m_dataHome->filePath(QStringLiteral("recordings elsewhere"));
-    const QString change = settings ? QStringLiteral("The settings of session \"Default\"")
-                                    : QStringLiteral("The folder %1 added to the recordings").arg(folder);
+    const bool settings = change == QLatin1String("settings");
+    const bool signalList = change == QLatin1String("signal list");
+    const QString what = settings     ? QStringLiteral("The settings of session \"Default\"")
+                         : signalList ? QStringLiteral("The signal list of Demo")
+                                      : QStringLiteral("The folder %1 added to the recordings").arg(folder);
     const auto release = qScopeGuard([] { DatabaseHolder::release(); });
     const auto asTheHolder = [](const QString &statement, const QString &value = QString()) {
         QSqlQuery query(QSqlDatabase::database(DatabaseHolder::connectionName, false));
@@ -820,7 +1065,9 @@ void TestBackendStartup::changeWaitingAtQuitIsNamedOnlyWhileNotStored()
     const QString storeFolder = QStringLiteral("INSERT INTO external_logging_sessions (path) VALUES (?)");
 
     QProcess child;
-    startChild(child, {settings ? QStringLiteral("--quit-with-settings-waiting") : QStringLiteral("--quit-with-a-change-waiting"),
+    startChild(child, {settings     ? QStringLiteral("--quit-with-settings-waiting")
+                       : signalList ? QStringLiteral("--quit-with-signals-waiting")
+                                    : QStringLiteral("--quit-with-a-change-waiting"),
                        folder});
     QByteArray errors;
     const auto said = [&](const QByteArray &text) { return childSaid(child, text, errors); };
@@ -847,7 +1094,7 @@ void TestBackendStartup::changeWaitingAtQuitIsNamedOnlyWhileNotStored()
     if (namedAtExit) {
         QVERIFY2(errors.contains("1 change(s) waiting for the database could not be stored; the next start names them:"),
                  errors.constData());
-        QVERIFY2(errors.contains("  - " + change.toUtf8()), errors.constData());
+        QVERIFY2(errors.contains("  - " + what.toUtf8()), errors.constData());
     } else {
         QVERIFY2(!errors.contains("could not be stored"), errors.constData());
     }
@@ -860,10 +1107,10 @@ void TestBackendStartup::changeWaitingAtQuitIsNamedOnlyWhileNotStored()
     const QJsonObject next = start();
     QCOMPARE(next.value("events").toArray(), QJsonArray{"completed"});
     const QJsonArray lost{QJsonValue(QJsonArray{
-            "Database", QStringLiteral("A change was not stored when Tandemix last quit: ") + change,
+            "Database", QStringLiteral("A change was not stored when Tandemix last quit: ") + what,
             QStringLiteral("Another program held the database until Tandemix had quit, so these changes were "
                            "lost:\n- ")
-                    + change + QStringLiteral("\n\nMake them again if you still need them.")})};
+                    + what + QStringLiteral("\n\nMake them again if you still need them.")})};
     QCOMPARE(next.value("notices").toArray(), announced ? lost : QJsonArray{});
     QCOMPARE(start().value("notices").toArray(), QJsonArray{});
     if (storedBy.isEmpty())
@@ -936,50 +1183,175 @@ void TestBackendStartup::quitQuestionNamesWhyChangesWait()
     QCOMPARE(question.value("canWait"), QJsonValue(canWait));
 }
 
-// A quit (SIGTERM) on a full disk: the recording's end cannot be stored, nor noted beside the
-// database. The exit says so, claims no note, and the next start does what it said: it finds the run
-// still active and marks it interrupted.
-void TestBackendStartup::recordingEndedByAQuitOnAFullDiskIsToldAsItIs()
+void TestBackendStartup::recordingStoppedByAQuitThatCouldNotStoreItsEndIsCompleted_data()
 {
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("refusal");
+    // In the refusals %1 stands for the database file, %2 for its folder.
+    QTest::addRow("full disk") << QStringLiteral("--on-a-full-disk")
+                               << QStringLiteral("The disk holding the database %1 is full.");
+    QTest::addRow("read-only folder") << QStringLiteral("--read-only-at-quit")
+                                      << QStringLiteral("The folder %2 holding the database %1 is read-only.");
+}
+
+// A quit (SIGTERM) while "Demo" records onto a disk of its own, as the disk of the database fills up
+// or its folder turns read-only: the recording is stopped and its file closed in order, but the
+// run's end can be stored neither in the database nor in a note beside it. The exit says so, and the
+// next start tells it as it was: the run was stopped, not cut off by a crash, and ended with its last
+// sample; the user is not told that Tandemix closed while it was still recording.
+void TestBackendStartup::recordingStoppedByAQuitThatCouldNotStoreItsEndIsCompleted()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, refusal);
+    QTemporaryDir logHome;
+    QVERIFY(logHome.isValid());
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome->path());
-    child.setProcessEnvironment(environment);
-    startOnASmallDisk(child, QStringLiteral("\"$1\" --start --quit-while-recording --on-a-full-disk || exit $?; "
-                                            "cd \"$0/Tandemix/Tandemix\" && ls unstored-changes.json* >&2; rm filler; "
-                                            "exec \"$1\" --start"));
-    QVERIFY(child.waitForFinished(120000));
-    const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
-    if (child.exitCode() == 77)
-        QSKIP(qPrintable(QStringLiteral("no private tmpfs can be mounted here: ") + errors));
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(errors));
-    const QJsonObject next = QJsonDocument::fromJson(child.readAllStandardOutput()).object();
+    QString errors;
+    QJsonObject next;
+    if (cause == QLatin1String("--on-a-full-disk")) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome->path());
+        child.setProcessEnvironment(environment);
+        startOnASmallDisk(child,
+                          QStringLiteral("\"$1\" --start --quit-while-recording --into \"$2\" --on-a-full-disk || exit $?; "
+                                         "cd \"$0/Tandemix/Tandemix\" && ls unstored-changes.json* >&2; rm filler; "
+                                         "exec \"$1\" --start"),
+                          {logHome.path()});
+        QVERIFY(child.waitForFinished(120000));
+        errors = QString::fromLocal8Bit(child.readAllStandardError());
+        if (child.exitCode() == 77)
+            QSKIP(qPrintable(QStringLiteral("no private tmpfs can be mounted here: ") + errors));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(errors));
+        next = QJsonDocument::fromJson(child.readAllStandardOutput()).object();
+    } else {
+        startChild(child, {QStringLiteral("--quit-while-recording"), QStringLiteral("--into"), logHome.path(), cause});
+        QVERIFY(child.waitForFinished(120000));
+        QVERIFY(QFile::setPermissions(QFileInfo(databasePath()).absolutePath(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        errors = QString::fromLocal8Bit(child.readAllStandardError());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(errors));
+        next = start();
+    }
 
     const QRegularExpressionMatch recording = QRegularExpression(QStringLiteral("recording ([0-9a-f-]{36})\n")).match(errors);
     QVERIFY2(recording.hasMatch(), qPrintable(errors));
-    QVERIFY2(errors.contains(QStringLiteral("The disk holding the database %1 is full.").arg(databasePath())),
-             qPrintable(errors));
+    const QString runId = recording.captured(1);
+    refusal.replace(QStringLiteral("%1"), databasePath()).replace(QStringLiteral("%2"), QFileInfo(databasePath()).absolutePath());
+    QVERIFY2(errors.contains(refusal), qPrintable(errors));
     QVERIFY2(errors.contains(QStringLiteral("the state of 1 recording(s) could not be stored, nor noted for the next "
-                                            "start; the next start finds it still active and marks it interrupted")),
+                                            "start; the next start finds it still active and ends it as its recording "
+                                            "files show")),
              qPrintable(errors));
     QVERIFY2(!errors.contains(QStringLiteral("the next start stores it")), qPrintable(errors));
     // No note, and nothing half written of one.
     QVERIFY2(!errors.contains(QRegularExpression(QStringLiteral("^unstored-changes.json"), QRegularExpression::MultilineOption)),
              qPrintable(errors));
+    QVERIFY(QDir(QFileInfo(databasePath()).absolutePath()).entryList({QStringLiteral("unstored-changes.json*")}).isEmpty());
+
+    // The recording was closed in order; its last sample is when the run ended.
+    const QStringList recordings = QDir(Log::runDirectory(logHome.path(), runId)).entryList({QStringLiteral("*.tdmx")});
+    QCOMPARE(recordings, QStringList{QStringLiteral("Demo-000.tdmx")});
+    Log::TdmxReader reader;
+    QVERIFY2(reader.open(QDir(Log::runDirectory(logHome.path(), runId)).filePath(recordings.first())),
+             qPrintable(reader.error()));
+    QCOMPARE(reader.status(), Log::TdmxReader::Status::Complete);
+    QVERIFY(reader.dataRows() > 0);
+    const qint64 lastSample = reader.lastDataTUs() / 1000000;
 
     QCOMPARE(next.value("events").toArray(), QJsonArray{"completed"});
     QCOMPARE(next.value("runs").toArray(),
-             (QJsonArray{QJsonObject{{"id", recording.captured(1)},
-                                     {"status", int(Enums::LoggingSessionStatus::Interrupted)},
+             (QJsonArray{QJsonObject{{"id", runId},
+                                     {"status", int(Enums::LoggingSessionStatus::Completed)},
+                                     {"end", lastSample},
                                      {"events", QJsonArray{"Started: Logging enabled by user",
-                                                           "Interrupted: Still marked active at startup - the "
-                                                           "recording was not stopped by the application."}}}}));
+                                                           "Completed: Stopped, but its end could not be stored then; "
+                                                           "the end is taken from its recording files."}}}}));
     const QJsonArray notices = next.value("notices").toArray();
-    QVERIFY2(std::any_of(notices.cbegin(), notices.cend(),
-                         [](const QJsonValue &notice) {
-                             return notice.toArray().at(1).toString() == QLatin1String("A recording was interrupted");
-                         }),
+    QVERIFY2(std::none_of(notices.cbegin(), notices.cend(),
+                          [](const QJsonValue &notice) {
+                              return notice.toArray().at(0).toString() == QLatin1String("Recording");
+                          }),
              QJsonDocument(notices).toJson().constData());
+}
+
+void TestBackendStartup::runLeftActiveEndsAsItsRecordingsShow_data()
+{
+    // The run's recordings, and its expected status and end (seconds after its start, or none).
+    QTest::addColumn<RecordingShapes>("recordings");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QJsonValue>("end");
+    const int completed = int(Enums::LoggingSessionStatus::Completed);
+    const int interrupted = int(Enums::LoggingSessionStatus::Interrupted);
+    QTest::addRow("every recording closed in order")
+            << RecordingShapes{{10, true}, {40, true}, {25, true}} << completed << QJsonValue(40);
+    QTest::addRow("one recording cut off")
+            << RecordingShapes{{10, true}, {40, false}} << interrupted << QJsonValue(40);
+    QTest::addRow("no recording") << RecordingShapes{} << interrupted << QJsonValue();
+    QTest::addRow("samples taken before the start")
+            << RecordingShapes{{-30, true}} << completed << QJsonValue(0);
+}
+
+// A run still marked active at a start was either stopped while its end could not be stored, or cut
+// off by a crash, a kill or a power cut. Its recording files tell which: only when every one of them
+// ends with the end marker was the run stopped. Either way it ends with the last sample of any of
+// them, and only a run that was cut off is announced as interrupted.
+void TestBackendStartup::runLeftActiveEndsAsItsRecordingsShow()
+{
+    QFETCH(RecordingShapes, recordings);
+    QFETCH(int, status);
+    QFETCH(QJsonValue, end);
+    QVERIFY(!start().isEmpty());
+
+    const qint64 startSecs = QDateTime::currentSecsSinceEpoch() - 3600;
+    const QString runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QTemporaryDir logRoot;
+    QVERIFY(logRoot.isValid());
+    {
+        const OtherProgramConnection writer(QStringLiteral("writer"), databasePath());
+        QSqlQuery insert(writer.database());
+        QVERIFY(insert.prepare(QStringLiteral(
+                "INSERT INTO logging_sessions (session_id, parent_session_id, name, start_time, end_time, status, "
+                "measurement, logging_config_json, tags_json, notes) VALUES (?, 1, 'Log - left', ?, NULL, 'Active', "
+                "'host', ?, '{}', NULL)")));
+        insert.addBindValue(runId);
+        insert.addBindValue(startSecs);
+        insert.addBindValue(QString::fromUtf8(QJsonDocument(QJsonObject{{"enabled", true},
+                                                                        {"filePath", logRoot.path()},
+                                                                        {"selectedSignals", QJsonArray{}}})
+                                                      .toJson(QJsonDocument::Compact)));
+        QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+    }
+    const QDir runFolder(Log::runDirectory(logRoot.path(), runId));
+    QVERIFY(QDir().mkpath(runFolder.path()));
+    for (qsizetype i = 0; i < recordings.size(); ++i) {
+        RecordingFixture recording;
+        recording.runId = runId;
+        recording.interfaceName = QStringLiteral("Probe%1").arg(i);
+        recording.firstTimeUs = (startSecs + recordings.at(i).first) * 1000000;
+        recording.rows = 500; // half a second
+        recording.closed = recordings.at(i).second;
+        QVERIFY(recording.write(runFolder.filePath(Log::recordingFileName(recording.interfaceName, 0))));
+    }
+
+    const QJsonObject next = start();
+    QCOMPARE(next.value("events").toArray(), QJsonArray{"completed"});
+    const QString details = status == int(Enums::LoggingSessionStatus::Completed)
+            ? QStringLiteral("Completed: Stopped, but its end could not be stored then; the end is taken from its "
+                             "recording files.")
+            : QStringLiteral("Interrupted: Still marked active at startup - the recording was not stopped by the "
+                             "application.");
+    QCOMPARE(next.value("runs").toArray(),
+             (QJsonArray{QJsonObject{{"id", runId},
+                                     {"status", status},
+                                     {"end", end.isNull() ? QJsonValue() : QJsonValue(startSecs + end.toInteger())},
+                                     {"events", QJsonArray{details}}}}));
+    QJsonArray told;
+    for (const QJsonValue &notice : next.value("notices").toArray()) {
+        if (notice.toArray().at(0).toString() == QLatin1String("Recording"))
+            told.append(notice.toArray().at(1));
+    }
+    QCOMPARE(told, status == int(Enums::LoggingSessionStatus::Completed) ? QJsonArray{}
+                                                                          : QJsonArray{"A recording was interrupted"});
 }
 
 void TestBackendStartup::recordingEndedByAQuitDuringALockIsCompleted_data()

@@ -36,6 +36,28 @@ namespace {
 
 const QString demo = QStringLiteral("Demo");
 
+// An edit the user has begun on the Default session's first dashboard and not yet finished: a name
+// typed into the tab bar without Return, a Multi Graph setting still waiting to be stored, or a
+// bound typed into its Y range without Return.
+enum class PendingEdit { Rename, NewDashboard, Grid, Lines, TimeWindow, YMinimum };
+
+// What changes under the pending edit.
+enum class Change { AnotherDashboard, AnotherSession, AnotherSessionFromTheList, AnotherPage, Quit };
+
+// The first item of the tree for which the test holds, depth first.
+QQuickItem *findItemWhere(QQuickItem *root, const std::function<bool(QQuickItem *)> &test)
+{
+    if (!root)
+        return nullptr;
+    if (test(root))
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItemWhere(child, test))
+            return found;
+    }
+    return nullptr;
+}
+
 // Searches the visual tree: the tabs of a tab bar are reached only through it.
 QQuickItem *findItem(QQuickItem *root, const QString &name)
 {
@@ -175,7 +197,10 @@ private slots:
     void multiGraphAndTapeShowLiveHistories();
     void multiGraphYRangeTakesWhatIsTyped();
     void multiGraphLegendCrossUnbindsItsSignal();
+    void sessionSwitchDuringAGraphsQueuedRefresh_data();
     void sessionSwitchDuringAGraphsQueuedRefresh();
+    void aPendingEditLandsWhereItWasBegun_data();
+    void aPendingEditLandsWhereItWasBegun();
     void valuesGoStaleWhenTheirInterfaceStopsOrGoes();
     void restartBringsWidgetsAndBindingsBack();
     void everyWidgetStartsAtAnyStoredSize_data();
@@ -198,6 +223,9 @@ private:
     bool focusByClick(QQuickItem *field);
     void typeIntoFocusedField(const QString &text, Qt::Key closingKey = Qt::Key_Return);
     void typeKeys(const QString &text);
+    void goToPage(const char *navName);
+    void setActiveFromTheSessionList(int sessionId);
+    void quitAsTheUserDoes();
     void moveHeld(QPoint from, QPoint to);
     QQuickItem *frameOfType(const QString &type) const;
     QPoint cellCentre(int col, int row, int colSpan, int rowSpan) const;
@@ -1046,12 +1074,23 @@ void TestDashboardWindow::multiGraphLegendCrossUnbindsItsSignal()
     QCOMPARE(storedKeys(), kept);
 }
 
-// A legend cross and a switch of the active session in the same pass of the event loop, as a
-// hurried user on a busy machine gives them: the cross makes the graph, whose interface is
-// disconnected, ask for one refresh on the next pass, and the switch drops the graph before then.
-// The refresh must not run in the graph that went (a warning fails the test).
+void TestDashboardWindow::sessionSwitchDuringAGraphsQueuedRefresh_data()
+{
+    QTest::addColumn<bool>("paneAdded");
+    // The graph, whose interface is disconnected, asks for one refresh on the next pass.
+    QTest::addRow("legend cross") << false;
+    // The plots move: the graph asks for a refresh, and each pane to take the width of its plot's
+    // labels, on the next pass.
+    QTest::addRow("pane added") << true;
+}
+
+// A legend cross, or a pane added (the graph's menu asks the store for it), and a switch of the
+// active session in the same pass of the event loop, as a hurried user on a busy machine gives them:
+// the switch drops the graph before the work it put off for the next pass. That work must not run
+// in the graph that went (a warning fails the test).
 void TestDashboardWindow::sessionSwitchDuringAGraphsQueuedRefresh()
 {
+    QFETCH(bool, paneAdded);
     Backend *backend = Backend::instance();
     QVERIFY(Com::ComManager::isIdle(backend->getComStateForInterface(demo)));
     DashboardManager &store = DashboardManager::instance();
@@ -1078,14 +1117,262 @@ void TestDashboardWindow::sessionSwitchDuringAGraphsQueuedRefresh()
     QVERIFY(cross);
     TM_WAIT_AT_REST(cross);
 
-    // Queued before the click, the switch comes first of what the click leaves for the next pass.
+    // Queued before the action, the switch comes first of what the action leaves for the next pass.
     QMetaObject::invokeMethod(uiState, [uiState, other] { uiState->setActiveSessionId(other); }, Qt::QueuedConnection);
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(cross));
-    QCOMPARE(store.getBindings(id).size(), 2);
+    if (paneAdded) {
+        store.addPane(id);
+        // The panes are made anew, each with its plot laid out in this pass.
+        QCOMPARE(graph->property("paneCount").toInt(), 2);
+        QQuickItem *secondPane = findItem(graph, QStringLiteral("pane_1"));
+        QVERIFY(secondPane);
+        QVERIFY(secondPane->property("plotArea").toRectF().height() > 0);
+    } else {
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(cross));
+        QCOMPARE(store.getBindings(id).size(), 2);
+    }
     QTRY_COMPARE(uiState->activeSessionId(), other);
     QTRY_VERIFY(!frameOfType(QStringLiteral("multiGraph")));
     // Whatever the graph had queued has had its turn.
     QVERIFY(TimerWaits::letPeriodsPass(0, 3));
+}
+
+void TestDashboardWindow::aPendingEditLandsWhereItWasBegun_data()
+{
+    QTest::addColumn<PendingEdit>("edit");
+    QTest::addColumn<Change>("change");
+
+    const QList<std::pair<const char *, PendingEdit>> edits {
+        {"rename", PendingEdit::Rename},      {"new dashboard", PendingEdit::NewDashboard},
+        {"graph grid", PendingEdit::Grid},    {"graph lines", PendingEdit::Lines},
+        {"graph time window", PendingEdit::TimeWindow}, {"graph Y minimum typed", PendingEdit::YMinimum},
+    };
+    const QList<std::pair<const char *, Change>> changes {
+        {"another dashboard", Change::AnotherDashboard},
+        {"another active session", Change::AnotherSession},
+        {"another active session from the session list", Change::AnotherSessionFromTheList},
+        {"another page", Change::AnotherPage},
+        {"quit", Change::Quit},
+    };
+    for (const auto &[editName, edit] : edits) {
+        for (const auto &[changeName, change] : changes) {
+            // The tabs hide while the rename field shows: no other dashboard can be clicked.
+            if (edit == PendingEdit::Rename && change == Change::AnotherDashboard)
+                continue;
+            QTest::addRow("%s, %s", editName, changeName) << edit << change;
+        }
+    }
+}
+
+// An edit begun on the Default session's "Dashboard 1" is stored there, whatever dashboard, session
+// or page shows when it is finished or falls due, and whether the program quits meanwhile; a name
+// field left open at a quit stores nothing. What the database holds afterwards says where it landed.
+void TestDashboardWindow::aPendingEditLandsWhereItWasBegun()
+{
+    QFETCH(PendingEdit, edit);
+    QFETCH(Change, change);
+
+    DashboardManager &store = DashboardManager::instance();
+    Backend *backend = Backend::instance();
+    const int board = currentDashboardId();
+    const int pumps = store.createDashboard(1, QStringLiteral("Pumps"));
+    const int graphId = store.addWidget(board, QStringLiteral("multiGraph"), 0, 0, 14, 8, QStringLiteral("multiGraph"));
+    QVERIFY(board > 0 && pumps > 0 && graphId > 0);
+    // "Auto Y" off, so that the Y range shows.
+    store.setWidgetConfig(graphId, {{QStringLiteral("panes"), QVariantList {QVariantMap {{"autoY", false}, {"yMin", -15}, {"yMax", 20}}}}});
+    QSignalSpy created(backend, &Backend::sessionCreated);
+    QVERIFY(backend->createSession(QStringLiteral("Bench")).isSuccess());
+    QCOMPARE(created.size(), 1);
+    const int bench = created.constFirst().constFirst().toInt();
+    const auto dropBench = qScopeGuard([backend, bench] { backend->deleteSession(bench); });
+    const int benchBoard = store.createDashboard(bench, QStringLiteral("Bench board"));
+    QVERIFY(benchBoard > 0);
+    store.setActiveDashboard(bench, benchBoard);
+    const auto namesOf = [&store](int sessionId) {
+        QStringList names;
+        for (const QVariant &dashboard : store.loadDashboardsForSession(sessionId))
+            names << dashboard.toMap().value(QStringLiteral("name")).toString();
+        return names;
+    };
+
+    CHECKED(restart());
+    auto *uiState = qobject_cast<UiStateManager *>(m_program.singleton("Tandemix", "UiStateManager"));
+    QVERIFY(uiState);
+    QCOMPARE(uiState->activeSessionId(), 1);
+    // A quit leaves the active session as it was.
+    const auto backToDefault = qScopeGuard([uiState = QPointer<UiStateManager>(uiState)] {
+        if (uiState)
+            uiState->setActiveSessionId(1);
+    });
+    QQuickItem *graph = nullptr;
+    QTRY_VERIFY((graph = contentOf(frameOfType(QStringLiteral("multiGraph")))) != nullptr);
+    // What the change is made with stands still before the edit begins: a write the graph keeps
+    // waiting for half a second is still waiting when the change comes.
+    QQuickItem *pumpsTab = find(QStringLiteral("dashboardTab_1"));
+    QVERIFY(pumpsTab);
+    TM_WAIT_AT_REST(pumpsTab);
+
+    const QString typed = QStringLiteral("Alpha");
+    QVariant expected;
+    const auto clickControl = [&](QQuickItem *control, QPointF at) {
+        QVERIFY(control && control->isVisible());
+        TM_WAIT_AT_REST(control);
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, control->mapToScene(at).toPoint());
+    };
+    switch (edit) {
+    case PendingEdit::Rename:
+    case PendingEdit::NewDashboard: {
+        const bool rename = edit == PendingEdit::Rename;
+        QQuickItem *opener = find(QLatin1String(rename ? "renameBtn" : "addBtn"));
+        CHECKED(clickControl(opener, QPointF(opener->width() / 2, opener->height() / 2)));
+        QQuickItem *field = find(QLatin1String(rename ? "renameField" : "addNameField"));
+        QTRY_VERIFY2(field->hasActiveFocus(), "the name field has no focus");
+        QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+        typeKeys(typed);
+        break;
+    }
+    case PendingEdit::Grid:
+    case PendingEdit::Lines: {
+        QQuickItem *button = findItem(graph, QLatin1String(edit == PendingEdit::Grid ? "gridButton" : "styleButton"));
+        CHECKED(clickControl(button, QPointF(button->width() / 2, button->height() / 2)));
+        expected = false;
+        break;
+    }
+    case PendingEdit::TimeWindow: {
+        QQuickItem *slider = findItem(graph, QStringLiteral("timeRangeSlider"));
+        CHECKED(clickControl(slider, QPointF(slider->width() * 0.8, slider->height() / 2)));
+        const double value = slider->property("value").toDouble();
+        QVERIFY2(std::abs(value - 60) > 5, qPrintable(QString::number(value)));
+        expected = int(std::floor(value + 0.5));
+        break;
+    }
+    case PendingEdit::YMinimum: {
+        QQuickItem *spinBox = findItem(graph, QStringLiteral("yMinSpinBox"));
+        CHECKED(clickControl(spinBox, QPointF(spinBox->width() / 3, spinBox->height() / 2)));
+        QTRY_VERIFY2(spinBox->hasActiveFocus(), "the Y minimum has no focus");
+        QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+        typeKeys(QStringLiteral("50"));
+        expected = 50;
+        break;
+    }
+    }
+    const bool graphEdit = !expected.isNull();
+    const auto storedGraphValue = [&] {
+        const QVariantMap config = store.widgetConfig(graphId);
+        switch (edit) {
+        case PendingEdit::Grid:
+            return config.value(QStringLiteral("gridVisible"));
+        case PendingEdit::Lines:
+            return config.value(QStringLiteral("showAsLines"));
+        case PendingEdit::TimeWindow:
+            return config.value(QStringLiteral("timeRangeS"));
+        default:
+            return config.value(QStringLiteral("panes")).toList().value(0).toMap().value(QStringLiteral("yMin"));
+        }
+    };
+    if (graphEdit)
+        QVERIFY2(storedGraphValue() != expected, "the setting was stored at once");
+
+    switch (change) {
+    case Change::AnotherDashboard:
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, pumpsTab->mapToScene(QPointF(30, pumpsTab->height() / 2)).toPoint());
+        QTRY_COMPARE(currentDashboardId(), pumps);
+        break;
+    case Change::AnotherSession:
+        // What the session list's "Set as Active Session" sets, sooner than a hand could.
+        uiState->setActiveSessionId(bench);
+        QTRY_COMPARE(currentDashboardId(), benchBoard);
+        break;
+    case Change::AnotherSessionFromTheList:
+        CHECKED(setActiveFromTheSessionList(bench));
+        QTRY_COMPARE(currentDashboardId(), benchBoard);
+        break;
+    case Change::AnotherPage:
+        CHECKED(goToPage("navSessions"));
+        CHECKED(goToPage("navDashboard"));
+        break;
+    case Change::Quit:
+        CHECKED(quitAsTheUserDoes());
+        break;
+    }
+
+    if (!graphEdit && change != Change::Quit) {
+        // The name field is still open with what was typed; its check mark finishes the edit.
+        const bool rename = edit == PendingEdit::Rename;
+        QQuickItem *field = find(QLatin1String(rename ? "renameField" : "addNameField"));
+        QVERIFY2(field && field->isVisible(), "the name field closed");
+        QCOMPARE(field->property("text").toString(), typed);
+        QQuickItem *accept = find(QLatin1String(rename ? "renameAcceptBtn" : "addAcceptBtn"));
+        CHECKED(clickControl(accept, QPointF(accept->width() / 2, accept->height() / 2)));
+        QTRY_VERIFY(!field->isVisible());
+    }
+
+    const QStringList defaultNames {QStringLiteral("Dashboard 1"), QStringLiteral("Pumps")};
+    const QStringList benchNames {QStringLiteral("Bench board")};
+    switch (edit) {
+    case PendingEdit::Rename:
+        QTRY_COMPARE(namesOf(1), change == Change::Quit ? defaultNames : QStringList({typed, QStringLiteral("Pumps")}));
+        break;
+    case PendingEdit::NewDashboard:
+        QTRY_COMPARE(namesOf(1), change == Change::Quit ? defaultNames : defaultNames + QStringList {typed});
+        break;
+    default:
+        QTRY_COMPARE(storedGraphValue().toInt(), expected.toInt());
+        QCOMPARE(namesOf(1), defaultNames);
+        break;
+    }
+    QCOMPARE(namesOf(bench), benchNames);
+    // The tabs still show the session on show, whichever session the edit was stored in.
+    if (change == Change::AnotherSession || change == Change::AnotherSessionFromTheList)
+        QTRY_COMPARE(tabTexts(), benchNames);
+}
+
+void TestDashboardWindow::goToPage(const char *navName)
+{
+    QQuickItem *nav = find(QLatin1String(navName));
+    QVERIFY(nav);
+    TM_WAIT_AT_REST(nav);
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(nav));
+    // Off the navigation rail at once, which widens under the pointer.
+    QTest::mouseMove(m_window, QPoint(m_window->width() / 2, 12));
+    const QString pageName = QLatin1String(navName) == QLatin1String("navDashboard") ? QStringLiteral("dashboardPage")
+                                                                                     : QStringLiteral("sessionsPage");
+    QQuickItem *page = find(pageName);
+    QVERIFY2(page, qPrintable(pageName));
+    QTRY_VERIFY2(page->isVisible() && qFuzzyCompare(page->opacity(), 1.0), qPrintable(pageName + " did not come up"));
+    if (pageName == QLatin1String("dashboardPage"))
+        CHECKED(waitForStillCanvas());
+}
+
+// From the session's row menu in the session list, then back to the dashboard page.
+void TestDashboardWindow::setActiveFromTheSessionList(int sessionId)
+{
+    CHECKED(goToPage("navSessions"));
+    QQuickItem *list = find(QStringLiteral("sessionList"));
+    QVERIFY(list);
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY((row = findItemWhere(list, [sessionId](QQuickItem *item) {
+                     return item->property("sessionId").toInt() == sessionId && item->property("name").isValid();
+                 })) != nullptr);
+    TM_WAIT_AT_REST(row);
+    QTest::mouseClick(m_window, Qt::RightButton, {}, sceneCentre(row));
+    QQuickItem *entry = nullptr;
+    QTRY_VERIFY((entry = findItemWhere(m_window->contentItem(), [](QQuickItem *item) {
+                     return ::inherits(item, "QQuickMenuItem") && item->isVisible()
+                             && item->property("text").toString() == QLatin1String("Set as Active Session");
+                 })) != nullptr);
+    TM_WAIT_AT_REST(entry);
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(entry));
+    CHECKED(goToPage("navDashboard"));
+}
+
+// The quit key, as the user ends the program with nothing connected, then the end main() makes of
+// the window and its engine once the event loop has ended.
+void TestDashboardWindow::quitAsTheUserDoes()
+{
+    QSignalSpy quit(m_program.engine(), &QQmlEngine::quit);
+    QTest::keySequence(m_window, QKeySequence::Quit);
+    QTRY_COMPARE(quit.count(), 1);
+    closeWindow();
 }
 
 // Each widget type bound to a live signal: stale (dimmed) once the interface disconnects, an em

@@ -112,6 +112,7 @@ private slots:
     void newRunIdStopsTheOldRun();
     void configurationWithoutRunIdKeepsTheOpenRun();
     void recordingsLeftByAnEarlierProcessAreConverted();
+    void recordingOfAnotherCopyIsLeftToIt();
     void writerThatCannotOpenIsReportedOnce();
     void removedInterfaceStartsANewFile();
     void heldBatchesFollowTheSignalListThatComesAfterThem_data();
@@ -380,6 +381,34 @@ void TestLogManager::recordingsLeftByAnEarlierProcessAreConverted()
     QVERIFY(QFileInfo::exists(ArchiveBuilder::doneSidecarPath(paths.at(0))));
     QVERIFY(QFileInfo::exists(ArchiveBuilder::doneSidecarPath(paths.at(1))));
     QVERIFY(!QFileInfo::exists(ArchiveBuilder::archiveDirForRun(m_dir->path(), converted.runId)));
+}
+
+// Another copy of the program, on another data folder whose session records into the same folder,
+// converts what it finds unconverted there as it starts. The recording this one is writing is not
+// among it: converted as far as it got, its archive would keep only those rows, for good. Once the run
+// stops it is converted whole.
+void TestLogManager::recordingOfAnotherCopyIsLeftToIt()
+{
+    const QString runId = newRunId();
+    addInterface("Demo", {"a", "b"});
+    send(config(runId));
+    sendBatch(batchOf("Demo", 1'700'000'000'000'000, 40, 2));
+    onLogThread([this] { m_manager->flush(); });
+    const QString tdmx = QDir(Log::runDirectory(m_dir->path(), runId)).filePath("Demo-000.tdmx");
+    QTRY_VERIFY(QFileInfo::exists(tdmx));
+
+    ArchiveBuilder otherCopy;
+    QSignalSpy converted(&otherCopy, &ArchiveBuilder::archived);
+    otherCopy.buildPending(QDir(m_dir->path()).filePath("sessions"), m_dir->path());
+    QCOMPARE(converted.count(), 0);
+    QVERIFY(!QFileInfo::exists(ArchiveBuilder::doneSidecarPath(tdmx)));
+
+    sendBatch(batchOf("Demo", 1'700'000'000'100'000, 60, 2));
+    send(config(QString(), false));
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->events.contains("archivingChanged:0"), ConversionGuardMs);
+    QFile done(ArchiveBuilder::doneSidecarPath(tdmx));
+    QVERIFY(done.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(done.readAll()).object().value("rows").toInteger(), 100);
 }
 
 void TestLogManager::writerThatCannotOpenIsReportedOnce()

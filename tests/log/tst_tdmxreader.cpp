@@ -86,6 +86,8 @@ private slots:
     void unusualHeadersOpen_data();
     void unusualHeadersOpen();
     void fileOnDisk();
+    void endingOfAFile_data();
+    void endingOfAFile();
 
     void completeFile();
     void emptyRecording();
@@ -212,6 +214,72 @@ void TdmxReaderTest::fileOnDisk()
     QCOMPARE(reader.status(), Status::Closed);
     QVERIFY(!reader.mapping());
     QVERIFY(reader.columnNames().isEmpty());
+}
+
+// How a recording ends decides, at the next start, whether a run left marked active was stopped or
+// cut off, and when it ended: a trailer says it was closed in order, and the last row is the last
+// one that passes its checks, whether the footer names it or the records must be walked to find it.
+void TdmxReaderTest::endingOfAFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<bool>("endMarker");
+    QTest::addColumn<bool>("hasRows");
+    QTest::addColumn<qint64>("lastRowUs");
+
+    const SmallFile small;
+    QTest::addRow("closed in order") << small.file.bytes << true << true << true << qint64(122);
+    {
+        QByteArray bytes = small.file.bytes;
+        bytes[small.footerOffset + 16 + 24] ^= 1; // the footer's last-row time: its payload CRC fails
+        QTest::addRow("closed in order, footer damaged") << bytes << true << true << true << qint64(122);
+    }
+    {
+        TdmxTestFile file;
+        file.appendBlock(rows(1, 2));
+        file.appendTrailer(file.bytes.size() + 8); // points past the records
+        QTest::addRow("trailer pointing at no footer") << file.bytes << true << true << true << qint64(2);
+    }
+    {
+        TdmxTestFile file;
+        file.appendAnchor();
+        file.appendBlock(rows(1, 4));
+        file.appendBlock(rows(10, 4));
+        file.bytes.chop(20);
+        QTest::addRow("cut in its last block") << file.bytes << true << false << true << qint64(4);
+    }
+    {
+        // Cut after its last block, whose payload is flipped.
+        QByteArray bytes = small.file.bytes.left(small.blockOffsets.at(2) + 16 + 8 + 3 * 24);
+        bytes[small.blockOffsets.at(2) + 16 + 12] ^= 1;
+        QTest::addRow("cut after a damaged last block") << bytes << true << false << true << qint64(112);
+    }
+    {
+        TdmxTestFile file;
+        file.appendAnchor();
+        QTest::addRow("no rows") << file.bytes << true << false << false << qint64(0);
+    }
+    QTest::addRow("not a recording") << QByteArray(200, 'x') << false << false << false << qint64(0);
+}
+
+void TdmxReaderTest::endingOfAFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readable);
+    QFETCH(bool, endMarker);
+    QFETCH(bool, hasRows);
+    QFETCH(qint64, lastRowUs);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("Demo-000.tdmx")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+
+    const Log::TdmxEnding ending = TdmxReader::readEnding(file.fileName());
+    QCOMPARE(ending.readable, readable);
+    QCOMPARE(ending.endMarker, endMarker);
+    QCOMPARE(ending.hasRows, hasRows);
+    QCOMPARE(ending.lastRowUs, lastRowUs);
 }
 
 void TdmxReaderTest::completeFile()

@@ -54,6 +54,7 @@ private slots:
     void initTestCase();
     void switchingFromAFolderToAnotherRecordingShowsItsOverview();
     void analysisLegendCrossUnplotsItsSignal();
+    void overviewGivesTheLengthAnalysisGives();
 
 private:
     QQuickItem *mainView() const;
@@ -264,6 +265,50 @@ void TestLoggingWindow::analysisLegendCrossUnplotsItsSignal()
     click(crosses.first());
     QTRY_COMPARE_WITH_TIMEOUT(legendEntries().keys(), QStringList {kept}, patienceMs);
     QCOMPARE(selection->property("selectedSignals").toStringList(), QStringList {kept});
+}
+
+// The stored start and end of a recording are whole seconds: the OVERVIEW gives the recording's
+// length as the span of its archived samples, the one ANALYSIS gives, rather than the difference of
+// the two whole seconds written with decimals it does not have.
+void TestLoggingWindow::overviewGivesTheLengthAnalysisGives()
+{
+    const QString runId = record();
+    QVERIFY(!runId.isEmpty());
+    QObject *store = m_page->findChild<QQuickItem *>(QStringLiteral("loggingMain"))->property("store").value<QObject *>();
+    QVERIFY(store);
+    QVERIFY(QMetaObject::invokeMethod(mainView()->findChild<QQuickItem *>(QStringLiteral("navLogging")), "clicked"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->isVisible(), patienceMs);
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((row = runRow(runId)) != nullptr, patienceMs);
+    click(row);
+    QTRY_COMPARE_WITH_TIMEOUT(store->property("selectedRunId").toString(), runId, patienceMs);
+
+    QQuickItem *overviewTab = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((overviewTab = visibleItemsNamed(m_page, QStringLiteral("overviewTab")).value(0)) != nullptr,
+                             patienceMs);
+    click(overviewTab);
+    // "<start> — <end> · <length>"
+    QString overviewLength;
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        const QList<QQuickItem *> lines = visibleItemsNamed(m_page, QStringLiteral("intervalLine"));
+        const QString text = lines.size() == 1 ? lines.first()->property("text").toString() : QString();
+        overviewLength = text.section(QStringLiteral(" · "), 1);
+        return text.contains(QStringLiteral(" — ")) && !overviewLength.isEmpty();
+    }(), patienceMs);
+
+    QQuickItem *analysisTab = visibleItemsNamed(m_page, QStringLiteral("analysisTab")).value(0);
+    QVERIFY(analysisTab);
+    click(analysisTab);
+    // "<range>   ·   <length>   ·   <n> signals"
+    QString analysisLength;
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        const QList<QQuickItem *> headers = visibleItemsNamed(m_page, QStringLiteral("rangeHeader"));
+        analysisLength = headers.size() == 1 ? headers.first()->property("text").toString()
+                                                       .section(QStringLiteral("   ·   "), 1, 1)
+                                             : QString();
+        return !analysisLength.isEmpty();
+    }(), patienceMs);
+    QCOMPARE(overviewLength, analysisLength);
 }
 
 int main(int argc, char *argv[])

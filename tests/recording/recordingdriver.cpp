@@ -1,14 +1,19 @@
 // Records the simulated interface through Backend until it is killed or sent a termination signal,
 // which it handles as the program does, ending with the program's own shutdown; its window, like the
 // program's while an interface is connected, refuses to close. Prints "run <id>" once the run is open
-// and "bytes <n> <path>" after every file report, so that a test can end it mid-run.
+// and "bytes <n> <path>" after every file report, so that a test can end it mid-run. After the event
+// loop it lets the archive work that the signal's handler set going run to its end before it stops
+// the archive work as the program's main() does, as a teardown that holds the GUI thread would: what
+// the end converts is then decided by the handler alone.
 // Usage: tm_recordingdriver <log root>
 #include "app/backend.h"
 #include "app/sessiondetailsmanager.h"
 #include "app/startup.h"
 #include "app/terminationsignals.h"
+#include "com/commanager.h"
 
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTextStream>
@@ -83,9 +88,25 @@ int main(int argc, char **argv)
         return fail(QStringLiteral("recording did not start"));
     say(QStringLiteral("run ") + backend->currentRunId());
     backend->connect({{QStringLiteral("mode"), QStringLiteral("Realistic")}}, demo, simulated, sessionId);
+    // The archive work asked for since recording was switched off has ended (the conversion of the
+    // recording closed by the quit, or nothing where the archive work was stopped before).
+    bool quitting = false;
+    bool quitArchiveWorkEnded = false;
+    QObject::connect(backend, &Backend::loggingEnabledChanged, backend,
+                     [backend, &quitting] { quitting = quitting || !backend->loggingEnabled(); });
+    QObject::connect(backend, &Backend::archivingChanged, backend, [backend, &quitting, &quitArchiveWorkEnded] {
+        quitArchiveWorkEnded = quitArchiveWorkEnded || (quitting && !backend->archiving());
+    });
+
     BusyWindow window;
     window.show();
     const int exitCode = app.exec();
+    const QDeadlineTimer deadline(60000);
+    while (!quitArchiveWorkEnded && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!quitArchiveWorkEnded)
+        std::fputs("the archive work of the quit did not end within a minute\n", stderr);
+    Com::ComManager::instance().stopArchiving();
     Startup::shutdownServices();
     return exitCode;
 }

@@ -1,9 +1,9 @@
 // A recording process ends mid-run: by a termination signal, which closes its recording, completes
 // its run and leaves its conversion to the next start, or by SIGKILL, after which the next start
-// marks its run "Interrupted". Either way the next start converts every recording left without
-// archive, without being asked, and the killed recording is recovered with every row that reached
-// the file before the kill. The roots to
-// look in come from the database: every root a run recorded into and every session's own folder.
+// marks its run "Interrupted", ending with the last sample in its file. Either way the next start
+// converts every recording left without archive, without being asked, and the killed recording is
+// recovered with every row that reached the file before the kill. The roots to look in come from the
+// database: every root a run recorded into and every session's own folder.
 #include "app/backend.h"
 #include "com/commanager.h"
 #include "log/archivebuilder.h"
@@ -180,7 +180,9 @@ void TestRecordingCrash::terminationSignalEndsTheRecordingInOrder()
     QVERIFY(reader.dataRows() > 0);
     QCOMPARE(runStatus(recorded.runId), QStringLiteral("Completed"));
     QCOMPARE(lastRunEventDetails(recorded.runId), QStringLiteral("Logging stopped by quitting the program"));
-    // The end does not spend itself on converting the recording: the next start does (below).
+    // The end does not spend itself on converting the recording: the next start does (below). The
+    // driver lets the archive work of the quit run to its end before main()'s own stop, so only a
+    // stop made by the signal's handler, before recording is switched off, keeps it unconverted.
     QVERIFY(!QFileInfo::exists(Log::ArchiveBuilder::doneSidecarPath(recorded.recording)));
     m_endedInOrder << recorded;
 }
@@ -196,12 +198,14 @@ void TestRecordingCrash::nextStartArchivesEveryRecordingAfterAKill()
 
     // What reached the file before the kill.
     qint64 rowsOnDisk = 0;
+    qint64 lastSampleUs = 0;
     {
         QVERIFY(QFileInfo(killed.recording).size() >= killed.reportedBytes);
         Log::TdmxReader reader;
         QVERIFY2(reader.open(killed.recording), qPrintable(reader.error()));
         QVERIFY(!reader.hasEndMarker());
         rowsOnDisk = reader.dataRows();
+        lastSampleUs = reader.lastDataTUs();
     }
     QVERIFY(rowsOnDisk > 0);
 
@@ -246,7 +250,9 @@ void TestRecordingCrash::nextStartArchivesEveryRecordingAfterAKill()
 
     const QVariantMap run = backend->loggingSession(killed.runId);
     QCOMPARE(run.value(QStringLiteral("status")).toInt(), int(Enums::LoggingSessionStatus::Interrupted));
-    QVERIFY(!run.value(QStringLiteral("endTime")).isValid());
+    // It ends with the last sample that reached its file, so that its OVERVIEW shows how long it ran.
+    QCOMPARE(run.value(QStringLiteral("endTime")).toLongLong(), lastSampleUs / 1000000);
+    QVERIFY(run.value(QStringLiteral("endTime")).toLongLong() >= run.value(QStringLiteral("startTime")).toLongLong());
     // Every driver stores a session "Crash" of its own; the later ones are numbered.
     QVERIFY(run.value(QStringLiteral("parentSessionName")).toString().startsWith(QStringLiteral("Crash")));
     const QVariantList events = backend->loggingSessionEvents(killed.runId);

@@ -5,6 +5,7 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(DelimiterMode)
+Q_DECLARE_METATYPE(SerialLineParser::ConfiguredNames)
 
 namespace {
 
@@ -339,6 +340,74 @@ private slots:
         QCOMPARE(describeAll(read), QStringList({"H", "S:3,4"}));
     }
 
+    // A header after the columns were settled: it names columns that were only numbered (by the
+    // parser, or by the plug-in's own numbering configured), and is reported against named ones.
+    void laterHeaderNamesOnlyNumberedColumns_data()
+    {
+        QTest::addColumn<QStringList>("configured");
+        QTest::addColumn<SerialLineParser::ConfiguredNames>("naming");
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("discoveries"); // "G:" or "H:" and the names, one per read that settled them
+        QTest::addColumn<QStringList>("conflicts");
+        QTest::addColumn<QStringList>("columns");
+
+        using L = QList<QByteArray>;
+        using Naming = SerialLineParser::ConfiguredNames;
+        const QStringList numbered{"Channel 1", "Channel 2", "Channel 3"};
+        const QStringList header{"temp", "hum", "heat"};
+        QTest::addRow("numbered by the stream, then its header repeated")
+            << QStringList() << Naming::Named << L{"1,2,3\n4,5,6\n", "temp,hum,heat\n7,8,9\n", "temp,hum,heat\n"}
+            << QStringList{"S:1,2,3", "S:4,5,6", "H", "S:7,8,9", "H"}
+            << QStringList{"G:Channel 1,Channel 2,Channel 3", "H:temp,hum,heat"} << QStringList() << header;
+        QTest::addRow("the plug-in's numbering configured")
+            << numbered << Naming::Numbered << L{"1,2,3\ntemp,hum,heat\n4,5,6\n"} << QStringList{"S:1,2,3", "H", "S:4,5,6"}
+            << QStringList{"H:temp,hum,heat"} << QStringList() << header;
+        QTest::addRow("the same numbers named by the user")
+            << numbered << Naming::Named << L{"1,2,3\ntemp,hum,heat\n", "4,5,6\ntemp,hum,heat\n"}
+            << QStringList{"S:1,2,3", "H", "S:4,5,6", "H"} << QStringList()
+            << QStringList{"temp,hum,heat", "temp,hum,heat"} << numbered;
+        QTest::addRow("named by an earlier header")
+            << QStringList() << Naming::Named << L{"a,b,c\n1,2,3\n", "temp,hum,heat\n4,5,6\n"}
+            << QStringList{"H", "S:1,2,3", "H", "S:4,5,6"} << QStringList{"H:a,b,c"} << QStringList{"temp,hum,heat"}
+            << QStringList{"a", "b", "c"};
+        QTest::addRow("a header of another count names nothing")
+            << QStringList() << Naming::Named << L{"1,2,3\n4,5,6\n", "temp,hum\n7,8,9\n"}
+            << QStringList{"S:1,2,3", "S:4,5,6", "M:2", "S:7,8,9"} << QStringList{"G:Channel 1,Channel 2,Channel 3"}
+            << QStringList() << numbered;
+    }
+
+    void laterHeaderNamesOnlyNumberedColumns()
+    {
+        QFETCH(QStringList, configured);
+        QFETCH(SerialLineParser::ConfiguredNames, naming);
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, discoveries);
+        QFETCH(QStringList, conflicts);
+        QFETCH(QStringList, columns);
+
+        SerialLineParser parser;
+        parser.configure(int(configured.size()), DelimiterMode::Comma, {}, configured, naming);
+        QStringList seenLines;
+        QStringList seenDiscoveries;
+        QStringList seenConflicts;
+        for (const QByteArray &chunk : chunks) {
+            const auto read = parser.feed(chunk);
+            seenLines += describeAll(read);
+            if (read.discovery != Discovery::None) {
+                seenDiscoveries << (read.discovery == Discovery::FromHeader ? QStringLiteral("H:") : QStringLiteral("G:"))
+                        + read.columnNames.join(QLatin1Char(','));
+            }
+            if (!read.conflictingHeader.isEmpty())
+                seenConflicts << read.conflictingHeader.join(QLatin1Char(','));
+        }
+        QCOMPARE(seenLines, lines);
+        QCOMPARE(seenDiscoveries, discoveries);
+        QCOMPARE(seenConflicts, conflicts);
+        QCOMPARE(parser.columnNames(), columns);
+    }
+
     void delimiterStaysForTheConnection()
     {
         SerialLineParser parser;
@@ -457,6 +526,28 @@ private slots:
             seenNotes.append(prefix + note.message);
         }
         QCOMPARE(seenNotes, notes);
+    }
+
+    // Only the list the merge made for columns without a name, untouched, merely numbers them.
+    void numberedSignalList_data()
+    {
+        QTest::addColumn<QList<ComSignalConfig>>("signalList");
+        QTest::addColumn<bool>("numbered");
+        const QList<ComSignalConfig> made = reconcileSignals({"Channel 1", "Channel 2"}, {}).comSignals;
+        QTest::addRow("made for unnamed columns") << made << true;
+        QTest::addRow("made for a header") << reconcileSignals({"Temp", "Flow"}, {}).comSignals << false;
+        QList<ComSignalConfig> withUnit = made;
+        withUnit[1] = SignalForm().range(0, 100).unit("bar").config("Channel 2");
+        QTest::addRow("a unit set by the user") << withUnit << false;
+        QTest::addRow("out of their places") << QList<ComSignalConfig>{made[1], made[0]} << false;
+        QTest::addRow("empty") << QList<ComSignalConfig>() << false;
+    }
+
+    void numberedSignalList()
+    {
+        QFETCH(QList<ComSignalConfig>, signalList);
+        QFETCH(bool, numbered);
+        QCOMPARE(isNumberedSignalList(signalList), numbered);
     }
 
     void configuredSignalsAreKeptWholeAndNewOnesGetDefaults()

@@ -9,16 +9,64 @@
 #include "core/complugininterface.h"
 #include "core/metatypes.h"
 
+#include <QProcess>
 #include <QSerialPort>
 #include <QtTest>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
 const QString Instance = QStringLiteral("Bench");
+
+// Another program of a user, who unlike root cannot pass a device's exclusive hold. Run as root, the
+// test has it run as the unprivileged user nobody through setpriv, and hands the device to that user
+// first, as a login hands a user their terminal; run as a user, it runs as that user.
+constexpr uid_t UnprivilegedId = 65534;
+
+bool letAnotherUserReach(const PseudoTerminal &device)
+{
+    return ::geteuid() != 0
+        || ::chown(QFile::encodeName(device.slavePath()).constData(), UnprivilegedId, UnprivilegedId) == 0;
+}
+
+// Opens the device for reading and closes it again: empty when it opened, else the program's reason.
+QString openAsAnotherUser(const PseudoTerminal &device)
+{
+    QStringList command{QStringLiteral("dd"), QStringLiteral("if=") + device.slavePath(), QStringLiteral("of=/dev/null"),
+                        QStringLiteral("count=0"), QStringLiteral("iflag=nonblock"), QStringLiteral("status=none")};
+    if (::geteuid() == 0) {
+        command = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(UnprivilegedId),
+                              QStringLiteral("--regid=%1").arg(UnprivilegedId), QStringLiteral("--clear-groups"),
+                              QStringLiteral("--")}
+            + command;
+    }
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    program.setProcessEnvironment(environment);
+    program.start(command.first(), command.mid(1));
+    if (!program.waitForFinished(120000))
+        return QStringLiteral("%1 did not end: %2").arg(command.join(QLatin1Char(' ')), program.errorString());
+    if (program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0)
+        return {};
+    return QString::fromLocal8Bit(program.readAllStandardError()).trimmed();
+}
+
+// The warning about a header that differs from columns that have names.
+QString differentHeader(const QString &names)
+{
+    return QStringLiteral("the device sent a different header mid-stream (now: %1). The columns keep the names of the "
+                          "signal list; to take the device's names, rename the signals to them (or load a signal file "
+                          "that names them) and connect again.")
+        .arg(names);
+}
 
 } // namespace
 
@@ -324,8 +372,9 @@ private slots:
     }
 
     // What is said about a header line is what the line did: the header that named the columns is
-    // not "ignored"; one after made-up names is, and is a different header; one that repeats the
-    // configured signals after the data began is ignored, and no different header.
+    // not "ignored", nor is one that names made-up columns; one that repeats the configured signals
+    // after the data began is ignored, and no different header; one that differs from them is
+    // ignored, and said once however often it comes.
     void headerNoticeSaysWhatTheHeaderDid_data()
     {
         QTest::addColumn<QStringList>("configured");
@@ -341,14 +390,15 @@ private slots:
             << QStringList() << "5,0\n" + header + "\n21.5,40.2,0\n" << named
             << QStringList{QStringLiteral("line has 2 field(s) but 3 column(s) are expected - check the delimiter "
                                           "and the signal list")};
-        QTest::newRow("after made-up names")
-            << QStringList() << "1,2,3\n4,5,6\n" + header + "\n7,8,9\n" << ignored
-            << QStringList{QStringLiteral("the device sent a different header mid-stream (now: temperature, humidity, "
-                                          "heater). The signal list is left alone while connected - disconnect and "
-                                          "reconnect to pick up the new layout.")};
+        QTest::newRow("names made-up columns")
+            << QStringList() << "1,2,3\n4,5,6\n" + header + "\n7,8,9\n" << named << QStringList();
         QTest::newRow("repeats the configured signals")
             << QStringList({"temperature", "humidity", "heater"}) << "1,2,3\n4,5,6\n" + header + "\n7,8,9\n"
             << ignored << QStringList();
+        QTest::newRow("differs from the configured signals")
+            << QStringList({"inside", "outside", "power"})
+            << "1,2,3\n" + header + "\n4,5,6\n" + header + "\n7,8,9\n" + header + "\n" << ignored
+            << QStringList{differentHeader(QStringLiteral("temperature, humidity, heater"))};
     }
 
     void headerNoticeSaysWhatTheHeaderDid()
@@ -374,6 +424,89 @@ private slots:
         }
         QCOMPARE(headerNotices, QStringList{notice});
         QCOMPARE(this->warnings(), warnings);
+    }
+
+    // A device that repeats its header now and then, connected while it sends data: the data lines
+    // number the columns, and the header that follows names them, in the same connection or the
+    // next one (whose numbered list pins the count of columns). Its repeats are the same header.
+    void deviceRepeatingItsHeaderNamesNumberedColumns_data()
+    {
+        QTest::addColumn<bool>("connectAgain");
+        QTest::newRow("in the connection that numbered them") << false;
+        QTest::newRow("after connecting again") << true;
+    }
+
+    void deviceRepeatingItsHeaderNamesNumberedColumns()
+    {
+        QFETCH(bool, connectAgain);
+        PseudoTerminal device;
+        QVERIFY(device.isValid());
+        m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+        QVERIFY(device.write("1,2,3\n4,5,6\n"));
+        const QStringList numbered{"Channel 1", "Channel 2", "Channel 3"};
+        QTRY_COMPARE(m_recorded.signalLists, QList<QStringList>{numbered});
+        if (connectAgain) {
+            m_plugin->disconnect(Instance);
+            QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::DisConnected);
+            m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+            QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+            QVERIFY(device.write("7,8,9\n"));
+            QTRY_COMPARE(m_samples.size(), 3);
+        }
+
+        const QStringList named{"temperature", "humidity", "heater"};
+        QByteArray lines;
+        for (int repeat = 0; repeat < 3; ++repeat)
+            lines += "temperature,humidity,heater\n21.5,40.2," + QByteArray::number(repeat) + "\n";
+        QVERIFY(device.write(lines));
+        QTRY_COMPARE(m_samples.value(m_samples.size() - 1), QList<double>({21.5, 40.2, 2}));
+        QCOMPARE(m_recorded.signalLists, QList<QStringList>({numbered, named}));
+        QStringList names;
+        for (const DataSignal &signal : m_plugin->allSignals())
+            names << signal.name();
+        QCOMPARE(names, named);
+        QCOMPARE(warnings(), QStringList());
+        QVERIFY2(m_recorded.diagnosticMessages(Enums::NotificationSeverity::Info)
+                     .contains(QStringLiteral("3 signal(s) discovered from the device: \"temperature\", \"humidity\", "
+                                              "\"heater\". Units and ranges default to 0-100 until you set them, or "
+                                              "load a signal file.")),
+                 qPrintable(m_recorded.diagnosticMessages().join(QLatin1Char('|'))));
+        QCOMPARE(m_plugin->statistics(Instance).framesDropped, quint64(0));
+    }
+
+    // A header that differs from columns the user named says what makes its names count; done so,
+    // the device's next header is the same header, and the values keep their columns.
+    void differentHeaderSaysWhatWorks()
+    {
+        m_plugin->setSignalList(Instance, TestSignals::SignalForm().configs({"inside", "outside", "power"}));
+        PseudoTerminal device;
+        QVERIFY(device.isValid());
+        m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+        QVERIFY(device.write("1,2,3\ntemperature,humidity,heater\n4,5,6\n"));
+        QTRY_COMPARE(m_samples.size(), 2);
+        QCOMPARE(warnings(), QStringList{differentHeader(QStringLiteral("temperature, humidity, heater"))});
+
+        // As the warning says: the signals renamed to the device's names, and connected again.
+        const QStringList named{"temperature", "humidity", "heater"};
+        m_plugin->setSignalList(Instance, TestSignals::SignalForm().unit("degC").configs(named));
+        m_plugin->disconnect(Instance);
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::DisConnected);
+        m_recorded.diagnostics.clear();
+        m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+        QVERIFY(device.write("7,8,9\ntemperature,humidity,heater\n10,11,12\n"));
+        QTRY_COMPARE(m_samples.size(), 4);
+        QCOMPARE(m_samples.mid(2), QList<QList<double>>({{7, 8, 9}, {10, 11, 12}}));
+        QCOMPARE(warnings(), QStringList());
+        QVERIFY(m_recorded.signalLists.isEmpty());
+        QStringList names;
+        for (const DataSignal &signal : m_plugin->allSignals()) {
+            names << signal.name();
+            QCOMPARE(signal.unit(), QStringLiteral("degC"));
+        }
+        QCOMPARE(names, named);
     }
 
     // The documented device, already printing when the port opens, repeats its header in lower case
@@ -467,20 +600,47 @@ private slots:
         QCOMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
     }
 
-    // Another program opens the device and reads from it too, taking some of the bytes: the port is
-    // woken for data that is gone when it reads. That is no lost device; once the other program has
-    // let go, every line is read.
-    void readsOnBesideAnotherReader()
+    // While the program reads the device, it holds it: another program of a user is refused it, and
+    // the program reads on. Once the program lets go, the other program opens it.
+    void anotherProgramIsRefusedWhileConnected()
     {
         PseudoTerminal device;
         QVERIFY(device.isValid());
+        QVERIFY2(letAnotherUserReach(device), strerror(errno));
+        QCOMPARE(openAsAnotherUser(device), QString());
+
+        m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+        QVERIFY(device.write("\n1,1\n2,2\n"));
+        QTRY_COMPARE(m_samples.size(), 2);
+        const QString refusal = openAsAnotherUser(device);
+        QVERIFY2(refusal.endsWith(QStringLiteral(": failed to open '%1': %2")
+                                      .arg(device.slavePath(), QString::fromLocal8Bit(strerror(EBUSY)))),
+                 qPrintable(refusal));
+        QVERIFY(device.write("3,3\n"));
+        QTRY_COMPARE(m_samples.value(m_samples.size() - 1), QList<double>({3, 3}));
+        QCOMPARE(m_plugin->state(Instance), Enums::ComState::Connected);
+        QCOMPARE(m_recorded.errors, QStringList());
+
+        m_plugin->disconnect(Instance);
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::DisConnected);
+        QCOMPARE(openAsAnotherUser(device), QString());
+    }
+
+    // Another program had the device open before the program connected, and reads from it too,
+    // taking some of the bytes: the port is woken for data that is gone when it reads. That is no
+    // lost device; once the other program has let go, every line is read.
+    void readsOnBesideAProgramThatOpenedFirst()
+    {
+        PseudoTerminal device;
+        QVERIFY(device.isValid());
+        const int otherProgram = ::open(QFile::encodeName(device.slavePath()).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(otherProgram >= 0);
         m_plugin->connect(Instance, {{"portName", device.slavePath()}});
         QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
         QVERIFY(device.write("\n1,1\n2,2\n"));
         QTRY_COMPARE(m_samples.size(), 2);
 
-        const int otherProgram = ::open(QFile::encodeName(device.slavePath()).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-        QVERIFY(otherProgram >= 0);
         std::atomic<bool> reading = true;
         std::atomic<qint64> taken = 0;
         std::thread reader([&] {

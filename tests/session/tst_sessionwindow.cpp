@@ -1,14 +1,18 @@
 // The sessions page in the real window on its first run: the seeded session listed and shown,
 // and its recording page.
 #include "app/backend.h"
+#include "app/sessiondetailsmanager.h"
 #include "app/uistatemanager.h"
+#include "models/realtimedatamodel.h"
 #include "tests/support/artefacts.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/quickwaits.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QQuickItem>
+#include <QUdpSocket>
 
 class TestSessionWindow : public QObject
 {
@@ -22,12 +26,17 @@ private slots:
     void aClosedNameFieldTakesNoKeys();
     void deletingTheViewedSessionReportsNoFailedRead_data();
     void deletingTheViewedSessionReportsNoFailedRead();
+    void aFieldChangedWhileConnectedSaysItWaitsForTheNextConnect();
+    void aNarrowWindowLaysTheInterfaceFormOutOnce();
+    void listsTakeNewRowsWhileMakingTheirLast();
 
 private:
     QQuickItem *sessionsMain() const;
     QQuickItem *find(const char *objectName) const;
     void click(QQuickItem *item);
     void typeKeys(const QString &text);
+    void addInterface(const QString &pluginType, const QString &name);
+    void showInterface(const QString &name);
     void saveScreenshot(const QString &fileName);
 
     ProgramWindow m_program;
@@ -51,10 +60,22 @@ QQuickItem *TestSessionWindow::sessionsMain() const
     return m_window ? m_window->findChild<QQuickItem *>(QStringLiteral("sessionsMain")) : nullptr;
 }
 
+// Also the rows a list makes, which are only visual children of the list.
 QQuickItem *TestSessionWindow::find(const char *objectName) const
 {
     QQuickItem *main = sessionsMain();
-    return main ? main->findChild<QQuickItem *>(QLatin1String(objectName)) : nullptr;
+    if (!main)
+        return nullptr;
+    if (QQuickItem *child = main->findChild<QQuickItem *>(QLatin1String(objectName)))
+        return child;
+    QList<QQuickItem *> below = main->childItems();
+    while (!below.isEmpty()) {
+        QQuickItem *item = below.takeFirst();
+        if (item->objectName() == QLatin1String(objectName))
+            return item;
+        below << item->childItems();
+    }
+    return nullptr;
 }
 
 void TestSessionWindow::click(QQuickItem *item)
@@ -131,6 +152,7 @@ void TestSessionWindow::aClosedNameFieldTakesNoKeys_data()
     QTest::addRow("session name accepted with Return") << true << "Bench" << int(Qt::Key_Return);
     QTest::addRow("session name cancelled with Escape") << true << "Hall" << int(Qt::Key_Escape);
     QTest::addRow("interface name accepted with Return") << false << "Rig" << int(Qt::Key_Return);
+    QTest::addRow("interface name cancelled with Escape") << false << "Zed" << int(Qt::Key_Escape);
     QTest::addRow("interface name cancelled with its button") << false << "Spare" << 0;
 }
 
@@ -232,6 +254,192 @@ void TestSessionWindow::deletingTheViewedSessionReportsNoFailedRead()
     QTRY_COMPARE(find("sessionNameLabel")->property("text").toString(), remaining);
     QTRY_COMPARE(find("sessionList")->property("count").toInt(), 1);
     QTRY_VERIFY(!dialog->property("visible").toBool());
+}
+
+void TestSessionWindow::addInterface(const QString &pluginType, const QString &name)
+{
+    click(find("comTab"));
+    click(find("addInterfaceButton"));
+    QQuickItem *box = find("interfaceTypeBox");
+    QTRY_VERIFY(box->isVisible());
+    int index = -1;
+    QMetaObject::invokeMethod(box, "find", Q_RETURN_ARG(int, index), Q_ARG(QString, pluginType));
+    QVERIFY(index >= 0);
+    box->setProperty("currentIndex", index);
+    QQuickItem *field = find("interfaceNameField");
+    QVERIFY(QuickWaits::waitUntilAtRest(field).isEmpty());
+    click(field);
+    QTRY_VERIFY(field->hasActiveFocus());
+    QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+    typeKeys(name);
+    QTest::keyClick(m_window, Qt::Key_Return);
+    QTRY_VERIFY(Backend::instance()->sessionInterfaceNames(1).contains(name));
+}
+
+// Opens the interface's tab, also one scrolled out of the tab strip.
+void TestSessionWindow::showInterface(const QString &name)
+{
+    QQuickItem *tab = find(qPrintable(QStringLiteral("interfaceTab_") + name));
+    QVERIFY(tab);
+    find("interfaceTabs")->setProperty("currentIndex", tab->property("index"));
+}
+
+// The user changes the byte order of a UDP interface while it is connected: the plug-in took its
+// values when it connected, so the form says under the field that the new one takes effect at the
+// next connect, and the values on show are decoded as before until then.
+void TestSessionWindow::aFieldChangedWhileConnectedSaysItWaitsForTheNextConnect()
+{
+    Backend *backend = Backend::instance();
+    const QString name = QStringLiteral("Rx");
+    addInterface(QStringLiteral("Udp"), name);
+    QObject *store = sessionsMain()->property("_configStore").value<QObject *>();
+    QVERIFY(store);
+    QTRY_COMPARE(store->property("currentInstanceName").toString(), name);
+
+    // One unsigned 16-bit word at the start of each datagram.
+    const QString signalFile = QDir(qEnvironmentVariable("TANDEMIX_TEST_SCRATCH", QDir::tempPath())).filePath("word.json");
+    QFile file(signalFile);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(R"({"dataSignals": [{"name": "word", "dataType": "uint16", "byteOffset": 0}]})");
+    file.close();
+    QVERIFY(QMetaObject::invokeMethod(store, "loadSignalListFilePath", Q_ARG(QVariant, signalFile)));
+    QTRY_VERIFY(store->property("hasDataSignals").toBool());
+
+    // A port that no other socket holds, typed into the form.
+    QUdpSocket probe;
+    QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.localPort();
+    probe.close();
+    QQuickItem *portField = find("numberField_port");
+    QVERIFY(portField);
+    click(portField);
+    QTRY_VERIFY(portField->hasActiveFocus());
+    QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+    typeKeys(QString::number(port));
+    QTest::keyClick(m_window, Qt::Key_Return);
+    QTRY_COMPARE(SessionDetailsManager::instance()->getInterfaceConfig(name).value("port").toInt(), int(port));
+
+    QQuickItem *connectButton = find("connectButton");
+    QTRY_VERIFY(connectButton->isEnabled());
+    click(connectButton);
+    QTRY_VERIFY(!Enums::isIdle(backend->getComStateForInterface(name)));
+
+    QUdpSocket sender;
+    RealtimeDataModel *live = RealtimeDataModel::instance();
+    // The word decoded from the two bytes, as the dashboard shows it.
+    const auto shows = [&](const QByteArray &datagram, double value) {
+        return QTest::qWaitFor([&] {
+            sender.writeDatagram(datagram, QHostAddress::LocalHost, port);
+            return live->hasSignalValue(name, "word") && live->getSignalValue(name, "word") == value;
+        }, 10000);
+    };
+    QVERIFY(shows(QByteArray("\x00\x02", 2), 512));
+
+    // "Byte Order" to "Big", chosen with the keyboard from its list.
+    QQuickItem *byteOrder = find("comboBox_endianness");
+    QQuickItem *note = find("awaitingConnect_endianness");
+    QVERIFY(byteOrder);
+    QVERIFY2(note, "the byte order has no note of a value that waits for the next connect");
+    QVERIFY(!note->isVisible());
+    click(byteOrder);
+    QTRY_VERIFY(byteOrder->hasActiveFocus());
+    QTRY_VERIFY(byteOrder->property("popup").value<QObject *>()->property("opened").toBool());
+    QTest::keyClick(m_window, Qt::Key_Down);
+    QTest::keyClick(m_window, Qt::Key_Return);
+    QTRY_COMPARE(SessionDetailsManager::instance()->getInterfaceConfig(name).value("endianness").toString(),
+                 QStringLiteral("Big"));
+    QTRY_VERIFY(note->isVisible());
+    QCOMPARE(note->property("text").toString(),
+             QStringLiteral("Takes effect at the next connect: the connection keeps the value it was started with"));
+    // What the note says: the running connection still decodes little-endian.
+    QVERIFY(shows(QByteArray("\x00\x03", 2), 768));
+    QTRY_VERIFY(!byteOrder->property("popup").value<QObject *>()->property("visible").toBool());
+    saveScreenshot(QStringLiteral("sessions-value-awaiting-connect.png"));
+
+    click(find("disconnectButton"));
+    QTRY_VERIFY(Enums::isIdle(backend->getComStateForInterface(name)));
+    QTRY_VERIFY(!note->isVisible());
+    QTRY_VERIFY(connectButton->isEnabled());
+    click(connectButton);
+    QTRY_VERIFY(!Enums::isIdle(backend->getComStateForInterface(name)));
+    QVERIFY(shows(QByteArray("\x00\x04", 2), 4));
+    QVERIFY(!note->isVisible());
+
+    backend->disConnect(name);
+    QTRY_VERIFY(Enums::isIdle(backend->getComStateForInterface(name)));
+}
+
+// An MQTT interface's form opened in a window narrower than the desktop layout, where the fields
+// stand above the signal list and the form is as tall as its rows: the page lays out once. A form
+// whose height followed a list view's estimate of its rows grew with each layout pass, and the
+// panel's layout gave up with a polish loop warning (which fails the test).
+void TestSessionWindow::aNarrowWindowLaysTheInterfaceFormOutOnce()
+{
+    const QSize before = m_window->size();
+    const auto restore = qScopeGuard([&] { m_window->resize(before); });
+    const QString name = QStringLiteral("Broker");
+    if (!Backend::instance()->sessionInterfaceNames(1).contains(name))
+        addInterface(QStringLiteral("MQTT"), name);
+    for (const QSize size : {QSize(700, 500), QSize(750, 600), QSize(800, 500), QSize(850, 700), QSize(1000, 900)}) {
+        m_window->resize(size);
+        QTRY_COMPARE(m_window->size(), size);
+        QVERIFY(QuickWaits::waitUntilAtRest(find("connectButton")).isEmpty());
+        showInterface(QStringLiteral("Demo"));
+        QTRY_COMPARE(find("instanceLabel")->property("text").toString(), QStringLiteral("Demo"));
+        QVERIFY(QuickWaits::waitUntilAtRest(find("configFieldsListView")).isEmpty());
+        showInterface(name);
+        QTRY_COMPARE(find("instanceLabel")->property("text").toString(), name);
+        QQuickItem *fields = find("configFieldsListView");
+        QVERIFY(QuickWaits::waitUntilAtRest(fields).isEmpty());
+        QVERIFY(QuickWaits::waitUntilAtRest(find("connectButton")).isEmpty());
+    }
+}
+
+// The user switches the active session, and the interface on show, quickly after one another: the
+// status bar's interfaces, the session list and the signal list take their new rows while they are
+// still making those of the moment before. A list that made rows ahead of its view, between frames,
+// warned (Qt 6.4) when the rows it was making went before they were made.
+void TestSessionWindow::listsTakeNewRowsWhileMakingTheirLast()
+{
+    Backend *backend = Backend::instance();
+    auto *uiState = qobject_cast<UiStateManager *>(m_program.singleton("Tandemix", "UiStateManager"));
+    QVERIFY(uiState);
+    const int activeBefore = uiState->activeSessionId();
+    const QSize sizeBefore = m_window->size();
+    const auto restore = qScopeGuard([&] {
+        uiState->setActiveSessionId(activeBefore);
+        m_window->resize(sizeBefore);
+    });
+    // A short window: most of a list's rows lie below its view.
+    m_window->resize(1200, 560);
+    QTRY_COMPARE(m_window->size(), QSize(1200, 560));
+    QSignalSpy created(backend, &Backend::sessionCreated);
+    QVERIFY(backend->createSession(QStringLiteral("Second")).isSuccess());
+    const int second = created.constLast().constFirst().toInt();
+    QVERIFY(backend->createComInterface(second, QStringLiteral("Other"), QStringLiteral("Simulated")).isSuccess());
+    QVERIFY(backend->createSession(QStringLiteral("Empty")).isSuccess());
+    const int empty = created.constLast().constFirst().toInt();
+    const int sessions[] = {1, second, 1, empty, 1, -1};
+    if (!backend->sessionInterfaceNames(1).contains(QStringLiteral("Broker")))
+        addInterface(QStringLiteral("MQTT"), QStringLiteral("Broker"));
+    const auto settle = [this](int frames) {
+        if (frames > 0)
+            QVERIFY(QuickWaits::framesShown(m_window, frames));
+        else
+            QCoreApplication::processEvents();
+    };
+    // One turn of the event loop or a few frames between the changes: the rows of the list are on
+    // their way or made.
+    for (int round = 0; round < 36; ++round) {
+        uiState->setActiveSessionId(sessions[round % 6]);
+        settle(round % 3);
+    }
+    uiState->setActiveSessionId(1);
+    QTRY_COMPARE(find("sessionNameLabel")->property("text").toString(), backend->getSessionName(1));
+    for (int round = 0; round < 60; ++round) {
+        showInterface(round % 2 ? QStringLiteral("Broker") : QStringLiteral("Demo"));
+        settle(round % 3);
+    }
 }
 
 int main(int argc, char *argv[])

@@ -1,15 +1,24 @@
 // A start over a database that can be read but not written: the window says so where the user looks
-// once it is there, in a toast over the main view, rather than over the splash screen before it.
+// once it is there, in a toast over the main view, rather than over the splash screen before it. The
+// changes the program makes of itself on the way (the session's first dashboard, the default signals
+// of its interface) are no changes of the user's that were not saved; one the user makes is.
+#include "app/backend.h"
 #include "storage/sqlitedataaccess.h"
 #include "tests/support/artefacts.h"
 #include "tests/support/databasefixture.h"
 #include "tests/support/permissionoverride.h"
 #include "tests/support/programwindow.h"
+#include "tests/support/quickwaits.h"
 
+#include <QJsonObject>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSettings>
+#include <QSignalSpy>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -18,6 +27,11 @@ QQuickItem *itemAtIndex(QQuickItem *listView, int index)
     QQuickItem *item = nullptr;
     QMetaObject::invokeMethod(listView, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
     return item;
+}
+
+QPoint centreOf(const QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
 } // namespace
@@ -33,6 +47,7 @@ public slots:
 private slots:
     void initTestCase();
     void mainViewTellsThatTheDatabaseCannotBeWritten();
+    void aChangeOfTheUserIsTold();
     void cleanupTestCase();
 
 private:
@@ -43,31 +58,88 @@ private:
         auto *view = loader ? qvariant_cast<QQuickItem *>(loader->property("item")) : nullptr;
         return view ? view->objectName() : QString();
     }
+    // Shows the page of the navigation button; the reason when it does not come.
+    QString showPage(const char *button, const char *page);
+    // The item of that name below the window's content, where it is (a delegate has no QObject
+    // parent to be found by).
+    QQuickItem *item(const char *name) const { return itemBelow(m_window->contentItem(), QLatin1String(name)); }
+    static QQuickItem *itemBelow(QQuickItem *root, const QString &name)
+    {
+        for (QQuickItem *child : root->childItems()) {
+            if (child->objectName() == name)
+                return child;
+            if (QQuickItem *found = itemBelow(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    // The notices the user was given so far, as the toasts show them.
+    QStringList notices() const
+    {
+        QStringList texts;
+        for (const QList<QVariant> &notice : *m_notices)
+            texts << notice.at(0).toString();
+        return texts;
+    }
 
     ProgramWindow m_program;
     QQuickWindow *m_window = nullptr;
     QStringList m_viewsAtToasts;
+    std::unique_ptr<QSignalSpy> m_notices;
 };
 
 void TestReadOnlyDatabase::initTestCase()
 {
-    // A database of an earlier start, with its first session and dashboard, made read-only.
+    // The database of a first start that ended before the window showed its pages: the session
+    // "Default" with the interface "Demo", which has no signals yet, and no dashboard. Made read-only.
     {
         SqliteDataAccess dataAccess;
         QVERIFY(DatabaseFixture::openFreshDatabase(dataAccess));
         const int session = dataAccess.createSession(QStringLiteral("Default"));
-        QVERIFY(session > 0);
-        QVERIFY(dataAccess.createDashboard(session, QStringLiteral("Dashboard 1")) > 0);
+        QCOMPARE(session, 1);
+        QVERIFY(dataAccess.createComInterface(session, QStringLiteral("Demo"), QStringLiteral("Simulated")).isSuccess());
+        ComInterface demo;
+        demo.setId(-1);
+        demo.setPluginType(QStringLiteral("Simulated"));
+        demo.setInstanceName(QStringLiteral("Demo"));
+        demo.setConfiguration(QJsonObject{{QStringLiteral("mode"), QStringLiteral("Realistic")}});
+        QVERIFY(dataAccess.updateComInterface(session, QStringLiteral("Demo"), demo));
         DatabaseFixture::closeConnection();
     }
     QVERIFY(dropPermissionOverride());
     QVERIFY(QFile::setPermissions(SqliteDataAccess::databasePath(), QFileDevice::ReadOwner));
+    QSettings settings;
+    settings.setValue(QStringLiteral("session/activeSessionId"), 1);
+    settings.setValue(QStringLiteral("session/viewedSessionId"), 1);
     ProgramWindow::markReturningUser();
+    m_notices = std::make_unique<QSignalSpy>(Backend::instance(), &Backend::notificationRequested);
 }
 
+QString TestReadOnlyDatabase::showPage(const char *button, const char *page)
+{
+    QQuickItem *navigation = item(button);
+    if (!navigation)
+        return QStringLiteral("no button %1").arg(QLatin1String(button));
+    if (const QString resting = QuickWaits::waitUntilAtRest(navigation); !resting.isEmpty())
+        return resting;
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(navigation));
+    QQuickItem *shown = nullptr;
+    if (!QTest::qWaitFor([&] { return (shown = item(page)) && shown->isVisible() && qFuzzyCompare(shown->opacity(), 1.0); },
+                         60000))
+        return QStringLiteral("%1 did not show").arg(QLatin1String(page));
+    return QString();
+}
+
+// The window tells that the database cannot be written, and nothing more: the dashboard page tries to
+// make the session's first dashboard, and the form of "Demo" to store the default signals of its
+// type (each page as it is made, in the background or when shown); the database refuses both, and
+// neither is told to the user as a change of theirs that was not stored.
 void TestReadOnlyDatabase::mainViewTellsThatTheDatabaseCannotBeWritten()
 {
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Backend::initialize - the database cannot be written: ")));
+    // What the refusals leave in the developer log, each certain to come.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^SqliteDataAccessImpl::saveSignalList - ")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^SqliteDataAccessImpl::createDashboard")));
     const QString failure = m_program.load([this](QQuickWindow *window) {
         m_window = window;
         auto *toasts = window->findChild<QQuickItem *>(QStringLiteral("toastManager"));
@@ -90,6 +162,36 @@ void TestReadOnlyDatabase::mainViewTellsThatTheDatabaseCannotBeWritten()
     QVERIFY(toast->isVisible());
     QCOMPARE(m_viewsAtToasts.value(0), QStringLiteral("mainView"));
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("read-only-database.png"))));
+
+    QString shown = showPage("navDashboard", "dashboardPage");
+    QVERIFY2(shown.isEmpty(), qPrintable(shown));
+    shown = showPage("navSessions", "sessionsPage");
+    QVERIFY2(shown.isEmpty(), qPrintable(shown));
+    QQuickItem *tab = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((tab = item("interfaceTab_Demo")), 30000);
+    TM_WAIT_AT_REST(tab);
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(tab));
+    QQuickItem *slider = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((slider = item("slider_updateRate")) && slider->isVisible(), 30000);
+    QTRY_VERIFY(item("noSignalsLabel") && item("noSignalsLabel")->isVisible());
+    QVERIFY(QuickWaits::framesShown(m_window, 3));
+    QCOMPARE(notices(), QStringList{QStringLiteral("Database: The database cannot be written")});
+}
+
+// A setting the user changes is told as not stored, and why.
+void TestReadOnlyDatabase::aChangeOfTheUserIsTold()
+{
+    QQuickItem *slider = item("slider_updateRate");
+    QVERIFY(slider);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^SqliteDataAccessImpl::updateSession - ")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^SessionDetailsManager::updateInterfaceField - auto-save failed")));
+    TM_WAIT_AT_REST(slider);
+    const QPoint end = slider->mapToScene(QPointF(slider->width() - 2, slider->height() / 2)).toPoint();
+    QTest::mousePress(m_window, Qt::LeftButton, {}, end);
+    QTest::mouseRelease(m_window, Qt::LeftButton, {}, end);
+    QTRY_COMPARE(notices().size(), 2);
+    QCOMPARE(notices().at(1), QStringLiteral("Session: Failed to update session: the database is read-only"));
+    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("read-only-database-change.png"))));
 }
 
 void TestReadOnlyDatabase::cleanupTestCase()

@@ -104,10 +104,11 @@ public:
         return QStringLiteral("the main view did not make its pages: %1").arg(missing.join(QStringLiteral(", ")));
     }
 
-    /// Deletes the window, then its engine, once what the engine still makes asynchronously is made
-    /// (as the program closes).
+    /// Deletes the window, then its engine, once the field with the keyboard is left and what the
+    /// engine still makes asynchronously is made (as the program closes).
     void close()
     {
+        Startup::finishEditing(m_window.data());
         if (m_engine)
             Startup::finishPendingCreations(*m_engine);
         delete m_window.data();

@@ -10,6 +10,7 @@ Item {
     property DashboardLayoutState layoutState: DashboardLayoutState {
         layoutModel: root.store.layoutStore.layoutModel
         dashboardsModel: root.store.layoutStore.dashboardsModel
+        sessionId: root.store.layoutStore.currentSessionId
         currentDashboardId: root.store.layoutStore.currentDashboardId
         editMode: root.store.layoutStore.editMode
         readFailed: root.store.layoutStore.readFailed
@@ -41,7 +42,7 @@ Item {
                          root.store.layoutStore.addWidget(type, col, row, colSpan, rowSpan)
         onWidgetMoveRequested: (widgetId, col, row) => root.store.layoutStore.moveWidget(widgetId, col, row)
         onDashboardSwitchRequested: id => root.store.layoutStore.switchDashboard(id)
-        onDashboardCreateRequested: name => root.store.layoutStore.createDashboard(name)
+        onDashboardCreateRequested: (sessionId, name) => root.store.layoutStore.createDashboard(sessionId, name)
         onDashboardDeleteRequested: id => root.store.layoutStore.deleteDashboard(id)
         onDashboardRenameRequested: (id, name) => root.store.layoutStore.renameDashboard(id, name)
         onViewRawConsoleRequested: TmStores.ConsoleContextStore.openUntargeted()

@@ -75,6 +75,18 @@ QtObject {
         return duration(us / 1000000)
     }
 
+    // A duration known to the whole second only (two stored instants of whole seconds): no fraction
+    // is written that the value does not have, 5 s rather than 5.00 s; from a minute on it reads as
+    // duration() writes it.
+    function wholeSeconds(seconds) {
+        if (!Number.isFinite(seconds))
+            return "—"
+        const s = Math.abs(seconds)
+        if (s >= 60)
+            return duration(seconds)
+        return (seconds < 0 ? "-" : "") + _nearest(s) + " s"
+    }
+
     function _pad(n) {
         return n < 10 ? "0" + n : String(n)
     }

@@ -52,6 +52,7 @@ Item {
         configSessionId: root._configStore.viewedSessionId
         configFields: root._configStore.configFields
         configValues: root._configStore.configValues
+        fieldsAwaitingConnect: root._configStore.fieldsAwaitingConnect
         canConnect: root._configStore.canConnect
         canDisconnect: root._configStore.canDisconnect
         configIsLoading: root._configStore.isLoading
@@ -67,6 +68,7 @@ Item {
         recordingState: root.loggingStore.recordingState
         loggingStatus: root.loggingStore.loggingStatus
         fileLogPath: root.loggingStore.fileLogPath
+        logFolderSessionId: root.loggingStore.folderSessionId
         logRootRefusal: root.loggingStore.logRootRefusal
     }
 
@@ -204,8 +206,11 @@ Item {
     }
 
     function _removeInterface(instanceName) {
+        // The session whose tabs are on show: the question names it, and the removal is done there
+        // also when another session has come on show by the time the user answers.
+        const sessionId = SessionDetailsManager.currentSession.id
         // A connected interface removed from its session would keep running out of reach.
-        if (sessionDetailsStore.viewedSessionId === UiStateManager.activeSessionId) {
+        if (sessionId === UiStateManager.activeSessionId) {
             const state = Mediator.sendQuery("com.getComStateForInterface", { "instanceName": instanceName })
             if (typeof state === "number" && state !== Enums.ComState.DisConnected
                     && state !== Enums.ComState.ConnectError && state !== Enums.ComState.ConnectionLost) {
@@ -214,9 +219,10 @@ Item {
                 return
             }
         }
-        const stored = Backend.readInterfaceSignals(sessionDetailsStore.viewedSessionId, instanceName)
+        const stored = Backend.readInterfaceSignals(sessionId, instanceName)
         const signalCount = stored.read ? stored.signals.length : -1
         confirmRemoveInterfaceDialog.instanceName = instanceName
+        confirmRemoveInterfaceDialog.sessionId = sessionId
         confirmRemoveInterfaceDialog.removalText = _interfaceRemovalText(instanceName, signalCount)
         confirmRemoveInterfaceDialog.open()
     }
@@ -237,7 +243,7 @@ Item {
         const instanceName = confirmRemoveInterfaceDialog.instanceName
         confirmRemoveInterfaceDialog.instanceName = ""
         if (instanceName !== "")
-            sessionDetailsStore.removeComInterface(instanceName)
+            sessionDetailsStore.removeComInterface(instanceName, confirmRemoveInterfaceDialog.sessionId)
     }
 
     Connections {
@@ -280,6 +286,13 @@ Item {
 
     Connections {
         target: root._configStore
+        function onUserNotice(title, message) {
+            noticeDialog.show(title, message)
+        }
+    }
+
+    Connections {
+        target: root.loggingStore
         function onUserNotice(title, message) {
             noticeDialog.show(title, message)
         }
@@ -356,7 +369,7 @@ Item {
             onViewRawConsoleRequested: (instanceName) => TmStores.ConsoleContextStore.openTargeted(instanceName)
             onSetActiveSessionRequested: (sessionId) => root.requestSetActiveSession(sessionId)
             onLoggingEnabledToggled: (enabled) => root.loggingStore.setLoggingEnabled(enabled)
-            onLogRootSelected: (path) => root.loggingStore.setLogRoot(path)
+            onLogRootSelected: (path, sessionId) => root.loggingStore.setLogRoot(path, sessionId)
         }
     }
 
@@ -475,6 +488,8 @@ Item {
 
         objectName: "confirmRemoveInterfaceDialog"
         property string instanceName: ""
+        // The session the interface belongs to, as the question names it.
+        property int sessionId: -1
         property string removalText: ""
 
         title: qsTr("Remove Interface")

@@ -153,15 +153,32 @@ TestCase {
     function test_createAndRenameTrimNames() {
         const t = newStoreForSession("Names")
         t.store.loadForSession(t.sessionId)
-        t.store.createDashboard("   ")
+        t.store.createDashboard(t.sessionId, "   ")
         compare(t.store.dashboardsModel.count, 1)
-        t.store.createDashboard("  Pumps  ")
+        t.store.createDashboard(t.sessionId, "  Pumps  ")
         compare(t.store.dashboardsModel.count, 2)
         compare(t.store.dashboardsModel.get(1).name, "Pumps")
         compare(t.store.currentDashboardId, t.store.dashboardsModel.get(1).id)
         compare(DashboardManager.getActiveDashboardId(t.sessionId), t.store.currentDashboardId)
         t.store.renameDashboard(t.store.currentDashboardId, " Valves ")
         compare(t.store.dashboardsModel.get(1).name, "Valves")
+    }
+
+    // A name typed for a session that no longer shows makes the dashboard there, as that session's
+    // active one; the session on show keeps its tabs and its board.
+    function test_aNewDashboardGoesToTheSessionItWasNamedFor() {
+        const t = newStoreForSession("Shown")
+        const other = DashboardFixture.createSession("Named for")
+        t.store.loadForSession(t.sessionId)
+        const shownBoard = t.store.currentDashboardId
+        t.store.createDashboard(other, "Pumps")
+        compare(t.store.dashboardsModel.count, 1)
+        compare(t.store.currentDashboardId, shownBoard)
+        const boards = DashboardManager.loadDashboardsForSession(other)
+        compare(boards.length, 1)
+        compare(boards[0].name, "Pumps")
+        compare(DashboardManager.getActiveDashboardId(other), boards[0].id)
+        compare(DashboardManager.getActiveDashboardId(t.sessionId), shownBoard)
     }
 
     // A session whose first dashboard cannot be made shows no dashboard at all, so nothing can be
@@ -190,18 +207,18 @@ TestCase {
         UiStateManager.activeSessionId = active
         UiStateManager.viewedSessionId = viewed
         const root = createTemporaryObject(rootStoreComponent, testCase)
-        compare(root.layoutStore._currentSessionId, active)
+        compare(root.layoutStore.currentSessionId, active)
         compare(root.activeSessionName, "Active one")
 
         UiStateManager.viewedSessionId = other
-        compare(root.layoutStore._currentSessionId, active)
+        compare(root.layoutStore.currentSessionId, active)
 
         UiStateManager.activeSessionId = -1
-        compare(root.layoutStore._currentSessionId, other)
+        compare(root.layoutStore.currentSessionId, other)
         compare(root.activeSessionName, "Other one")
 
         UiStateManager.viewedSessionId = -1
-        compare(root.layoutStore._currentSessionId, -1)
+        compare(root.layoutStore.currentSessionId, -1)
         compare(root.layoutStore.currentDashboardId, -1)
         compare(root.activeSessionName, "")
     }

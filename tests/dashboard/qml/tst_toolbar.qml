@@ -84,7 +84,8 @@ TestCase {
     }
 
     function makeTabBar(count, activeId) {
-        return createTemporaryObject(tabBarComponent, testCase, { dashboardsModel: dashboards(count), activeDashboardId: activeId })
+        return createTemporaryObject(tabBarComponent, testCase, { dashboardsModel: dashboards(count), activeDashboardId: activeId,
+                                                                  sessionId: 7 })
     }
 
     function tab(bar, index) {
@@ -167,7 +168,7 @@ TestCase {
 
     function test_addAcceptsReturnOnly_data() {
         return [
-            { tag: "Return", key: Qt.Key_Return, text: "  Pumps  ", emitted: ["Pumps"] },
+            { tag: "Return", key: Qt.Key_Return, text: "  Pumps  ", emitted: [7, "Pumps"] },
             { tag: "keypad Enter", key: Qt.Key_Enter, text: "Pumps", emitted: null },
             { tag: "blank", key: Qt.Key_Return, text: "   ", emitted: null }
         ]
@@ -213,6 +214,31 @@ TestCase {
         compare(renamed.count, 1)
         mouseClick(findChild(bar, "renameBtn"))
         compare(field.text, "D2")
+    }
+
+    // A name field that stays open while another session or dashboard comes to show accepts for the
+    // one it was opened on.
+    function test_aNameFieldAcceptsForWhatItWasOpenedOn_data() {
+        return [
+            { tag: "rename, another dashboard", opener: "renameBtn", field: "renameField", signal: "renameRequested",
+              change: bar => bar.activeDashboardId = 10, emitted: [11, "Pumps"] },
+            { tag: "new dashboard, another session", opener: "addBtn", field: "addNameField", signal: "createRequested",
+              change: bar => bar.sessionId = 8, emitted: [7, "Pumps"] }
+        ]
+    }
+
+    function test_aNameFieldAcceptsForWhatItWasOpenedOn(data) {
+        const bar = makeTabBar(2, 11)
+        const accepted = spy(bar, data.signal)
+        mouseClick(findChild(bar, data.opener))
+        const field = findChild(bar, data.field)
+        tryVerify(() => field.activeFocus)
+        field.text = "Pumps"
+        data.change(bar)
+        verify(field.visible)
+        keyClick(Qt.Key_Return)
+        compare(accepted.count, 1)
+        compare(Array.from(accepted.signalArguments[0]), data.emitted)
     }
 
     function makeToolbar() {

@@ -152,7 +152,8 @@ TestCase {
             { item: findChild(overview, "intervalLine"), property: "text",
               held: "This recording cannot be read yet: the database is in use by another program. It fills in as "
                     + "soon as the database answers.",
-              read: "2023-11-14 22:13 — 2023-11-14 22:14 · 1 m 00 s" },
+              // The length is the span of the archived samples: twenty, a millisecond apart.
+              read: "2023-11-14 22:13 — 2023-11-14 22:14 · 19 ms" },
             { item: findChild(overview, "statusPill"), property: "visible", held: false, read: true },
             { item: findChild(findChild(overview, "fileList"), "emptyText"), property: "text",
               held: "The files of this recording cannot be read yet.", read: "No files were written for this recording." },

@@ -77,18 +77,33 @@ TestCase {
     }
 
     function test_intervalLine_data() {
-        const converted = [{ name: "a-000.tdmx", archived: true, lastTUs: (start + 90) * 1000000 },
-                           { name: "b-000.tdmx", archived: false, lastTUs: (start + 900) * 1000000 },
-                           { name: "c-000.tdmx", archived: true, lastTUs: (start + 30) * 1000000 }]
+        const converted = [{ name: "a-000.tdmx", archived: true, firstTUs: (start + 10) * 1000000,
+                             lastTUs: (start + 90) * 1000000 },
+                           { name: "b-000.tdmx", archived: false, firstTUs: start * 1000000,
+                             lastTUs: (start + 900) * 1000000 },
+                           { name: "c-000.tdmx", archived: true, firstTUs: (start + 12) * 1000000,
+                             lastTUs: (start + 30) * 1000000 }]
         return [
             { tag: "closed", status: 2, end: start + 125, recs: [],
               text: "2023-11-14 22:13 — 2023-11-14 22:15 · 2 m 05 s" },
+            // The stored start and end are whole seconds: so is a length taken from them.
             { tag: "active with end: closed", status: 0, end: start + 5, recs: [],
-              text: "2023-11-14 22:13 — 2023-11-14 22:13 · 5.00 s" },
+              text: "2023-11-14 22:13 — 2023-11-14 22:13 · 5 s" },
+            // The span of the archived samples, as ANALYSIS shows it, where there is one.
+            { tag: "closed with converted files", status: 2, end: start + 6,
+              recs: [{ name: "a-000.tdmx", archived: true, firstTUs: start * 1000000 + 400000,
+                       lastTUs: start * 1000000 + 3000000 },
+                     { name: "b-000.tdmx", archived: true, firstTUs: start * 1000000 + 410000,
+                       lastTUs: start * 1000000 + 5690000 },
+                     { name: "c-000.tdmx", archived: false }],
+              text: "2023-11-14 22:13 — 2023-11-14 22:13 · 5.29 s" },
             { tag: "paused without end", status: 1, end: undefined, recs: [], text: "2023-11-14 22:13 — ongoing" },
             { tag: "interrupted, nothing converted", status: 3, end: null,
               recs: [{ name: "a-000.tdmx", archived: false, lastTUs: (start + 50) * 1000000 }], text: "2023-11-14 22:13 — interrupted" },
             { tag: "interrupted, converted files only", status: 3, end: null, recs: converted,
+              text: "2023-11-14 22:13 — interrupted · 1 m 20 s captured" },
+            { tag: "interrupted, converted files without their first sample time", status: 3, end: null,
+              recs: [{ name: "a-000.tdmx", archived: true, lastTUs: (start + 90) * 1000000 + 700000 }],
               text: "2023-11-14 22:13 — interrupted · ~1 m 30 s captured" },
         ]
     }

@@ -156,6 +156,41 @@ TestCase {
         compare(updated.signalArguments[0][1] % 1, 0)
     }
 
+    // Another interface of the same type comes in with fields equal to those on show: the rows are
+    // made for it, and a value set there is reported for it, whichever comes first, its names or its
+    // fields.
+    function test_aRowReportsForTheInterfaceItWasMadeFor_data() {
+        return [
+            { tag: "names, then an equal field list", namesFirst: true },
+            { tag: "an equal field list, then names", namesFirst: false }
+        ]
+    }
+
+    function test_aRowReportsForTheInterfaceItWasMadeFor(data) {
+        const view = createTemporaryObject(listComponent, testCase, { configFields: simFields })
+        verify(Waits.windowPolished(view), "the fields laid out")
+        const firstRow = findChild(view, "slider_updateRate")
+        const updated = spyOn(view, "fieldUpdated")
+        const equalFields = JSON.parse(JSON.stringify(simFields))
+        if (data.namesFirst) {
+            view.sessionId = 5
+            view.instanceName = "Other"
+            view.configFields = equalFields
+        } else {
+            view.configFields = equalFields
+            view.sessionId = 5
+            view.instanceName = "Other"
+        }
+        view.configValues = { "updateRate": "40" }
+        verify(Waits.windowPolished(view), "the fields laid out anew")
+        const slider = findChild(view, "slider_updateRate")
+        verify(slider !== firstRow, "the row made for the first interface is still on show")
+        mousePress(slider, slider.width * 0.9, slider.height / 2)
+        mouseRelease(slider, slider.width * 0.9, slider.height / 2)
+        compare(updated.count, 1)
+        compare(Utils.args(updated, 0).slice(2), [5, "Other"])
+    }
+
     // An editable list shows the value in use, listed or not, and reports a choice or a typed text
     // once.
     function test_editableComboTakesTypedText() {

@@ -480,6 +480,55 @@ TestCase {
         verify(!child(main, "noticeDialog").opened)
     }
 
+    // Opening another interface of the same type makes each row of its form once, for that
+    // interface, not once more for each of its names that changes on the way.
+    function test_anotherInterfaceMakesItsRowsOnce_data() {
+        return [
+            { tag: "same session", session: "Default" },
+            { tag: "another session", session: "Other" }
+        ]
+    }
+
+    function test_anotherInterfaceMakesItsRowsOnce(data) {
+        Backend.createSession("Other")
+        const other = Utils.sessionIdByName(Mediator, "Other")
+        const session = data.session === "Other" ? other : activeId
+        verify(Backend.createComInterface(session, "Second", "Simulated").isSuccess)
+        const main = createMain()
+        const store = main.sessionDetailsStore.comInterfaceConfigStore
+        mouseClick(child(main, "interfaceTab_Demo"))
+        tryCompare(store, "currentInstanceName", "Demo")
+        verify(Waits.windowPolished(main), "the form laid out")
+        const rows = child(main, "fieldsColumn")
+        const made = []
+        const seen = new Set()
+        for (let i = 0; i < rows.children.length; ++i)
+            seen.add(rows.children[i])
+        // The rows, not the repeater beside them.
+        const noteNewRows = () => {
+            for (let i = 0; i < rows.children.length; ++i) {
+                const row = rows.children[i]
+                if (row.fieldData !== undefined && !seen.has(row)) {
+                    seen.add(row)
+                    made.push(row)
+                }
+            }
+        }
+        rows.childrenChanged.connect(noteNewRows)
+        // As a click on its tab, or on its session and then its tab, opens it.
+        store.loadPluginInstance(session, "Simulated", "Second")
+        rows.childrenChanged.disconnect(noteNewRows)
+        compare(store.currentInstanceName, "Second")
+        const shown = []
+        for (let i = 0; i < rows.children.length; ++i) {
+            if (rows.children[i].fieldData !== undefined)
+                shown.push(rows.children[i])
+        }
+        compare(shown.length, store.configFields.length)
+        verify(shown.length > 0)
+        compare(made.length, shown.length)
+    }
+
     function test_rawConsoleOpensOnTheInterface() {
         const main = createMain()
         mouseClick(child(main, "viewRawConsoleButton"))

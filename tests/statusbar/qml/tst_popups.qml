@@ -196,6 +196,17 @@ TestCase {
                 "Waiting for the database. Tandemix quits as soon as they are stored.")
         verify(!dialog.waitButton.enabled)
         verify(dialog.opened)
+
+        // The wait ends: nothing waits any more, and the dialog goes as it came, naming what waited
+        // rather than "0 changes".
+        dialog.changes = []
+        dialog.reason = ""
+        dialog.close()
+        verify(dialog.visible, "the dialog fades out")
+        compare(findChild(dialog.contentItem, "heading").text, "1 change waits for the database")
+        compare(reason.text, "The disk holding the database <b>/data</b> is full.")
+        compare(findChild(dialog.contentItem, "changeList").children.length, 2)
+        tryCompare(dialog, "visible", false)
     }
 
     function test_updateDialog() {

@@ -5,17 +5,24 @@ import imports.utils 1.0 as TmUtils
 import imports.controls 1.0 as TmControls
 
 // One tab per dashboard of the session, with fields to add a dashboard and rename the active one.
-// It changes no data: every action leaves as a request.
+// It changes no data: every action leaves as a request. A name field stays open while another
+// session or dashboard comes to show, and what it accepts goes to the session or dashboard it was
+// opened on.
 RowLayout {
     id: root
 
     required property var dashboardsModel
     required property int activeDashboardId
+    // The session whose dashboards the tabs show.
+    property int sessionId: -1
     property bool addMode: false
     property bool renameMode: false
+    // What the open name fields were opened on.
+    property int _addSessionId: -1
+    property int _renameDashboardId: -1
 
     signal switchRequested(int id)
-    signal createRequested(string name)
+    signal createRequested(int sessionId, string name)
     signal deleteRequested(int id)
     signal renameRequested(int id, string name)
 
@@ -75,6 +82,7 @@ RowLayout {
         opacity: 0.7
         Layout.alignment: Qt.AlignLeft
         onClicked: {
+            root._addSessionId = root.sessionId
             root.addMode = true
             addNameField.forceActiveFocus()
         }
@@ -106,7 +114,7 @@ RowLayout {
         size: TmControls.TmIconButton.Size.Small
         opacity: 0.7
         onClicked: {
-            root.createRequested(addNameField.text.trim())
+            root.createRequested(root._addSessionId, addNameField.text.trim())
             addNameField.text = ""
             root.addMode = false
         }
@@ -182,6 +190,7 @@ RowLayout {
         size: TmControls.TmIconButton.Size.Small
         opacity: 0.7
         onClicked: {
+            root._renameDashboardId = root.activeDashboardId
             renameField.text = root._activeDashboardName()
             root.renameMode = true
             renameField.forceActiveFocus()
@@ -215,7 +224,7 @@ RowLayout {
         size: TmControls.TmIconButton.Size.Small
         opacity: 0.7
         onClicked: {
-            root.renameRequested(root.activeDashboardId, renameField.text.trim())
+            root.renameRequested(root._renameDashboardId, renameField.text.trim())
             root.renameMode = false
         }
     }

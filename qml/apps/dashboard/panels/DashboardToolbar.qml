@@ -21,7 +21,7 @@ Rectangle {
     signal requestLibraryPanelClose()
     signal requestLibraryPanelOpen()
     signal dashboardSwitchRequested(int id)
-    signal dashboardCreateRequested(string name)
+    signal dashboardCreateRequested(int sessionId, string name)
     signal dashboardDeleteRequested(int id)
     signal dashboardRenameRequested(int id, string name)
     signal viewRawConsoleRequested()
@@ -109,8 +109,9 @@ Rectangle {
             Layout.rightMargin: 8
             dashboardsModel: root.layoutState.dashboardsModel
             activeDashboardId: root.layoutState.currentDashboardId
+            sessionId: root.layoutState.sessionId
             onSwitchRequested: id => root.dashboardSwitchRequested(id)
-            onCreateRequested: name => root.dashboardCreateRequested(name)
+            onCreateRequested: (sessionId, name) => root.dashboardCreateRequested(sessionId, name)
             onDeleteRequested: id => root.dashboardDeleteRequested(id)
             onRenameRequested: (id, name) => root.dashboardRenameRequested(id, name)
         }

@@ -11,7 +11,7 @@ QtObject {
     readonly property int gutter: 4
     property ListModel layoutModel: ListModel {}
     property ListModel dashboardsModel: ListModel {}
-    property int _currentSessionId: -1
+    property int currentSessionId: -1
     property int currentDashboardId: -1
     property bool editMode: false
     // The dashboard list or the current board could not be read: what shows is not what is stored.
@@ -23,8 +23,8 @@ QtObject {
         target: DashboardManager
 
         function onDashboardListChanged() {
-            if (root._currentSessionId > 0)
-                root._refreshDashboardList(root._currentSessionId)
+            if (root.currentSessionId > 0)
+                root._refreshDashboardList(root.currentSessionId)
         }
     }
 
@@ -34,16 +34,16 @@ QtObject {
         const answer = DashboardManager.readDashboardsForSession(sessionId)
         if (!answer.read) {
             // Another session's boards are not kept: a drop would land in a dashboard of that session.
-            if (sessionId !== _currentSessionId) {
+            if (sessionId !== currentSessionId) {
                 currentDashboardId = -1
                 dashboardsModel.clear()
                 layoutModel.clear()
             }
-            _currentSessionId = sessionId
+            currentSessionId = sessionId
             _listUnread = true
             return
         }
-        _currentSessionId = sessionId
+        currentSessionId = sessionId
         _showDashboardList(answer.dashboards)
 
         const activeId = answer.activeId
@@ -60,7 +60,7 @@ QtObject {
             chosen = activeId
         } else if (dashboardsModel.count > 0) {
             chosen = dashboardsModel.get(0).id
-            DashboardManager.setActiveDashboard(sessionId, chosen)
+            DashboardManager.storeOpenedDashboard(sessionId, chosen)
         } else {
             const first = DashboardManager.createFirstDashboard(sessionId)
             if (first.id <= 0) {
@@ -80,7 +80,7 @@ QtObject {
     }
 
     function clearSession() {
-        _currentSessionId = -1
+        currentSessionId = -1
         currentDashboardId = -1
         _listUnread = false
         _boardUnread = false
@@ -90,8 +90,8 @@ QtObject {
 
     // Makes again the reads that met a held database.
     function readAgain() {
-        if (_listUnread && _currentSessionId > 0)
-            loadForSession(_currentSessionId)
+        if (_listUnread && currentSessionId > 0)
+            loadForSession(currentSessionId)
         else if (_boardUnread && currentDashboardId > 0)
             _loadDashboard(currentDashboardId)
     }
@@ -99,21 +99,25 @@ QtObject {
     function switchDashboard(id) {
         if (id <= 0 || id === currentDashboardId)
             return
-        DashboardManager.setActiveDashboard(_currentSessionId, id)
+        DashboardManager.setActiveDashboard(currentSessionId, id)
         _loadDashboard(id)
     }
 
-    function createDashboard(name) {
-        if (_currentSessionId <= 0)
+    // A new dashboard of the session its name was typed for, which it becomes the active one of; it
+    // shows only while that session's dashboards show.
+    function createDashboard(sessionId, name) {
+        if (sessionId <= 0)
             return
         const trimmed = String(name).trim()
         if (trimmed.length === 0)
             return
-        const id = DashboardManager.createDashboard(_currentSessionId, trimmed)
+        const id = DashboardManager.createDashboard(sessionId, trimmed)
         if (id <= 0)
             return
-        DashboardManager.setActiveDashboard(_currentSessionId, id)
-        _refreshDashboardList(_currentSessionId)
+        DashboardManager.setActiveDashboard(sessionId, id)
+        if (sessionId !== currentSessionId)
+            return
+        _refreshDashboardList(sessionId)
         _loadDashboard(id)
     }
 
@@ -122,7 +126,7 @@ QtObject {
         if (trimmed.length === 0)
             return
         DashboardManager.renameDashboard(id, trimmed)
-        if (_refreshDashboardList(_currentSessionId))
+        if (_refreshDashboardList(currentSessionId))
             return
         // The list cannot be read while another program holds the database, and the name waits to
         // be stored: the tab shows the name given rather than the old one.
@@ -139,7 +143,7 @@ QtObject {
         }
         const wasCurrent = id === currentDashboardId
         DashboardManager.deleteDashboard(id)
-        if (_refreshDashboardList(_currentSessionId) && wasCurrent && dashboardsModel.count > 0)
+        if (_refreshDashboardList(currentSessionId) && wasCurrent && dashboardsModel.count > 0)
             switchDashboard(dashboardsModel.get(0).id)
     }
 

@@ -5,6 +5,8 @@ import QtQuick
 QtObject {
     property var layoutModel: null
     property var dashboardsModel: null
+    // The session whose dashboards show.
+    property int sessionId: -1
     property int currentDashboardId: -1
     property bool editMode: false
     // The dashboards could not be read: an empty board is not known to be empty.

@@ -19,17 +19,25 @@ ColumnLayout {
     property real _nowSecs: Date.now() / 1000
     readonly property var _recordings: (logRunState.artifacts && logRunState.artifacts.recordings)
                                        ? logRunState.artifacts.recordings : []
-    // The latest last-sample time of the converted files only: what reached the archive.
-    readonly property real _lastSampleSecs: {
-        let latest = NaN
+    // The first and the last sample time over the converted files only, in microseconds: what
+    // reached the archive. Both NaN while no file is converted.
+    readonly property var _archivedSamples: {
+        let first = NaN
+        let last = NaN
         for (const rec of _recordings) {
             if (rec.archived !== true || rec.lastTUs === undefined || rec.lastTUs === null)
                 continue
-            const secs = rec.lastTUs / 1000000
-            latest = isNaN(latest) ? secs : Math.max(latest, secs)
+            last = isNaN(last) ? rec.lastTUs : Math.max(last, rec.lastTUs)
+            if (rec.firstTUs !== undefined && rec.firstTUs !== null)
+                first = isNaN(first) ? rec.firstTUs : Math.min(first, rec.firstTUs)
         }
-        return latest
+        return { "firstUs": first, "lastUs": last }
     }
+    readonly property real _lastSampleSecs: _archivedSamples.lastUs / 1000000
+    // The span of the archived samples, as ANALYSIS shows it; NaN while no file is converted.
+    readonly property real _archivedSpanUs: _archivedSamples.lastUs - _archivedSamples.firstUs
+    // The stored start and end of a run are whole seconds: a length taken from them is written in
+    // whole seconds, and the span of the archived samples is shown instead wherever there is one.
     readonly property string _intervalText: {
         const start = logRunState.startTime
         const end = logRunState.endTime
@@ -38,16 +46,20 @@ ColumnLayout {
         const startText = _formatInstant(start)
         if (end === undefined || end === null) {
             if (logRunState.status === 0)
-                return startText + " — recording · " + LogTimeFormat.duration(_nowSecs - start)
+                return startText + " — recording · " + LogTimeFormat.wholeSeconds(Math.floor(_nowSecs) - start)
             if (logRunState.status === 3) {
+                if (!isNaN(_archivedSpanUs))
+                    return startText + " — interrupted · " + LogTimeFormat.durationUs(_archivedSpanUs) + " captured"
                 if (isNaN(_lastSampleSecs))
                     return startText + " — interrupted"
-                return startText + " — interrupted · ~" + LogTimeFormat.duration(_lastSampleSecs - start)
+                return startText + " — interrupted · ~" + LogTimeFormat.wholeSeconds(Math.floor(_lastSampleSecs) - start)
                         + " captured"
             }
             return startText + " — ongoing"
         }
-        return startText + " — " + _formatInstant(end) + " · " + LogTimeFormat.duration(end - start)
+        const length = isNaN(_archivedSpanUs) ? LogTimeFormat.wholeSeconds(end - start)
+                                              : LogTimeFormat.durationUs(_archivedSpanUs)
+        return startText + " — " + _formatInstant(end) + " · " + length
     }
 
     function _formatInstant(secs) {

@@ -25,10 +25,12 @@ Item {
     // The interface whose values are on show.
     property int sessionId: -1
     property string instanceName: ""
+    // The ids of the fields whose value the connected interface does not run with yet.
+    property var fieldsAwaitingConnect: []
 
     signal fieldUpdated(string fieldId, var value, int sessionId, string instanceName)
 
-    // One entry per field, naming the interface its row is made for. A list view keeps its rows
+    // One entry per field, naming the interface its row is made for. A view keeps its rows
     // when it is handed a list equal to the one it shows, as the fields of another interface of the
     // same type are; with the interface in every entry, another interface is always another list.
     readonly property var _rows: (configFields || []).map(field => ({
@@ -44,6 +46,10 @@ Item {
     // from then on is not its interface's.
     function _showsItsInterface(row) {
         return row.owner.sessionId === sessionId && row.owner.instanceName === instanceName
+    }
+
+    function _awaitsConnect(row) {
+        return _showsItsInterface(row) && (fieldsAwaitingConnect || []).indexOf(row.fieldId) >= 0
     }
 
     function _defaultValueOf(fieldId) {
@@ -87,7 +93,11 @@ Item {
     clip: true
     implicitHeight: fieldsListView.contentHeight
 
-    ListView {
+    // All rows are made at once, and the form is as tall as they are together: a list view making
+    // its rows as they come into view would give an estimate that grows with the view, and the
+    // layout around it, which gives the form that height where it stands above the signal list,
+    // would lay out again and again.
+    Flickable {
         id: fieldsListView
 
         objectName: "fieldsListView"
@@ -96,9 +106,14 @@ Item {
         // The rows keep clear of the scroll bar while it shows, so that it covers no button.
         readonly property real _barRoom: contentHeight > height ? fieldsScrollBar.width : 0
 
+        function positionViewAtEnd() {
+            contentY = Math.max(0, contentHeight - height)
+        }
+
+        contentWidth: width
+        contentHeight: fieldsColumn.implicitHeight
         interactive: contentHeight > height
-        model: root._rows
-        spacing: 0
+        boundsBehavior: Flickable.StopAtBounds
         // Shown for as long as there is more form than room, not only while it moves: the rows
         // below the fold must be seen to be there.
         ScrollBar.vertical: ScrollBar {
@@ -108,25 +123,37 @@ Item {
             policy: fieldsListView.contentHeight > fieldsListView.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
         }
 
-        delegate: Loader {
-            id: fieldLoader
+        Column {
+            id: fieldsColumn
 
-            required property var modelData
-            readonly property var fieldData: modelData.field
+            objectName: "fieldsColumn"
 
-            width: ListView.view ? ListView.view.width - fieldsListView._barRoom : 0
-            active: root._isShown(fieldData)
-            sourceComponent: root._editorFor(fieldData.type)
-            onLoaded: {
-                item.owner = modelData.owner
-                item.fieldId = String(fieldData.id)
-                item.label = fieldData.label
-                item.defaultValue = fieldData.defaultValue
-                item.options = fieldData.options
-                item.initialValue = Qt.binding(() => {
-                    const stored = root.configValues ? root.configValues[fieldLoader.fieldData.id] : undefined
-                    return stored !== undefined ? stored : fieldLoader.fieldData.defaultValue
-                })
+            width: fieldsListView.width - fieldsListView._barRoom
+
+            Repeater {
+                model: root._rows
+
+                delegate: Loader {
+                    id: fieldLoader
+
+                    required property var modelData
+                    readonly property var fieldData: modelData.field
+
+                    width: fieldsColumn.width
+                    active: root._isShown(fieldData)
+                    sourceComponent: root._editorFor(fieldData.type)
+                    onLoaded: {
+                        item.owner = modelData.owner
+                        item.fieldId = String(fieldData.id)
+                        item.label = fieldData.label
+                        item.defaultValue = fieldData.defaultValue
+                        item.options = fieldData.options
+                        item.initialValue = Qt.binding(() => {
+                            const stored = root.configValues ? root.configValues[fieldLoader.fieldData.id] : undefined
+                            return stored !== undefined ? stored : fieldLoader.fieldData.defaultValue
+                        })
+                    }
+                }
             }
         }
     }
@@ -147,6 +174,22 @@ Item {
         wrapMode: Text.WordWrap
         font.pixelSize: 12
         color: TmUtils.Colors.error
+    }
+
+    // A value changed while the interface is connected: the plug-in took its values when it
+    // connected, and takes this one only when it connects again.
+    component AwaitingConnectNote: Label {
+        required property Item row
+
+        objectName: "awaitingConnect_" + row.fieldId
+        visible: root._awaitsConnect(row)
+        Layout.fillWidth: true
+        Layout.leftMargin: 140
+        textFormat: Text.PlainText
+        wrapMode: Text.WordWrap
+        font.pixelSize: 12
+        color: TmUtils.Colors.warning
+        text: qsTr("Takes effect at the next connect: the connection keeps the value it was started with")
     }
 
     component Spacer: Rectangle {
@@ -287,6 +330,7 @@ Item {
                            .replace(/%([123])/g, (marker, digit) => values[digit - 1])
                 }
             }
+            AwaitingConnectNote { row: numberRow }
             Spacer {}
         }
     }
@@ -340,6 +384,7 @@ Item {
                     onEditingFinished: passwordRow._commit()
                 }
             }
+            AwaitingConnectNote { row: passwordRow }
             Spacer {}
         }
     }
@@ -439,6 +484,7 @@ Item {
                                                                      digit === "1" ? textRow.refusedText : reason)
                 }
             }
+            AwaitingConnectNote { row: textRow }
             Spacer {}
         }
     }
@@ -497,6 +543,7 @@ Item {
                     onClicked: fileDialog.open()
                 }
             }
+            AwaitingConnectNote { row: fileField }
             Spacer {}
 
             TmPopups.TmFileDialog {
@@ -611,6 +658,7 @@ Item {
                     }
                 }
             }
+            AwaitingConnectNote { row: comboRow }
             Spacer {}
         }
     }
@@ -678,6 +726,7 @@ Item {
                     Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                 }
             }
+            AwaitingConnectNote { row: sliderRow }
             Spacer {}
         }
     }

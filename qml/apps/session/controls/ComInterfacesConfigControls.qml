@@ -69,6 +69,13 @@ RowLayout {
             if (!root.addMode)
                 currentIndex = -1
         }
+        // Escape on an open list only closes the list.
+        Keys.onEscapePressed: (event) => {
+            if (popup.visible)
+                event.accepted = false
+            else
+                root._cancel()
+        }
     }
 
     TmControls.TmTextField {
@@ -85,9 +92,10 @@ RowLayout {
             if (activeFocus)
                 Qt.callLater(selectAll)
         }
-        // Return accepts the name as the check button does.
+        // Return accepts the name as the check button does, Escape drops the row as its cross does.
         Keys.onReturnPressed: root._accept()
         Keys.onEnterPressed: root._accept()
+        Keys.onEscapePressed: root._cancel()
     }
 
     TmControls.TmIconButton {

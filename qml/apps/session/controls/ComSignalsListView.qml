@@ -15,6 +15,11 @@ FocusScope {
 
     required property var signalListModel
     required property string currentPluginType
+    // The interface whose list is on show. An open form or confirmation belongs to it and closes
+    // when another one comes, also one of the same type whose list has a signal of the same name in
+    // the same place: what it would add, save or remove is never done to the other one.
+    property int sessionId: -1
+    property string instanceName: ""
     required property bool hasDataSignals
     required property string pendingImportPath
     // A signal-list file is being read for the interface; its list replaces the one on show.
@@ -132,6 +137,8 @@ FocusScope {
         return true
     }
 
+    onSessionIdChanged: clearSelection()
+    onInstanceNameChanged: clearSelection()
     onPendingImportPathChanged: console.debug("ComSignalsListView - onPendingImportPathChanged - ", pendingImportPath, ", ")
     Keys.onEscapePressed: (event) => event.accepted = root._cancelShownPane()
 
@@ -231,6 +238,9 @@ FocusScope {
             Layout.preferredHeight: 60
             Layout.minimumHeight: 60
             clip: true
+            // Rows are made as they come into view, none ahead of it between frames: the rows go at once
+            // when another interface or session is shown, and Qt 6.4 warns of a row it was making ahead.
+            cacheBuffer: 0
             model: root.signalListModel
             interactive: contentHeight > height
             ScrollBar.vertical: ScrollBar {

@@ -67,6 +67,9 @@ Item {
             objectName: "sessionList"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            // Rows are made as they come into view, none ahead of it between frames: the rows go at once
+            // when another interface or session is shown, and Qt 6.4 warns of a row it was making ahead.
+            cacheBuffer: 0
             model: root.sessionsModel
             spacing: 0
             visible: !root.loading

@@ -124,6 +124,7 @@ Item {
                 Layout.rightMargin: 60
                 configFields: root.viewState.configFields
                 configValues: root.viewState.configValues
+                fieldsAwaitingConnect: root.viewState.fieldsAwaitingConnect
                 sessionId: root.viewState.configSessionId
                 instanceName: root.viewState.currentInstanceName
                 onFieldUpdated: (fieldId, value, sessionId, instanceName) => root.fieldUpdated(fieldId, value, sessionId, instanceName)
@@ -142,6 +143,8 @@ Item {
                 visible: !root.viewState.discoveryActive
                 signalListModel: root.viewState.signalListModel
                 currentPluginType: root.viewState.currentPluginType
+                sessionId: root.viewState.configSessionId
+                instanceName: root.viewState.currentInstanceName
                 hasDataSignals: root.viewState.hasDataSignals
                 pendingImportPath: root.pendingImportPath
                 signalFileReading: root.viewState.signalFileReading

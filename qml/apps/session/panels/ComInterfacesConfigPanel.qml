@@ -64,6 +64,11 @@ Item {
         function onSelectionRevisionChanged() {
             root._syncTabBar()
         }
+        // An add row opened for one session never adds to the next one shown: it closes, and the
+        // next session starts without it.
+        function onViewedSessionIdChanged() {
+            comInterfacesControls.addMode = false
+        }
     }
 
     ColumnLayout {

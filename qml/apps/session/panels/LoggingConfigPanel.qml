@@ -16,26 +16,51 @@ ColumnLayout {
     required property int recordingState
     required property string loggingStatus
     required property string fileLogPath
+    // The session whose folder fileLogPath is.
+    property int sessionId: -1
     // Why the host did not take the folder given last; empty when it did.
     property string logRootRefusal: ""
+    // Typed since the field last showed fileLogPath or handed its text over, and for which session:
+    // the one on show when the typing began.
+    property bool _typed: false
+    property int _typedFor: -1
 
-    signal logRootSelected(string path)
+    signal logRootSelected(string path, int sessionId)
     signal loggingToggled(bool enabled)
 
     // The typed folder is handed over once the user is done with it (Return, leaving the field,
-    // a chosen folder), not per keystroke. The host answers at once: a taken folder comes back as
-    // fileLogPath (normalised, or the default folder for an emptied field) and replaces the text;
-    // a refused one stays in the field beside the reason, for the user to correct.
+    // a chosen folder), not per keystroke, and always for the session it was typed for: the click
+    // that shows another session may come before the field loses the focus. The host answers at
+    // once: a taken folder comes back as fileLogPath (normalised, or the default folder for an
+    // emptied field) and replaces the text; a refused one stays in the field beside the reason, for
+    // the user to correct.
     function _commitLogRoot() {
-        if (logRootField.text === fileLogPath)
+        const target = _typed ? _typedFor : sessionId
+        _typed = false
+        if (target === sessionId && logRootField.text === fileLogPath)
             return
-        logRootSelected(logRootField.text)
-        if (logRootRefusal === "")
+        logRootSelected(logRootField.text, target)
+        if (target !== sessionId || logRootRefusal === "")
+            logRootField.text = fileLogPath
+    }
+
+    // Another session's folder comes: what was typed for the one before is handed over for that one
+    // first, and the field shows the folder of the session on show.
+    function _showFolderOfSession() {
+        if (_typed && _typedFor !== sessionId)
+            _commitLogRoot()
+        if (!_typed)
             logRootField.text = fileLogPath
     }
 
     spacing: 16
-    onFileLogPathChanged: logRootField.text = fileLogPath
+    onSessionIdChanged: _showFolderOfSession()
+    onFileLogPathChanged: _showFolderOfSession()
+    // A folder still being typed as the window closes is handed over as when the field is left.
+    Component.onDestruction: {
+        if (_typed)
+            _commitLogRoot()
+    }
 
     Label {
         text: "Data Logging Configuration"
@@ -111,6 +136,12 @@ ColumnLayout {
             Layout.fillWidth: true
             placeholderText: "Select log folder..."
             Component.onCompleted: text = root.fileLogPath
+            onTextEdited: {
+                if (!root._typed) {
+                    root._typed = true
+                    root._typedFor = root.sessionId
+                }
+            }
             onEditingFinished: root._commitLogRoot()
         }
 

@@ -34,6 +34,15 @@ QtObject {
     // The file the user chose last; it becomes the interface's "configFilePath" once its list is
     // in place, never for a file that was refused.
     property string _chosenSignalFile: ""
+    // The fields whose shown value the connected interface does not run with: a plug-in takes an
+    // interface's values when it connects it, so these take effect at the next connect.
+    property var fieldsAwaitingConnect: []
+    // Signal-list files still being read for interfaces that are no longer open, by instance name:
+    // {sessionId, path, append}. The list a file gives goes to the interface it was chosen for,
+    // never to the one open by the time it comes, which may bear the same name in another session.
+    property var _readsLeftBehind: ({})
+    // Merges and stores the list of a file read for an interface that is no longer open.
+    property SignalListModel _leftBehindList: SignalListModel {}
     property bool sessionLoadInFlight: false
     property var _committedKeys: ({})
 
@@ -57,8 +66,10 @@ QtObject {
         // The report itself decides: the core announces Connecting and DisConnecting before it
         // records them, and a query would still answer with the state before.
         function onComStateChanged(instanceName, state) {
-            if (instanceName === root.currentInstanceName)
-                root._updateConnectionButtons(state)
+            if (instanceName !== root.currentInstanceName)
+                return
+            root._updateConnectionButtons(state)
+            root._updateFieldsAwaitingConnect()
         }
         // The lists as configurations, not maps: see Backend::signalConfigsChanged.
         function onSignalConfigsChanged(lists) {
@@ -80,17 +91,39 @@ QtObject {
         }
     }
 
-    onActiveSessionIdChanged: _updateConnectionButtons()
-    onViewedSessionIdChanged: _updateConnectionButtons()
+    onActiveSessionIdChanged: {
+        _updateConnectionButtons()
+        _updateFieldsAwaitingConnect()
+    }
+    onViewedSessionIdChanged: {
+        _updateConnectionButtons()
+        _updateFieldsAwaitingConnect()
+    }
+    onConfigValuesChanged: _updateFieldsAwaitingConnect()
+
+    // Instances are known to the core by name alone: only the active session's interface is the one
+    // that runs.
+    function _updateFieldsAwaitingConnect() {
+        const runs = currentInstanceName !== "" && viewedSessionId === activeSessionId
+        const ids = runs ? Backend.fieldsAwaitingConnect(currentInstanceName, currentPluginType, configValues) : []
+        if (ids.join("\n") !== fieldsAwaitingConnect.join("\n"))
+            fieldsAwaitingConnect = ids
+    }
 
     function loadPluginInstance(sessionId, pluginType, instanceName) {
         _settleReportedList()
         if (discoveryActive)
             stopDiscovery()
-        // Signals kept for an append, and a chosen file, belong to the interface that asked.
-        _appendPendingSignals = []
-        _chosenSignalFile = ""
-        signalFileReading = Backend.isReadingSignalFile(instanceName)
+        // Signals kept for an append, and a chosen file, belong to the interface that asked: a file
+        // still being read is followed for it while another interface is open.
+        _leaveSignalFileRead()
+        const resumed = _readsLeftBehind[instanceName]
+        if (resumed !== undefined && resumed.sessionId === sessionId) {
+            _appendPendingSignals = resumed.append
+            _chosenSignalFile = resumed.path
+            _forgetReadLeftBehind(instanceName)
+        }
+        signalFileReading = _isReadingFileFor(sessionId, instanceName)
         // The form's rows go with the interface they were made for, and the fields handed in below
         // make them once for this one, also where its type is the same.
         configFields = []
@@ -131,6 +164,7 @@ QtObject {
 
     function reset() {
         _settleReportedList()
+        _leaveSignalFileRead()
         signalsUnread = false
         currentPluginType = ""
         currentInstanceName = ""
@@ -198,12 +232,21 @@ QtObject {
         return true
     }
 
+    // The program's own change, not the user's: a database that refuses it leaves the list as it is
+    // stored (empty), the user is not told, and the defaults are given again when the interface is
+    // next shown, or, where another program held the database, once it answers.
     function _seedDefaultSignals() {
         const defaults = Backend.getDefaultSignals(currentPluginType)
-        if (defaults.length > 0) {
-            signalListModel.setSignalListFromVariant(defaults)
-            _persistSignals()
+        if (defaults.length === 0)
+            return
+        if (viewedSessionId > 0) {
+            const seeded = Backend.storeDefaultSignals(viewedSessionId, currentInstanceName, currentPluginType)
+            if (!seeded.stored) {
+                signalsUnread = seeded.held
+                return
+            }
         }
+        signalListModel.setSignalListFromVariant(defaults)
     }
 
     // A value goes to the interface it was given for (sessionId and instanceName, the open one when
@@ -357,6 +400,9 @@ QtObject {
         // A report for a busy instance of another session would overwrite this session's list.
         if (_instanceBusyElsewhere())
             return
+        // Nor is a file's list read for the interface of this name in another session this one's.
+        if (_readsLeftBehind[currentInstanceName] !== undefined)
+            return
         _reportedList = list[currentInstanceName]
         _reportTimer.restart()
     }
@@ -433,6 +479,16 @@ QtObject {
             _appendPendingSignals = []
             return
         }
+        // Only the newest read of an instance is answered: the one still running for the interface
+        // of this name in another session would be lost.
+        const running = _readsLeftBehind[currentInstanceName]
+        if (running !== undefined) {
+            _appendPendingSignals = []
+            userNotice(qsTr("Signal List Still Being Read"),
+                       qsTr("The signal list of \"%1\" in another session is still being read. Load the file when "
+                            + "it is in.").arg(currentInstanceName))
+            return
+        }
         _chosenSignalFile = path
         signalFileReading = true
         const result = Backend.setSignalListFilePath(path, currentInstanceName, currentPluginType)
@@ -445,6 +501,12 @@ QtObject {
     }
 
     function _onSignalFileRead(instanceName, path, accepted) {
+        if (_readsLeftBehind[instanceName] !== undefined) {
+            _storeReadLeftBehind(instanceName, path, accepted)
+            if (instanceName === currentInstanceName)
+                signalFileReading = _isReadingFileFor(viewedSessionId, currentInstanceName)
+            return
+        }
         if (instanceName !== currentInstanceName)
             return
         // For the page a read ends once its list is shown.
@@ -462,6 +524,55 @@ QtObject {
         }
         if (configValues["configFilePath"] !== path)
             updateField("configFilePath", path)
+    }
+
+    // The interface being left still waits for a file: its read is followed for it.
+    function _leaveSignalFileRead() {
+        if (_chosenSignalFile !== "" && currentInstanceName !== "" && Backend.isReadingSignalFile(currentInstanceName)) {
+            const reads = Object.assign({}, _readsLeftBehind)
+            reads[currentInstanceName] = { "sessionId": viewedSessionId, "path": _chosenSignalFile,
+                                           "append": _appendPendingSignals }
+            _readsLeftBehind = reads
+        }
+        _appendPendingSignals = []
+        _chosenSignalFile = ""
+    }
+
+    function _forgetReadLeftBehind(instanceName) {
+        const reads = Object.assign({}, _readsLeftBehind)
+        delete reads[instanceName]
+        _readsLeftBehind = reads
+    }
+
+    // A file is being read for this interface, not for one of the same name in another session.
+    function _isReadingFileFor(sessionId, instanceName) {
+        const elsewhere = _readsLeftBehind[instanceName]
+        return Backend.isReadingSignalFile(instanceName) && (elsewhere === undefined || elsewhere.sessionId === sessionId)
+    }
+
+    // The file chosen for an interface that is no longer open has been read: its list, as the
+    // plug-in took it, becomes that interface's stored list (with the signals an append keeps), and
+    // the file its "configFilePath". A refused file has been reported by the core.
+    function _storeReadLeftBehind(instanceName, path, accepted) {
+        const read = _readsLeftBehind[instanceName]
+        _forgetReadLeftBehind(instanceName)
+        if (!accepted || read.path !== path)
+            return
+        const lists = Backend.signalConfigs()
+        if (!(instanceName in lists))
+            return
+        _leftBehindList.setSignalListFromVariant(lists[instanceName])
+        for (let i = 0; i < read.append.length; ++i) {
+            if (!_leftBehindList.hasSignalNamed(read.append[i].name))
+                _leftBehindList.addSignalFromConfig(read.append[i])
+        }
+        const stored = Backend.saveInterfaceSignalConfigs(read.sessionId, instanceName, _leftBehindList.signalConfigs())
+        _leftBehindList.clear()
+        if (!stored.isSuccess) {
+            console.warn("ComInterfaceConfigStore: Failed to store the signal list of", instanceName, ":", stored.message)
+            return
+        }
+        SessionDetailsManager.updateInterfaceFieldOf(read.sessionId, instanceName, "configFilePath", path)
     }
 
     function _committedKey(topic, jsonPath) {

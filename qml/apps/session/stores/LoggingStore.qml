@@ -19,8 +19,14 @@ QtObject {
         }
     }
     property string fileLogPath: ""
+    // The session whose folder fileLogPath is: the one loaded last; -1 before the first load.
+    property int folderSessionId: -1
     // Why the folder the user gave last was not taken; empty when it was.
     property string logRootRefusal: ""
+
+    // A folder given for a session no longer on show was refused or could not be stored; the page
+    // shows it.
+    signal userNotice(string title, string message)
 
     property Connections _uiStateConnections: Connections {
         target: UiStateManager
@@ -38,11 +44,6 @@ QtObject {
 
     function _buildConfig() {
         return { "filePath": fileLogPath }
-    }
-
-    function _loadedSessionIsActive() {
-        return SessionDetailsManager.currentSession.id > 0
-                && SessionDetailsManager.currentSession.id === UiStateManager.activeSessionId
     }
 
     // The folder a stored text stands for: the text normalised when it names an absolute folder,
@@ -71,27 +72,59 @@ QtObject {
             return
         const stored = (typeof config.filePath === "string") ? config.filePath : ""
         logRootRefusal = ""
+        // Before the folder: a folder still being typed for the session shown until now is handed
+        // over for that session as the new one comes.
+        folderSessionId = SessionDetailsManager.currentSession.id
         fileLogPath = _folderFor(stored)
         if (stored !== "" && Backend.isUsableLogRoot(stored) && fileLogPath !== stored)
-            SessionDetailsManager.updateLoggingConfig(_buildConfig())
+            SessionDetailsManager.updateLoggingConfigOf(folderSessionId, _buildConfig())
         _applyCoreLogRoot()
     }
 
+    // In one pass: a name that holds "%2" itself stays as it is.
+    function _fill(text, values) {
+        return text.replace(/%([12])/g, (marker, digit) => values[digit - 1])
+    }
+
+    // A session as a notice names it: by its name, or by its id once it is gone.
+    function _sessionLabel(sessionId) {
+        const name = Backend.getSessionName(sessionId)
+        return name !== "" ? "\"" + name + "\"" : String(sessionId)
+    }
+
     // Only a folder that can hold recordings is taken; an empty text means "no folder of its own",
-    // which shows and uses the default folder.
-    function setLogRoot(path) {
+    // which shows and uses the default folder. The folder goes to the session it was given for
+    // (the one on show when the typing began; the one on show when not given), also when another
+    // session is on show by the time the typing ends.
+    function setLogRoot(path, sessionId) {
+        const target = sessionId === undefined ? folderSessionId : sessionId
+        const shown = target === folderSessionId
         const folder = Backend.normalizeLogRoot(path)
         const reason = Backend.logRootRefusal(folder)
         if (reason !== "") {
-            // In one pass: a folder name that holds "%2" itself stays as it is.
-            const values = [folder, reason]
-            logRootRefusal = qsTr("\"%1\" was not taken: %2").replace(/%([12])/g, (marker, digit) => values[digit - 1])
+            const refusal = _fill(qsTr("\"%1\" was not taken: %2"), [folder, reason])
+            if (shown)
+                logRootRefusal = refusal
+            else
+                userNotice(qsTr("Log Folder Not Taken"),
+                           _fill(qsTr("The log folder typed for session %1 was not stored: %2"),
+                                 [_sessionLabel(target), refusal]))
             return
         }
-        logRootRefusal = ""
-        fileLogPath = folder !== "" ? folder : Backend.defaultLogPath()
-        SessionDetailsManager.updateLoggingConfig({ "filePath": folder })
-        if (_loadedSessionIsActive() || UiStateManager.activeSessionId <= 0)
+        if (shown) {
+            logRootRefusal = ""
+            fileLogPath = folder !== "" ? folder : Backend.defaultLogPath()
+        }
+        if (target > 0) {
+            const stored = SessionDetailsManager.updateLoggingConfigOf(target, { "filePath": folder })
+            if (!stored.isSuccess && !shown)
+                userNotice(qsTr("Log Folder Not Saved"),
+                           _fill(qsTr("The log folder typed for session %1 was not saved: %2"),
+                                 [_sessionLabel(target), stored.message]))
+        }
+        // Only the active session's folder is the core's.
+        const activeId = UiStateManager.activeSessionId
+        if (activeId > 0 ? target === activeId : shown)
             _applyCoreLogRoot()
     }
 

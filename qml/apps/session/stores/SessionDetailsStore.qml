@@ -131,7 +131,7 @@ QtObject {
             console.warn("SessionDetailsStore: refusing interface without type or name:", pluginType, instanceName)
             return { "isSuccess": false, "message": qsTr("An interface needs a type and a name.") }
         }
-        const result = SessionDetailsManager.createComInterface(name, pluginType)
+        const result = SessionDetailsManager.createComInterfaceOf(viewedSessionId, name, pluginType)
         if (result.isSuccess) {
             _pendingSelectInstanceName = name
             _reload()
@@ -139,9 +139,13 @@ QtObject {
         return result
     }
 
-    function removeComInterface(instanceName) {
-        const result = SessionDetailsManager.removeComInterface(instanceName)
-        if (result.isSuccess)
+    // Removes the interface from the session named (the viewed one when not given): a removal
+    // confirmed after another session came on show still removes what the user was asked about,
+    // and the session on show is read again only when it lost an interface.
+    function removeComInterface(instanceName, sessionId) {
+        const session = sessionId === undefined ? viewedSessionId : sessionId
+        const result = SessionDetailsManager.removeComInterfaceOf(session, instanceName)
+        if (result.isSuccess && session === SessionDetailsManager.currentSession.id)
             _reload()
         return result
     }

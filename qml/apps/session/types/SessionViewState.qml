@@ -28,6 +28,7 @@ QtObject {
     property int configSessionId: -1
     property var configFields: []
     property var configValues: ({})
+    property var fieldsAwaitingConnect: []
     property bool canConnect: false
     property bool canDisconnect: false
     property bool configIsLoading: false
@@ -46,5 +47,7 @@ QtObject {
     property int recordingState: 0
     property string loggingStatus: qsTr("Idle")
     property string fileLogPath: ""
+    // The session whose folder fileLogPath is.
+    property int logFolderSessionId: -1
     property string logRootRefusal: ""
 }

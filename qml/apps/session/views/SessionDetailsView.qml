@@ -37,7 +37,7 @@ Item {
     signal commitDiscoveredSignalsRequested(var selectedItems)
     signal viewRawConsoleRequested(string instanceName)
     signal loggingEnabledToggled(bool enabled)
-    signal logRootSelected(string path)
+    signal logRootSelected(string path, int sessionId)
     signal setActiveSessionRequested(int sessionId)
     signal signalsSelected(var signals)
 
@@ -162,9 +162,10 @@ Item {
                         recordingState: root.viewState.recordingState
                         loggingStatus: root.viewState.loggingStatus
                         fileLogPath: root.viewState.fileLogPath
+                        sessionId: root.viewState.logFolderSessionId
                         logRootRefusal: root.viewState.logRootRefusal
                         onLoggingToggled: (enabled) => root.loggingEnabledToggled(enabled)
-                        onLogRootSelected: (path) => root.logRootSelected(path)
+                        onLogRootSelected: (path, sessionId) => root.logRootSelected(path, sessionId)
                     }
                 }
             }

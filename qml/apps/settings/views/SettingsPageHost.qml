@@ -10,7 +10,20 @@ Item {
 
     property settingsPage descriptor
 
+    // Whether the keyboard is with an item of the page on show.
+    function _pageHoldsKeyboard() {
+        for (let item = root.Window.activeFocusItem; item; item = item.parent) {
+            if (item === pageLoader)
+                return true
+        }
+        return false
+    }
+
     onDescriptorChanged: {
+        // The field of the page on show that has the keyboard is left while its page still stands,
+        // so that it stores what it holds for what it edits: the page goes as the next one loads.
+        if (_pageHoldsKeyboard())
+            root.forceActiveFocus()
         const url = descriptor.pageUrl
         if (url && url.toString() !== "")
             pageLoader.setSource(url, { "store": descriptor.store })

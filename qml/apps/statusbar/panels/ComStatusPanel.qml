@@ -28,6 +28,9 @@ Item {
             anchors.fill: parent
             anchors.margins: 6
             orientation: ListView.Horizontal
+            // Rows are made as they come into view, none ahead of it between frames: the rows go at once
+            // when another interface or session is shown, and Qt 6.4 warns of a row it was making ahead.
+            cacheBuffer: 0
             spacing: 6
             clip: true
             interactive: true

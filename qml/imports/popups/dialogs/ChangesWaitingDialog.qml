@@ -9,7 +9,8 @@ import imports.controls 1.0 as TmControls
 // the quit does (disconnect active connections, stop a recording), and offers to quit without them
 // or, where a wait can end (another program holds the database), to wait until they are stored and
 // quit then. Either answer covers the whole quit. Waiting keeps the dialog open and says so; whoever
-// opened it closes it once nothing waits any more.
+// opened it closes it once nothing waits any more. While it closes it still shows what waited, not
+// the nothing that is left.
 TmDialog {
     id: root
 
@@ -26,6 +27,21 @@ TmDialog {
     property bool waiting: false
     // How many of the changes are named; the rest are counted.
     readonly property int shownChanges: 5
+    // What the dialog shows: the changes and their reason as they stood when last there were any.
+    property var _changes: []
+    property string _reason: ""
+
+    function _takeChanges() {
+        if (changes.length > 0)
+            _changes = changes
+    }
+    function _takeReason() {
+        if (reason !== "")
+            _reason = reason
+    }
+
+    onChangesChanged: _takeChanges()
+    onReasonChanged: _takeReason()
 
     signal quitWithoutChangesClicked()
     signal waitClicked()
@@ -53,7 +69,11 @@ TmDialog {
     }
 
     onCanWaitChanged: _placeWaitButton()
-    Component.onCompleted: _placeWaitButton()
+    Component.onCompleted: {
+        _takeChanges()
+        _takeReason()
+        _placeWaitButton()
+    }
 
     width: 560
     modal: true
@@ -69,8 +89,8 @@ TmDialog {
         Label {
             objectName: "heading"
             Layout.fillWidth: true
-            text: root.changes.length === 1 ? qsTr("1 change waits for the database")
-                                            : qsTr("%1 changes wait for the database").arg(root.changes.length)
+            text: root._changes.length === 1 ? qsTr("1 change waits for the database")
+                                             : qsTr("%1 changes wait for the database").arg(root._changes.length)
             font.pixelSize: 20
             font.bold: true
             wrapMode: Text.WordWrap
@@ -78,7 +98,7 @@ TmDialog {
         Label {
             objectName: "reason"
             Layout.fillWidth: true
-            text: root.reason
+            text: root._reason
             textFormat: Text.PlainText
             font.pixelSize: TmUtils.Sizing.fontSizeMedium
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
@@ -91,7 +111,7 @@ TmDialog {
             spacing: 4
 
             Repeater {
-                model: root.changes.slice(0, root.shownChanges)
+                model: root._changes.slice(0, root.shownChanges)
 
                 Label {
                     required property string modelData
@@ -110,8 +130,8 @@ TmDialog {
         Label {
             objectName: "moreChanges"
             Layout.fillWidth: true
-            visible: root.changes.length > root.shownChanges
-            text: qsTr("and %1 more").arg(root.changes.length - root.shownChanges)
+            visible: root._changes.length > root.shownChanges
+            text: qsTr("and %1 more").arg(root._changes.length - root.shownChanges)
             font.pixelSize: TmUtils.Sizing.fontSizeSmall
             color: TmUtils.Colors.textSecondary
         }

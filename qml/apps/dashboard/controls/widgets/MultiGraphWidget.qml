@@ -155,6 +155,16 @@ Item {
             refreshLater.schedule()
     }
 
+    // The display settings: stored unless they are what is stored already.
+    function _storeDisplaySettings() {
+        const patch = { gridVisible: gridVisible, showAsLines: showAsLines,
+                        timeRangeS: Math.floor(timeRangeSlider.value + 0.5) }
+        if (config.gridVisible === patch.gridVisible && config.showAsLines === patch.showAsLines
+                && config.timeRangeS === patch.timeRangeS)
+            return
+        configChangeRequested(patch)
+    }
+
     onBindingsChanged: _syncManager()
     onPaneCountChanged: {
         if (activePaneIndex >= paneCount)
@@ -168,6 +178,12 @@ Item {
     }
     onConfigChanged: _refreshOnce()
     on_FollowingChanged: _refreshOnce()
+    Component.onDestruction: {
+        if (!settingsWriteTimer.running)
+            return
+        settingsWriteTimer.stop()
+        _storeDisplaySettings()
+    }
 
     Connections {
         target: signalManager
@@ -273,20 +289,16 @@ Item {
         onTriggered: root.updateGraphData()
     }
 
+    // The grid, the drawing style and the time window are stored once a burst of changes has
+    // settled. What still waits when the widget goes (another dashboard or session shown, the
+    // program quitting) is stored then, for this widget.
     Timer {
         id: settingsWriteTimer
 
         objectName: "settingsWriteTimer"
         interval: 500
         repeat: false
-        onTriggered: {
-            const patch = { gridVisible: root.gridVisible, showAsLines: root.showAsLines,
-                            timeRangeS: Math.floor(timeRangeSlider.value + 0.5) }
-            if (root.config.gridVisible === patch.gridVisible && root.config.showAsLines === patch.showAsLines
-                    && root.config.timeRangeS === patch.timeRangeS)
-                return
-            root.configChangeRequested(patch)
-        }
+        onTriggered: root._storeDisplaySettings()
     }
 
     ColumnLayout {

@@ -1,0 +1,149 @@
+// Preloaded into the real program (LD_PRELOAD) by tests that need it recording; the program itself is
+// not changed. Once the session is loaded the driver connects "Demo" and switches recording on as the
+// status bar does, and says on standard output how much the recording holds ("recorded <bytes>
+// <path>") each time that grows. A line "stop" on standard input switches recording off as the status
+// bar does ("stopped" is said then).
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <cstdlib>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+const char DriverQml[] = R"(
+import QtQuick
+import Tandemix
+import imports.commonstores as TmStores
+
+QtObject {
+    readonly property bool sessionLoaded: Backend.initialized && !!SessionDetailsManager.currentSession
+                                          && SessionDetailsManager.currentSession.id > 0
+    readonly property var fileLogStats: Backend.fileLogStats
+
+    function record() {
+        TmStores.ComInterfacesStore.connectInterface("Demo")
+        Backend.loggingEnabled = true
+        return Backend.loggingEnabled
+    }
+    function stop() {
+        Backend.loggingEnabled = false
+    }
+}
+)";
+
+void say(const QByteArray &text)
+{
+    const QByteArray line = text + '\n';
+    [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, line.constData(), size_t(line.size()));
+}
+
+class RecordingDriver
+{
+public:
+    RecordingDriver()
+        : m_commands(STDIN_FILENO, QSocketNotifier::Read)
+    {
+        m_timer.setInterval(100);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { step(); });
+        m_timer.start();
+        QObject::connect(&m_commands, &QSocketNotifier::activated, [this] { readCommand(); });
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [this] {
+            m_timer.stop();
+            m_driver.reset();
+        });
+    }
+
+private:
+    void step()
+    {
+        if (!m_driver)
+            createDriver();
+        else if (!m_recording && !m_stopped)
+            startRecording();
+        else if (m_recording)
+            reportRecording();
+    }
+
+    void createDriver()
+    {
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            QQmlEngine *engine = qmlEngine(window);
+            if (!qobject_cast<QQuickWindow *>(window) || !engine)
+                continue;
+            QQmlComponent component(engine);
+            component.setData(DriverQml, QUrl(QStringLiteral("recordingpreload.qml")));
+            m_driver.reset(component.create());
+            if (!m_driver) {
+                say("error " + component.errorString().toUtf8().replace('\n', ' '));
+                std::exit(3);
+            }
+            return;
+        }
+    }
+
+    void startRecording()
+    {
+        if (!m_driver->property("sessionLoaded").toBool())
+            return;
+        QVariant started;
+        QMetaObject::invokeMethod(m_driver.get(), "record", Q_RETURN_ARG(QVariant, started));
+        if (!started.toBool()) {
+            say("error the program refused to record");
+            std::exit(3);
+        }
+        m_recording = true;
+    }
+
+    void reportRecording()
+    {
+        const QVariantMap demo = m_driver->property("fileLogStats").toMap().value(QStringLiteral("Demo")).toMap();
+        const qint64 bytes = demo.value(QStringLiteral("bytes")).toLongLong();
+        if (bytes == m_reportedBytes)
+            return;
+        m_reportedBytes = bytes;
+        say("recorded " + QByteArray::number(bytes) + ' ' + demo.value(QStringLiteral("path")).toString().toUtf8());
+    }
+
+    void readCommand()
+    {
+        char text[64] = {};
+        const ssize_t length = ::read(STDIN_FILENO, text, sizeof text - 1);
+        if (length <= 0) {
+            m_commands.setEnabled(false);
+            return;
+        }
+        if (QByteArray(text, int(length)).trimmed() == "stop" && m_driver && m_recording) {
+            QMetaObject::invokeMethod(m_driver.get(), "stop");
+            m_recording = false;
+            m_stopped = true;
+            say("stopped");
+        }
+    }
+
+    QTimer m_timer;
+    QSocketNotifier m_commands;
+    std::unique_ptr<QObject> m_driver;
+    bool m_recording = false;
+    bool m_stopped = false;
+    qint64 m_reportedBytes = 0;
+};
+
+void startDriving()
+{
+    // The program's own child processes (GStreamer's plug-in scanner) are not driven.
+    qunsetenv("LD_PRELOAD");
+    auto *driver = new RecordingDriver;
+    QObject::connect(qApp, &QObject::destroyed, [driver] { delete driver; });
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startDriving)
