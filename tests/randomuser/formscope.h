@@ -58,7 +58,7 @@ inline StoredContent::Thing named(QQuickWindow *window, Form form)
         auto *view = window->findChild<QQuickItem *>(QStringLiteral("dashboardView"));
         QObject *layout = detail::object(view, "layoutState");
         QObject *store = detail::object(detail::object(view ? view->parentItem() : nullptr, "store"), "layoutStore");
-        const int sessionId = store ? store->property("_currentSessionId").toInt() : -1;
+        const int sessionId = store ? store->property("currentSessionId").toInt() : -1;
         if (!layout || sessionId <= 0)
             return {};
         const int dashboardId = layout->property("currentDashboardId").toInt();

@@ -141,6 +141,13 @@ private:
         const StoredContent::Thing target = added || removed ? StoredContent::holder(item.owner) : item.owner;
         if (target.isEmpty())
             return {};
+        // A dashboard added becomes the one its session shows: that session is where the add was
+        // begun, whatever the form names by the time it is accepted.
+        if (item.kind == StoredContent::Kind::ActiveDashboard && !added && !removed
+            && std::any_of(m_pendingBefore.cbegin(), m_pendingBefore.cend(), [&target](const PendingEdits::Edit &edit) {
+                   return edit.governs(StoredContent::Kind::DashboardName, true) && StoredContent::within(target, edit.begunOn);
+               }))
+            return {};
         const FormScope::Form form = FormScope::formOf(item.kind);
         const StoredContent::Thing namedBefore = m_namedBefore.value(form);
         const StoredContent::Thing named = namedAfter.value(form);
