@@ -6,7 +6,9 @@
 // 1280 x 720 and 1920 x 1080, page switches on the navigation rail, connecting and disconnecting the
 // status bar's interfaces, starting and stopping recordings, the entries of the menus, and, more often
 // than a click anywhere would, the sessions of the Sessions page, the tabs of its interfaces and the
-// fields of the interface form. Each action is noted in the action log before it is carried out.
+// fields of the interface form, and edits typed without Return while the user goes to another
+// session, dashboard or interface before accepting them. Each action is noted in the action log
+// before it is carried out.
 
 #include "tests/randomuser/actionlog.h"
 #include "tests/randomuser/controlfinder.h"
@@ -43,6 +45,14 @@ public:
     /// One action on the main window or, now and then, on another window of the program that shows.
     void act(QQuickWindow *mainWindow)
     {
+        // A user who began an edit and went elsewhere goes on with it, one step an action, mostly to
+        // the end; a step that finds nothing to do gives up the rest.
+        if (!m_plan.isEmpty()) {
+            const PlanStep step = m_plan.takeFirst();
+            if (chance(0.95) && step(mainWindow))
+                return;
+            m_plan.clear();
+        }
         // A user who set out to change an interface's setting mostly goes on with it, one step an
         // action: to the page, a session, an interface's tab, a field, the next interface.
         if (const Step goOn = std::exchange(m_goOn, nullptr); goOn && chance(0.8))
@@ -69,6 +79,7 @@ public:
             {2, [&] { openSession(mainWindow); }},
             {3, [&] { openInterface(mainWindow); }},
             {4, [&] { useInterfaceForm(mainWindow); }},
+            {6, [&] { beginEditThenGoElsewhere(mainWindow); }},
         };
         int total = 0;
         for (const Action &action : actions)
@@ -232,8 +243,9 @@ private:
         typeText(window);
     }
 
-    // Into the input that has the focus: as type() above, once the input is chosen.
-    void typeText(QQuickWindow *window)
+    // Into the input that has the focus: as type() above, once the input is chosen; `leavePending`
+    // ends it without Return or Tab.
+    void typeText(QQuickWindow *window, bool leavePending = false)
     {
         if (chance(0.5)) {
             m_log.begin(QStringLiteral("Ctrl+A"));
@@ -258,7 +270,7 @@ private:
                 i += length - 1;
             }
         }
-        if (!alive)
+        if (!alive || leavePending)
             return;
         const int after = below(5);
         if (after == 0) {
@@ -324,12 +336,16 @@ private:
         window->resize(size);
     }
 
-    // Clicks a control found by its object name in the window; false when none shows.
+    // Clicks a control found by its object name in the window, or by the name of the control it
+    // takes the presses for (the mouse area of a navigation or icon button); false when none shows.
     bool clickNamed(QQuickWindow *window, const QString &name, QQuickItem *below = nullptr)
     {
         const QList<ControlFinder::Control> found = ControlFinder::reachableControls(window, m_excluded);
         for (const ControlFinder::Control &control : found) {
-            if (control.item->objectName() != name || (below && !below->isAncestorOf(control.item)))
+            const QQuickItem *named = control.item;
+            while (named && named->objectName().isEmpty())
+                named = named->parentItem();
+            if (!named || named->objectName() != name || (below && !below->isAncestorOf(control.item)))
                 continue;
             const QPoint point = control.reachable.center().toPoint();
             m_log.begin(QStringLiteral("click %1 %2").arg(ControlFinder::describe(control.item), at(point)));
@@ -472,8 +488,9 @@ private:
         QList<ControlFinder::Control> tabs = controls(window, [](const ControlFinder::Control &control) {
             return control.item->objectName().startsWith(QLatin1String("interfaceTab_"));
         });
+        // A session without interfaces: another session, where the page shows.
         if (tabs.isEmpty())
-            return goToSessionsPage(window);
+            return controlsInside(window, QStringLiteral("sessionList")).isEmpty() ? goToSessionsPage(window) : openSession(window);
         const ControlFinder::Control &tab = anyOf(tabs);
         // On its name, clear of the remove button at its right end.
         const QPoint point = QPointF(tab.reachable.left() + tab.reachable.width() * 0.3, tab.reachable.center().y()).toPoint();
@@ -514,11 +531,289 @@ private:
             typeText(window);
     }
 
+    // A user who begins an edit and goes elsewhere before accepting it: types into a field without
+    // Return, then switches the viewed or the active session, the dashboard or the interface, now and
+    // then once more, and mostly comes back and accepts (Return, the form's button, or leaving the
+    // field). The edits: a log folder, a session's name, a dashboard's new name or the name of a
+    // dashboard to add, the signal form (a new signal or the selected one).
+    void beginEditThenGoElsewhere(QQuickWindow *window)
+    {
+        const auto clicking = [this](const QString &name, const QString &container = {}) {
+            return [this, name, container](QQuickWindow *mainWindow) {
+                return clickNamed(mainWindow, name, namedItem(mainWindow, container));
+            };
+        };
+        // Into the field, opened first by its button where it is closed.
+        const auto typing = [this](const QString &name, const QString &container = {}, const QString &opener = {}) {
+            return [this, name, container, opener](QQuickWindow *mainWindow) {
+                return typePending(mainWindow, name, container, opener);
+            };
+        };
+        const auto returnIn = [this](const QString &name, const QString &container = {}) {
+            return [this, name, container](QQuickWindow *mainWindow) { return pressReturnIn(mainWindow, name, container); };
+        };
+        const PlanStep toSessions = [this](QQuickWindow *mainWindow) {
+            return goToPage(mainWindow, QStringLiteral("navSessions"), QStringLiteral("sessionsPageLoader"));
+        };
+        const PlanStep toDashboard = [this](QQuickWindow *mainWindow) {
+            return goToPage(mainWindow, QStringLiteral("navDashboard"), QStringLiteral("dashboardPageLoader"));
+        };
+        const PlanStep viewOtherSession = [this](QQuickWindow *mainWindow) { return viewAnotherSession(mainWindow); };
+        const PlanStep activateOtherSession = [this](QQuickWindow *mainWindow) { return activateAnotherSession(mainWindow); };
+        const PlanStep otherSession = [this, viewOtherSession, activateOtherSession](QQuickWindow *mainWindow) {
+            return chance(0.6) ? viewOtherSession(mainWindow) : activateOtherSession(mainWindow);
+        };
+        const auto maybeAgain = [this](const PlanStep &step) {
+            return chance(0.3) ? QList<PlanStep>{step} : QList<PlanStep>{};
+        };
+        const auto either = [this](const PlanStep &one, const PlanStep &other) { return chance(0.5) ? one : other; };
+        const QString header = QStringLiteral("sessionHeader");
+        const QString tabBar = QStringLiteral("dashboardTabBar");
+        const QString interfacePanel = QStringLiteral("comConfigPanel");
+
+        // Each edit as often as it is listed; a session's rename closes as the session changes, and
+        // has less to find.
+        static const QList<int> edits = {0, 0, 0, 1, 2, 2, 3, 3, 4, 4, 4};
+        QString what;
+        switch (anyOf(edits)) {
+        case 0: {
+            what = QStringLiteral("a log folder, typed without Return");
+            // Leaving the field stores it: by Return, Tab, or the other tab of the details.
+            const PlanStep leave = [this](QQuickWindow *mainWindow) {
+                const int how = below(3);
+                if (how == 0)
+                    return pressReturnIn(mainWindow, QStringLiteral("logRootField"));
+                activate(mainWindow);
+                if (how == 1 && focusIsIn(mainWindow, QStringLiteral("logRootField"))) {
+                    m_log.begin(QStringLiteral("Tab"));
+                    QTest::keyClick(mainWindow, Qt::Key_Tab);
+                    return true;
+                }
+                return clickNamed(mainWindow, QStringLiteral("comTab"));
+            };
+            m_plan << toSessions << typing(QStringLiteral("logRootField"), {}, QStringLiteral("loggingTab"))
+                   << otherSession << maybeAgain(otherSession) << leave;
+            break;
+        }
+        case 1:
+            what = QStringLiteral("a session's new name");
+            m_plan << toSessions << typing(QStringLiteral("sessionNameTextField"), header, QStringLiteral("editButton"))
+                   << otherSession << maybeAgain(otherSession)
+                   << either(clicking(QStringLiteral("saveButton"), header),
+                             returnIn(QStringLiteral("sessionNameTextField"), header));
+            break;
+        case 2:
+            what = QStringLiteral("a dashboard's new name");
+            m_plan << toDashboard << typing(QStringLiteral("renameField"), tabBar, QStringLiteral("renameBtn"))
+                   << toSessions << activateOtherSession << maybeAgain(activateOtherSession) << toDashboard
+                   << either(clicking(QStringLiteral("renameAcceptBtn"), tabBar), returnIn(QStringLiteral("renameField"), tabBar));
+            break;
+        case 3: {
+            what = QStringLiteral("the name of a dashboard to add");
+            m_plan << toDashboard << typing(QStringLiteral("addNameField"), tabBar, QStringLiteral("addBtn"));
+            if (chance(0.5))
+                m_plan << [this](QQuickWindow *mainWindow) { return openAnotherTab(mainWindow, QStringLiteral("dashboardTab_")); };
+            else
+                m_plan << toSessions << activateOtherSession << toDashboard;
+            m_plan << either(clicking(QStringLiteral("addAcceptBtn"), tabBar), returnIn(QStringLiteral("addNameField"), tabBar));
+            break;
+        }
+        default: {
+            what = QStringLiteral("the signal form");
+            const PlanStep otherInterface = [this](QQuickWindow *mainWindow) {
+                return openAnotherTab(mainWindow, QStringLiteral("interfaceTab_"));
+            };
+            const PlanStep fillForm = [this](QQuickWindow *mainWindow) {
+                static const QStringList fields = {QStringLiteral("nameField"), QStringLiteral("nameField"), QStringLiteral("unitField"),
+                                                   QStringLiteral("descField"), QStringLiteral("minField"), QStringLiteral("maxField")};
+                return typePending(mainWindow, anyOf(fields), QStringLiteral("signalForm"));
+            };
+            m_plan << toSessions << clicking(QStringLiteral("comTab"), header) << otherInterface
+                   << (chance(0.7) ? clicking(QStringLiteral("addSignalButton"), interfacePanel)
+                                   : PlanStep([this](QQuickWindow *mainWindow) { return selectSignal(mainWindow); }))
+                   << fillForm << maybeAgain(fillForm) << (chance(0.8) ? otherInterface : viewOtherSession)
+                   << maybeAgain(otherInterface) << clicking(QStringLiteral("saveSignalButton"), interfacePanel);
+            break;
+        }
+        }
+        m_log.begin(QStringLiteral("(sets out to edit %1, and to go elsewhere before accepting it)").arg(what));
+        // The first step at once.
+        const PlanStep first = m_plan.takeFirst();
+        if (!first(window))
+            m_plan.clear();
+    }
+
+    // By the navigation rail, and then as a user looks at the page: once it has faded in.
+    bool goToPage(QQuickWindow *window, const QString &navigation, const QString &loaderName)
+    {
+        if (!clickNamed(window, navigation))
+            return false;
+        auto *loader = window->findChild<QObject *>(loaderName);
+        const QPointer<QQuickItem> page = loader ? loader->property("item").value<QQuickItem *>() : nullptr;
+        (void)MachineLoad::waitFor([&page] { return !page || (page->isVisible() && page->opacity() > 0.99); }, 3000);
+        return true;
+    }
+
+    // A click gives its window the keyboard, as a window manager does.
+    static void activate(QQuickWindow *window)
+    {
+        if (window->isActive())
+            return;
+        window->requestActivate();
+        (void)MachineLoad::waitFor([window] { return window->isActive(); }, 2000);
+    }
+
+    // The item of that name, the first found; none for an empty name.
+    static QQuickItem *namedItem(QQuickWindow *window, const QString &name)
+    {
+        return name.isEmpty() ? nullptr : window->findChild<QQuickItem *>(name);
+    }
+
+    static bool focusIsIn(QQuickWindow *window, const QString &name, const QString &container = {})
+    {
+        QQuickItem *focused = window->activeFocusItem();
+        QQuickItem *within = namedItem(window, container);
+        for (QQuickItem *item = focused; item; item = item->parentItem()) {
+            if (item->objectName() == name)
+                return !within || within->isAncestorOf(item);
+        }
+        return false;
+    }
+
+    // Into the input of that name (in the container), clicked first where it has not the focus, and
+    // opened first by the opener where it is closed; no Return after it.
+    bool typePending(QQuickWindow *window, const QString &name, const QString &container = {}, const QString &opener = {})
+    {
+        activate(window);
+        const auto reach = [&] {
+            return focusIsIn(window, name, container) || clickNamed(window, name, namedItem(window, container));
+        };
+        if (!reach() && (opener.isEmpty() || !clickNamed(window, opener, namedItem(window, container)) || !reach()))
+            return false;
+        typeText(window, true);
+        return true;
+    }
+
+    bool pressReturnIn(QQuickWindow *window, const QString &name, const QString &container = {})
+    {
+        activate(window);
+        if (!focusIsIn(window, name, container) && !clickNamed(window, name, namedItem(window, container)))
+            return false;
+        m_log.begin(QStringLiteral("Return"));
+        QTest::keyClick(window, Qt::Key_Return);
+        return true;
+    }
+
+    // The sessions of the Sessions page's list but the one the property names (the current or the
+    // active one), each as the area that takes its clicks.
+    QList<ControlFinder::Control> otherSessions(QQuickWindow *window, const char *skipped)
+    {
+        QList<ControlFinder::Control> entries = controlsInside(window, QStringLiteral("sessionList"));
+        entries.removeIf([skipped](const ControlFinder::Control &control) {
+            if (control.kind != ControlFinder::Kind::Other)
+                return true;
+            // The delegate's flag, not the list's item of the same name.
+            for (const QQuickItem *item = control.item; item; item = item->parentItem()) {
+                const QVariant value = item->property(skipped);
+                if (value.metaType() == QMetaType::fromType<bool>())
+                    return value.toBool();
+            }
+            return true;
+        });
+        return entries;
+    }
+
+    bool viewAnotherSession(QQuickWindow *window)
+    {
+        const QList<ControlFinder::Control> entries = otherSessions(window, "currentItem");
+        if (entries.isEmpty())
+            return false;
+        const QPoint point = pointIn(anyOf(entries).reachable);
+        m_log.begin(QStringLiteral("view another session %1").arg(at(point)));
+        QTest::mouseClick(window, Qt::LeftButton, {}, point);
+        return true;
+    }
+
+    // "Set as Active Session" from a session's menu in the list, confirmed where the program asks.
+    bool activateAnotherSession(QQuickWindow *window)
+    {
+        const QList<ControlFinder::Control> entries = otherSessions(window, "activeItem");
+        if (entries.isEmpty())
+            return false;
+        const QPoint point = pointIn(anyOf(entries).reachable);
+        m_log.begin(QStringLiteral("right-click another session %1").arg(at(point)));
+        QTest::mouseClick(window, Qt::RightButton, {}, point);
+        if (!MachineLoad::waitFor([&] { return !ControlFinder::openPopupItems(window).isEmpty(); }, 2000))
+            return true;
+        if (!clickWithText(window, QStringLiteral("Set as Active Session"), ControlFinder::openPopupItems(window).constLast()))
+            return true;
+        auto *question = window->findChild<QObject *>(QStringLiteral("confirmSwitchDialog"));
+        if (question && question->property("visible").toBool() && waitForOpened(question)) {
+            for (QQuickItem *open : ControlFinder::openPopupItems(window)) {
+                if (ControlFinder::popupOf(open) == question)
+                    clickWithText(window, QStringLiteral("OK"), open);
+            }
+        }
+        return true;
+    }
+
+    // Clicks the reachable control with that text in the popup; false when none shows.
+    bool clickWithText(QQuickWindow *window, const QString &text, QQuickItem *popupItem)
+    {
+        for (const ControlFinder::Control &control : ControlFinder::reachableControls(window, m_excluded)) {
+            if (control.popupItem != popupItem || control.item->property("text").toString() != text)
+                continue;
+            const QPoint point = control.reachable.center().toPoint();
+            m_log.begin(QStringLiteral("click %1 %2").arg(ControlFinder::describe(control.item), at(point)));
+            QTest::mouseClick(window, Qt::LeftButton, {}, point);
+            return true;
+        }
+        return false;
+    }
+
+    // Another tab than the current one of those whose names begin so (dashboards, interfaces).
+    bool openAnotherTab(QQuickWindow *window, const QString &prefix)
+    {
+        const QList<ControlFinder::Control> tabs = controls(window, [&prefix](const ControlFinder::Control &control) {
+            return control.item->objectName().startsWith(prefix) && !control.item->property("checked").toBool();
+        });
+        if (tabs.isEmpty())
+            return false;
+        const ControlFinder::Control &tab = anyOf(tabs);
+        // On its name, clear of a remove button at its right end.
+        const QPoint point = QPointF(tab.reachable.left() + tab.reachable.width() * 0.3, tab.reachable.center().y()).toPoint();
+        m_log.begin(QStringLiteral("open another tab %1 %2").arg(ControlFinder::describe(tab.item), at(point)));
+        QTest::mouseClick(window, Qt::LeftButton, {}, point);
+        return true;
+    }
+
+    // Selects a signal of the open interface's list for the form.
+    bool selectSignal(QQuickWindow *window)
+    {
+        QQuickItem *panel = namedItem(window, QStringLiteral("comConfigPanel"));
+        QQuickItem *list = panel ? panel->findChild<QQuickItem *>(QStringLiteral("signalList")) : nullptr;
+        if (!list)
+            return false;
+        const QList<ControlFinder::Control> rows = controls(window, [list](const ControlFinder::Control &control) {
+            return list->isAncestorOf(control.item) && control.kind == ControlFinder::Kind::Other;
+        });
+        if (rows.isEmpty())
+            return false;
+        const ControlFinder::Control &row = anyOf(rows);
+        const QPoint point = pointIn(row.reachable);
+        m_log.begin(QStringLiteral("select the signal %1 %2").arg(ControlFinder::describe(row.item), at(point)));
+        QTest::mouseClick(window, Qt::LeftButton, {}, point);
+        return true;
+    }
+
     using Step = std::function<void(QQuickWindow *mainWindow)>;
+    // A step of a plan; false when it found nothing to do.
+    using PlanStep = std::function<bool(QQuickWindow *mainWindow)>;
 
     std::mt19937 m_random;
     ActionLog &m_log;
     Exclusion m_excluded;
     Exclusion m_rare;
     Step m_goOn; // the next step of what the user set out to do, if any
+    QList<PlanStep> m_plan; // the steps left of an edit begun before going elsewhere
 };

@@ -1,8 +1,9 @@
 // A random user on the program's assembled window: seeded, replayable random clicks, drags, wheel
-// turns, typing, keys, window sizes, page switches, connections, recordings, menu entries and the
-// fields of interfaces, for a while. The run fails on a crash, on a QML warning or error (or a warning
-// of Qt itself), on a GUI thread held for more than 2 s by one action, on a database that stays
-// locked, on a setting stored in another interface than the one the form names, and on a raw console
+// turns, typing, keys, window sizes, page switches, connections, recordings, menu entries, the
+// fields of interfaces, and edits left pending while the user goes elsewhere, for a while. The run
+// fails on a crash, on a QML warning or error (or a warning of Qt itself), on a GUI thread held for
+// more than 2 s by one action, on a database that stays locked, on an edit stored elsewhere than on
+// what its form named (or what the edit was begun on, see storededitswatch.h), and on a raw console
 // that shows another interface's lines than the one it names; it then prints the seed and the last
 // actions. The program's own developer-log lines, which say what a user's action could not do, are
 // listed at the end and do not fail the run.
@@ -18,10 +19,10 @@
 #include "app/sessiondetailsmanager.h"
 #include "storage/sqlitedataaccess.h"
 #include "tests/randomuser/actionlog.h"
-#include "tests/randomuser/interfacesettingswatch.h"
 #include "tests/randomuser/loopheartbeat.h"
 #include "tests/randomuser/randomuser.h"
 #include "tests/randomuser/rawconsolewatch.h"
+#include "tests/randomuser/storededitswatch.h"
 #include "tests/support/machineload.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/threadholdmeter.h"
@@ -288,7 +289,7 @@ void TestRandomUser::randomUserLeavesTheProgramWhole()
     };
     RandomUser user(m_log->seed(), *m_log, excluded, quits);
     ThreadHoldMeter guiThread;
-    InterfaceSettingsWatch settings;
+    StoredEditsWatch storedEdits;
     QElapsedTimer running;
     running.start();
     const qint64 budgetMs = qint64(secondsFromEnvironment()) * 1000;
@@ -303,7 +304,7 @@ void TestRandomUser::randomUserLeavesTheProgramWhole()
             window->showNormal();
             QVERIFY(MachineLoad::waitFor([window] { return window->isExposed(); }, 5000));
         }
-        settings.before(window);
+        storedEdits.before(window);
         guiThread.start();
         user.act(window);
         ++steps;
@@ -322,10 +323,10 @@ void TestRandomUser::randomUserLeavesTheProgramWhole()
         if (guiThread.longestHoldMs() > LongestHoldMs
             && failed(QStringLiteral("the window was held for %1 ms").arg(guiThread.longestHoldMs())))
             return;
-        const QString misplaced = settings.misplacedAfter(m_program.window());
+        const QString misplaced = storedEdits.misplacedAfter(m_program.window());
         if (!misplaced.isEmpty() && failed(misplaced))
             return;
-        const QString misshown = RawConsoleWatch::misplacedLine(m_program.window(), settings.names());
+        const QString misshown = RawConsoleWatch::misplacedLine(m_program.window(), storedEdits.names());
         if (!misshown.isEmpty() && failed(misshown))
             return;
         const QString unexplained = [] {

@@ -1,0 +1,236 @@
+#pragma once
+
+// Checks that every edit lands on what it was begun on, in every form that stores what the user
+// edits: the session's name and log folder, an interface's settings and signal list, a dashboard's
+// name, the dashboards of a session and its widgets. Around every action it reads what the session
+// database holds (StoredContent) and what each form names (FormScope). An item that changed must
+// belong to what its form named before or after the action (an edit is stored as the form moves on,
+// in the action that moves it) and, where an edit of that item was pending when the action began,
+// to what the form named when that edit was begun (PendingEdits): a name typed for one dashboard and
+// accepted after the page moved on to another session stays with the first dashboard.
+//
+// What the user's action makes or removes as a whole (a session with its rows, a dashboard with its
+// widgets) counts for the thing that holds it; sessions come and go in the list, which names none.
+// The program fills what a form opens empty (the first dashboard of a session, the built-in signals
+// of an interface) in the action that opens it.
+
+#include "tests/randomuser/formscope.h"
+#include "tests/randomuser/pendingedits.h"
+#include "tests/randomuser/storedcontent.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickWindow>
+
+class StoredEditsWatch
+{
+public:
+    void before(QQuickWindow *window)
+    {
+        m_before = StoredContent::read();
+        m_namedBefore = namedBy(window);
+        m_pendingBefore = m_edits.pending();
+    }
+
+    /// Empty when every stored change belongs where its form says, else the first that does not.
+    QString misplacedAfter(QQuickWindow *window)
+    {
+        m_after = StoredContent::read();
+        const Named namedAfter = namedBy(window);
+        m_edits.settle(window);
+        if (!m_before || !m_after)
+            return {};
+        const QSet<StoredContent::Thing> madeOrGone = wholeThingsMadeOrRemoved();
+        QList<std::pair<int, QStringList>> keys = m_before->items.keys() + m_after->items.keys();
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        for (const auto &key : std::as_const(keys)) {
+            const auto old = m_before->items.constFind(key);
+            const auto now = m_after->items.constFind(key);
+            const bool added = old == m_before->items.cend();
+            const bool removed = now == m_after->items.cend();
+            if (!added && !removed && old->content == now->content)
+                continue;
+            const StoredContent::Item &item = removed ? *old : *now;
+            const QString misplaced = judge(item, added, removed, added ? QString() : old->content,
+                                            removed ? QString() : now->content, namedAfter, madeOrGone);
+            if (!misplaced.isEmpty())
+                return misplaced;
+        }
+        return {};
+    }
+
+    /// The names of the stored interfaces as read after the last action.
+    QStringList names() const
+    {
+        QStringList names;
+        if (m_after) {
+            for (const StoredContent::Item &item : m_after->items) {
+                if (item.kind == StoredContent::Kind::InterfaceSettings)
+                    names << item.owner.constLast().mid(1);
+            }
+        }
+        names.removeDuplicates();
+        return names;
+    }
+
+private:
+    using Named = QMap<FormScope::Form, StoredContent::Thing>;
+
+    static Named namedBy(QQuickWindow *window)
+    {
+        Named named;
+        for (FormScope::Form form : {FormScope::Form::Session, FormScope::Form::Interface, FormScope::Form::Dashboard})
+            named.insert(form, FormScope::named(window, form));
+        return named;
+    }
+
+    // The sessions, interfaces, dashboards and widgets that the action made or removed.
+    QSet<StoredContent::Thing> wholeThingsMadeOrRemoved() const
+    {
+        using StoredContent::Kind;
+        QSet<StoredContent::Thing> things;
+        const auto collect = [&things](const StoredContent::Snapshot &from, const StoredContent::Snapshot &missingIn) {
+            for (const StoredContent::Item &item : from.items) {
+                const bool whole = item.kind == Kind::SessionName || item.kind == Kind::InterfaceSettings
+                    || item.kind == Kind::DashboardName || item.kind == Kind::Widget;
+                if (whole && !missingIn.has(item.kind, item.owner))
+                    things.insert(item.owner);
+            }
+        };
+        collect(*m_before, *m_after);
+        collect(*m_after, *m_before);
+        return things;
+    }
+
+    // Part of a thing made or removed as a whole: a dashboard's widgets, an interface's signal list.
+    static bool partOfWhole(const StoredContent::Item &item, const QSet<StoredContent::Thing> &madeOrGone)
+    {
+        using StoredContent::Kind;
+        const bool whole = item.kind == Kind::SessionName || item.kind == Kind::InterfaceSettings
+            || item.kind == Kind::DashboardName || item.kind == Kind::Widget;
+        for (qsizetype length = item.owner.size() - (whole ? 1 : 0); length > 0; --length) {
+            if (madeOrGone.contains(item.owner.mid(0, length)))
+                return true;
+        }
+        return false;
+    }
+
+    // What the program stores of its own as a form opens something empty.
+    bool filledAsOpened(const StoredContent::Item &item, bool added, const QString &before) const
+    {
+        using StoredContent::Kind;
+        if (item.kind == Kind::SignalList && !added)
+            return before.isEmpty();
+        if (item.kind == Kind::DashboardName && added) {
+            const StoredContent::Thing session = StoredContent::holder(item.owner);
+            return std::none_of(m_before->items.cbegin(), m_before->items.cend(), [&session](const StoredContent::Item &other) {
+                return other.kind == Kind::DashboardName && StoredContent::holder(other.owner) == session;
+            });
+        }
+        return false;
+    }
+
+    QString judge(const StoredContent::Item &item, bool added, bool removed, const QString &before, const QString &after,
+                  const Named &namedAfter, const QSet<StoredContent::Thing> &madeOrGone) const
+    {
+        if ((added || removed) && partOfWhole(item, madeOrGone))
+            return {};
+        // What is added or removed belongs to what holds it.
+        const StoredContent::Thing target = added || removed ? StoredContent::holder(item.owner) : item.owner;
+        if (target.isEmpty())
+            return {};
+        // A dashboard added becomes the one its session shows: that session is where the add was
+        // begun, whatever the form names by the time it is accepted.
+        if (item.kind == StoredContent::Kind::ActiveDashboard && !added && !removed
+            && std::any_of(m_pendingBefore.cbegin(), m_pendingBefore.cend(), [&target](const PendingEdits::Edit &edit) {
+                   return edit.governs(StoredContent::Kind::DashboardName, true) && StoredContent::within(target, edit.begunOn);
+               }))
+            return {};
+        const FormScope::Form form = FormScope::formOf(item.kind);
+        const StoredContent::Thing namedBefore = m_namedBefore.value(form);
+        const StoredContent::Thing named = namedAfter.value(form);
+        QList<PendingEdits::Edit> edits = m_pendingBefore;
+        edits.removeIf([&](const PendingEdits::Edit &edit) { return removed || !edit.governs(item.kind, added); });
+        if (edits.isEmpty() && !removed) {
+            if (StoredContent::within(target, namedBefore) || StoredContent::within(target, named))
+                return {};
+        } else if (!removed) {
+            for (const PendingEdits::Edit &edit : std::as_const(edits)) {
+                if (StoredContent::within(target, edit.begunOn))
+                    return {};
+            }
+            if (named != namedBefore && StoredContent::within(target, named) && filledAsOpened(item, added, before))
+                return {};
+        } else if (StoredContent::within(target, namedBefore) || StoredContent::within(target, named)) {
+            return {};
+        }
+        const QHash<int, QString> &sessions = m_after->sessionNames.isEmpty() ? m_before->sessionNames : m_after->sessionNames;
+        QHash<int, QString> allSessions = m_before->sessionNames;
+        allSessions.insert(sessions);
+        const QString what = QStringLiteral("%1 of %2 %3 (%4)")
+                                 .arg(StoredContent::describe(item.kind), StoredContent::describe(item.owner, allSessions),
+                                      added ? QStringLiteral("was added") : removed ? QStringLiteral("was removed") : QStringLiteral("changed"),
+                                      changes(before, after));
+        QString where = QStringLiteral("while the form named %1").arg(StoredContent::describe(namedBefore, allSessions));
+        if (named != namedBefore)
+            where += QStringLiteral(" and then %1").arg(StoredContent::describe(named, allSessions));
+        for (const PendingEdits::Edit &edit : std::as_const(edits))
+            where += QStringLiteral("; the edit in %1 (\"%2\") was begun on %3")
+                         .arg(edit.editorName, shortened(edit.text), StoredContent::describe(edit.begunOn, allSessions));
+        return QStringLiteral("%1 %2").arg(what, where);
+    }
+
+    static QString shortened(QString text)
+    {
+        text.replace(QLatin1Char('\n'), QStringLiteral(" | "));
+        return text.size() > 80 ? text.left(77) + QStringLiteral("...") : text;
+    }
+
+    // The keys of settings that changed; the lines of a list that went and came; for a single line,
+    // the old and the new value.
+    static QString changes(const QString &before, const QString &after)
+    {
+        const QJsonObject oldObject = QJsonDocument::fromJson(before.mid(before.indexOf(QLatin1Char('{'))).toUtf8()).object();
+        const QJsonObject newObject = QJsonDocument::fromJson(after.mid(after.indexOf(QLatin1Char('{'))).toUtf8()).object();
+        if (!oldObject.isEmpty() || !newObject.isEmpty()) {
+            QStringList keys = oldObject.keys() + newObject.keys();
+            keys.removeDuplicates();
+            QStringList changed;
+            for (const QString &key : std::as_const(keys)) {
+                if (oldObject.value(key) != newObject.value(key))
+                    changed << QStringLiteral("%1: %2 -> %3").arg(key, jsonValue(oldObject.value(key)), jsonValue(newObject.value(key)));
+            }
+            if (!changed.isEmpty())
+                return changed.join(QStringLiteral(", "));
+        }
+        const QStringList old = before.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList now = after.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (old.size() <= 1 && now.size() <= 1)
+            return QStringLiteral("\"%1\" -> \"%2\"").arg(shortened(before), shortened(after));
+        QStringList lines;
+        for (const QString &line : old) {
+            if (!now.contains(line) && lines.size() < 3)
+                lines << QStringLiteral("- ") + shortened(line);
+        }
+        for (const QString &line : now) {
+            if (!old.contains(line) && lines.size() < 6)
+                lines << QStringLiteral("+ ") + shortened(line);
+        }
+        return QStringLiteral("%1 -> %2 lines: %3").arg(old.size()).arg(now.size()).arg(lines.join(QStringLiteral(", ")));
+    }
+
+    static QString jsonValue(const QJsonValue &value)
+    {
+        if (value.isUndefined())
+            return QStringLiteral("(none)");
+        return shortened(QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
+    }
+
+    PendingEdits m_edits;
+    std::optional<StoredContent::Snapshot> m_before;
+    std::optional<StoredContent::Snapshot> m_after;
+    Named m_namedBefore;
+    QList<PendingEdits::Edit> m_pendingBefore;
+};
