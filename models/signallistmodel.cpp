@@ -132,7 +132,7 @@ bool SignalListModel::isNameTakenByOtherRow(const QString &name, int exceptIndex
     return bearers > (exceptBearsIt ? 1 : 0);
 }
 
-void SignalListModel::setSignalListFromVariant(const QVariant &signalList)
+bool SignalListModel::setSignalListFromVariant(const QVariant &signalList)
 {
     const QVariant list = plainValue(signalList);
     QList<ComSignalConfig> configs;
@@ -159,6 +159,7 @@ void SignalListModel::setSignalListFromVariant(const QVariant &signalList)
             configs.append(std::move(config));
         }
     }
+    const QList<ComSignalConfig> shownBefore = m_signalRows;
     beginResetModel();
     m_signalRows.clear();
     m_nameCounts.clear();
@@ -173,6 +174,7 @@ void SignalListModel::setSignalListFromVariant(const QVariant &signalList)
     }
     endResetModel();
     emit signalCountChanged();
+    return m_signalRows != shownBefore;
 }
 
 void SignalListModel::addSignalFromConfig(const QVariantMap &configMap)

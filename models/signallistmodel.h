@@ -63,7 +63,8 @@ public:
     Q_INVOKABLE bool isNameTakenByOtherRow(const QString &name, int exceptIndex) const;
     // Replaces the rows with a list of signal configuration maps or of configurations, or with the
     // ComSignalConfigList in a QVariant that Backend::signalConfigsChanged hands over.
-    Q_INVOKABLE void setSignalListFromVariant(const QVariant &signalList);
+    // Shows the list given; returns whether it differs from the list shown before.
+    Q_INVOKABLE bool setSignalListFromVariant(const QVariant &signalList);
     Q_INVOKABLE void addSignalFromConfig(const QVariantMap &configMap);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -211,6 +211,7 @@ private slots:
     void quitConfirmationTellsAboutTheRecording();
     void closingWhileConnectedAsksThenQuitsDisconnected();
     void quittingEndsTheRecordingAsAQuit();
+    void aConnectWhileTheDatabaseIsHeldLeavesNoChangeWaiting();
     void quittingWithChangesWaitingAsksFirst_data();
     void quittingWithChangesWaitingAsksFirst();
 
@@ -1566,6 +1567,65 @@ void TestMainWindow::quittingEndsTheRecordingAsAQuit()
              int(Enums::LoggingSessionStatus::Completed));
 }
 
+// A connect reports the interface's signal list as it stands: the Sessions page showing it stores
+// nothing for it, so a connect while another program holds the database leaves no change of the user's
+// waiting, and the quit asks nothing about one.
+void TestMainWindow::aConnectWhileTheDatabaseIsHeldLeavesNoChangeWaiting()
+{
+    Backend *backend = Backend::instance();
+    const QString demo = QStringLiteral("Demo");
+    connectDemo();
+    backend->disConnect(demo);
+    QTRY_VERIFY_WITH_TIMEOUT(!backend->anyComInterfaceIsBusy(), 10000);
+
+    // Demo open on the Sessions page, whose store takes the lists a connect reports.
+    QQuickItem *view = mainView();
+    auto *page = view->findChild<QQuickItem *>(QStringLiteral("sessionsPage"));
+    QVERIFY(QMetaObject::invokeMethod(view->findChild<QQuickItem *>(QStringLiteral("navSessions")), "clicked"));
+    QTRY_VERIFY(page->isVisible() && page->opacity() == 1.0);
+    const auto demoTab = [page] {
+        return itemsNamed(page, [](const QString &name) { return name == QLatin1String("interfaceTab_Demo"); }).value(0);
+    };
+    QTRY_VERIFY(demoTab());
+    TM_WAIT_AT_REST(demoTab());
+    click(demoTab());
+    QTRY_VERIFY(demoTab()->property("checked").toBool());
+    auto *store = m_window->findChild<QQuickItem *>(QStringLiteral("sessionsMain"))->property("_configStore").value<QObject *>();
+    QVERIFY(store);
+    QTRY_COMPARE(store->property("currentInstanceName").toString(), demo);
+    QTRY_VERIFY_WITH_TIMEOUT(!DatabaseLockWatch::instance()->isBlocked(), 10000);
+    QVERIFY(backend->waitingChanges().isEmpty());
+
+    // The database is held from the moment the connect reports the list on: the connect itself reads
+    // the list, which a held database would refuse.
+    const UnexpectedWarnings::Acceptance heldReads(QStringLiteral("^\\S+ - Error [^:]*: \"database is locked"));
+    bool held = false;
+    const QMetaObject::Connection holdAtReport = QObject::connect(backend, &Backend::signalConfigsChanged, this, [&held] {
+        if (!held)
+            held = DatabaseHolder::hold(SqliteDataAccess::databasePath());
+    });
+    auto release = qScopeGuard([&holdAtReport] {
+        QObject::disconnect(holdAtReport);
+        DatabaseHolder::release();
+    });
+    SessionDetailsManager *details = SessionDetailsManager::instance();
+    backend->connect(details->getInterfaceConfig(demo).toVariantMap(), demo, details->getInterfaceType(demo), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(held, 10000);
+    // The store takes a report from a timer event and stores it from the next.
+    const auto timerRunning = [store](const char *name) {
+        return store->property(name).value<QObject *>()->property("running").toBool();
+    };
+    QTRY_VERIFY(!timerRunning("_reportTimer") && !timerRunning("_persistTimer"));
+    QVERIFY2(backend->waitingChanges().isEmpty(),
+             qPrintable(QStringLiteral("waiting: ") + backend->waitingChanges().join(QStringLiteral("; "))));
+    release.dismiss();
+    QObject::disconnect(holdAtReport);
+    QVERIFY(DatabaseHolder::release());
+    QTRY_VERIFY_WITH_TIMEOUT(backend->getComStateForInterface(demo) == Enums::ComState::Connected, 10000);
+    backend->disConnect(demo);
+    QTRY_VERIFY_WITH_TIMEOUT(!backend->anyComInterfaceIsBusy(), 10000);
+}
+
 void TestMainWindow::quittingWithChangesWaitingAsksFirst_data()
 {
     QTest::addColumn<bool>("recording");
@@ -1644,7 +1704,8 @@ void TestMainWindow::quittingWithChangesWaitingAsksFirst()
     QTRY_VERIFY(dialog->property("opened").toBool());
     QVERIFY(m_window->isVisible());
     QCOMPARE(quitSpy.count(), 0);
-    QCOMPARE(backend->waitingChanges(), QStringList{change});
+    QVERIFY2(backend->waitingChanges() == QStringList{change},
+             qPrintable(QStringLiteral("waiting: ") + backend->waitingChanges().join(QStringLiteral("; "))));
     auto *content = qvariant_cast<QQuickItem *>(dialog->property("contentItem"));
     const auto named = [](QQuickItem *root, const QString &name) {
         return itemsNamed(root, [&name](const QString &objectName) { return objectName == name; }).value(0);

@@ -430,17 +430,23 @@ QtObject {
             return
         const reported = _reportedList
         _reportedList = null
-        signalListModel.setSignalListFromVariant(reported)
+        // A list reported as it was shown (as every connect reports it) is not stored again: stored
+        // again while another program holds the database, it would wait there as a change of the user's.
+        let changed = signalListModel.setSignalListFromVariant(reported)
         if (_appendPendingSignals.length > 0) {
             for (let i = 0; i < _appendPendingSignals.length; ++i) {
                 const signal = _appendPendingSignals[i]
-                if (!signalListModel.hasSignalNamed(signal.name))
+                if (!signalListModel.hasSignalNamed(signal.name)) {
                     signalListModel.addSignalFromConfig(signal)
+                    changed = true
+                }
             }
             _appendPendingSignals = []
         }
-        _persistPendingFlag = true
-        _persistTimer.restart()
+        if (changed) {
+            _persistPendingFlag = true
+            _persistTimer.restart()
+        }
         if (_fileReadAfterReport !== null) {
             const read = _fileReadAfterReport
             _fileReadAfterReport = null
