@@ -2,6 +2,7 @@
 // settings field left at the quit), once the event loop has ended, is there afterwards.
 #include "app/startup.h"
 #include "com/secretstore.h"
+#include "tests/support/keyringread.h"
 #include "services/networkinterface.h"
 #include "services/statusreporter.h"
 #include "tests/support/programrun.h"
@@ -18,23 +19,7 @@ class TestShutdownKeyring : public QObject
 
 private slots:
     void aUrlLeftAtTheQuitIsInTheKeyringAfterTheEnd();
-
-private:
-    std::optional<QString> readKeyring(const QString &key);
 };
-
-std::optional<QString> TestShutdownKeyring::readKeyring(const QString &key)
-{
-    bool done = false;
-    std::optional<QString> value;
-    SecretStore::instance().read(key, this, [&](const SecretStore::ReadResult &result) {
-        value = result.value;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 20000))
-        return std::nullopt;
-    return value;
-}
 
 void TestShutdownKeyring::aUrlLeftAtTheQuitIsInTheKeyringAfterTheEnd()
 {
@@ -49,7 +34,7 @@ void TestShutdownKeyring::aUrlLeftAtTheQuitIsInTheKeyringAfterTheEnd()
     // The process ends here: what it still has queued is never delivered.
     QCoreApplication::removePostedEvents(nullptr);
 
-    QCOMPARE(readKeyring(QStringLiteral("status_target_url_") + id), std::optional<QString>(url));
+    QCOMPARE(readKeyring(QStringLiteral("status_target_url_") + id, this), std::optional<QString>(url));
 }
 
 int main(int argc, char *argv[])

@@ -7,6 +7,7 @@
 #include "com/commanager.h"
 #include "models/dashboardmanager.h"
 #include "tests/support/artefacts.h"
+#include "tests/support/itemsearch.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/quickwaits.h"
 #include "tests/support/timerwaits.h"
@@ -43,34 +44,6 @@ enum class PendingEdit { Rename, NewDashboard, Grid, Lines, TimeWindow, YMinimum
 
 // What changes under the pending edit.
 enum class Change { AnotherDashboard, AnotherSession, AnotherSessionFromTheList, AnotherPage, Quit };
-
-// The first item of the tree for which the test holds, depth first.
-QQuickItem *findItemWhere(QQuickItem *root, const std::function<bool(QQuickItem *)> &test)
-{
-    if (!root)
-        return nullptr;
-    if (test(root))
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItemWhere(child, test))
-            return found;
-    }
-    return nullptr;
-}
-
-// Searches the visual tree: the tabs of a tab bar are reached only through it.
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 QRectF sceneRect(const QQuickItem *item)
 {
@@ -375,7 +348,7 @@ QQuickItem *TestDashboardWindow::find(const QString &name) const
 {
     if (!m_window)
         return nullptr;
-    if (QQuickItem *item = findItem(m_window->contentItem(), name))
+    if (QQuickItem *item = ItemSearch::named(m_window->contentItem(), name))
         return item;
     return m_window->findChild<QQuickItem *>(name);
 }
@@ -471,7 +444,7 @@ void TestDashboardWindow::tabsAreAddedRenamedDeletedAndSwitched()
     QTRY_COMPARE(tabTexts().value(2), QStringLiteral("Drives"));
 
     // The cross of the current tab deletes it; the lowest dashboard becomes current.
-    QQuickItem *cross = findItem(find(QStringLiteral("dashboardTab_2")), QStringLiteral("removeButton"));
+    QQuickItem *cross = ItemSearch::named(find(QStringLiteral("dashboardTab_2")), QStringLiteral("removeButton"));
     QVERIFY(cross && cross->isVisible());
     TM_WAIT_AT_REST(cross);
     QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(cross));
@@ -610,7 +583,7 @@ void TestDashboardWindow::manyTabsKeepTheCurrentOneInView()
     QTRY_VERIFY(tabInView(10));
     CHECKED(clickTab(10));
     QTRY_COMPARE(currentDashboardId(), last);
-    QQuickItem *cross = findItem(find(QStringLiteral("dashboardTab_10")), QStringLiteral("removeButton"));
+    QQuickItem *cross = ItemSearch::named(find(QStringLiteral("dashboardTab_10")), QStringLiteral("removeButton"));
     QVERIFY(cross && cross->isVisible());
     TM_WAIT_AT_REST(cross);
     QVERIFY(sceneRect(holder).contains(sceneRect(cross)));
@@ -748,7 +721,7 @@ QQuickItem *TestDashboardWindow::valueItemOf(QQuickItem *content)
 {
     for (const char *name : {"renderer", "valueText", "primaryAsAbsolute", "primaryAsPercentage", "indicator", "led",
                              "tapeReadout", "pane_0", "videoOutput"}) {
-        if (QQuickItem *item = findItem(content, QLatin1String(name)); item && item->isVisible())
+        if (QQuickItem *item = ItemSearch::named(content, QLatin1String(name)); item && item->isVisible())
             return item;
     }
     return nullptr;
@@ -758,8 +731,8 @@ QQuickItem *TestDashboardWindow::valueItemOf(QQuickItem *content)
 QString TestDashboardWindow::editModeContentFaults(QQuickItem *frame)
 {
     const QString type = frame->property("widgetType").toString();
-    QQuickItem *titleBar = findItem(frame, QStringLiteral("titleBar"));
-    QQuickItem *loader = findItem(frame, QStringLiteral("contentLoader"));
+    QQuickItem *titleBar = ItemSearch::named(frame, QStringLiteral("titleBar"));
+    QQuickItem *loader = ItemSearch::named(frame, QStringLiteral("contentLoader"));
     QQuickItem *content = contentOf(frame);
     if (!titleBar || !titleBar->isVisible() || !loader || !content)
         return type + QStringLiteral(": not in edit mode or without content");
@@ -783,7 +756,7 @@ QString TestDashboardWindow::editModeContentFaults(QQuickItem *frame)
 
 QQuickItem *TestDashboardWindow::contentOf(QQuickItem *frame)
 {
-    QQuickItem *loader = findItem(frame, QStringLiteral("contentLoader"));
+    QQuickItem *loader = ItemSearch::named(frame, QStringLiteral("contentLoader"));
     return loader ? qvariant_cast<QQuickItem *>(loader->property("item")) : nullptr;
 }
 
@@ -795,13 +768,13 @@ void TestDashboardWindow::dragSignalOnto(const QString &signalName, QQuickItem *
     QVERIFY2(row, qPrintable(signalName));
     TM_WAIT_AT_REST(row);
     TM_WAIT_AT_REST(target);
-    QQuickItem *dropArea = findItem(target, QStringLiteral("signalDropArea"));
+    QQuickItem *dropArea = ItemSearch::named(target, QStringLiteral("signalDropArea"));
     if (!dropArea)
-        dropArea = findItem(target, QStringLiteral("paneDropArea"));
+        dropArea = ItemSearch::named(target, QStringLiteral("paneDropArea"));
     QVERIFY(dropArea);
     QSignalSpy entered(dropArea, SIGNAL(entered(QQuickDragEvent *)));
     QVERIFY(entered.isValid());
-    QQuickItem *ring = findItem(target, QStringLiteral("dropHighlight"));
+    QQuickItem *ring = ItemSearch::named(target, QStringLiteral("dropHighlight"));
     QVERIFY(ring);
     const QPoint from = sceneCentre(row);
     const QPoint to = sceneCentre(target);
@@ -837,7 +810,7 @@ void TestDashboardWindow::everyLibraryEntryReachesTheCanvasAndReads()
         CHECKED(dropFromLibrary(placement.type, placement.col, placement.row, &frame));
         if (!placement.signalName.isEmpty()) {
             QQuickItem *target = placement.type == QLatin1String("multiGraph")
-                ? findItem(contentOf(frame), QStringLiteral("pane_0")) : frame;
+                ? ItemSearch::named(contentOf(frame), QStringLiteral("pane_0")) : frame;
             CHECKED(dragSignalOnto(placement.signalName, target, true));
         }
         // Still in edit mode, as right after the drop: the value or plot shows below the title bar.
@@ -873,8 +846,8 @@ void TestDashboardWindow::widgetsDroppedFromTheLibraryShowLiveSignals()
     QQuickItem *gauge = nullptr;
     CHECKED(dropFromLibrary(QStringLiteral("gauge"), 4, 6, &gauge));
     CHECKED(dragSignalOnto(QStringLiteral("MotorTemp"), gauge, true));
-    QQuickItem *unit = findItem(gauge, QStringLiteral("unitText"));
-    QQuickItem *value = findItem(gauge, QStringLiteral("valueText"));
+    QQuickItem *unit = ItemSearch::named(gauge, QStringLiteral("unitText"));
+    QQuickItem *value = ItemSearch::named(gauge, QStringLiteral("valueText"));
     QTRY_COMPARE(unit->property("text").toString(), QStringLiteral("\u00B0C"));
     QTRY_VERIFY(value->property("text").toString() != QLatin1String("--"));
     const QString first = value->property("text").toString();
@@ -908,7 +881,7 @@ void TestDashboardWindow::signalPanelListsAnInterfaceConnectedBeforeThePageWasMa
     QQuickItem *gauge = nullptr;
     CHECKED(dropFromLibrary(QStringLiteral("gauge"), 4, 6, &gauge));
     CHECKED(dragSignalOnto(QStringLiteral("MotorTemp"), gauge, true));
-    QTRY_COMPARE(findItem(gauge, QStringLiteral("unitText"))->property("text").toString(), QStringLiteral("\u00B0C"));
+    QTRY_COMPARE(ItemSearch::named(gauge, QStringLiteral("unitText"))->property("text").toString(), QStringLiteral("\u00B0C"));
 }
 
 // A Multi Graph aimed so that it would cover a gauge dropped before lands beside it, as near as
@@ -971,8 +944,8 @@ void TestDashboardWindow::multiGraphAndTapeShowLiveHistories()
     QVERIFY(graph);
     DashboardManager::instance().addPane(graphFrame->property("widgetId").toInt());
     QTRY_COMPARE(graph->property("paneCount").toInt(), 2);
-    QQuickItem *pane0 = findItem(graph, QStringLiteral("pane_0"));
-    QQuickItem *pane1 = findItem(graph, QStringLiteral("pane_1"));
+    QQuickItem *pane0 = ItemSearch::named(graph, QStringLiteral("pane_0"));
+    QQuickItem *pane1 = ItemSearch::named(graph, QStringLiteral("pane_1"));
     QVERIFY(pane0 && pane1);
     CHECKED(dragSignalOnto(QStringLiteral("Joint1Angle"), pane0, true));
     CHECKED(dragSignalOnto(QStringLiteral("MotorTemp"), pane0, true));
@@ -984,12 +957,12 @@ void TestDashboardWindow::multiGraphAndTapeShowLiveHistories()
     QTRY_COMPARE(manager->property("activeSignalCount").toInt(), 3);
     QObject *curve = pane0->findChild<QObject *>(QStringLiteral("lineSeries_0"));
     QTRY_VERIFY_WITH_TIMEOUT(curve && curve->property("count").toInt() > 2, 10000);
-    QTRY_VERIFY(findItem(graph, QStringLiteral("statusText"))->property("text").toString().startsWith("Running"));
+    QTRY_VERIFY(ItemSearch::named(graph, QStringLiteral("statusText"))->property("text").toString().startsWith("Running"));
 
     QQuickItem *tapeFrame = nullptr;
     CHECKED(dropFromLibrary(QStringLiteral("vertTape"), 18, 4, &tapeFrame));
     CHECKED(dragSignalOnto(QStringLiteral("Joint2Angle"), tapeFrame, true));
-    QQuickItem *readout = findItem(tapeFrame, QStringLiteral("tapeReadout"));
+    QQuickItem *readout = ItemSearch::named(tapeFrame, QStringLiteral("tapeReadout"));
     QTRY_VERIFY(readout->property("readoutText").toString() != QStringLiteral("\u2014"));
     const QString firstReading = readout->property("readoutText").toString();
     QTRY_VERIFY_WITH_TIMEOUT(readout->property("readoutText").toString() != firstReading, 10000);
@@ -1015,7 +988,7 @@ void TestDashboardWindow::multiGraphYRangeTakesWhatIsTyped()
         int stored;
     } fields[] = {{"yMinSpinBox", "yMin", QStringLiteral("-50"), -50}, {"yMaxSpinBox", "yMax", QStringLiteral("150"), 150}};
     for (const auto &field : fields) {
-        QQuickItem *spinBox = findItem(graph, QLatin1String(field.spinBox));
+        QQuickItem *spinBox = ItemSearch::named(graph, QLatin1String(field.spinBox));
         QVERIFY(spinBox);
         QQuickItem *input = qvariant_cast<QQuickItem *>(spinBox->property("contentItem"));
         QVERIFY(input);
@@ -1059,14 +1032,14 @@ void TestDashboardWindow::multiGraphLegendCrossUnbindsItsSignal()
     QTRY_COMPARE(shownKeys(), (QStringList {QStringLiteral("Demo.Joint1Angle"), QStringLiteral("Demo.MotorTemp")}));
     QQuickItem *graph = contentOf(frameOfType(QStringLiteral("multiGraph")));
     QQuickItem *entry = nullptr;
-    QTRY_VERIFY((entry = findItem(graph, QStringLiteral("legend_Demo.MotorTemp"))) != nullptr);
-    QQuickItem *cross = findItem(entry, QStringLiteral("legendRemove"));
+    QTRY_VERIFY((entry = ItemSearch::named(graph, QStringLiteral("legend_Demo.MotorTemp"))) != nullptr);
+    QQuickItem *cross = ItemSearch::named(entry, QStringLiteral("legendRemove"));
     QVERIFY(cross);
     TM_WAIT_AT_REST(cross);
     QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(cross));
     QTRY_COMPARE(shownKeys(), kept);
-    QTRY_VERIFY(!findItem(graph, QStringLiteral("legend_Demo.MotorTemp")));
-    QVERIFY(findItem(graph, QStringLiteral("legend_Demo.Joint1Angle")));
+    QTRY_VERIFY(!ItemSearch::named(graph, QStringLiteral("legend_Demo.MotorTemp")));
+    QVERIFY(ItemSearch::named(graph, QStringLiteral("legend_Demo.Joint1Angle")));
     QCOMPARE(storedKeys(), kept);
 
     CHECKED(restart());
@@ -1112,8 +1085,8 @@ void TestDashboardWindow::sessionSwitchDuringAGraphsQueuedRefresh()
     QQuickItem *graph = contentOf(frameOfType(QStringLiteral("multiGraph")));
     QVERIFY(graph);
     QQuickItem *entry = nullptr;
-    QTRY_VERIFY((entry = findItem(graph, QStringLiteral("legend_Demo.MotorTemp"))) != nullptr);
-    QQuickItem *cross = findItem(entry, QStringLiteral("legendRemove"));
+    QTRY_VERIFY((entry = ItemSearch::named(graph, QStringLiteral("legend_Demo.MotorTemp"))) != nullptr);
+    QQuickItem *cross = ItemSearch::named(entry, QStringLiteral("legendRemove"));
     QVERIFY(cross);
     TM_WAIT_AT_REST(cross);
 
@@ -1123,7 +1096,7 @@ void TestDashboardWindow::sessionSwitchDuringAGraphsQueuedRefresh()
         store.addPane(id);
         // The panes are made anew, each with its plot laid out in this pass.
         QCOMPARE(graph->property("paneCount").toInt(), 2);
-        QQuickItem *secondPane = findItem(graph, QStringLiteral("pane_1"));
+        QQuickItem *secondPane = ItemSearch::named(graph, QStringLiteral("pane_1"));
         QVERIFY(secondPane);
         QVERIFY(secondPane->property("plotArea").toRectF().height() > 0);
     } else {
@@ -1232,13 +1205,13 @@ void TestDashboardWindow::aPendingEditLandsWhereItWasBegun()
     }
     case PendingEdit::Grid:
     case PendingEdit::Lines: {
-        QQuickItem *button = findItem(graph, QLatin1String(edit == PendingEdit::Grid ? "gridButton" : "styleButton"));
+        QQuickItem *button = ItemSearch::named(graph, QLatin1String(edit == PendingEdit::Grid ? "gridButton" : "styleButton"));
         CHECKED(clickControl(button, QPointF(button->width() / 2, button->height() / 2)));
         expected = false;
         break;
     }
     case PendingEdit::TimeWindow: {
-        QQuickItem *slider = findItem(graph, QStringLiteral("timeRangeSlider"));
+        QQuickItem *slider = ItemSearch::named(graph, QStringLiteral("timeRangeSlider"));
         CHECKED(clickControl(slider, QPointF(slider->width() * 0.8, slider->height() / 2)));
         const double value = slider->property("value").toDouble();
         QVERIFY2(std::abs(value - 60) > 5, qPrintable(QString::number(value)));
@@ -1246,7 +1219,7 @@ void TestDashboardWindow::aPendingEditLandsWhereItWasBegun()
         break;
     }
     case PendingEdit::YMinimum: {
-        QQuickItem *spinBox = findItem(graph, QStringLiteral("yMinSpinBox"));
+        QQuickItem *spinBox = ItemSearch::named(graph, QStringLiteral("yMinSpinBox"));
         CHECKED(clickControl(spinBox, QPointF(spinBox->width() / 3, spinBox->height() / 2)));
         QTRY_VERIFY2(spinBox->hasActiveFocus(), "the Y minimum has no focus");
         QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
@@ -1350,13 +1323,13 @@ void TestDashboardWindow::setActiveFromTheSessionList(int sessionId)
     QQuickItem *list = find(QStringLiteral("sessionList"));
     QVERIFY(list);
     QQuickItem *row = nullptr;
-    QTRY_VERIFY((row = findItemWhere(list, [sessionId](QQuickItem *item) {
+    QTRY_VERIFY((row = ItemSearch::firstWhere(list, [sessionId](QQuickItem *item) {
                      return item->property("sessionId").toInt() == sessionId && item->property("name").isValid();
                  })) != nullptr);
     TM_WAIT_AT_REST(row);
     QTest::mouseClick(m_window, Qt::RightButton, {}, sceneCentre(row));
     QQuickItem *entry = nullptr;
-    QTRY_VERIFY((entry = findItemWhere(m_window->contentItem(), [](QQuickItem *item) {
+    QTRY_VERIFY((entry = ItemSearch::firstWhere(m_window->contentItem(), [](QQuickItem *item) {
                      return ::inherits(item, "QQuickMenuItem") && item->isVisible()
                              && item->property("text").toString() == QLatin1String("Set as Active Session");
                  })) != nullptr);
@@ -1411,13 +1384,13 @@ void TestDashboardWindow::valuesGoStaleWhenTheirInterfaceStopsOrGoes()
         if (!content)
             return nullptr;
         for (const char *name : {"renderer", "valueText", "primaryAsAbsolute", "primaryAsPercentage", "indicator", "led", "readout"}) {
-            if (QQuickItem *item = findItem(content, QLatin1String(name)); item && item->isVisible())
+            if (QQuickItem *item = ItemSearch::named(content, QLatin1String(name)); item && item->isVisible())
                 return item;
         }
         return content;
     };
     const auto status = [&] {
-        return findItem(contentOf(frameOfType(QStringLiteral("multiGraph"))), QStringLiteral("statusText"))->property("text").toString();
+        return ItemSearch::named(contentOf(frameOfType(QStringLiteral("multiGraph"))), QStringLiteral("statusText"))->property("text").toString();
     };
     // Live: full strength. (The multi-graph tells by its status line.)
     for (const Bound &widget : widgets) {
@@ -1438,13 +1411,13 @@ void TestDashboardWindow::valuesGoStaleWhenTheirInterfaceStopsOrGoes()
     // After a restart nothing has arrived: no number at all, let alone a 0.
     CHECKED(restart());
     const auto textOf = [&](const QString &type, const char *name) {
-        QQuickItem *item = findItem(contentOf(frameOfType(type)), QLatin1String(name));
+        QQuickItem *item = ItemSearch::named(contentOf(frameOfType(type)), QLatin1String(name));
         return item ? item->property("text").toString() : QStringLiteral("<none>");
     };
     QTRY_COMPARE(textOf(QStringLiteral("gauge"), "valueText"), QStringLiteral("\u2014"));
     QCOMPARE(textOf(QStringLiteral("textDisplay"), "valueText"), QStringLiteral("\u2014"));
     QCOMPARE(textOf(QStringLiteral("singleGraph"), "valueText"), QStringLiteral("\u2014"));
-    QCOMPARE(findItem(contentOf(frameOfType(QStringLiteral("vertTape"))), QStringLiteral("tapeReadout"))->property("readoutText").toString(),
+    QCOMPARE(ItemSearch::named(contentOf(frameOfType(QStringLiteral("vertTape"))), QStringLiteral("tapeReadout"))->property("readoutText").toString(),
              QStringLiteral("\u2014"));
     QVERIFY(!contentOf(frameOfType(QStringLiteral("boolean")))->property("boolValue").toBool());
 
@@ -1481,7 +1454,7 @@ void TestDashboardWindow::restartBringsWidgetsAndBindingsBack()
     CHECKED(restart());
     QQuickItem *gauge = nullptr;
     QTRY_VERIFY((gauge = frameOfType(QStringLiteral("gauge"))) != nullptr);
-    QTRY_COMPARE(findItem(gauge, QStringLiteral("unitText"))->property("text").toString(), QStringLiteral("\u00B0C"));
+    QTRY_COMPARE(ItemSearch::named(gauge, QStringLiteral("unitText"))->property("text").toString(), QStringLiteral("\u00B0C"));
     QCOMPARE(contentOf(frameOfType(QStringLiteral("boolean")))->property("signalName").toString(), QStringLiteral("IsEnabled"));
 
     QQuickItem *graph = contentOf(frameOfType(QStringLiteral("multiGraph")));
@@ -1490,8 +1463,8 @@ void TestDashboardWindow::restartBringsWidgetsAndBindingsBack()
     QObject *manager = graph->findChild<QObject *>(QStringLiteral("signalManager"));
     QTRY_COMPARE(manager->property("activeSignalCount").toInt(), 3);
     QCOMPARE(manager->property("paneLegends").toList().value(1).toStringList(), QStringList { QStringLiteral("Demo.GripperForce") });
-    QVERIFY(!findItem(graph, QStringLiteral("pane_0"))->property("autoY").toBool());
-    QCOMPARE(findItem(graph, QStringLiteral("pane_0"))->property("manualYMin").toDouble(), -200.0);
+    QVERIFY(!ItemSearch::named(graph, QStringLiteral("pane_0"))->property("autoY").toBool());
+    QCOMPARE(ItemSearch::named(graph, QStringLiteral("pane_0"))->property("manualYMin").toDouble(), -200.0);
     QCOMPARE(graph->findChild<QObject *>(QStringLiteral("timeRangeSlider"))->property("value").toDouble(), 120.0);
     QVERIFY(!graph->property("gridVisible").toBool());
     QCOMPARE(contentOf(frameOfType(QStringLiteral("vertTape")))->property("signalName").toString(), QStringLiteral("Joint2Angle"));
@@ -1560,11 +1533,11 @@ void TestDashboardWindow::everyWidgetStartsAtAnyStoredSize()
         if (type != QLatin1String("vertTape"))
             continue;
         ++tapes;
-        QQuickItem *body = findItem(content, QStringLiteral("tapeBody"));
-        QQuickItem *ticks = findItem(content, QStringLiteral("ticks"));
+        QQuickItem *body = ItemSearch::named(content, QStringLiteral("tapeBody"));
+        QQuickItem *ticks = ItemSearch::named(content, QStringLiteral("ticks"));
         QVERIFY(body && ticks);
         QTRY_COMPARE(ticks->property("count").toInt(), body->property("_tickCount").toInt());
-        for (QQuickItem *tick : findItem(content, QStringLiteral("tickField"))->childItems())
+        for (QQuickItem *tick : ItemSearch::named(content, QStringLiteral("tickField"))->childItems())
             QVERIFY2(std::isfinite(tick->y()), qPrintable(QStringLiteral("a tick at %1").arg(tick->y())));
     }
     QCOMPARE(frames, types.size() + 1);
@@ -1586,10 +1559,10 @@ void TestDashboardWindow::videoWidgetPlaysTheSourceChosenInItsDialog()
     CHECKED(dropFromLibrary(QStringLiteral("video"), 2, 2, &frame));
     QQuickItem *video = contentOf(frame);
     QVERIFY(video);
-    QQuickItem *status = findItem(video, QStringLiteral("statusText"));
+    QQuickItem *status = ItemSearch::named(video, QStringLiteral("statusText"));
     QCOMPARE(status->property("text").toString(), QStringLiteral("No video source"));
 
-    QQuickItem *button = findItem(video, QStringLiteral("setSourceButton"));
+    QQuickItem *button = ItemSearch::named(video, QStringLiteral("setSourceButton"));
     TM_WAIT_AT_REST(button);
     QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(button));
     QQuickItem *field = find(QStringLiteral("urlField"));
@@ -1603,7 +1576,7 @@ void TestDashboardWindow::videoWidgetPlaysTheSourceChosenInItsDialog()
     QCOMPARE(stored.value(QStringLiteral("url")).toString(), QUrl::fromLocalFile(clip).toString());
     QCOMPARE(stored.value(QStringLiteral("sourceType")).toString(), QStringLiteral("url"));
     // Playing hides the overlay; the end of the clip brings it back.
-    QTRY_VERIFY_WITH_TIMEOUT(!findItem(video, QStringLiteral("statusOverlay"))->isVisible(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ItemSearch::named(video, QStringLiteral("statusOverlay"))->isVisible(), 20000);
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-video.png"))));
     QTRY_COMPARE_WITH_TIMEOUT(status->property("text").toString(), QStringLiteral("Playback finished"), 20000);
 }

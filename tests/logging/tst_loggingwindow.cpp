@@ -97,6 +97,8 @@ private:
     void click(QQuickItem *item);
     QQuickItem *runRow(const QString &runId) const;
     QString runRowMissing(const QString &runId) const;
+    QObject *loggingStore() const;
+    void pickRecording(const QString &runId);
     QString analysisStillOpening() const;
     bool laidOut() const;
 
@@ -194,6 +196,24 @@ QString TestLoggingWindow::runRowMissing(const QString &runId) const
     return QStringLiteral("no row of %1 shown; rows shown: %2").arg(runId, shown.join(QStringLiteral(", ")));
 }
 
+QObject *TestLoggingWindow::loggingStore() const
+{
+    return m_page->findChild<QQuickItem *>(QStringLiteral("loggingMain"))->property("store").value<QObject *>();
+}
+
+// Opens the Logging page and picks the recording in its list.
+void TestLoggingWindow::pickRecording(const QString &runId)
+{
+    QObject *store = loggingStore();
+    QVERIFY(store);
+    QVERIFY(QMetaObject::invokeMethod(mainView()->findChild<QQuickItem *>(QStringLiteral("navLogging")), "clicked"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->isVisible(), patienceMs);
+    const QString rowMissing = waitUntil([&] { return runRowMissing(runId); });
+    QVERIFY2(rowMissing.isEmpty(), qPrintable(rowMissing));
+    click(runRow(runId));
+    QTRY_COMPARE_WITH_TIMEOUT(store->property("selectedRunId").toString(), runId, patienceMs);
+}
+
 // Empty once ANALYSIS holds the data of the selected recording: the last open it asked for, for this
 // selection, has ended. Else what it still waits for.
 QString TestLoggingWindow::analysisStillOpening() const
@@ -242,7 +262,7 @@ void TestLoggingWindow::switchingFromAFolderToAnotherRecordingShowsItsOverview()
                                    .filePath(QStringLiteral("copied-log"));
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QFile::copy(archive.filePath(parquetFiles.first()), QDir(folder).filePath(parquetFiles.first())));
-    QObject *store = m_page->findChild<QQuickItem *>(QStringLiteral("loggingMain"))->property("store").value<QObject *>();
+    QObject *store = loggingStore();
     QVERIFY(store);
     QVERIFY(QMetaObject::invokeMethod(store, "registerExternalLogSession", Q_ARG(QVariant, folder)));
 
@@ -315,14 +335,10 @@ void TestLoggingWindow::analysisLegendCrossUnplotsItsSignal()
 {
     const QString runId = record();
     QVERIFY(!runId.isEmpty());
-    QObject *store = m_page->findChild<QQuickItem *>(QStringLiteral("loggingMain"))->property("store").value<QObject *>();
-    QVERIFY(store);
-    QVERIFY(QMetaObject::invokeMethod(mainView()->findChild<QQuickItem *>(QStringLiteral("navLogging")), "clicked"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_page->isVisible(), patienceMs);
-    const QString rowMissing = waitUntil([&] { return runRowMissing(runId); });
-    QVERIFY2(rowMissing.isEmpty(), qPrintable(rowMissing));
-    click(runRow(runId));
-    QTRY_COMPARE_WITH_TIMEOUT(store->property("selectedRunId").toString(), runId, patienceMs);
+    pickRecording(runId);
+    if (QTest::currentTestFailed())
+        return;
+    QObject *store = loggingStore();
     const QString tabMissing = waitUntil([this] { return notShown(m_page, QStringLiteral("analysisTab")); });
     QVERIFY2(tabMissing.isEmpty(), qPrintable(tabMissing));
     click(visibleItemsNamed(m_page, QStringLiteral("analysisTab")).first());
@@ -369,14 +385,10 @@ void TestLoggingWindow::overviewGivesTheLengthAnalysisGives()
 {
     const QString runId = record();
     QVERIFY(!runId.isEmpty());
-    QObject *store = m_page->findChild<QQuickItem *>(QStringLiteral("loggingMain"))->property("store").value<QObject *>();
-    QVERIFY(store);
-    QVERIFY(QMetaObject::invokeMethod(mainView()->findChild<QQuickItem *>(QStringLiteral("navLogging")), "clicked"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_page->isVisible(), patienceMs);
-    const QString rowMissing = waitUntil([&] { return runRowMissing(runId); });
-    QVERIFY2(rowMissing.isEmpty(), qPrintable(rowMissing));
-    click(runRow(runId));
-    QTRY_COMPARE_WITH_TIMEOUT(store->property("selectedRunId").toString(), runId, patienceMs);
+    pickRecording(runId);
+    if (QTest::currentTestFailed())
+        return;
+    QObject *store = loggingStore();
 
     // OVERVIEW, from the details read as the recording is picked: "<start> — <end> · <length>".
     const QString overviewTabMissing = waitUntil([this] { return notShown(m_page, QStringLiteral("overviewTab")); });

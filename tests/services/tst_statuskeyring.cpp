@@ -1,6 +1,7 @@
 // Status target URLs and header values survive a restart in the real keyring, and only there.
 #include "tests/support/keyringlabel.h"
 #include "com/secretstore.h"
+#include "tests/support/keyringread.h"
 #include "tests/support/recordinghttpserver.h"
 #include "services/networkinterface.h"
 #include "services/statusreporter.h"
@@ -21,9 +22,6 @@ class TestStatusKeyring : public QObject
 private slots:
     void initTestCase();
     void urlAndHeadersSurviveANewReporter();
-
-private:
-    std::optional<QString> readKeyring(const QString &key);
 };
 
 void TestStatusKeyring::initTestCase()
@@ -31,19 +29,6 @@ void TestStatusKeyring::initTestCase()
     QCoreApplication::setOrganizationName(QStringLiteral("Tandemix"));
     QCoreApplication::setApplicationName(QStringLiteral("Tandemix"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.1.4"));
-}
-
-std::optional<QString> TestStatusKeyring::readKeyring(const QString &key)
-{
-    bool done = false;
-    std::optional<QString> value;
-    SecretStore::instance().read(key, this, [&](const SecretStore::ReadResult &result) {
-        value = result.value;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 20000))
-        return std::nullopt;
-    return value;
 }
 
 void TestStatusKeyring::urlAndHeadersSurviveANewReporter()
@@ -58,8 +43,8 @@ void TestStatusKeyring::urlAndHeadersSurviveANewReporter()
         id = first.addTarget(3);
         first.setTargetUrl(id, url);
         first.setTargetHeader(id, QStringLiteral("Authorization"), QStringLiteral("Bearer k3y-material"));
-        TM_TRY_COMPARE_WITHIN(readKeyring(QStringLiteral("status_target_url_") + id), std::optional<QString>(url), 20000);
-        TM_TRY_VERIFY_WITHIN(readKeyring(QStringLiteral("status_target_headers_") + id)
+        TM_TRY_COMPARE_WITHIN(readKeyring(QStringLiteral("status_target_url_") + id, this), std::optional<QString>(url), 20000);
+        TM_TRY_VERIFY_WITHIN(readKeyring(QStringLiteral("status_target_headers_") + id, this)
                                      .value_or(QString())
                                      .contains(QStringLiteral("k3y-material")),
                              20000);
@@ -94,7 +79,7 @@ void TestStatusKeyring::urlAndHeadersSurviveANewReporter()
     QCOMPARE(server.requests.last().headers.value("authorization"), QByteArray("Bearer k3y-material"));
 
     second.removeTarget(id);
-    TM_TRY_COMPARE_WITHIN(readKeyring(QStringLiteral("status_target_url_") + id), std::optional<QString>(), 20000);
+    TM_TRY_COMPARE_WITHIN(readKeyring(QStringLiteral("status_target_url_") + id, this), std::optional<QString>(), 20000);
 }
 
 QTEST_GUILESS_MAIN(TestStatusKeyring)

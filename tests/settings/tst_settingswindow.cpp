@@ -3,6 +3,7 @@
 // left when the user goes to another settings page, to another page of the window, or quits.
 #include "app/coresettingspages.h"
 #include "services/statusreporter.h"
+#include "tests/support/itemsearch.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/quickwaits.h"
 
@@ -33,24 +34,6 @@ enum class TargetField { Name, BodyTemplate };
 
 // Where the user goes while the typed text is not yet stored.
 enum class Leaving { AnotherSettingsPage, AnotherPage, Quit };
-
-QQuickItem *findItemWhere(QQuickItem *root, const std::function<bool(QQuickItem *)> &test)
-{
-    if (!root)
-        return nullptr;
-    if (test(root))
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItemWhere(child, test))
-            return found;
-    }
-    return nullptr;
-}
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    return findItemWhere(root, [&name](QQuickItem *item) { return item->objectName() == name; });
-}
 
 QPoint sceneCentre(const QQuickItem *item)
 {
@@ -128,7 +111,7 @@ void TestSettingsWindow::cleanup()
 
 QQuickItem *TestSettingsWindow::find(const QString &name) const
 {
-    return m_window ? findItem(m_window->contentItem(), name) : nullptr;
+    return m_window ? ItemSearch::named(m_window->contentItem(), name) : nullptr;
 }
 
 void TestSettingsWindow::goToPage(const char *navName, const char *pageName)
@@ -147,7 +130,7 @@ void TestSettingsWindow::goToPage(const char *navName, const char *pageName)
 // Clicks the page's entry in the settings sidebar and waits for the page.
 void TestSettingsWindow::openSettingsPage(const QString &title)
 {
-    QQuickItem *entry = findItemWhere(m_window->contentItem(), [&title](QQuickItem *item) {
+    QQuickItem *entry = ItemSearch::firstWhere(m_window->contentItem(), [&title](QQuickItem *item) {
         return item->property("itemTitle").toString() == title;
     });
     QVERIFY2(entry, qPrintable(title));
@@ -161,7 +144,7 @@ void TestSettingsWindow::openSettingsPage(const QString &title)
 QQuickItem *TestSettingsWindow::pageItem(const QString &name) const
 {
     QQuickItem *loader = find(QStringLiteral("pageLoader"));
-    return loader ? findItem(loader, name) : nullptr;
+    return loader ? ItemSearch::named(loader, name) : nullptr;
 }
 
 // Turns the wheel over the settings page until the item stands wholly in it.
