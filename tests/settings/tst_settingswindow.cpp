@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -66,6 +67,7 @@ private slots:
     void cleanup();
     void aTypedTextIsStoredForItsTargetWhenLeft_data();
     void aTypedTextIsStoredForItsTargetWhenLeft();
+    void aTargetsNameIsShownAsTyped();
 
 private:
     QQuickItem *find(const QString &name) const;
@@ -228,6 +230,26 @@ void TestSettingsWindow::aTypedTextIsStoredForItsTargetWhenLeft()
     }
     }
     QTRY_COMPARE(storedTarget(m_targetId).value(key).toString(), typed);
+}
+
+// A name with markup in it heads the target's editor as typed: no picture is looked for, no tag
+// is taken away.
+void TestSettingsWindow::aTargetsNameIsShownAsTyped()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Error decoding|Cannot open")));
+    const QString name = QStringLiteral("<img src=x>Pager <b>1</b>");
+    Status::StatusReporter::instance()->setTargetName(m_targetId, name);
+    CHECKED(goToPage("navSettings", "settingsPage"));
+    CHECKED(openSettingsPage(QStringLiteral("Notifications")));
+    QQuickItem *title = nullptr;
+    QTRY_VERIFY((title = ItemSearch::firstWhere(find(QStringLiteral("pageLoader")), [&name](QQuickItem *item) {
+                     return item->inherits("QQuickText") && item->property("text").toString() == name;
+                 })) != nullptr);
+    TM_WAIT_AT_REST(title);
+    // As wide as the whole text in the label's font: markup taken as such would show "Pager 1".
+    const double typedWidth = QFontMetricsF(title->property("font").value<QFont>()).horizontalAdvance(name);
+    QVERIFY2(qAbs(title->implicitWidth() - typedWidth) < 4,
+             qPrintable(QStringLiteral("%1 wide, the typed text %2").arg(title->implicitWidth()).arg(typedWidth)));
 }
 
 int main(int argc, char *argv[])

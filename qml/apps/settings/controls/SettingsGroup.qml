@@ -24,8 +24,10 @@ Item {
             Layout.fillWidth: true
             spacing: 2
 
+            // A target's name, typed by the user, is shown as typed.
             Label {
                 text: root.title
+                textFormat: Text.PlainText
                 font.pixelSize: Sizing.fontSizeMedium
                 font.bold: true
                 color: Colors.textPrimary
@@ -36,6 +38,7 @@ Item {
 
             Label {
                 text: root.description
+                textFormat: Text.PlainText
                 font.pixelSize: Sizing.fontSizeSmall
                 color: Colors.textTertiary
                 Layout.fillWidth: true
