@@ -7,6 +7,7 @@
 #include "com/commanager.h"
 #include "models/dashboardmanager.h"
 #include "tests/support/artefacts.h"
+#include "tests/support/checked.h"
 #include "tests/support/itemsearch.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/quickwaits.h"
@@ -23,15 +24,6 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QtTest>
-
-// Runs a helper that checks as it goes, and leaves the test function once one of its checks
-// failed, so that the first failure is the one reported.
-#define CHECKED(call) \
-    do { \
-        call; \
-        if (QTest::currentTestFailed()) \
-            return; \
-    } while (false)
 
 namespace {
 

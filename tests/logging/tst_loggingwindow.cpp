@@ -5,6 +5,7 @@
 #include "app/sessiondetailsmanager.h"
 #include "com/commanager.h"
 #include "core/monotonicclock.h"
+#include "tests/support/checked.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/quickwaits.h"
 
@@ -335,9 +336,7 @@ void TestLoggingWindow::analysisLegendCrossUnplotsItsSignal()
 {
     const QString runId = record();
     QVERIFY(!runId.isEmpty());
-    pickRecording(runId);
-    if (QTest::currentTestFailed())
-        return;
+    CHECKED(pickRecording(runId));
     QObject *store = loggingStore();
     const QString tabMissing = waitUntil([this] { return notShown(m_page, QStringLiteral("analysisTab")); });
     QVERIFY2(tabMissing.isEmpty(), qPrintable(tabMissing));
@@ -385,9 +384,7 @@ void TestLoggingWindow::overviewGivesTheLengthAnalysisGives()
 {
     const QString runId = record();
     QVERIFY(!runId.isEmpty());
-    pickRecording(runId);
-    if (QTest::currentTestFailed())
-        return;
+    CHECKED(pickRecording(runId));
     QObject *store = loggingStore();
 
     // OVERVIEW, from the details read as the recording is picked: "<start> — <end> · <length>".

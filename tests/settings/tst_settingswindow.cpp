@@ -3,6 +3,7 @@
 // left when the user goes to another settings page, to another page of the window, or quits.
 #include "app/coresettingspages.h"
 #include "services/statusreporter.h"
+#include "tests/support/checked.h"
 #include "tests/support/itemsearch.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/quickwaits.h"
@@ -18,15 +19,6 @@
 #include <QtTest>
 
 #include <functional>
-
-// Runs a helper that checks as it goes, and leaves the test function once one of its checks
-// failed, so that the first failure is the one reported.
-#define CHECKED(call) \
-    do { \
-        call; \
-        if (QTest::currentTestFailed()) \
-            return; \
-    } while (false)
 
 namespace {
 
