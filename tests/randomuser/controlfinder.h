@@ -149,16 +149,20 @@ inline QList<Control> reachableControls(QQuickWindow *window, const std::functio
     return found;
 }
 
-/// The popup items that stand open in the window's overlay, lowest first.
-inline QList<QQuickItem *> openPopupItems(QQuickWindow *window)
+enum class PopupState { Opened, Shown };
+
+/// The popup items that stand open in the window's overlay, lowest first; `Shown` counts also those
+/// still in their enter or exit transition, which take presses as the user sees them.
+inline QList<QQuickItem *> openPopupItems(QQuickWindow *window, PopupState state = PopupState::Opened)
 {
+    const char *property = state == PopupState::Opened ? "opened" : "visible";
     QList<QQuickItem *> open;
     std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
         if (!item->isVisible())
             return;
         if (isPopupItem(item)) {
             QObject *popup = popupOf(item);
-            if (popup && popup->property("opened").toBool())
+            if (popup && popup->property(property).toBool())
                 open.append(item);
         }
         for (QQuickItem *child : item->childItems())

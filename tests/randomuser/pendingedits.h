@@ -46,16 +46,26 @@ public:
     /// The edits pending now.
     QList<Edit> pending() const { return m_pending; }
 
+    /// The edits begun and ended within the last action in an editor that opens for its edit (a
+    /// name typed into the add field and accepted with Return): they land where the editor was
+    /// opened, as a pending edit does, whatever the form names by then.
+    QList<Edit> endedInLastAction() const { return m_endedInAction; }
+
+    /// The user's last press or key, for the forms that name what the user works in.
+    FormScope::Input lastInput() const { return m_input; }
+
     /// After an action: the edits the user began in it join, and those that ended leave.
     void settle(QQuickWindow *window)
     {
+        m_endedInAction.clear();
         for (const Begun &begun : std::as_const(m_begun)) {
-            if (begun.edit.editor && !begun.closed && isOpen(begun.edit) && textOf(begun.edit.editor) != begun.textBefore
-                && !(begun.edit.storesOnLeaving && !begun.edit.editor->hasActiveFocus())) {
-                Edit edit = begun.edit;
-                edit.text = textOf(edit.editor);
+            Edit edit = begun.edit;
+            edit.text = textOf(edit.editor);
+            if (begun.edit.editor && !begun.closed && isOpen(begun.edit) && edit.text != begun.textBefore
+                && !(begun.edit.storesOnLeaving && !begun.edit.editor->hasActiveFocus()))
                 m_pending << edit;
-            }
+            else if (begun.whereOpened && (begun.closed || !begun.edit.editor || !isOpen(begun.edit)))
+                m_endedInAction << edit;
         }
         m_begun.clear();
         m_pending.removeIf([this](const Edit &edit) {
@@ -76,8 +86,13 @@ protected:
     {
         // Keys go to the window and from there to its focus item: seen once, at the window.
         auto *window = qobject_cast<QQuickWindow *>(watched);
+        if (window && event->type() == QEvent::MouseButtonPress) {
+            m_input = {window, FormScope::targetPressedAt(window, static_cast<QMouseEvent *>(event)->scenePosition()), false};
+            return false;
+        }
         if (!window || event->type() != QEvent::KeyPress)
             return false;
+        m_input = {window, {}, true};
         QQuickItem *focused = window->activeFocusItem();
         std::optional<Edit> editor = editorOf(focused);
         if (!editor)
@@ -108,8 +123,9 @@ protected:
         }
         const auto opened = std::find_if(m_opened.cbegin(), m_opened.cend(),
                                          [&editor](const Opened &opened) { return opened.editor == editor->editor; });
-        editor->begunOn = opened != m_opened.cend() ? opened->on : FormScope::named(window, FormScope::formOf(editor->kind));
-        m_begun << Begun{*editor, textOf(editor->editor)};
+        const bool whereOpened = opened != m_opened.cend();
+        editor->begunOn = whereOpened ? opened->on : FormScope::named(window, FormScope::formOf(editor->kind), m_input);
+        m_begun << Begun{*editor, textOf(editor->editor), false, whereOpened};
         return false;
     }
 
@@ -119,6 +135,7 @@ private:
         Edit edit;
         QString textBefore;
         bool closed = false;
+        bool whereOpened = false; // begun in an editor that opened for it, on what it opened for
     };
 
     // Where each editor that opens for its edit was opened, or last filled by the program.
@@ -173,6 +190,13 @@ private:
             if (holder->objectName() == QLatin1String("configFieldsListView"))
                 return Edit{input, QStringLiteral("a field of #configFieldsListView"), StoredContent::Kind::InterfaceSettings,
                             false, {}, {}, true, {}};
+            // A status target's name, URL and request body are stored as their field is left; the
+            // header typed beside its add button only with the button.
+            static const QStringList targetFields = {QStringLiteral("nameField"), QStringLiteral("urlField"),
+                                                     QStringLiteral("bodyTemplateArea")};
+            if (holder->property("targetIdValue").isValid() && targetFields.contains(input->objectName()))
+                return Edit{input, QStringLiteral("#%1 of a status target").arg(input->objectName()),
+                            StoredContent::Kind::StatusTarget, false, {}, {}, true, {}};
         }
         return std::nullopt;
     }
@@ -229,8 +253,10 @@ private:
 
     QList<Edit> m_pending;
     QList<Begun> m_begun; // in the action under way
+    QList<Edit> m_endedInAction;
     QSet<const QQuickItem *> m_closed; // accepted or cancelled with a key in the action under way
     QSet<const QQuickItem *> m_typedInto; // pending editors the user typed into in the action under way
     QSet<const QQuickItem *> m_keysTo; // editors that had keys in the action under way
     QList<Opened> m_opened;
+    FormScope::Input m_input;
 };

@@ -80,6 +80,7 @@ public:
             {3, [&] { openInterface(mainWindow); }},
             {4, [&] { useInterfaceForm(mainWindow); }},
             {6, [&] { beginEditThenGoElsewhere(mainWindow); }},
+            {4, [&] { useSettings(mainWindow); }},
         };
         int total = 0;
         for (const Action &action : actions)
@@ -528,6 +529,28 @@ private:
         m_log.begin(QStringLiteral("click %1 %2").arg(ControlFinder::describe(field.item), at(point)));
         QTest::mouseClick(window, Qt::LeftButton, {}, point);
         if (field.kind == ControlFinder::Kind::TextInput && field.item)
+            typeText(window);
+    }
+
+    // A user who set out to change a setting goes to the Settings page and mostly stays a while: a
+    // view of its sidebar, the controls of the view one after another (a status target added, its
+    // fields typed into), the entries of a menu or a list that one of them opened.
+    void useSettings(QQuickWindow *window)
+    {
+        m_goOn = [this](QQuickWindow *mainWindow) { useSettings(mainWindow); };
+        if (!ControlFinder::openPopupItems(window).isEmpty())
+            return click(window, Qt::LeftButton);
+        const QList<ControlFinder::Control> found = controlsInside(window, QStringLiteral("settingsPage"));
+        if (found.isEmpty()) {
+            if (!clickNamed(window, QStringLiteral("navSettings")))
+                click(window, Qt::LeftButton);
+            return;
+        }
+        const ControlFinder::Control &control = anyOf(found);
+        const QPoint point = pointIn(control.reachable);
+        m_log.begin(QStringLiteral("click %1 %2").arg(ControlFinder::describe(control.item), at(point)));
+        QTest::mouseClick(window, Qt::LeftButton, {}, point);
+        if (control.kind == ControlFinder::Kind::TextInput && control.item)
             typeText(window);
     }
 

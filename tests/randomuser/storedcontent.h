@@ -1,19 +1,25 @@
 #pragma once
 
-// What the session database holds of what a user edits, item by item, each item with the thing it
-// belongs to: the name and the log folder row of a session, the settings and the signal list of an
-// interface, the name of a dashboard and which dashboard a session shows, and a widget with its
-// signal bindings. A thing is a path from its session down ("s2", "d7", "w31" or "s2", "iDemo"), so
-// that what a form names (a session, an interface, a dashboard) covers what lies beneath it.
+// What the session database and the settings file hold of what a user edits, item by item, each
+// item with the thing it belongs to: the name and the log folder row of a session, the settings and
+// the signal list of an interface, the name of a dashboard and which dashboard a session shows, and a
+// widget with its signal bindings; a key of a settings view, a status target of the stored list, the
+// dashboard background. A thing is a path from its session or settings view down ("s2", "d7", "w31"
+// or "s2", "iDemo" or "vnotifications", "t<id>"), so that what a form names (a session, an
+// interface, a dashboard, a settings view) covers what lies beneath it. Keys of the settings file
+// that no form edits (the window's geometry, the session on show, what the program notes of its
+// runs) are the program's own and not read.
 
 #include "storage/sqlitedataaccess.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSettings>
 #include <QSqlRecord>
 #include <QStringList>
 
@@ -27,6 +33,12 @@ using Thing = QStringList;
 inline Thing session(int id) { return {QStringLiteral("s%1").arg(id)}; }
 inline Thing interface(int sessionId, const QString &name) { return session(sessionId) << QStringLiteral("i") + name; }
 inline Thing dashboard(int sessionId, int id) { return session(sessionId) << QStringLiteral("d%1").arg(id); }
+/// A page of the settings area, by the id it is registered with ("notifications").
+inline Thing settingsView(const QString &id) { return {QStringLiteral("v") + id}; }
+inline Thing settingsKey(const QString &view, const QString &key) { return settingsView(view) << QStringLiteral("k") + key; }
+inline Thing statusTarget(const QString &id) { return settingsView(QStringLiteral("notifications")) << QStringLiteral("t") + id; }
+/// The canvas background, chosen in the dashboard page's toolbar.
+inline Thing background() { return {QStringLiteral("bdashboard")}; }
 
 /// The thing that holds this one (a session for its interfaces and dashboards); empty for a session.
 inline Thing holder(const Thing &thing) { return thing.mid(0, thing.size() - 1); }
@@ -58,6 +70,10 @@ inline QString describe(const Thing &thing, const QHash<int, QString> &sessionNa
         case 'i': parts.prepend(QStringLiteral("interface \"%1\"").arg(rest)); break;
         case 'd': parts.prepend(QStringLiteral("dashboard %1").arg(rest)); break;
         case 'w': parts.prepend(QStringLiteral("widget %1").arg(rest)); break;
+        case 'v': parts.prepend(QStringLiteral("settings view \"%1\"").arg(rest)); break;
+        case 'k': parts.prepend(QStringLiteral("key \"%1\"").arg(rest)); break;
+        case 't': parts.prepend(QStringLiteral("status target %1").arg(rest)); break;
+        case 'b': parts.prepend(QStringLiteral("the background of the %1 toolbar").arg(rest)); break;
         default: parts.prepend(part);
         }
     }
@@ -65,7 +81,10 @@ inline QString describe(const Thing &thing, const QHash<int, QString> &sessionNa
 }
 
 /// What a stored item is, and with it which form edits it.
-enum class Kind { SessionName, LogFolder, InterfaceSettings, SignalList, DashboardName, ActiveDashboard, Widget };
+enum class Kind {
+    SessionName, LogFolder, InterfaceSettings, SignalList, DashboardName, ActiveDashboard, Widget,
+    Setting, StatusTarget, Background
+};
 
 inline QString describe(Kind kind)
 {
@@ -77,6 +96,9 @@ inline QString describe(Kind kind)
     case Kind::DashboardName: return QStringLiteral("the row (dashboards)");
     case Kind::ActiveDashboard: return QStringLiteral("the shown dashboard (sessions.active_dashboard_id)");
     case Kind::Widget: return QStringLiteral("the row (dashboard_widgets, widget_signal_bindings)");
+    case Kind::Setting: return QStringLiteral("the value (settings file)");
+    case Kind::StatusTarget: return QStringLiteral("the entry (settings file, StatusReporter/targets)");
+    case Kind::Background: return QStringLiteral("the values (settings file, dashboard/background)");
     }
     return {};
 }
@@ -196,9 +218,55 @@ inline bool readInto(QSqlDatabase &db, Snapshot &snapshot)
     return true;
 }
 
+// A value of the settings file as one line: a list's entries one after another.
+inline QString settingText(const QVariant &value)
+{
+    if (!value.isValid())
+        return QStringLiteral("(none)");
+    return value.metaType().id() == QMetaType::QStringList || value.metaType().id() == QMetaType::QVariantList
+        ? value.toStringList().join(QStringLiteral(", "))
+        : value.toString();
+}
+
+// The background as its three keys; one that was never written is shown as none.
+inline QString backgroundText(const QVariant &mode, const QVariant &color, const QVariant &imageSource)
+{
+    return QStringLiteral("mode=%1 color=%2 imageSource=%3")
+        .arg(settingText(mode), settingText(color), settingText(imageSource.isValid() ? QVariant(imageSource.toString()) : imageSource));
+}
+
+// The keys of the settings file that a form edits, with the settings view each belongs to; a status
+// target of the stored list belongs to the target, by its id.
+inline void readSettingsInto(Snapshot &snapshot)
+{
+    // The program's own settings, as it stores them: what it has written and not yet synced counts.
+    QSettings settings;
+    static const QList<std::pair<QString, QString>> keysOfViews = {
+        {QStringLiteral("StatusReporter/enabled"), QStringLiteral("notifications")},
+        {QStringLiteral("Updates/checkOnStartup"), QStringLiteral("updates")},
+        {QStringLiteral("Updates/includePrereleases"), QStringLiteral("updates")},
+        {QStringLiteral("Appearance/accentKey"), QStringLiteral("appearance")},
+        {QStringLiteral("Dashboard/graphColors"), QStringLiteral("dashboard")},
+    };
+    for (const auto &[key, view] : keysOfViews) {
+        if (settings.contains(key))
+            snapshot.add(Kind::Setting, settingsKey(view, key), settingText(settings.value(key)));
+    }
+    const QJsonArray targets = QJsonDocument::fromJson(settings.value(QStringLiteral("StatusReporter/targets")).toString().toUtf8()).array();
+    for (qsizetype index = 0; index < targets.size(); ++index) {
+        const QJsonObject target = targets.at(index).toObject();
+        snapshot.add(Kind::StatusTarget, statusTarget(target.value(QStringLiteral("id")).toString()),
+                     QString::fromUtf8(QJsonDocument(target).toJson(QJsonDocument::Compact)));
+    }
+    settings.beginGroup(QStringLiteral("dashboard/background"));
+    snapshot.add(Kind::Background, background(),
+                 backgroundText(settings.value(QStringLiteral("mode")), settings.value(QStringLiteral("color")),
+                                settings.value(QStringLiteral("imageSource"))));
+}
+
 } // namespace detail
 
-/// The items as the database holds them now; nothing when it cannot be read (held by the program).
+/// The items as the database and the settings file hold them now; nothing when it cannot be read (held by the program).
 inline std::optional<Snapshot> read()
 {
     const QString connection = QStringLiteral("randomUserStoredContent");
@@ -210,8 +278,10 @@ inline std::optional<Snapshot> read()
         // One read transaction: the tables as they stood at one moment.
         if (db.open() && db.transaction()) {
             Snapshot read;
-            if (detail::readInto(db, read))
+            if (detail::readInto(db, read)) {
+                detail::readSettingsInto(read);
                 snapshot = std::move(read);
+            }
             db.rollback();
         }
         db.close();

@@ -2,17 +2,27 @@
 
 // Checks that every edit lands on what it was begun on, in every form that stores what the user
 // edits: the session's name and log folder, an interface's settings and signal list, a dashboard's
-// name, the dashboards of a session and its widgets. Around every action it reads what the session
-// database holds (StoredContent) and what each form names (FormScope). An item that changed must
+// name, the dashboards of a session and its widgets; the settings views and the status targets, the
+// dashboard background. Around every action it reads what the session database and the settings file
+// hold (StoredContent) and what each form names (FormScope). An item that changed must
 // belong to what its form named before or after the action (an edit is stored as the form moves on,
 // in the action that moves it) and, where an edit of that item was pending when the action began,
-// to what the form named when that edit was begun (PendingEdits): a name typed for one dashboard and
+// to what the form named when that edit was begun (PendingEdits); an editor that opens for its edit
+// (the add field, a rename) begins it on what it was opened for, also when the typing and the
+// Return come in one action after the page moved on: a name typed for one dashboard and
 // accepted after the page moved on to another session stays with the first dashboard.
 //
 // What the user's action makes or removes as a whole (a session with its rows, a dashboard with its
 // widgets) counts for the thing that holds it; sessions come and go in the list, which names none.
 // The program fills what a form opens empty (the first dashboard of a session, the built-in signals
 // of an interface) in the action that opens it.
+//
+// A key of the settings file that changed must belong to what its form named before or after the
+// action, or to what an edit pending when the action began was begun on: a target's name is stored
+// as its field is left, by a press on another target's switch that leaves the keyboard where it was
+// or later. The background the dashboard toolbar sets is stored by the toolbar's store a moment
+// later, whatever shows by then: while that store holds a background the file does not, a change of
+// the file's background is that store's pending edit.
 
 #include "tests/randomuser/formscope.h"
 #include "tests/randomuser/pendingedits.h"
@@ -31,6 +41,10 @@ public:
         m_before = StoredContent::read();
         m_namedBefore = namedBy(window);
         m_pendingBefore = m_edits.pending();
+        if (const QString held = backgroundHeld(window);
+            m_before && !held.isEmpty() && m_before->items.value({int(StoredContent::Kind::Background), StoredContent::background()}).content != held)
+            m_pendingBefore << PendingEdits::Edit{nullptr, QStringLiteral("the dashboard toolbar's background store"),
+                                                  StoredContent::Kind::Background, false, StoredContent::background(), held, false, {}};
     }
 
     /// Empty when every stored change belongs where its form says, else the first that does not.
@@ -78,12 +92,31 @@ public:
 private:
     using Named = QMap<FormScope::Form, StoredContent::Thing>;
 
-    static Named namedBy(QQuickWindow *window)
+    Named namedBy(QQuickWindow *window) const
     {
         Named named;
-        for (FormScope::Form form : {FormScope::Form::Session, FormScope::Form::Interface, FormScope::Form::Dashboard})
-            named.insert(form, FormScope::named(window, form));
+        for (FormScope::Form form : {FormScope::Form::Session, FormScope::Form::Interface, FormScope::Form::Dashboard,
+                                     FormScope::Form::Settings, FormScope::Form::Background})
+            named.insert(form, FormScope::named(window, form, m_edits.lastInput()));
         return named;
+    }
+
+    // The background the dashboard toolbar's store holds, as the settings file would hold it; empty
+    // while the dashboard page is not made.
+    static QString backgroundHeld(QQuickWindow *window)
+    {
+        auto *view = window ? window->findChild<QQuickItem *>(QStringLiteral("dashboardView")) : nullptr;
+        const QObject *rootStore = view && view->parentItem() ? view->parentItem()->property("store").value<QObject *>() : nullptr;
+        const QObject *store = rootStore ? rootStore->property("backgroundStore").value<QObject *>() : nullptr;
+        if (!store)
+            return {};
+        return StoredContent::detail::backgroundText(store->property("mode"), store->property("color"), store->property("imageSource"));
+    }
+
+    static bool inSettingsFile(StoredContent::Kind kind)
+    {
+        return kind == StoredContent::Kind::Setting || kind == StoredContent::Kind::StatusTarget
+            || kind == StoredContent::Kind::Background;
     }
 
     // The sessions, interfaces, dashboards and widgets that the action made or removed.
@@ -141,19 +174,27 @@ private:
         const StoredContent::Thing target = added || removed ? StoredContent::holder(item.owner) : item.owner;
         if (target.isEmpty())
             return {};
+        // The edits that could land in this action: those pending as it began, and those begun and
+        // accepted in it in an editor opened before.
+        const QList<PendingEdits::Edit> landing = m_pendingBefore + m_edits.endedInLastAction();
         // A dashboard added becomes the one its session shows: that session is where the add was
         // begun, whatever the form names by the time it is accepted.
         if (item.kind == StoredContent::Kind::ActiveDashboard && !added && !removed
-            && std::any_of(m_pendingBefore.cbegin(), m_pendingBefore.cend(), [&target](const PendingEdits::Edit &edit) {
+            && std::any_of(landing.cbegin(), landing.cend(), [&target](const PendingEdits::Edit &edit) {
                    return edit.governs(StoredContent::Kind::DashboardName, true) && StoredContent::within(target, edit.begunOn);
                }))
             return {};
         const FormScope::Form form = FormScope::formOf(item.kind);
         const StoredContent::Thing namedBefore = m_namedBefore.value(form);
         const StoredContent::Thing named = namedAfter.value(form);
-        QList<PendingEdits::Edit> edits = m_pendingBefore;
+        QList<PendingEdits::Edit> edits = landing;
         edits.removeIf([&](const PendingEdits::Edit &edit) { return removed || !edit.governs(item.kind, added); });
-        if (edits.isEmpty() && !removed) {
+        if (inSettingsFile(item.kind)) {
+            if (StoredContent::within(target, namedBefore) || StoredContent::within(target, named)
+                || std::any_of(edits.cbegin(), edits.cend(),
+                               [&target](const PendingEdits::Edit &edit) { return StoredContent::within(target, edit.begunOn); }))
+                return {};
+        } else if (edits.isEmpty() && !removed) {
             if (StoredContent::within(target, namedBefore) || StoredContent::within(target, named))
                 return {};
         } else if (!removed) {

@@ -16,7 +16,9 @@
 // It runs on an X display inside a network namespace of its own (tests/harness/run-isolated.sh
 // offline-display): the interfaces a random user connects reach no address outside this machine.
 #include "app/backend.h"
+#include "app/coresettingspages.h"
 #include "app/sessiondetailsmanager.h"
+#include "services/statusreporter.h"
 #include "storage/sqlitedataaccess.h"
 #include "tests/randomuser/actionlog.h"
 #include "tests/randomuser/loopheartbeat.h"
@@ -186,6 +188,12 @@ void TestRandomUser::initTestCase()
                              .arg(stepsFromEnvironment() == std::numeric_limits<int>::max()
                                       ? QString()
                                       : QStringLiteral(", at most %1 actions").arg(stepsFromEnvironment()));
+    // The Settings page lists the views the program registers as it starts; the Notifications view
+    // two status targets of the preset that asks the keyring for nothing, so that an edit of one can
+    // land on the other.
+    registerCoreSettingsPages();
+    for (int target = 0; target < 2; ++target)
+        QVERIFY(!Status::StatusReporter::instance()->addTarget(4).isEmpty());
     const QString failure = openProgram();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     Messages::guiLoop = &m_guiLoop;
