@@ -525,10 +525,16 @@ private:
                 QTest::mouseRelease(window, Qt::LeftButton, {}, to);
             return;
         }
-        const QPoint point = pointIn(field.reachable);
-        m_log.begin(QStringLiteral("click %1 %2").arg(ControlFinder::describe(field.item), at(point)));
+        clickThenType(window, field);
+    }
+
+    // Clicks somewhere on a control and, where it takes text, types into it.
+    void clickThenType(QQuickWindow *window, const ControlFinder::Control &control)
+    {
+        const QPoint point = pointIn(control.reachable);
+        m_log.begin(QStringLiteral("click %1 %2").arg(ControlFinder::describe(control.item), at(point)));
         QTest::mouseClick(window, Qt::LeftButton, {}, point);
-        if (field.kind == ControlFinder::Kind::TextInput && field.item)
+        if (control.kind == ControlFinder::Kind::TextInput && control.item)
             typeText(window);
     }
 
@@ -546,12 +552,7 @@ private:
                 click(window, Qt::LeftButton);
             return;
         }
-        const ControlFinder::Control &control = anyOf(found);
-        const QPoint point = pointIn(control.reachable);
-        m_log.begin(QStringLiteral("click %1 %2").arg(ControlFinder::describe(control.item), at(point)));
-        QTest::mouseClick(window, Qt::LeftButton, {}, point);
-        if (control.kind == ControlFinder::Kind::TextInput && control.item)
-            typeText(window);
+        clickThenType(window, anyOf(found));
     }
 
     // A user who begins an edit and goes elsewhere before accepting it: types into a field without
