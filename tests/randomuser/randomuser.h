@@ -747,26 +747,28 @@ private:
         return entries;
     }
 
-    bool viewAnotherSession(QQuickWindow *window)
+    // Clicks a session of the list other than the one its flag marks; false where there is none.
+    bool clickAnotherSession(QQuickWindow *window, const char *skipped, Qt::MouseButton button, const QString &what)
     {
-        const QList<ControlFinder::Control> entries = otherSessions(window, "currentItem");
+        const QList<ControlFinder::Control> entries = otherSessions(window, skipped);
         if (entries.isEmpty())
             return false;
         const QPoint point = pointIn(anyOf(entries).reachable);
-        m_log.begin(QStringLiteral("view another session %1").arg(at(point)));
-        QTest::mouseClick(window, Qt::LeftButton, {}, point);
+        m_log.begin(QStringLiteral("%1 another session %2").arg(what, at(point)));
+        QTest::mouseClick(window, button, {}, point);
         return true;
+    }
+
+    bool viewAnotherSession(QQuickWindow *window)
+    {
+        return clickAnotherSession(window, "currentItem", Qt::LeftButton, QStringLiteral("view"));
     }
 
     // "Set as Active Session" from a session's menu in the list, confirmed where the program asks.
     bool activateAnotherSession(QQuickWindow *window)
     {
-        const QList<ControlFinder::Control> entries = otherSessions(window, "activeItem");
-        if (entries.isEmpty())
+        if (!clickAnotherSession(window, "activeItem", Qt::RightButton, QStringLiteral("right-click")))
             return false;
-        const QPoint point = pointIn(anyOf(entries).reachable);
-        m_log.begin(QStringLiteral("right-click another session %1").arg(at(point)));
-        QTest::mouseClick(window, Qt::RightButton, {}, point);
         if (!MachineLoad::waitFor([&] { return !ControlFinder::openPopupItems(window).isEmpty(); }, 2000))
             return true;
         if (!clickWithText(window, QStringLiteral("Set as Active Session"), ControlFinder::openPopupItems(window).constLast()))
