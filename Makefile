@@ -11,10 +11,17 @@ setup:
 setup-tests:
 	bash scripts/setup.sh --tests
 
-configure:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# `configure` always configures anew; `build` configures only a build folder that has never been
+# configured, since CMake's build re-runs the configuration itself whenever its files change.
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-build: configure
+configure:
+	$(CONFIGURE)
+
+$(BUILD)/build.ninja:
+	$(CONFIGURE)
+
+build: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: setup build
