@@ -128,6 +128,39 @@ TestCase {
         tryCompare(popover, "visible", false)
     }
 
+    // The waiting ends while the dot is dimmed by its blink: the dot stops blinking and shows the
+    // new state at the resting strength of a still dot, whatever the strength the blink was at.
+    function test_dotRestsOnceTheWaitingEnds_data() {
+        return [
+            { tag: "Connecting to Connected", from: Enums.Connecting, to: Enums.Connected },
+            { tag: "WaitingForData to Connected", from: Enums.WaitingForData, to: Enums.Connected },
+            { tag: "NotReceivingData to Connected", from: Enums.NotReceivingData, to: Enums.Connected },
+            { tag: "Reconnecting to Connected", from: Enums.Reconnecting, to: Enums.Connected },
+            { tag: "DisConnecting to DisConnected", from: Enums.DisConnecting, to: Enums.DisConnected },
+            { tag: "Connecting to ConnectError", from: Enums.Connecting, to: Enums.ConnectError },
+            { tag: "Reconnecting to ConnectionLost", from: Enums.Reconnecting, to: Enums.ConnectionLost },
+        ]
+    }
+
+    function test_dotRestsOnceTheWaitingEnds(data) {
+        const host = createBar()
+        addInterface(host, "Broker", data.from)
+        const list = findChild(host.bar, "interfaceList")
+        tryVerify(() => list.itemAtIndex(0) !== null)
+        const dot = findChild(list.itemAtIndex(0), "statusIndicator")
+        const resting = dot.opacity
+        tryVerify(() => dot.opacity < resting - 0.3, 5000, "the dot does not blink while the state is in transition")
+        const model = host.interfaces.activeSessionInterfacesModel
+        model.setProperty(0, "comState", data.to)
+        model.setProperty(0, "isConnected", data.to === Enums.Connected)
+        compare(findChild(list.itemAtIndex(0), "blinkAnimation").running, false)
+        compare(dot.opacity, resting)
+
+        // A new wait blinks again, from where the dot rests.
+        model.setProperty(0, "comState", data.from)
+        tryVerify(() => dot.opacity < resting - 0.3, 5000, "the dot does not blink again")
+    }
+
     // More interfaces than the strip holds: the wheel brings each one wholly into the strip.
     function test_wheelReachesEveryInterfaceOfALongStrip() {
         const host = createBar()

@@ -57,11 +57,13 @@ Rectangle {
             id: statusIndicator
             objectName: "statusIndicator"
 
+            readonly property real restingOpacity: 0.7
+
             width: nameLbl.height
             height: nameLbl.height
             radius: 50
             color: delegateRect.stateColor
-            opacity: 0.7
+            opacity: restingOpacity
             layer.enabled: true
             layer.effect: Glow {
                 radius: 7
@@ -75,6 +77,12 @@ Rectangle {
                 objectName: "blinkAnimation"
                 running: delegateRect.blinking
                 loops: Animation.Infinite
+                // A dot left where the blink stopped would look dimmed or brightened at random, as if
+                // the state were still changing: once it rests, it shows as a still state shows.
+                onRunningChanged: {
+                    if (!running)
+                        statusIndicator.opacity = statusIndicator.restingOpacity
+                }
                 NumberAnimation {
                     target: statusIndicator
                     property: "opacity"
