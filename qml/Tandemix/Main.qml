@@ -55,8 +55,10 @@ ApplicationWindow {
     // 1600 x 800, but never larger than what the screen leaves free.
     width: _fitted(1600, Screen.width, Screen.desktopAvailableWidth)
     height: _fitted(800, Screen.height, Screen.desktopAvailableHeight)
-    minimumWidth: 300
-    minimumHeight: 300
+    // The least size at which every page keeps its controls in the window, the status bar's
+    // indicators whole; it fits a 1024 x 768 screen.
+    minimumWidth: 1000
+    minimumHeight: 700
     visible: true
     color: TmUtils.Colors.background
     flags: Qt.platform.os === "osx" ? Qt.Window : (Qt.Window | Qt.FramelessWindowHint)

@@ -5,6 +5,7 @@
 #include "app/uistatemanager.h"
 #include "models/realtimedatamodel.h"
 #include "tests/support/artefacts.h"
+#include "tests/support/itemreach.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/quickwaits.h"
 
@@ -29,6 +30,8 @@ private slots:
     void aFieldChangedWhileConnectedSaysItWaitsForTheNextConnect();
     void aNarrowWindowLaysTheInterfaceFormOutOnce();
     void listsTakeNewRowsWhileMakingTheirLast();
+    void interfacePageInReachAtEverySize_data();
+    void interfacePageInReachAtEverySize();
 
 private:
     QQuickItem *sessionsMain() const;
@@ -439,6 +442,90 @@ void TestSessionWindow::listsTakeNewRowsWhileMakingTheirLast()
     for (int round = 0; round < 60; ++round) {
         showInterface(round % 2 ? QStringLiteral("Broker") : QStringLiteral("Demo"));
         settle(round % 3);
+    }
+}
+
+void TestSessionWindow::interfacePageInReachAtEverySize_data()
+{
+    QTest::addColumn<QString>("pluginType");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("viewedIsActive");
+    const QStringList pluginTypes = Backend::instance()->comInterfaceNames();
+    if (pluginTypes.isEmpty())
+        QTest::addRow("no plug-in type is loaded") << QString() << QSize() << true;
+    for (const QString &pluginType : pluginTypes) {
+        for (const QSize size : {QSize(1000, 700), QSize(1024, 768), QSize(1280, 720), QSize(1600, 800)}) {
+            QTest::addRow("%s at %dx%d", qPrintable(pluginType), size.width(), size.height())
+                << pluginType << size << true;
+        }
+        // The page of a session that is not the active one asks to make it active, above the buttons.
+        QTest::addRow("%s at 1000x700, session not active", qPrintable(pluginType)) << pluginType << QSize(1000, 700)
+                                                                                    << false;
+    }
+}
+
+// An interface of each plug-in type at the smallest window size the user works with, a 1024 x 768
+// screen, and the wide sizes: every button of the interface page lies in the window above the status
+// bar with nothing over it, and so does every scrolling area, so that the form's fields and the
+// lists' rows that do not fit scroll into reach. The page lays out once at each size (a polish loop
+// warning fails the test).
+void TestSessionWindow::interfacePageInReachAtEverySize()
+{
+    QFETCH(QString, pluginType);
+    QFETCH(QSize, size);
+    QFETCH(bool, viewedIsActive);
+    QVERIFY2(!pluginType.isEmpty(), "no plug-in type is loaded");
+    auto *uiState = qobject_cast<UiStateManager *>(m_program.singleton("Tandemix", "UiStateManager"));
+    QVERIFY(uiState);
+    const QSize before = m_window->size();
+    const int activeBefore = uiState->activeSessionId();
+    const auto restore = qScopeGuard([&] {
+        uiState->setActiveSessionId(activeBefore);
+        m_window->resize(before);
+    });
+    uiState->setActiveSessionId(viewedIsActive ? 1 : -1);
+    const QString name = QStringLiteral("Reach ") + pluginType;
+    m_window->resize(size);
+    QTRY_COMPARE(m_window->size(), size);
+    if (!Backend::instance()->sessionInterfaceNames(1).contains(name))
+        addInterface(pluginType, name);
+    showInterface(name);
+    QTRY_COMPARE(find("instanceLabel")->property("text").toString(), name);
+    QQuickItem *page = find("comInterfacesPage");
+    QTRY_COMPARE(find("activationAlert")->isVisible(), !viewedIsActive);
+    TM_WAIT_AT_REST(find("configFieldsListView"));
+    TM_WAIT_AT_REST(find("viewRawConsoleButton"));
+    // A toast stands over the page for a few seconds, clear of the control the user used last.
+    QObject *toasts = m_window->findChild<QObject *>(QStringLiteral("toastManager"));
+    QVERIFY(toasts);
+    QTRY_COMPARE_WITH_TIMEOUT(toasts->property("count").toInt(), 0, 30000);
+
+    auto *statusBar = m_window->findChild<QQuickItem *>(QStringLiteral("statusBar"));
+    QVERIFY(statusBar);
+    const QRectF reachable(0, 0, m_window->width(), QuickWaits::sceneBox(statusBar).top());
+    // Buttons inside a scrolling area scroll into reach with it; the area itself must be in reach.
+    QStringList checked;
+    QList<QQuickItem *> below{page};
+    while (!below.isEmpty()) {
+        QQuickItem *item = below.takeFirst();
+        if (!item->isVisible() || item->width() <= 0 || item->height() <= 0)
+            continue;
+        const bool scrolls = item->inherits("QQuickFlickable");
+        if (scrolls || item->inherits("QQuickAbstractButton")) {
+            checked << item->objectName();
+            const QString failure = ItemReach::whyOutOfReach(item, reachable);
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            if (scrolls)
+                continue;
+        }
+        below << item->childItems();
+    }
+    for (const QString &always : {"connectButton", "disconnectButton", "viewRawConsoleButton"})
+        QVERIFY2(checked.contains(always), qPrintable(always + QStringLiteral(" was not found on the page")));
+    if (size == QSize(1000, 700)) {
+        saveScreenshot(QStringLiteral("interface-page-%1%2-1000x700.png")
+                           .arg(QString(pluginType).remove(QLatin1Char(' ')),
+                                viewedIsActive ? QString() : QStringLiteral("-inactive")));
     }
 }
 

@@ -118,7 +118,12 @@ Item {
 
                 objectName: "configFieldsListView"
                 Layout.fillWidth: true
-                Layout.fillHeight: TmUtils.ScreenUtils.isDesktopView
+                // Beside the list the form takes the whole height; above it, no more than its rows
+                // need, and less where the window is short: it scrolls then, and the list and the
+                // buttons below it stay in the window.
+                Layout.fillHeight: true
+                Layout.preferredHeight: implicitHeight
+                Layout.maximumHeight: TmUtils.ScreenUtils.isDesktopView ? Number.POSITIVE_INFINITY : implicitHeight
                 Layout.minimumHeight: 60
                 Layout.leftMargin: 60
                 Layout.rightMargin: 60
