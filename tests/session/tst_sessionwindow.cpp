@@ -15,6 +15,30 @@
 #include <QQuickItem>
 #include <QUdpSocket>
 
+// Puts the window's size and the active session back as they were when it was made, once it goes.
+class SizeAndActiveSessionKeeper
+{
+public:
+    SizeAndActiveSessionKeeper(QQuickWindow *window, UiStateManager *uiState)
+        : m_window(window), m_uiState(uiState), m_size(window->size()), m_activeSessionId(uiState->activeSessionId())
+    {
+    }
+    ~SizeAndActiveSessionKeeper()
+    {
+        m_uiState->setActiveSessionId(m_activeSessionId);
+        if (m_window)
+            m_window->resize(m_size);
+    }
+    SizeAndActiveSessionKeeper(const SizeAndActiveSessionKeeper &) = delete;
+    SizeAndActiveSessionKeeper &operator=(const SizeAndActiveSessionKeeper &) = delete;
+
+private:
+    QPointer<QQuickWindow> m_window;
+    UiStateManager *m_uiState;
+    QSize m_size;
+    int m_activeSessionId;
+};
+
 class TestSessionWindow : public QObject
 {
     Q_OBJECT
@@ -35,6 +59,7 @@ private slots:
 
 private:
     QQuickItem *sessionsMain() const;
+    UiStateManager *uiState() const;
     QQuickItem *find(const char *objectName) const;
     void click(QQuickItem *item);
     void typeKeys(const QString &text);
@@ -61,6 +86,11 @@ void TestSessionWindow::initTestCase()
 QQuickItem *TestSessionWindow::sessionsMain() const
 {
     return m_window ? m_window->findChild<QQuickItem *>(QStringLiteral("sessionsMain")) : nullptr;
+}
+
+UiStateManager *TestSessionWindow::uiState() const
+{
+    return qobject_cast<UiStateManager *>(m_program.singleton("Tandemix", "UiStateManager"));
 }
 
 // Also the rows a list makes, which are only visual children of the list.
@@ -227,7 +257,7 @@ void TestSessionWindow::deletingTheViewedSessionReportsNoFailedRead()
 {
     QFETCH(bool, active);
     Backend *backend = Backend::instance();
-    auto *uiState = qobject_cast<UiStateManager *>(m_program.singleton("Tandemix", "UiStateManager"));
+    UiStateManager *uiState = this->uiState();
     QVERIFY(uiState);
     const int activeBefore = uiState->activeSessionId();
     const auto restore = qScopeGuard([&] { uiState->setActiveSessionId(activeBefore); });
@@ -405,14 +435,9 @@ void TestSessionWindow::aNarrowWindowLaysTheInterfaceFormOutOnce()
 void TestSessionWindow::listsTakeNewRowsWhileMakingTheirLast()
 {
     Backend *backend = Backend::instance();
-    auto *uiState = qobject_cast<UiStateManager *>(m_program.singleton("Tandemix", "UiStateManager"));
+    UiStateManager *uiState = this->uiState();
     QVERIFY(uiState);
-    const int activeBefore = uiState->activeSessionId();
-    const QSize sizeBefore = m_window->size();
-    const auto restore = qScopeGuard([&] {
-        uiState->setActiveSessionId(activeBefore);
-        m_window->resize(sizeBefore);
-    });
+    const SizeAndActiveSessionKeeper keeper(m_window, uiState);
     // A short window: most of a list's rows lie below its view.
     m_window->resize(1200, 560);
     QTRY_COMPARE(m_window->size(), QSize(1200, 560));
@@ -475,14 +500,9 @@ void TestSessionWindow::interfacePageInReachAtEverySize()
     QFETCH(QSize, size);
     QFETCH(bool, viewedIsActive);
     QVERIFY2(!pluginType.isEmpty(), "no plug-in type is loaded");
-    auto *uiState = qobject_cast<UiStateManager *>(m_program.singleton("Tandemix", "UiStateManager"));
+    UiStateManager *uiState = this->uiState();
     QVERIFY(uiState);
-    const QSize before = m_window->size();
-    const int activeBefore = uiState->activeSessionId();
-    const auto restore = qScopeGuard([&] {
-        uiState->setActiveSessionId(activeBefore);
-        m_window->resize(before);
-    });
+    const SizeAndActiveSessionKeeper keeper(m_window, uiState);
     uiState->setActiveSessionId(viewedIsActive ? 1 : -1);
     const QString name = QStringLiteral("Reach ") + pluginType;
     m_window->resize(size);
