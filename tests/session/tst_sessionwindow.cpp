@@ -475,17 +475,22 @@ void TestSessionWindow::interfacePageInReachAtEverySize_data()
     QTest::addColumn<QString>("pluginType");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("viewedIsActive");
+    QTest::addColumn<bool>("signalFormOpen");
     const QStringList pluginTypes = Backend::instance()->comInterfaceNames();
     if (pluginTypes.isEmpty())
-        QTest::addRow("no plug-in type is loaded") << QString() << QSize() << true;
+        QTest::addRow("no plug-in type is loaded") << QString() << QSize() << true << false;
+    const QSize smallest(1000, 700);
     for (const QString &pluginType : pluginTypes) {
-        for (const QSize size : {QSize(1000, 700), QSize(1024, 768), QSize(1280, 720), QSize(1600, 800)}) {
+        for (const QSize size : {smallest, QSize(1024, 768), QSize(1280, 720), QSize(1600, 800)}) {
             QTest::addRow("%s at %dx%d", qPrintable(pluginType), size.width(), size.height())
-                << pluginType << size << true;
+                << pluginType << size << true << false;
         }
         // The page of a session that is not the active one asks to make it active, above the buttons.
-        QTest::addRow("%s at 1000x700, session not active", qPrintable(pluginType)) << pluginType << QSize(1000, 700)
-                                                                                    << false;
+        QTest::addRow("%s at 1000x700, session not active", qPrintable(pluginType))
+            << pluginType << smallest << false << false;
+        // The form of a new signal takes room from the list and the fields.
+        QTest::addRow("%s at 1000x700, a new signal's form open", qPrintable(pluginType))
+            << pluginType << smallest << true << true;
     }
 }
 
@@ -499,6 +504,7 @@ void TestSessionWindow::interfacePageInReachAtEverySize()
     QFETCH(QString, pluginType);
     QFETCH(QSize, size);
     QFETCH(bool, viewedIsActive);
+    QFETCH(bool, signalFormOpen);
     QVERIFY2(!pluginType.isEmpty(), "no plug-in type is loaded");
     UiStateManager *uiState = this->uiState();
     QVERIFY(uiState);
@@ -513,6 +519,14 @@ void TestSessionWindow::interfacePageInReachAtEverySize()
     QTRY_COMPARE(find("instanceLabel")->property("text").toString(), name);
     QQuickItem *page = find("comInterfacesPage");
     QTRY_COMPARE(find("activationAlert")->isVisible(), !viewedIsActive);
+    QQuickItem *signalEditor = find("signalListView");
+    if (signalFormOpen)
+        QMetaObject::invokeMethod(signalEditor, "openNew");
+    const auto closeForm = qScopeGuard([signalEditor] {
+        if (signalEditor->property("detailVisible").toBool())
+            QMetaObject::invokeMethod(signalEditor, "clearSelection");
+    });
+    QTRY_COMPARE(signalEditor->property("detailVisible").toBool(), signalFormOpen);
     TM_WAIT_AT_REST(find("configFieldsListView"));
     TM_WAIT_AT_REST(find("viewRawConsoleButton"));
     // A toast stands over the page for a few seconds, clear of the control the user used last.
@@ -543,9 +557,10 @@ void TestSessionWindow::interfacePageInReachAtEverySize()
     for (const QString &always : {"connectButton", "disconnectButton", "viewRawConsoleButton"})
         QVERIFY2(checked.contains(always), qPrintable(always + QStringLiteral(" was not found on the page")));
     if (size == QSize(1000, 700)) {
-        saveScreenshot(QStringLiteral("interface-page-%1%2-1000x700.png")
+        saveScreenshot(QStringLiteral("interface-page-%1%2%3-1000x700.png")
                            .arg(QString(pluginType).remove(QLatin1Char(' ')),
-                                viewedIsActive ? QString() : QStringLiteral("-inactive")));
+                                viewedIsActive ? QString() : QStringLiteral("-inactive"),
+                                signalFormOpen ? QStringLiteral("-signalform") : QString()));
     }
 }
 
