@@ -148,13 +148,14 @@ TestCase {
         const list = findChild(host.bar, "interfaceList")
         tryVerify(() => list.itemAtIndex(0) !== null)
         const dot = findChild(list.itemAtIndex(0), "statusIndicator")
-        const resting = dot.opacity
+        // The strength a dot is made with.
+        const resting = 0.7
         tryVerify(() => dot.opacity < resting - 0.3, 5000, "the dot does not blink while the state is in transition")
         const model = host.interfaces.activeSessionInterfacesModel
         model.setProperty(0, "comState", data.to)
         model.setProperty(0, "isConnected", data.to === Enums.Connected)
         compare(findChild(list.itemAtIndex(0), "blinkAnimation").running, false)
-        compare(dot.opacity, resting)
+        fuzzyCompare(dot.opacity, resting, 0.001)
 
         // A new wait blinks again, from where the dot rests.
         model.setProperty(0, "comState", data.from)
