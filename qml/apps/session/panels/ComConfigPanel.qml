@@ -122,7 +122,6 @@ Item {
                 // need, and less where the window is short: it scrolls then, and the list and the
                 // buttons below it stay in the window.
                 Layout.fillHeight: true
-                Layout.preferredHeight: implicitHeight
                 Layout.maximumHeight: TmUtils.ScreenUtils.isDesktopView ? Number.POSITIVE_INFINITY : implicitHeight
                 Layout.minimumHeight: 60
                 Layout.leftMargin: 60
