@@ -479,23 +479,30 @@ void TestSessionWindow::interfacePageInReachAtEverySize_data()
     const QStringList pluginTypes = Backend::instance()->comInterfaceNames();
     if (pluginTypes.isEmpty())
         QTest::addRow("no plug-in type is loaded") << QString() << QSize() << true << false;
-    const QSize smallest(1000, 700);
+    // The smallest size the window allows, and the sizes users work with.
+    const QSize smallest = m_window->minimumSize();
+    QList<QSize> sizes{smallest};
+    for (const QSize size : {QSize(1000, 700), QSize(1024, 768), QSize(1280, 720), QSize(1600, 800)}) {
+        if (!sizes.contains(size))
+            sizes << size;
+    }
     for (const QString &pluginType : pluginTypes) {
-        for (const QSize size : {smallest, QSize(1024, 768), QSize(1280, 720), QSize(1600, 800)}) {
+        for (const QSize size : sizes) {
             QTest::addRow("%s at %dx%d", qPrintable(pluginType), size.width(), size.height())
                 << pluginType << size << true << false;
         }
         // The page of a session that is not the active one asks to make it active, above the buttons.
-        QTest::addRow("%s at 1000x700, session not active", qPrintable(pluginType))
+        QTest::addRow("%s at %dx%d, session not active", qPrintable(pluginType), smallest.width(), smallest.height())
             << pluginType << smallest << false << false;
         // The form of a new signal takes room from the list and the fields.
-        QTest::addRow("%s at 1000x700, a new signal's form open", qPrintable(pluginType))
+        QTest::addRow("%s at %dx%d, a new signal's form open", qPrintable(pluginType), smallest.width(),
+                      smallest.height())
             << pluginType << smallest << true << true;
     }
 }
 
-// An interface of each plug-in type at the smallest window size the user works with, a 1024 x 768
-// screen, and the wide sizes: every button of the interface page lies in the window above the status
+// An interface of each plug-in type at the smallest size the window allows, on a 1024 x 768 screen,
+// and at the wide sizes: every button of the interface page lies in the window above the status
 // bar with nothing over it, and so does every scrolling area, so that the form's fields and the
 // lists' rows that do not fit scroll into reach. The page lays out once at each size (a polish loop
 // warning fails the test).
@@ -556,8 +563,8 @@ void TestSessionWindow::interfacePageInReachAtEverySize()
     }
     for (const QString &always : {"connectButton", "disconnectButton", "viewRawConsoleButton"})
         QVERIFY2(checked.contains(always), qPrintable(always + QStringLiteral(" was not found on the page")));
-    if (size == QSize(1000, 700)) {
-        saveScreenshot(QStringLiteral("interface-page-%1%2%3-1000x700.png")
+    if (size == m_window->minimumSize()) {
+        saveScreenshot(QStringLiteral("interface-page-%1%2%3-smallest.png")
                            .arg(QString(pluginType).remove(QLatin1Char(' ')),
                                 viewedIsActive ? QString() : QStringLiteral("-inactive"),
                                 signalFormOpen ? QStringLiteral("-signalform") : QString()));
