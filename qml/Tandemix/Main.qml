@@ -55,10 +55,8 @@ ApplicationWindow {
     // 1600 x 800, but never larger than what the screen leaves free.
     width: _fitted(1600, Screen.width, Screen.desktopAvailableWidth)
     height: _fitted(800, Screen.height, Screen.desktopAvailableHeight)
-    // The least size at which every page keeps its controls in the window, the status bar's
-    // indicators whole; it fits a 1024 x 768 screen.
-    minimumWidth: 1000
-    minimumHeight: 700
+    minimumWidth: 300
+    minimumHeight: 300
     visible: true
     color: TmUtils.Colors.background
     flags: Qt.platform.os === "osx" ? Qt.Window : (Qt.Window | Qt.FramelessWindowHint)
@@ -474,10 +472,58 @@ ApplicationWindow {
         }
     }
 
-    Loader {
-        id: mainLoader
-        objectName: "mainLoader"
+    // Below the least size at which the pages lay their controls out whole, the view keeps that
+    // size and scrolls inside the window, so that every control stays within reach. It does not
+    // move with a drag: the pages' own drags (widgets, sliders, lists) stay theirs.
+    Flickable {
+        id: mainViewport
+        objectName: "mainViewport"
         anchors.fill: parent
+        // What the window's menu bar takes is not the view's.
+        contentWidth: Math.max(width, TmUtils.Constants.leastWindowWidth - (root.width - width))
+        contentHeight: Math.max(height, TmUtils.Constants.leastWindowHeight - (root.height - height))
+        readonly property bool scrolls: contentWidth > width || contentHeight > height
+        interactive: false
+        clip: scrolls
+        boundsBehavior: Flickable.StopAtBounds
+        onContentWidthChanged: TmUtils.WindowContext.updateWidth(contentWidth)
+        onContentHeightChanged: TmUtils.WindowContext.updateHeight(contentHeight)
+
+        ScrollBar.vertical: ScrollBar {
+            objectName: "mainViewportVerticalBar"
+            policy: mainViewport.contentHeight > mainViewport.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
+        ScrollBar.horizontal: ScrollBar {
+            objectName: "mainViewportHorizontalBar"
+            policy: mainViewport.contentWidth > mainViewport.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
+
+        // The wheel reaches the view only where no list or form of a page took it first.
+        WheelHandler {
+            target: null
+            enabled: mainViewport.scrolls
+            onWheel: (event) => {
+                const pixels = (delta) => delta / 120 * 48
+                const dx = event.angleDelta.x !== 0 ? -pixels(event.angleDelta.x) : 0
+                const dy = -pixels(event.angleDelta.y)
+                const horizontal = dx !== 0 || (event.modifiers & Qt.ShiftModifier)
+                if (horizontal) {
+                    const step = dx !== 0 ? dx : dy
+                    mainViewport.contentX = Math.max(0, Math.min(mainViewport.contentWidth - mainViewport.width,
+                                                                 mainViewport.contentX + step))
+                } else {
+                    mainViewport.contentY = Math.max(0, Math.min(mainViewport.contentHeight - mainViewport.height,
+                                                                 mainViewport.contentY + dy))
+                }
+            }
+        }
+
+        Loader {
+            id: mainLoader
+            objectName: "mainLoader"
+            width: mainViewport.contentWidth
+            height: mainViewport.contentHeight
+        }
     }
 
     TmMainUi.RawConsoleWindow {
@@ -579,7 +625,7 @@ ApplicationWindow {
             _initOk = true
             _initCompleted = true
         }
-        TmUtils.WindowContext.updateDimensions(width, height)
+        TmUtils.WindowContext.updateDimensions(mainViewport.contentWidth, mainViewport.contentHeight)
     }
 
     Component.onDestruction: {
@@ -627,6 +673,4 @@ ApplicationWindow {
         }
     }
 
-    onWidthChanged: TmUtils.WindowContext.updateWidth(width)
-    onHeightChanged: TmUtils.WindowContext.updateHeight(height)
 }

@@ -111,8 +111,11 @@ QQuickItem *TestSessionWindow::find(const char *objectName) const
     return nullptr;
 }
 
+// As a user would, the window's view is first scrolled to the item where the window is smaller than it.
 void TestSessionWindow::click(QQuickItem *item)
 {
+    if (auto *viewport = m_window->findChild<QQuickItem *>(QStringLiteral("mainViewport")))
+        ItemReach::scrollIntoView(viewport, item);
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
 }
@@ -520,6 +523,8 @@ void TestSessionWindow::interfacePageInReachAtEverySize()
     const QString name = QStringLiteral("Reach ") + pluginType;
     m_window->resize(size);
     QTRY_COMPARE(m_window->size(), size);
+    // The window's items take the new size a little after the window.
+    QTRY_COMPARE(m_window->contentItem()->size(), QSizeF(size));
     if (!Backend::instance()->sessionInterfaceNames(1).contains(name))
         addInterface(pluginType, name);
     showInterface(name);
@@ -541,10 +546,34 @@ void TestSessionWindow::interfacePageInReachAtEverySize()
     QVERIFY(toasts);
     QTRY_COMPARE_WITH_TIMEOUT(toasts->property("count").toInt(), 0, 30000);
 
+    // The pointer left where the last row's clicks put it may hover a signal row, whose preview
+    // card then stands over the page: it goes to a corner, and the card closes.
+    // (A move to where the pointer already is would not be delivered.)
+    QTest::mouseMove(m_window, QPoint(2, 2));
+    QTest::mouseMove(m_window, QPoint(1, 1));
+    QTRY_VERIFY2(!ItemReach::anyPopupOpen(m_window), "a popup stays open over the page");
     auto *statusBar = m_window->findChild<QQuickItem *>(QStringLiteral("statusBar"));
-    QVERIFY(statusBar);
-    const QRectF reachable(0, 0, m_window->width(), QuickWaits::sceneBox(statusBar).top());
-    // Buttons inside a scrolling area scroll into reach with it; the area itself must be in reach.
+    auto *viewport = m_window->findChild<QQuickItem *>(QStringLiteral("mainViewport"));
+    auto *laidOut = m_window->findChild<QQuickItem *>(QStringLiteral("mainLoader"));
+    QVERIFY(statusBar && viewport && laidOut);
+    QObject *constants = m_program.singleton("imports.utils", "Constants");
+    QVERIFY(constants);
+    const bool windowScrolls = size.width() < constants->property("leastWindowWidth").toInt()
+        || size.height() < constants->property("leastWindowHeight").toInt();
+    QTRY_COMPARE(viewport->property("scrolls").toBool(), windowScrolls);
+    const auto scrollBack = qScopeGuard([viewport] {
+        viewport->setProperty("contentX", 0);
+        viewport->setProperty("contentY", 0);
+    });
+    // The part of the laid-out view above the status bar, where the view is at its present scroll.
+    const auto aboveStatusBar = [&] {
+        QRectF area = QuickWaits::sceneBox(laidOut);
+        area.setBottom(QuickWaits::sceneBox(statusBar).top());
+        return area;
+    };
+    // Buttons inside a scrolling area scroll into reach with it; the area itself must lie in the
+    // view above the status bar. Where the window is smaller than the view, the view scrolls each
+    // button into the window before it is pressed.
     QStringList checked;
     QList<QQuickItem *> below{page};
     while (!below.isEmpty()) {
@@ -554,7 +583,15 @@ void TestSessionWindow::interfacePageInReachAtEverySize()
         const bool scrolls = item->inherits("QQuickFlickable");
         if (scrolls || item->inherits("QQuickAbstractButton")) {
             checked << item->objectName();
-            const QString failure = ItemReach::whyOutOfReach(item, reachable);
+            QString failure;
+            if (scrolls && windowScrolls) {
+                const QRectF box = QuickWaits::sceneBox(item);
+                if (!aboveStatusBar().adjusted(-0.5, -0.5, 0.5, 0.5).contains(box))
+                    failure = ItemReach::nameOf(item) + QStringLiteral(" does not lie in the view above the status bar");
+            } else {
+                ItemReach::scrollIntoView(viewport, item);
+                failure = ItemReach::whyOutOfReach(item, aboveStatusBar() & QuickWaits::sceneBox(viewport));
+            }
             QVERIFY2(failure.isEmpty(), qPrintable(failure));
             if (scrolls)
                 continue;

@@ -45,6 +45,37 @@ inline QString nameOf(const QQuickItem *item)
     return item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className()) : item->objectName();
 }
 
+// Whether a popup (a menu, a combo box's list, a card, a dialog) stands open in the window.
+inline bool anyPopupOpen(QQuickWindow *window)
+{
+    for (QQuickItem *layer : window->contentItem()->childItems()) {
+        if (!layer->inherits("QQuickOverlay"))
+            continue;
+        for (QQuickItem *popup : layer->childItems()) {
+            if (popup->isVisible() && popup->inherits("QQuickPopupItem"))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Scrolls a Flickable that holds the item (as far as its bounds allow) so that the item's centre
+// stands at the middle of its view; a Flickable that shows all of its content stays where it is.
+inline void scrollIntoView(QQuickItem *flickable, QQuickItem *item)
+{
+    auto *content = qvariant_cast<QQuickItem *>(flickable->property("contentItem"));
+    if (!content)
+        return;
+    const QPointF centre = item->mapToItem(content, QPointF(item->width() / 2, item->height() / 2));
+    const auto bounded = [](qreal wanted, qreal contentLength, qreal viewLength) {
+        return std::clamp(wanted, qreal(0), std::max(qreal(0), contentLength - viewLength));
+    };
+    flickable->setProperty("contentX", bounded(centre.x() - flickable->width() / 2,
+                                               flickable->property("contentWidth").toReal(), flickable->width()));
+    flickable->setProperty("contentY", bounded(centre.y() - flickable->height() / 2,
+                                               flickable->property("contentHeight").toReal(), flickable->height()));
+}
+
 // Why the user cannot reach the item inside area (scene coordinates), or an empty text when they can.
 inline QString whyOutOfReach(QQuickItem *item, const QRectF &area)
 {

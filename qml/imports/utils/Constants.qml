@@ -19,6 +19,10 @@ QtObject {
     readonly property int navCollapseBreakpoint: 600
     readonly property int navTextHideBreakpoint: 1200
     readonly property int leftPanelWidth: 200
+    // The least window size at which every page lays its controls out whole, the status bar's
+    // indicators included; in a smaller window the view scrolls (it fits a 1024 x 768 screen).
+    readonly property int leastWindowWidth: 1000
+    readonly property int leastWindowHeight: 700
 
     readonly property var comStateColors: {
         let colors = {}

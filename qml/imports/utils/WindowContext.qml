@@ -1,7 +1,8 @@
 pragma Singleton
 import QtQuick
 
-// Size of the main window as the window reports it, and the zen-mode state.
+// The size the main view is laid out at (the window's, or the least layout size where the window
+// is smaller and the view scrolls), and the zen-mode state.
 QtObject {
     id: root
 
