@@ -58,8 +58,9 @@ int main(int argc, char **argv)
     const QString demo = QStringLiteral("Demo");
 
     Backend *backend = Backend::instance();
+    QSignalSpy initialized(backend, &Backend::initCompleted);
     backend->tryInitialize();
-    if (!backend->isInitialized())
+    if (!backend->isInitialized() && !initialized.wait(60000))
         return fail(backend->lastInitError());
 
     QSignalSpy created(backend, &Backend::sessionCreated);
