@@ -1,11 +1,13 @@
 // Two copies of the program on data folders of their own record into one log folder. One stops a
 // run while the other starts: the start converts what earlier runs left there, but not the
 // recording the first copy has just closed and converts itself. The stopping copy is frozen
-// (SIGSTOP) from the moment its recording is closed until the other copy's start has ended its
-// conversions, so that its own conversion cannot come first, however fast or slow the machine.
-// Neither copy touches the other's recording, nobody is told of a failure, and every recording ends
-// up archived whole.
+// (SIGSTOP) once its recording is closed and its run has ended (it said so, or let go of the run's
+// folder), until the other copy's start has ended its conversions; a freeze that comes only after
+// its own conversion ended proves nothing and is tried again with a new recording. Neither copy
+// touches the other's recording, nobody is told of a failure, and every recording ends up archived
+// whole.
 #include "log/archivebuilder.h"
+#include "log/runfolderlock.h"
 #include "log/tdmxreader.h"
 
 #include <QCoreApplication>
@@ -88,9 +90,8 @@ public:
     {
         QDeadlineTimer deadline(GuardMs);
         while (!deadline.hasExpired()) {
-            while (m_process.canReadLine()) {
-                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-                m_said << line;
+            while (!m_unread.isEmpty()) {
+                const QString line = m_unread.takeFirst();
                 if (line.startsWith(QLatin1String("error"))) {
                     qWarning().noquote() << m_name << line;
                     return QString();
@@ -100,6 +101,7 @@ public:
             }
             if (!m_process.waitForReadyRead(1000) && m_process.state() != QProcess::Running)
                 return QString();
+            readLines();
         }
         qWarning().noquote() << m_name << "did not say" << prefix << "in time";
         return QString();
@@ -121,18 +123,27 @@ public:
         }
     }
 
-    /// Switches recording off and freezes the copy the moment its recording is closed.
-    bool stopAndFreeze(const QString &recording)
+    enum class Freeze { BeforeItsConversionEnded, AfterIt, Failed };
+
+    /// Switches recording off and freezes the copy as soon as its recording is closed and its run
+    /// has ended.
+    Freeze stopAndFreeze(const QString &recording)
     {
+        const QString folder = QFileInfo(recording).absolutePath();
+        const QString stopped = QStringLiteral("stopped ") + QFileInfo(folder).fileName();
         send("stop");
         m_process.waitForBytesWritten(GuardMs);
         QDeadlineTimer deadline(GuardMs);
-        while (!isClosed(recording)) {
+        while (!isClosed(recording) || !(m_unread.contains(stopped) || !Log::RunFolderLock::isRecording(folder))) {
             if (deadline.hasExpired() || m_process.state() != QProcess::Running)
-                return false;
-            QThread::yieldCurrentThread();
+                return Freeze::Failed;
+            m_process.waitForReadyRead(0);
+            readLines();
         }
-        return ::kill(pid_t(m_process.processId()), SIGSTOP) == 0;
+        if (::kill(pid_t(m_process.processId()), SIGSTOP) != 0)
+            return Freeze::Failed;
+        return QFileInfo::exists(Log::ArchiveBuilder::doneSidecarPath(recording)) ? Freeze::AfterIt
+                                                                                  : Freeze::BeforeItsConversionEnded;
     }
 
     bool thaw() { return ::kill(pid_t(m_process.processId()), SIGCONT) == 0; }
@@ -157,10 +168,11 @@ public:
             && m_process.exitCode() == 0;
     }
 
-    QStringList notices() const
+    QStringList notices()
     {
+        readLines();
         QStringList notices;
-        for (const QString &line : m_said) {
+        for (const QString &line : std::as_const(m_said)) {
             if (line.startsWith(QLatin1String("notice ")))
                 notices << line.mid(7);
         }
@@ -168,12 +180,40 @@ public:
     }
 
 private:
+    void readLines()
+    {
+        while (m_process.canReadLine()) {
+            const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+            m_said << line;
+            m_unread << line;
+        }
+    }
+
     QString m_name;
     QString m_home;
     QString m_logRoot;
     QProcess m_process;
     QStringList m_said;
+    QStringList m_unread;
 };
+
+// Records with the copy and stops until the copy is frozen before its own conversion of the
+// recording ended (the recording is then the one it just stopped); AfterIt when that never came in
+// time.
+Copy::Freeze recordStopAndFreeze(Copy &copy, QString &recording)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        recording = copy.record();
+        if (recording.isEmpty())
+            return Copy::Freeze::Failed;
+        const Copy::Freeze freeze = copy.stopAndFreeze(recording);
+        if (freeze != Copy::Freeze::AfterIt)
+            return freeze;
+        if (!copy.thaw() || !copy.waitUntilArchived(recording))
+            return Copy::Freeze::Failed;
+    }
+    return Copy::Freeze::AfterIt;
+}
 
 } // namespace
 
@@ -208,29 +248,34 @@ void TestSharedLogFolder::copiesLeaveEachOthersJustStoppedRecordingAlone()
 
     auto y = std::make_unique<Copy>(QStringLiteral("Y"), homeY, logRoot);
     QVERIFY(y->start());
-    const QString recordingY = y->record();
-    QVERIFY(!recordingY.isEmpty());
 
     // Y stops while X starts.
-    QVERIFY(y->stopAndFreeze(recordingY));
+    QString recordingY;
+    Copy::Freeze freeze = recordStopAndFreeze(*y, recordingY);
+    if (freeze == Copy::Freeze::AfterIt)
+        QSKIP("Y's own conversion ended each time before Y could be frozen");
+    QCOMPARE(freeze, Copy::Freeze::BeforeItsConversionEnded);
     auto x = std::make_unique<Copy>(QStringLiteral("X"), homeX, logRoot);
     QVERIFY(x->start());
     QVERIFY2(!QFileInfo::exists(Log::ArchiveBuilder::doneSidecarPath(recordingY)),
              "X converted the recording Y had just stopped");
     QVERIFY(!QFileInfo::exists(Log::ArchiveBuilder::failedSidecarPath(recordingY)));
-    const QString recordingX = x->record();
-    QVERIFY(!recordingX.isEmpty());
     QVERIFY(y->thaw());
     QVERIFY(y->waitUntilArchived(recordingY));
-
-    // And the other way round: X stops while Y starts again.
-    QVERIFY(x->stopAndFreeze(recordingX));
     QVERIFY(y->quit());
     notices << y->notices();
+
+    // And the other way round: X stops while Y starts again.
+    QString recordingX;
+    freeze = recordStopAndFreeze(*x, recordingX);
+    if (freeze == Copy::Freeze::AfterIt)
+        QSKIP("X's own conversion ended each time before X could be frozen");
+    QCOMPARE(freeze, Copy::Freeze::BeforeItsConversionEnded);
     y = std::make_unique<Copy>(QStringLiteral("Y"), homeY, logRoot);
     QVERIFY(y->start());
     QVERIFY2(!QFileInfo::exists(Log::ArchiveBuilder::doneSidecarPath(recordingX)),
              "Y converted the recording X had just stopped");
+    QVERIFY(!QFileInfo::exists(Log::ArchiveBuilder::failedSidecarPath(recordingX)));
     QVERIFY(x->thaw());
     QVERIFY(x->waitUntilArchived(recordingX));
     QVERIFY(x->quit());
@@ -239,7 +284,7 @@ void TestSharedLogFolder::copiesLeaveEachOthersJustStoppedRecordingAlone()
 
     // Every recording archived once and whole, and no one was told of a failure.
     QDirIterator recordings(logRoot, {QStringLiteral("*.tdmx")}, QDir::Files, QDirIterator::Subdirectories);
-    int archived = 0;
+    QStringList archived;
     while (recordings.hasNext()) {
         const QString recording = recordings.next();
         QVERIFY2(!QFileInfo::exists(Log::ArchiveBuilder::failedSidecarPath(recording)), qPrintable(recording));
@@ -247,9 +292,10 @@ void TestSharedLogFolder::copiesLeaveEachOthersJustStoppedRecordingAlone()
         QVERIFY2(!done.isEmpty(), qPrintable(recording));
         QCOMPARE(done.value(QStringLiteral("rows")).toInteger(), rowsIn(recording));
         QVERIFY(QFileInfo::exists(done.value(QStringLiteral("parquet")).toString()));
-        ++archived;
+        archived << recording;
     }
-    QCOMPARE(archived, 3);
+    QVERIFY(archived.contains(recordingX));
+    QVERIFY(archived.contains(recordingY));
     for (const QString &notice : std::as_const(notices))
         QVERIFY2(!notice.contains(QLatin1String("could not be archived")), qPrintable(notice));
 }
