@@ -672,7 +672,7 @@ void ArchiveBuilder::buildPending(const QString &sessionsRoot, const QString &ar
                                   bool retryPermanent)
 {
     if (!m_stopRequested.load())
-        removeArchiveTemporaries(archiveRoot, heldFolders());
+        removeArchiveTemporaries(archiveRoot, m_heldFolders.folders());
 
     QSet<QString> skip;
     for (const QString &path : skipPaths)
@@ -698,7 +698,7 @@ void ArchiveBuilder::buildPending(const QString &sessionsRoot, const QString &ar
         // or by another converter here: it is theirs. The hold comes before the look at ".done", so
         // that a conversion that ends meanwhile is not made a second time.
         std::optional<RunFolderLock> hold;
-        if (!isInHeldFolder(path)) {
+        if (!m_heldFolders.containsFolderOf(path)) {
             hold.emplace(QFileInfo(path).absolutePath());
             if (!hold->isHeld())
                 continue;
@@ -724,48 +724,54 @@ void ArchiveBuilder::buildPending(const QString &sessionsRoot, const QString &ar
     emit finished();
 }
 
+void RunFolderSet::insert(const QString &folder)
+{
+    QMutexLocker locker(&m_mutex);
+    m_folders.insert(ArchiveBuilder::cleanAbsolutePath(folder));
+}
+
+void RunFolderSet::remove(const QString &folder)
+{
+    QMutexLocker locker(&m_mutex);
+    m_folders.remove(ArchiveBuilder::cleanAbsolutePath(folder));
+}
+
+bool RunFolderSet::containsFolderOf(const QString &filePath) const
+{
+    const QString key = ArchiveBuilder::cleanAbsolutePath(QFileInfo(filePath).absolutePath());
+    QMutexLocker locker(&m_mutex);
+    return m_folders.contains(key);
+}
+
+QSet<QString> RunFolderSet::folders() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_folders;
+}
+
 void ArchiveBuilder::markActive(const QString &folder)
 {
-    QMutexLocker locker(&m_registryMutex);
-    m_activeFolders.insert(cleanAbsolutePath(folder));
+    m_activeFolders.insert(folder);
 }
 
 void ArchiveBuilder::releaseActive(const QString &folder)
 {
-    QMutexLocker locker(&m_registryMutex);
-    m_activeFolders.remove(cleanAbsolutePath(folder));
+    m_activeFolders.remove(folder);
 }
 
 bool ArchiveBuilder::isInActiveFolder(const QString &tdmxPath) const
 {
-    const QString key = cleanAbsolutePath(QFileInfo(tdmxPath).absolutePath());
-    QMutexLocker locker(&m_registryMutex);
-    return m_activeFolders.contains(key);
+    return m_activeFolders.containsFolderOf(tdmxPath);
 }
 
 void ArchiveBuilder::markHeld(const QString &folder)
 {
-    QMutexLocker locker(&m_registryMutex);
-    m_heldFolders.insert(cleanAbsolutePath(folder));
+    m_heldFolders.insert(folder);
 }
 
 void ArchiveBuilder::releaseHeld(const QString &folder)
 {
-    QMutexLocker locker(&m_registryMutex);
-    m_heldFolders.remove(cleanAbsolutePath(folder));
-}
-
-bool ArchiveBuilder::isInHeldFolder(const QString &tdmxPath) const
-{
-    const QString key = cleanAbsolutePath(QFileInfo(tdmxPath).absolutePath());
-    QMutexLocker locker(&m_registryMutex);
-    return m_heldFolders.contains(key);
-}
-
-QSet<QString> ArchiveBuilder::heldFolders() const
-{
-    QMutexLocker locker(&m_registryMutex);
-    return m_heldFolders;
+    m_heldFolders.remove(folder);
 }
 
 QString ArchiveBuilder::archiveDirForRun(const QString &archiveRoot, const QString &runId)

@@ -24,6 +24,21 @@ struct QueryOutcome
     QString error;
 };
 
+/// A thread-safe set of run folders, kept by their cleaned absolute paths.
+class RunFolderSet
+{
+public:
+    void insert(const QString &folder);
+    void remove(const QString &folder);
+    /// Whether the folder holding filePath is in the set.
+    bool containsFolderOf(const QString &filePath) const;
+    QSet<QString> folders() const;
+
+private:
+    mutable QMutex m_mutex;
+    QSet<QString> m_folders;
+};
+
 /// Converts finished recording files into Parquet archives on the archive thread, one file at a
 /// time, through a throw-away DuckDB database per file. Keeps the registry of run folders that are
 /// still being recorded, which the batch never touches, and of those its coordinator holds for their
@@ -116,12 +131,9 @@ signals:
 private:
     friend class StagingGuard;
     void setRunningConnection(duckdb_connection connection);
-    bool isInHeldFolder(const QString &tdmxPath) const;
-    QSet<QString> heldFolders() const;
 
-    mutable QMutex m_registryMutex;
-    QSet<QString> m_activeFolders;
-    QSet<QString> m_heldFolders;
+    RunFolderSet m_activeFolders;
+    RunFolderSet m_heldFolders;
 
     std::atomic<bool> m_stopRequested {false};
     QMutex m_connectionMutex;

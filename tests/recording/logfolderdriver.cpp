@@ -8,33 +8,17 @@
 //   "archived <id> <archived> <failed>"  the conversion of the run ended
 //   "notice <source>: <message>"  every notice shown
 // Usage: tm_logfolderdriver <log root>
-#include "app/backend.h"
-#include "app/sessiondetailsmanager.h"
 #include "app/startup.h"
 #include "com/commanager.h"
+#include "tests/recording/drivensession.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QSocketNotifier>
 
-#include <cstdio>
 #include <unistd.h>
 
-namespace {
-
-void say(const QString &line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
-int fail(const QString &why)
-{
-    say(QStringLiteral("error ") + why);
-    return 2;
-}
-
-} // namespace
+using namespace DrivenSession;
 
 int main(int argc, char **argv)
 {
@@ -44,50 +28,33 @@ int main(int argc, char **argv)
     if (app.arguments().size() != 2)
         return fail(QStringLiteral("usage: tm_logfolderdriver <log root>"));
     const QString logRoot = app.arguments().at(1);
-    const QString simulated = QStringLiteral("Simulated");
-    const QString demo = QStringLiteral("Demo");
 
     Backend *backend = Backend::instance();
-    QObject::connect(backend, &Backend::eventLogged, backend,
-                     [](const QString &source, const QString &message) { say(QStringLiteral("notice %1: %2").arg(source, message)); });
+    QObject::connect(backend, &Backend::eventLogged, backend, [](const QString &source, const QString &message) {
+        say(QStringLiteral("notice %1: %2").arg(source, message));
+    });
     QObject::connect(&Com::ComManager::instance(), &Com::ComManager::runArchived, backend,
                      [](const QString &runId, int archived, int failed) {
                          say(QStringLiteral("archived %1 %2 %3").arg(runId).arg(archived).arg(failed));
                      });
     QObject::connect(&Com::ComManager::instance(), &Com::ComManager::logRunStopped, backend,
                      [](const QString &runId) { say(QStringLiteral("stopped ") + runId); });
-    QObject::connect(backend, &Backend::fileLogStatsChanged, backend, [backend, demo] {
-        const QVariantMap stats = backend->fileLogStats().value(demo).toMap();
-        const qint64 bytes = stats.value(QStringLiteral("bytes")).toLongLong();
-        if (bytes > 0)
-            say(QStringLiteral("bytes %1 %2").arg(bytes).arg(stats.value(QStringLiteral("path")).toString()));
-    });
+    reportBytes(backend);
 
-    QSignalSpy initialized(backend, &Backend::initCompleted);
     QSignalSpy archivingChanged(backend, &Backend::archivingChanged);
-    backend->tryInitialize();
-    if (!backend->isInitialized() && !initialized.wait(60000))
+    if (!DrivenSession::start(backend))
         return fail(backend->lastInitError());
     // The start always has at least the default folder looked through.
     while (archivingChanged.isEmpty() || backend->archiving()) {
         if (!archivingChanged.wait(60000))
             return fail(QStringLiteral("the conversions of the start did not end"));
     }
-
-    QSignalSpy created(backend, &Backend::sessionCreated);
-    if (!backend->createSession(QStringLiteral("Shared")).isSuccess() || created.isEmpty())
-        return fail(QStringLiteral("no session"));
-    const int sessionId = created.constFirst().constFirst().toInt();
-    if (!backend->createComInterface(sessionId, demo, simulated).isSuccess())
-        return fail(QStringLiteral("no interface"));
-    QVariantList signalList;
-    for (const QString &name : {QStringLiteral("Temperature"), QStringLiteral("Pressure")})
-        signalList << QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("dataType"), QStringLiteral("float64")}};
-    backend->saveInterfaceSignals(sessionId, demo, signalList);
-    if (!SessionDetailsManager::instance()->loadSession(sessionId))
-        return fail(QStringLiteral("session not loaded"));
+    QString error;
+    const int sessionId = create(backend, QStringLiteral("Shared"), &error);
+    if (sessionId < 0)
+        return fail(error);
     backend->setLogRoot(logRoot);
-    backend->connect({{QStringLiteral("mode"), QStringLiteral("Realistic")}}, demo, simulated, sessionId);
+    backend->connect({{QStringLiteral("mode"), QStringLiteral("Realistic")}}, Demo, Simulated, sessionId);
     say(QStringLiteral("ready"));
 
     QSocketNotifier commands(STDIN_FILENO, QSocketNotifier::Read);
