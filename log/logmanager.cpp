@@ -1,6 +1,7 @@
 #include "log/logmanager.h"
 
 #include "log/archivebuilder.h"
+#include "log/filesyncer.h"
 #include "log/recordingpaths.h"
 #include "log/runfolderlock.h"
 #include "log/tdmxwriter.h"
@@ -283,8 +284,14 @@ void LogManager::stopRun(bool requestConversion)
 // of the run unheld while it is being written or waits for its conversion.
 void LogManager::holdRunFolder()
 {
-    if (m_runFolderLock || m_runFolder.isEmpty() || !QDir().mkpath(m_runFolder))
+    QStringList changed;
+    if (m_runFolderLock || m_runFolder.isEmpty() || !makeFolders(m_runFolder, &changed))
         return;
+    // The writer finds the folders made here: their entries reach the disk now, the run folder's
+    // own once the writer has made its file in it.
+    changed.removeFirst();
+    for (const QString &folder : std::as_const(changed))
+        FileSyncer::syncDirectory(folder);
     auto hold = std::make_shared<RunFolderLock>(m_runFolder);
     if (!hold->isHeld())
         return;
