@@ -246,41 +246,37 @@ void TestSharedLogFolder::copiesLeaveEachOthersJustStoppedRecordingAlone()
         notices << x.notices();
     }
 
-    auto y = std::make_unique<Copy>(QStringLiteral("Y"), homeY, logRoot);
-    QVERIFY(y->start());
-
-    // Y stops while X starts.
-    QString recordingY;
-    Copy::Freeze freeze = recordStopAndFreeze(*y, recordingY);
-    if (freeze == Copy::Freeze::AfterIt)
-        QSKIP("Y's own conversion ended each time before Y could be frozen");
-    QCOMPARE(freeze, Copy::Freeze::BeforeItsConversionEnded);
-    auto x = std::make_unique<Copy>(QStringLiteral("X"), homeX, logRoot);
-    QVERIFY(x->start());
-    QVERIFY2(!QFileInfo::exists(Log::ArchiveBuilder::doneSidecarPath(recordingY)),
-             "X converted the recording Y had just stopped");
-    QVERIFY(!QFileInfo::exists(Log::ArchiveBuilder::failedSidecarPath(recordingY)));
-    QVERIFY(y->thaw());
-    QVERIFY(y->waitUntilArchived(recordingY));
-    QVERIFY(y->quit());
-    notices << y->notices();
-
-    // And the other way round: X stops while Y starts again.
-    QString recordingX;
-    freeze = recordStopAndFreeze(*x, recordingX);
-    if (freeze == Copy::Freeze::AfterIt)
-        QSKIP("X's own conversion ended each time before X could be frozen");
-    QCOMPARE(freeze, Copy::Freeze::BeforeItsConversionEnded);
-    y = std::make_unique<Copy>(QStringLiteral("Y"), homeY, logRoot);
-    QVERIFY(y->start());
-    QVERIFY2(!QFileInfo::exists(Log::ArchiveBuilder::doneSidecarPath(recordingX)),
-             "Y converted the recording X had just stopped");
-    QVERIFY(!QFileInfo::exists(Log::ArchiveBuilder::failedSidecarPath(recordingX)));
-    QVERIFY(x->thaw());
-    QVERIFY(x->waitUntilArchived(recordingX));
-    QVERIFY(x->quit());
-    QVERIFY(y->quit());
-    notices << x->notices() << y->notices();
+    // Y stops while X starts, then X stops while Y starts again.
+    const QString names[] = {QStringLiteral("X"), QStringLiteral("Y")};
+    const QString homes[] = {homeX, homeY};
+    std::unique_ptr<Copy> copies[2];
+    copies[1] = std::make_unique<Copy>(names[1], homes[1], logRoot);
+    QVERIFY(copies[1]->start());
+    QStringList justStopped;
+    for (const auto &[stopping, starting] : {std::pair{1, 0}, std::pair{0, 1}}) {
+        QString recording;
+        const Copy::Freeze freeze = recordStopAndFreeze(*copies[stopping], recording);
+        if (freeze == Copy::Freeze::AfterIt)
+            QSKIP(qPrintable(names[stopping] + QStringLiteral("'s own conversion ended each time before it was frozen")));
+        QCOMPARE(freeze, Copy::Freeze::BeforeItsConversionEnded);
+        if (copies[starting]) {
+            QVERIFY(copies[starting]->quit());
+            notices << copies[starting]->notices();
+        }
+        copies[starting] = std::make_unique<Copy>(names[starting], homes[starting], logRoot);
+        QVERIFY(copies[starting]->start());
+        QVERIFY2(!QFileInfo::exists(Log::ArchiveBuilder::doneSidecarPath(recording)),
+                 qPrintable(names[starting] + QStringLiteral(" converted the recording ") + names[stopping]
+                            + QStringLiteral(" had just stopped")));
+        QVERIFY(!QFileInfo::exists(Log::ArchiveBuilder::failedSidecarPath(recording)));
+        QVERIFY(copies[stopping]->thaw());
+        QVERIFY(copies[stopping]->waitUntilArchived(recording));
+        justStopped << recording;
+    }
+    for (const std::unique_ptr<Copy> &copy : copies) {
+        QVERIFY(copy->quit());
+        notices << copy->notices();
+    }
 
     // Every recording archived once and whole, and no one was told of a failure.
     QDirIterator recordings(logRoot, {QStringLiteral("*.tdmx")}, QDir::Files, QDirIterator::Subdirectories);
@@ -294,8 +290,8 @@ void TestSharedLogFolder::copiesLeaveEachOthersJustStoppedRecordingAlone()
         QVERIFY(QFileInfo::exists(done.value(QStringLiteral("parquet")).toString()));
         archived << recording;
     }
-    QVERIFY(archived.contains(recordingX));
-    QVERIFY(archived.contains(recordingY));
+    for (const QString &recording : std::as_const(justStopped))
+        QVERIFY2(archived.contains(recording), qPrintable(recording));
     for (const QString &notice : std::as_const(notices))
         QVERIFY2(!notice.contains(QLatin1String("could not be archived")), qPrintable(notice));
 }
