@@ -14,6 +14,7 @@
 #include <QDebug>
 #include <QJsonObject>
 #include <QSysInfo>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -68,7 +69,13 @@ Backend::Backend(QObject *parent)
     m_comInterfaceNames = m_comManager->comInterfaceNames();
 }
 
-Backend::~Backend() = default;
+Backend::~Backend()
+{
+    // A start that ends before the recordings of its runs were read waits for the reader: a
+    // running thread must not be destroyed.
+    if (m_runEndReader)
+        m_runEndReader->wait();
+}
 
 // Changes the user made while another program held the database wait in the write queue; the user
 // learns that they wait, that they were stored, or why one was not.
@@ -151,7 +158,7 @@ void Backend::tryInitialize()
 
 void Backend::initialize()
 {
-    if (m_initialized || !m_startWaitReason.isEmpty())
+    if (m_initialized || !m_startWaitReason.isEmpty() || m_runEndReader)
         return;
     continueStart();
 }
@@ -208,10 +215,16 @@ void Backend::continueStart()
         }
     }
 
-    const UnstoredChanges::Note lastQuit = UnstoredChanges::take(SqliteDataAccess::databasePath());
-    storeRunStatesNotedAtLastQuit(lastQuit.runStates);
-    recoverInterruptedRuns();
-    reportChangesLostAtLastQuit(lastQuit.changes);
+    if (!m_runsRecovered) {
+        UnstoredChanges::Note lastQuit = UnstoredChanges::take(SqliteDataAccess::databasePath());
+        storeRunStatesNotedAtLastQuit(lastQuit.runStates);
+        m_changesLostAtLastQuit = std::move(lastQuit.changes);
+        // The recordings of runs left active are read on a worker: the window shows meanwhile, and
+        // the start goes on from here once they are read.
+        if (recoverInterruptedRuns())
+            return;
+    }
+    reportChangesLostAtLastQuit(std::exchange(m_changesLostAtLastQuit, {}));
     m_comManager->initializeLogging();
     archiveRecordingsLeftUnconverted();
 

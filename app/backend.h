@@ -24,7 +24,9 @@
 
 #include <functional>
 
+class LoggingSession;
 class Mediator;
+class QThread;
 class QTimer;
 class SqliteDataAccess;
 class QJsonObject;
@@ -418,7 +420,21 @@ private:
     void onFileLogStatsReported(const QVariantMap &byInterface, qint64 totalBytes);
     void onLoggingEnabledChangedForDiskCheck();
     void onComArchivingChanged(bool archiving);
-    void recoverInterruptedRuns();
+    /// Ends the runs left active by an earlier process as their recording files show. Returns true
+    /// when their files are being read on a worker; the start goes on when they are read.
+    bool recoverInterruptedRuns();
+    // What the recording files of a run tell of its end.
+    struct RecordedEnd
+    {
+        // The run has recording files and every one of them was closed in order: the run was stopped.
+        bool stopped = false;
+        // Time of the latest sample in any of them; invalid when none holds a sample.
+        QDateTime lastSample;
+    };
+    // Reads each file to its last record where the end marker is missing, which takes long for a
+    // long recording: it runs on a worker thread.
+    static RecordedEnd readRecordedEnd(const QString &runFolder);
+    void endRunsLeftActive(const QList<LoggingSession> &runs, const QHash<QString, RecordedEnd> &ends);
     // Stores the ends of runs that the last quit could not store; a run among them is no run a
     // crash left open.
     void storeRunStatesNotedAtLastQuit(const QList<RunStateChange> &noted);
@@ -431,6 +447,7 @@ private:
     bool writePendingRunStates(int waitMs);
     bool writeRunStates(int waitMs);
     void archiveRecordingsLeftUnconverted();
+    bool isRecordingOfAnotherDatabase(const QString &tdmxPath);
     void reportArchiveFailures();
     void dropRunIfNothingRecorded(const QString &runId);
     QString runLogRoot(const QString &runId);
@@ -469,6 +486,11 @@ private:
     bool m_archiving = false;
     QList<QPair<QString, QString>> m_pendingArchiveFailures;
     bool m_initialized = false;
+    // The runs left active by an earlier process are ended; until then the start waits for the
+    // reader of their recordings, which runs while it is set.
+    bool m_runsRecovered = false;
+    QThread *m_runEndReader = nullptr;
+    QList<CheckedChange> m_changesLostAtLastQuit;
     bool m_databaseOpened = false;
     bool m_tablesReady = false;
     // How far the seeding of the first session got before a held database stopped it.

@@ -19,11 +19,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QSet>
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -54,16 +56,9 @@ QFileInfoList filesMatching(const QString &folder, const QString &pattern)
     return QDir(folder).entryInfoList({pattern}, QDir::Files, QDir::Name);
 }
 
-// What the recording files of a run tell of its end.
-struct RecordedEnd
-{
-    // The run has recording files and every one of them was closed in order: the run was stopped.
-    bool stopped = false;
-    // Time of the latest sample in any of them; invalid when none holds a sample.
-    QDateTime lastSample;
-};
+} // namespace
 
-RecordedEnd readRecordedEnd(const QString &runFolder)
+Backend::RecordedEnd Backend::readRecordedEnd(const QString &runFolder)
 {
     RecordedEnd recorded;
     if (runFolder.isEmpty())
@@ -82,30 +77,56 @@ RecordedEnd readRecordedEnd(const QString &runFolder)
     return recorded;
 }
 
-} // namespace
-
-void Backend::recoverInterruptedRuns()
+bool Backend::recoverInterruptedRuns()
 {
     const QList<LoggingSession> active =
             m_dataAccess->getLoggingSessionsByStatus(int(Enums::LoggingSessionStatus::Active));
     // A run whose end waits for the database was ended, not left open.
     QList<LoggingSession> runs;
+    QHash<QString, QString> folders;
     for (const LoggingSession &run : active) {
         const bool endWaits = std::any_of(m_pendingRunStates.cbegin(), m_pendingRunStates.cend(),
                                           [&run](const PendingRunState &pending) {
                                               return pending.change.runId == run.sessionId();
                                           });
-        if (!endWaits)
-            runs << run;
+        if (endWaits)
+            continue;
+        runs << run;
+        folders.insert(run.sessionId(), existingRunDirectory(run.sessionId()));
     }
+    if (runs.isEmpty()) {
+        m_runsRecovered = true;
+        return false;
+    }
+
+    auto ends = std::make_shared<QHash<QString, RecordedEnd>>();
+    m_runEndReader = QThread::create([folders, ends] {
+        for (auto it = folders.cbegin(); it != folders.cend(); ++it)
+            ends->insert(it.key(), readRecordedEnd(it.value()));
+    });
+    m_runEndReader->setObjectName(QStringLiteral("run-end-reader"));
+    QObject::connect(m_runEndReader, &QThread::finished, this, [this, runs, ends] {
+        m_runEndReader->deleteLater();
+        m_runEndReader = nullptr;
+        endRunsLeftActive(runs, *ends);
+        m_runsRecovered = true;
+        continueStart();
+    });
+    m_runEndReader->start();
+    return true;
+}
+
+void Backend::endRunsLeftActive(const QList<LoggingSession> &runs, const QHash<QString, RecordedEnd> &ends)
+{
     // A run still marked active was either stopped while its end could not be stored (a quit on a
-    // full disk) or never stopped at all (a crash, a kill, a power cut). Its recording files tell
-    // which: the writer ends each file it closes with the end marker. Either way the run ends at its
-    // last sample, the nearest the files come to when recording ended.
+    // full disk) or never stopped in order (a crash, a kill, a power cut, or a quit whose end marker
+    // a full disk refused). Its recording files tell only whether every one of them was closed in
+    // order; what cut the others short they cannot tell, and neither is it claimed. Either way the
+    // run ends at its last sample, the nearest the files come to when recording ended.
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    int interrupted = 0;
-    for (const LoggingSession &run : std::as_const(runs)) {
-        const RecordedEnd recorded = readRecordedEnd(existingRunDirectory(run.sessionId()));
+    QStringList cutShort;
+    for (const LoggingSession &run : runs) {
+        const RecordedEnd recorded = ends.value(run.sessionId());
         // Samples taken just before recording was switched on must not give the run a negative length.
         QDateTime end = recorded.lastSample;
         if (end.isValid() && run.startTime().isValid() && end < run.startTime())
@@ -122,23 +143,29 @@ void Backend::recoverInterruptedRuns()
                           run.name());
             continue;
         }
-        ++interrupted;
         qWarning().noquote() << "Backend::recoverInterruptedRuns - marking run" << run.sessionId()
                              << "as Interrupted; it was left Active by an earlier run of the application.";
+        const QString dataEnd = end.isValid() ? end.toString(Qt::ISODate) : QString();
         storeRunState({run.sessionId(), int(Enums::LoggingSessionStatus::Interrupted), end,
                        QStringLiteral("Interrupted"),
-                       QStringLiteral("Still marked active at startup - the recording was not stopped by the "
-                                      "application."),
+                       dataEnd.isEmpty()
+                               ? QStringLiteral("Still marked active at startup; no recording file of it holds data.")
+                               : QStringLiteral("Still marked active at startup; its recording files end without "
+                                                "their end marker. The data end at %1.")
+                                         .arg(dataEnd),
                        now},
                       run.name());
+        const QString name = run.name().isEmpty() ? run.sessionId() : run.name();
+        cutShort << (dataEnd.isEmpty() ? tr("- %1: no data").arg(name) : tr("- %1: data up to %2").arg(name, dataEnd));
     }
-    if (interrupted == 0)
+    if (cutShort.isEmpty())
         return;
-    const QString message = interrupted == 1 ? tr("A recording was interrupted")
-                                             : tr("%1 recordings were interrupted").arg(interrupted);
+    const QString message = cutShort.size() == 1 ? tr("A recording was interrupted")
+                                                 : tr("%1 recordings were interrupted").arg(cutShort.size());
     notify(RecordingSource, message, Enums::NotificationSeverity::Warning,
-           tr("Tandemix closed while recording was still running, so it could not be finished normally. Data "
-              "captured before that point has been kept and archived."));
+           tr("The recording files end without their end marker: recording did not end in order, and the files "
+              "do not tell why. The data they hold has been kept and archived:\n%1")
+                   .arg(cutShort.join(QLatin1Char('\n'))));
 }
 
 void Backend::storeRunStatesNotedAtLastQuit(const QList<RunStateChange> &noted)
@@ -330,7 +357,24 @@ void Backend::onRunArchived(const QString &runId, int archived, int failed)
 
 void Backend::onArchiveFailed(const QString &tdmxPath, const QString &reason)
 {
+    // Copies on other data folders may record into the same log folder: the start converts what they
+    // left, but a failure among it is theirs to tell, not this user's.
+    if (isRecordingOfAnotherDatabase(tdmxPath)) {
+        qInfo().noquote() << "Backend::onArchiveFailed - not telling of" << tdmxPath
+                          << "which belongs to a run of another database:" << reason;
+        return;
+    }
     m_pendingArchiveFailures.append({tdmxPath, reason});
+}
+
+// A recording in a run folder whose run this database does not know, while the database answers.
+bool Backend::isRecordingOfAnotherDatabase(const QString &tdmxPath)
+{
+    const QString runId = QFileInfo(tdmxPath).absoluteDir().dirName();
+    if (!Log::ArchiveBuilder::isCanonicalUuid(runId))
+        return false;
+    const bool known = !m_dataAccess->getLoggingSession(runId).sessionId().isEmpty();
+    return !known && !DatabaseLockWatch::instance()->isBlocked();
 }
 
 void Backend::onComArchivingChanged(bool archiving)

@@ -672,7 +672,7 @@ void ArchiveBuilder::buildPending(const QString &sessionsRoot, const QString &ar
                                   bool retryPermanent)
 {
     if (!m_stopRequested.load())
-        removeArchiveTemporaries(archiveRoot);
+        removeArchiveTemporaries(archiveRoot, m_heldFolders.folders());
 
     QSet<QString> skip;
     for (const QString &path : skipPaths)
@@ -689,12 +689,21 @@ void ArchiveBuilder::buildPending(const QString &sessionsRoot, const QString &ar
     for (const QString &path : std::as_const(candidates)) {
         if (m_stopRequested.load())
             break;
-        if (QFileInfo::exists(doneSidecarPath(path)))
-            continue;
         if (skip.contains(QFileInfo(path).absoluteFilePath()))
             continue;
-        // Still being written, by this process or by another copy of the program.
-        if (isInActiveFolder(path) || RunFolderLock::isRecording(QFileInfo(path).absolutePath()))
+        // Still being written by this process.
+        if (isInActiveFolder(path))
+            continue;
+        // Recorded, waiting for its conversion or being converted by another copy of the program,
+        // or by another converter here: it is theirs. The hold comes before the look at ".done", so
+        // that a conversion that ends meanwhile is not made a second time.
+        std::optional<RunFolderLock> hold;
+        if (!m_heldFolders.containsFolderOf(path)) {
+            hold.emplace(QFileInfo(path).absolutePath());
+            if (!hold->isHeld())
+                continue;
+        }
+        if (QFileInfo::exists(doneSidecarPath(path)))
             continue;
         if (!retryPermanent && isPermanentFailure(path))
             continue;
@@ -715,23 +724,54 @@ void ArchiveBuilder::buildPending(const QString &sessionsRoot, const QString &ar
     emit finished();
 }
 
+void RunFolderSet::insert(const QString &folder)
+{
+    QMutexLocker locker(&m_mutex);
+    m_folders.insert(ArchiveBuilder::cleanAbsolutePath(folder));
+}
+
+void RunFolderSet::remove(const QString &folder)
+{
+    QMutexLocker locker(&m_mutex);
+    m_folders.remove(ArchiveBuilder::cleanAbsolutePath(folder));
+}
+
+bool RunFolderSet::containsFolderOf(const QString &filePath) const
+{
+    const QString key = ArchiveBuilder::cleanAbsolutePath(QFileInfo(filePath).absolutePath());
+    QMutexLocker locker(&m_mutex);
+    return m_folders.contains(key);
+}
+
+QSet<QString> RunFolderSet::folders() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_folders;
+}
+
 void ArchiveBuilder::markActive(const QString &folder)
 {
-    QMutexLocker locker(&m_registryMutex);
-    m_activeFolders.insert(cleanAbsolutePath(folder));
+    m_activeFolders.insert(folder);
 }
 
 void ArchiveBuilder::releaseActive(const QString &folder)
 {
-    QMutexLocker locker(&m_registryMutex);
-    m_activeFolders.remove(cleanAbsolutePath(folder));
+    m_activeFolders.remove(folder);
 }
 
 bool ArchiveBuilder::isInActiveFolder(const QString &tdmxPath) const
 {
-    const QString key = cleanAbsolutePath(QFileInfo(tdmxPath).absolutePath());
-    QMutexLocker locker(&m_registryMutex);
-    return m_activeFolders.contains(key);
+    return m_activeFolders.containsFolderOf(tdmxPath);
+}
+
+void ArchiveBuilder::markHeld(const QString &folder)
+{
+    m_heldFolders.insert(folder);
+}
+
+void ArchiveBuilder::releaseHeld(const QString &folder)
+{
+    m_heldFolders.remove(folder);
 }
 
 QString ArchiveBuilder::archiveDirForRun(const QString &archiveRoot, const QString &runId)
@@ -852,10 +892,11 @@ void ArchiveBuilder::writeFailedSidecar(const QString &tdmxPath, const ArchiveRe
         qWarning().noquote() << "ArchiveBuilder: could not write" << path << "-" << error;
 }
 
-void ArchiveBuilder::removeArchiveTemporaries(const QString &archiveRoot)
+void ArchiveBuilder::removeArchiveTemporaries(const QString &archiveRoot, const QSet<QString> &ownFolders)
 {
     // Only the run folders this converter makes ("archive/<uuid>") and only the names it gives its
-    // temporaries are touched; symbolic links are never followed.
+    // temporaries are touched; symbolic links are never followed. The temporaries of a run whose
+    // recordings someone else holds may belong to a conversion running now, in another process.
     const QDir archive(QDir(archiveRoot).filePath(QStringLiteral("archive")));
     if (!archive.exists())
         return;
@@ -864,6 +905,9 @@ void ArchiveBuilder::removeArchiveTemporaries(const QString &archiveRoot)
     const QString spillFolderSuffix = parquetSuffix + spillSuffix;
     for (const QFileInfo &run : archive.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
         if (!isCanonicalUuid(run.fileName()))
+            continue;
+        const QString recorded = cleanAbsolutePath(runDirectory(archiveRoot, run.fileName()));
+        if (!ownFolders.contains(recorded) && RunFolderLock::isRecording(recorded))
             continue;
         const QDir runFolder(run.absoluteFilePath());
         for (const QFileInfo &entry :

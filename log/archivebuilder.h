@@ -24,10 +24,27 @@ struct QueryOutcome
     QString error;
 };
 
+/// A thread-safe set of run folders, kept by their cleaned absolute paths.
+class RunFolderSet
+{
+public:
+    void insert(const QString &folder);
+    void remove(const QString &folder);
+    /// Whether the folder holding filePath is in the set.
+    bool containsFolderOf(const QString &filePath) const;
+    QSet<QString> folders() const;
+
+private:
+    mutable QMutex m_mutex;
+    QSet<QString> m_folders;
+};
+
 /// Converts finished recording files into Parquet archives on the archive thread, one file at a
 /// time, through a throw-away DuckDB database per file. Keeps the registry of run folders that are
-/// still being recorded, which the batch never touches. Everything but markActive(), releaseActive()
-/// and requestStop() runs on the thread the object lives on.
+/// still being recorded, which the batch never touches, and of those its coordinator holds for their
+/// conversion; every other folder is held while one of its recordings is converted, and left alone
+/// where someone else holds it. Everything but markActive(), releaseActive(), markHeld(),
+/// releaseHeld() and requestStop() runs on the thread the object lives on.
 class ArchiveBuilder : public QObject
 {
     Q_OBJECT
@@ -46,6 +63,11 @@ public:
     void releaseActive(const QString &folder);
     /// Whether the folder holding tdmxPath is marked active (thread-safe).
     bool isInActiveFolder(const QString &tdmxPath) const;
+    /// Marks a run folder whose lock the coordinator holds for the conversions of this converter,
+    /// which then convert it without taking the lock themselves (thread-safe).
+    void markHeld(const QString &folder);
+    /// Releases a run folder marked by markHeld() (thread-safe).
+    void releaseHeld(const QString &folder);
 
     /// Asks the running and all later batches to stop between files and interrupts a running
     /// DuckDB query (thread-safe). Used once, at exit; what is left is converted at the next start.
@@ -87,8 +109,9 @@ public:
     /// Writes the ".failed" sidecar of tdmxPath from result.
     static void writeFailedSidecar(const QString &tdmxPath, const ArchiveResult &result);
     /// Removes what interrupted conversions left below "archive" of archiveRoot; only names this
-    /// converter creates are touched.
-    static void removeArchiveTemporaries(const QString &archiveRoot);
+    /// converter creates are touched, and nothing of a run whose folder below "sessions" someone
+    /// holds (its conversion may be running), unless it is one of ownFolders.
+    static void removeArchiveTemporaries(const QString &archiveRoot, const QSet<QString> &ownFolders = {});
 
 public slots:
     /// Converts every recording below sessionsRoot that is not done, not listed in skipPaths, not in
@@ -109,8 +132,8 @@ private:
     friend class StagingGuard;
     void setRunningConnection(duckdb_connection connection);
 
-    mutable QMutex m_registryMutex;
-    QSet<QString> m_activeFolders;
+    RunFolderSet m_activeFolders;
+    RunFolderSet m_heldFolders;
 
     std::atomic<bool> m_stopRequested {false};
     QMutex m_connectionMutex;

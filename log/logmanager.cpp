@@ -1,6 +1,7 @@
 #include "log/logmanager.h"
 
 #include "log/archivebuilder.h"
+#include "log/filesyncer.h"
 #include "log/recordingpaths.h"
 #include "log/runfolderlock.h"
 #include "log/tdmxwriter.h"
@@ -47,6 +48,13 @@ LogManager::~LogManager()
     m_archiveBuilder = nullptr; // deleted on its thread when that finished
 
     if (!m_pendingArchives.isEmpty()) {
+        // A conversion still running keeps its run folder held until the process ends with it.
+        if (m_archiveThread->isRunning()) {
+            for (const PendingArchive &request : std::as_const(m_pendingArchives)) {
+                if (request.hold)
+                    new std::shared_ptr<RunFolderLock>(request.hold); // let go of by the process's end
+            }
+        }
         m_pendingArchives.clear();
         emit archivingChanged(false);
     }
@@ -209,8 +217,6 @@ void LogManager::onFileCreated(const QString &sessionId, const QString &filePath
 {
     Q_UNUSED(sessionId)
     Q_UNUSED(filePath)
-    if (!m_runFolderLock && !m_runFolder.isEmpty())
-        m_runFolderLock = std::make_unique<RunFolderLock>(m_runFolder);
     publishStatistics();
 }
 
@@ -221,7 +227,12 @@ void LogManager::onArchiveBatchFinished()
                       "state may be unreliable.";
         return;
     }
-    const PendingArchive request = m_pendingArchives.takeFirst();
+    PendingArchive request = m_pendingArchives.takeFirst();
+    // Let go of before anyone hears that the conversion ended.
+    if (request.hold) {
+        m_archiveBuilder->releaseHeld(request.heldFolder);
+        request.hold.reset();
+    }
     // A batch that the quit stopped may have left recordings of its run unconverted.
     if (!request.runId.isEmpty() && !m_archiveBuilder->isStopRequested())
         emit runArchived(request.runId, request.archived, request.failed);
@@ -257,23 +268,47 @@ void LogManager::stopRun(bool requestConversion)
     const QString runId = std::exchange(m_runId, QString());
 
     const QString runFolder = std::exchange(m_runFolder, QString());
-    m_runFolderLock.reset();
+    // The run's own conversion keeps the folder held: a converter of another copy that found it
+    // let go of before that would take the just-closed recording for one left unconverted.
+    std::shared_ptr<RunFolderLock> hold = std::exchange(m_runFolderLock, nullptr);
     m_archiveBuilder->releaseActive(runFolder);
     publishStatistics();
     emit runStopped(runId);
     if (requestConversion && !m_config.filePath.isEmpty())
-        requestArchive(runFolder, m_config.filePath, false, runId);
+        requestArchive(runFolder, m_config.filePath, false, runId, std::move(hold));
+    else if (hold)
+        m_archiveBuilder->releaseHeld(runFolder);
+}
+
+// Taken before the run's first recording file is made, so that no other converter ever sees a file
+// of the run unheld while it is being written or waits for its conversion.
+void LogManager::holdRunFolder()
+{
+    QStringList changed;
+    if (m_runFolderLock || m_runFolder.isEmpty() || !makeFolders(m_runFolder, &changed))
+        return;
+    // The writer finds the folders made here: their entries reach the disk now, the run folder's
+    // own once the writer has made its file in it.
+    changed.removeFirst();
+    for (const QString &folder : std::as_const(changed))
+        FileSyncer::syncDirectory(folder);
+    auto hold = std::make_shared<RunFolderLock>(m_runFolder);
+    if (!hold->isHeld())
+        return;
+    m_runFolderLock = std::move(hold);
+    m_archiveBuilder->markHeld(m_runFolder);
 }
 
 void LogManager::requestArchive(const QString &sessionsRoot, const QString &archiveRoot, bool retryPermanent,
-                                const QString &runId)
+                                const QString &runId, std::shared_ptr<RunFolderLock> hold)
 {
     QStringList skipPaths;
     for (TdmxWriter *writer : std::as_const(m_writers)) {
         if (!writer->filePath().isEmpty())
             skipPaths << writer->filePath();
     }
-    m_pendingArchives.append({runId, 0, 0});
+    const QString heldFolder = hold ? sessionsRoot : QString();
+    m_pendingArchives.append({runId, 0, 0, std::move(hold), heldFolder});
     if (m_pendingArchives.size() == 1)
         emit archivingChanged(true);
     emit archiveRequested(sessionsRoot, archiveRoot, skipPaths, retryPermanent);
@@ -297,6 +332,7 @@ TdmxWriter *LogManager::writerFor(const QString &interfaceName)
     connect(writer, &TdmxWriter::currentFileSizeChanged, this, &LogManager::publishStatistics);
     // In the map before it opens its file, so that the statistics published on the way include it.
     m_writers.insert(interfaceName, writer);
+    holdRunFolder();
     writer->initialize();
 
     if (writer->filePath().isEmpty()) {

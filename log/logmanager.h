@@ -99,11 +99,17 @@ private:
         QString runId;
         int archived = 0;
         int failed = 0;
+        // The run folder the request converts, held until the request has ended; none for the
+        // requests of folders the converter holds itself while it converts them.
+        std::shared_ptr<RunFolderLock> hold;
+        QString heldFolder;
     };
 
     void startRun(const LoggingConfig &config);
     void stopRun(bool requestConversion = true);
-    void requestArchive(const QString &sessionsRoot, const QString &archiveRoot, bool retryPermanent, const QString &runId);
+    void holdRunFolder();
+    void requestArchive(const QString &sessionsRoot, const QString &archiveRoot, bool retryPermanent, const QString &runId,
+                        std::shared_ptr<RunFolderLock> hold = {});
     TdmxWriter *writerFor(const QString &interfaceName);
     void relayWriterError(const QString &interfaceName, const QString &message);
     void publishStatistics();
@@ -124,8 +130,9 @@ private:
     QList<PendingArchive> m_pendingArchives;
 
     QString m_runFolder;
-    // Held from the run's first recording file on, for the archive converters of other processes.
-    std::unique_ptr<RunFolderLock> m_runFolderLock;
+    // Held from before the run's first recording file is made until the run's conversion has ended,
+    // for the archive converters of other processes and of other coordinators.
+    std::shared_ptr<RunFolderLock> m_runFolderLock;
     LoggingConfig m_config;
     QMap<QString, QStringList> m_signalNames;
     QMap<QString, QList<DataSignal>> m_columns;

@@ -1,6 +1,7 @@
 #include "log/recordingpaths.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace Log {
@@ -27,6 +28,28 @@ QString sanitizeInterfaceName(const QString &interfaceName)
     if (cleaned.isEmpty())
         return QStringLiteral("interface");
     return cleaned.left(64);
+}
+
+bool makeFolders(const QString &folder, QStringList *changed)
+{
+    const QString cleaned = QDir::cleanPath(folder);
+    QStringList created;
+    for (QString path = cleaned; !QFileInfo::exists(path);) {
+        created.prepend(path);
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    if (!QDir().mkpath(cleaned))
+        return false;
+    *changed = {cleaned};
+    for (const QString &path : std::as_const(created)) {
+        const QString parent = QFileInfo(path).path();
+        if (!changed->contains(parent))
+            changed->append(parent);
+    }
+    return true;
 }
 
 QString recordingFileName(const QString &cleanedName, int sequence)

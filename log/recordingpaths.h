@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace Log {
 
@@ -14,6 +15,11 @@ QString runDirectory(const QString &logRoot, const QString &runId);
 /// become one "_", leading and trailing "_" are dropped, an empty result becomes "interface",
 /// and the result is cut to 64 characters.
 QString sanitizeInterfaceName(const QString &interfaceName);
+
+/// Makes folder and the folders on its way; false when it cannot. changed gets the folders whose
+/// entries must reach the disk for a file made in folder to last: folder itself and the parent of
+/// each folder made.
+bool makeFolders(const QString &folder, QStringList *changed);
 
 /// "<cleanedName>-<sequence, three digits>.tdmx".
 QString recordingFileName(const QString &cleanedName, int sequence);

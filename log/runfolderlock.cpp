@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Log {
@@ -22,15 +23,26 @@ QByteArray lockFileOf(const QString &runFolder)
 RunFolderLock::RunFolderLock(const QString &runFolder)
 {
     const QByteArray path = lockFileOf(runFolder);
-    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (m_fd < 0)
-        return;
-    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(m_fd);
-        m_fd = -1;
-        return;
+    // A holder removes the file before it lets go: a lock taken on a file opened just before that
+    // is one on a removed file, which holds nothing, and is tried again on the file now there.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return;
+        }
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev
+            && held.st_ino == named.st_ino) {
+            m_fd = fd;
+            m_path = QFile::decodeName(path);
+            return;
+        }
+        ::close(fd);
     }
-    m_path = QFile::decodeName(path);
 }
 
 RunFolderLock::~RunFolderLock()

@@ -150,25 +150,10 @@ void TdmxWriter::initializeOnDevice(QIODevice *device)
 bool TdmxWriter::openFile()
 {
     const QString folder = QDir::cleanPath(runDirectory(m_logRoot, m_runId));
-
-    // The folders about to be made; the entry of each in its parent must reach the disk as well.
-    QStringList created;
-    for (QString path = folder; !QFileInfo::exists(path);) {
-        created.prepend(path);
-        const QString parent = QFileInfo(path).path();
-        if (parent == path)
-            break;
-        path = parent;
-    }
-    if (!QDir().mkpath(folder)) {
+    // The entry of each folder made in its parent must reach the disk as well.
+    if (!makeFolders(folder, &m_foldersToSync)) {
         reportError(QStringLiteral("could not create log directory: %1").arg(folder));
         return false;
-    }
-    m_foldersToSync = {folder};
-    for (const QString &path : std::as_const(created)) {
-        const QString parent = QFileInfo(path).path();
-        if (!m_foldersToSync.contains(parent))
-            m_foldersToSync.append(parent);
     }
 
     const QString cleanedName = sanitizeInterfaceName(m_interfaceName);

@@ -170,7 +170,9 @@ private:
 // With "--quit-while-recording" the start records in the first session, says "recording" and the
 // run's id, and runs until SIGTERM ends it; with "--into <log root>" it records "Demo" there until
 // data reached the file; with "--on-a-full-disk" as well, it then fills the disk of its data
-// folder, with "--read-only-at-quit" it makes its data folder read-only, and sends itself SIGTERM.
+// folder, with "--read-only-at-quit" it makes its data folder read-only, and sends itself SIGTERM;
+// with "--until-the-recording-fails" as well, "Demo" delivers four samples a second and the signal
+// waits until a write of the recording failed for want of room.
 // With "--ask-to-quit <cause>" the start records, makes the database refuse the recording's end by
 // the cause ("held": another program holds it, "full": its disk is full, "read-only folder"), ends
 // the recording as a quit does and prints what the quit question names: {"changes", "reason",
@@ -205,8 +207,18 @@ int runStart(int argc, char *argv[])
                      [&](const QString &message) { events.append(QStringLiteral("failed: ") + message); });
     QJsonArray waitReasons;
     QObject::connect(backend, &Backend::startWaitReasonChanged, [&] { waitReasons.append(backend->startWaitReason()); });
+    // With "--note-first-turn" the report says whether the event loop turned (the window could
+    // show) before the start ended.
+    QString firstTurn;
+    if (options.contains(QStringLiteral("--note-first-turn"))) {
+        QTimer::singleShot(0, &app, [&] {
+            firstTurn = events.isEmpty() ? QStringLiteral("before the start ended") : QStringLiteral("after it");
+        });
+    }
     backend->tryInitialize();
     backend->tryInitialize();
+    // The recordings of runs left active are read on a worker; the start goes on once they are.
+    QTest::qWaitFor([&] { return !events.isEmpty() || !backend->startWaitReason().isEmpty(); }, 120000);
     if (options.contains(QStringLiteral("--wait-for-start"))
         && !QTest::qWaitFor([&] { return events.size() > 0; }, 120000)) {
         std::fputs("the start neither completed nor failed\n", stderr);
@@ -277,7 +289,10 @@ int runStart(int argc, char *argv[])
                         if (backend->fileLogStats().value(demo).toMap().value(QStringLiteral("bytes")).toLongLong() > 0)
                             ++reports;
                     });
-            backend->connect({{QStringLiteral("mode"), QStringLiteral("Realistic")}}, demo, QStringLiteral("Simulated"), 1);
+            QVariantMap configuration{{QStringLiteral("mode"), QStringLiteral("Realistic")}};
+            if (options.contains(QStringLiteral("--until-the-recording-fails")))
+                configuration.insert(QStringLiteral("updateRate"), 4);
+            backend->connect(configuration, demo, QStringLiteral("Simulated"), 1);
             const bool recorded = QTest::qWaitFor([&] { return reports >= 2; }, 60000);
             QObject::disconnect(counting);
             if (!recorded)
@@ -286,6 +301,9 @@ int runStart(int argc, char *argv[])
         if (options.contains(QStringLiteral("--on-a-full-disk"))) {
             if (!fillTheDisk())
                 return 6;
+            if (options.contains(QStringLiteral("--until-the-recording-fails"))
+                && !QTest::qWaitFor([backend] { return !backend->recordingErrors().isEmpty(); }, 120000))
+                return 9;
             std::raise(SIGTERM);
         }
         if (options.contains(QStringLiteral("--read-only-at-quit"))) {
@@ -357,7 +375,8 @@ int runStart(int argc, char *argv[])
                              {QStringLiteral("lastInitError"), backend->lastInitError()},
                              {QStringLiteral("waitReasons"), waitReasons},
                              {QStringLiteral("notices"), notices},
-                             {QStringLiteral("runs"), storedRuns()}};
+                             {QStringLiteral("runs"), storedRuns()},
+                             {QStringLiteral("firstTurn"), firstTurn}};
     std::fputs(QJsonDocument(report).toJson(QJsonDocument::Compact).constData(), stdout);
     std::fflush(stdout);
     // The start may have begun converting recordings left unconverted: the start ends as the
@@ -397,6 +416,7 @@ private slots:
     void recordingStoppedByAQuitThatCouldNotStoreItsEndIsCompleted();
     void runLeftActiveEndsAsItsRecordingsShow_data();
     void runLeftActiveEndsAsItsRecordingsShow();
+    void recordingCutShortByAFullDiskAtQuitIsToldAsFound();
     void recordingEndedByAQuitDuringALockIsCompleted_data();
     void recordingEndedByAQuitDuringALockIsCompleted();
 
@@ -1278,26 +1298,32 @@ void TestBackendStartup::runLeftActiveEndsAsItsRecordingsShow_data()
 {
     // The run's recordings, and its expected status and end (seconds after its start, or none).
     QTest::addColumn<RecordingShapes>("recordings");
+    QTest::addColumn<qint64>("rows"); // of each recording, a millisecond apart
     QTest::addColumn<int>("status");
     QTest::addColumn<QJsonValue>("end");
     const int completed = int(Enums::LoggingSessionStatus::Completed);
     const int interrupted = int(Enums::LoggingSessionStatus::Interrupted);
     QTest::addRow("every recording closed in order")
-            << RecordingShapes{{10, true}, {40, true}, {25, true}} << completed << QJsonValue(40);
+            << RecordingShapes{{10, true}, {40, true}, {25, true}} << qint64(500) << completed << QJsonValue(40);
     QTest::addRow("one recording cut off")
-            << RecordingShapes{{10, true}, {40, false}} << interrupted << QJsonValue(40);
-    QTest::addRow("no recording") << RecordingShapes{} << interrupted << QJsonValue();
+            << RecordingShapes{{10, true}, {40, false}} << qint64(500) << interrupted << QJsonValue(40);
+    QTest::addRow("no recording") << RecordingShapes{} << qint64(500) << interrupted << QJsonValue();
     QTest::addRow("samples taken before the start")
-            << RecordingShapes{{-30, true}} << completed << QJsonValue(0);
+            << RecordingShapes{{-30, true}} << qint64(500) << completed << QJsonValue(0);
+    // Read to its last record, which takes a while: the start does not hold the window for it.
+    QTest::addRow("a long recording cut off")
+            << RecordingShapes{{40, false}} << qint64(1'000'000) << interrupted << QJsonValue(40 + 999);
 }
 
 // A run still marked active at a start was either stopped while its end could not be stored, or cut
-// off by a crash, a kill or a power cut. Its recording files tell which: only when every one of them
-// ends with the end marker was the run stopped. Either way it ends with the last sample of any of
-// them, and only a run that was cut off is announced as interrupted.
+// short by a crash, a kill, a power cut or a full disk. Its recording files tell which: only when
+// every one of them ends with the end marker was the run stopped. Either way it ends with the last
+// sample of any of them, and only a run that was cut short is announced as interrupted, saying what
+// its files show and no cause they cannot show. The files are read while the event loop turns.
 void TestBackendStartup::runLeftActiveEndsAsItsRecordingsShow()
 {
     QFETCH(RecordingShapes, recordings);
+    QFETCH(qint64, rows);
     QFETCH(int, status);
     QFETCH(QJsonValue, end);
     QVERIFY(!start().isEmpty());
@@ -1328,18 +1354,24 @@ void TestBackendStartup::runLeftActiveEndsAsItsRecordingsShow()
         recording.runId = runId;
         recording.interfaceName = QStringLiteral("Probe%1").arg(i);
         recording.firstTimeUs = (startSecs + recordings.at(i).first) * 1000000;
-        recording.rows = 500; // half a second
+        recording.rows = rows;
         recording.closed = recordings.at(i).second;
         QVERIFY(recording.write(runFolder.filePath(Log::recordingFileName(recording.interfaceName, 0))));
     }
 
-    const QJsonObject next = start();
+    const QJsonObject next = start({QStringLiteral("--note-first-turn")});
     QCOMPARE(next.value("events").toArray(), QJsonArray{"completed"});
+    QCOMPARE(next.value("firstTurn").toString(), QStringLiteral("before the start ended"));
+    const QString dataEnd =
+            end.isNull() ? QString()
+                         : QDateTime::fromSecsSinceEpoch(startSecs + end.toInteger(), Qt::UTC).toString(Qt::ISODate);
     const QString details = status == int(Enums::LoggingSessionStatus::Completed)
             ? QStringLiteral("Completed: Stopped, but its end could not be stored then; the end is taken from its "
                              "recording files.")
-            : QStringLiteral("Interrupted: Still marked active at startup - the recording was not stopped by the "
-                             "application.");
+            : end.isNull() ? QStringLiteral("Interrupted: Still marked active at startup; no recording file of it holds data.")
+                           : QStringLiteral("Interrupted: Still marked active at startup; its recording files end "
+                                            "without their end marker. The data end at %1.")
+                                     .arg(dataEnd);
     QCOMPARE(next.value("runs").toArray(),
              (QJsonArray{QJsonObject{{"id", runId},
                                      {"status", status},
@@ -1352,6 +1384,73 @@ void TestBackendStartup::runLeftActiveEndsAsItsRecordingsShow()
     }
     QCOMPARE(told, status == int(Enums::LoggingSessionStatus::Completed) ? QJsonArray{}
                                                                           : QJsonArray{"A recording was interrupted"});
+}
+
+// A quit (SIGTERM) while "Demo" records onto the disk of the database as it fills up: neither the
+// recording's end marker nor the run's end reach the disk. The quit comes once a block of at most a
+// few samples found no room: the room left in the file's last page is then less than the footer and
+// the end marker need. The next start finds the run still active
+// and its recording unfinished, and tells what it knows: the files end without their end marker,
+// and where their data end. That Tandemix closed while still recording, or that the recording was
+// not stopped, it cannot know: the user did stop it, by quitting.
+void TestBackendStartup::recordingCutShortByAFullDiskAtQuitIsToldAsFound()
+{
+    QTemporaryDir copied;
+    QVERIFY(copied.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome->path());
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    startOnASmallDisk(child,
+                      QStringLiteral("mkdir \"$0/logs\" && \"$1\" --start --quit-while-recording --into \"$0/logs\" "
+                                     "--on-a-full-disk --until-the-recording-fails || exit $?; "
+                                     "cp -R \"$0/logs\" \"$2\" || exit 10; "
+                                     "rm \"$0/Tandemix/Tandemix/filler\"; exec \"$1\" --start"),
+                      {copied.path()});
+    QVERIFY(child.waitForFinished(120000));
+    const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+    if (child.exitCode() == 77)
+        QSKIP(qPrintable(QStringLiteral("no private tmpfs can be mounted here: ") + errors));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(errors));
+    const QJsonObject next = QJsonDocument::fromJson(child.readAllStandardOutput()).object();
+
+    const QRegularExpressionMatch recording = QRegularExpression(QStringLiteral("recording ([0-9a-f-]{36})\n")).match(errors);
+    QVERIFY2(recording.hasMatch(), qPrintable(errors));
+    const QString runId = recording.captured(1);
+    const QDir runFolder(Log::runDirectory(copied.filePath(QStringLiteral("logs")), runId));
+    const QStringList recordings = runFolder.entryList({QStringLiteral("*.tdmx")});
+    QCOMPARE(recordings, QStringList{QStringLiteral("Demo-000.tdmx")});
+    Log::TdmxReader reader;
+    QVERIFY2(reader.open(runFolder.filePath(recordings.first())), qPrintable(reader.error()));
+    QVERIFY2(!reader.hasEndMarker(), "the full disk let the end marker through");
+    QVERIFY(reader.dataRows() > 0);
+    const QDateTime lastSample = QDateTime::fromMSecsSinceEpoch(reader.lastDataTUs() / 1000, Qt::UTC);
+    const QString dataEnd = lastSample.toString(Qt::ISODate);
+
+    const QJsonArray runs = next.value("runs").toArray();
+    QCOMPARE(runs.size(), 1);
+    const QJsonObject run = runs.at(0).toObject();
+    QCOMPARE(run.value("id").toString(), runId);
+    QCOMPARE(run.value("status").toInt(), int(Enums::LoggingSessionStatus::Interrupted));
+    QCOMPARE(run.value("end").toInteger(), lastSample.toSecsSinceEpoch());
+    QCOMPARE(run.value("events").toArray(),
+             (QJsonArray{"Started: Logging enabled by user",
+                         QStringLiteral("Interrupted: Still marked active at startup; its recording files end without "
+                                        "their end marker. The data end at %1.")
+                                 .arg(dataEnd)}));
+    QJsonArray told;
+    for (const QJsonValue &notice : next.value("notices").toArray()) {
+        if (notice.toArray().at(0).toString() == QLatin1String("Recording"))
+            told.append(notice);
+    }
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.at(0).toArray().at(1).toString(), QStringLiteral("A recording was interrupted"));
+    const QString detail = told.at(0).toArray().at(2).toString();
+    QVERIFY2(detail.startsWith(QStringLiteral("The recording files end without their end marker: recording did not "
+                                              "end in order, and the files do not tell why. The data they hold has "
+                                              "been kept and archived:\n- Log - ")),
+             qPrintable(detail));
+    QVERIFY2(detail.endsWith(QStringLiteral(": data up to ") + dataEnd), qPrintable(detail));
 }
 
 void TestBackendStartup::recordingEndedByAQuitDuringALockIsCompleted_data()

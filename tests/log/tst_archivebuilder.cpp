@@ -1,5 +1,6 @@
 #include "log/archivebuilder.h"
 #include "log/recordingpaths.h"
+#include "log/runfolderlock.h"
 #include "tests/support/recordingfixture.h"
 
 #include <QDir>
@@ -546,7 +547,15 @@ void TestArchiveBuilder::leftoversOfConverterAreRemovedOnly()
                                run + "/Demo-0.parquet.staging.duckdb.wal", run + "/Demo-0.parquet.spill/deeper/x.tmp"};
     const QStringList kept {run + "/Demo-1.parquet", run + "/notes.partial", run + "/tmp_mine.parquet",
                             run + "/own.duckdb", otherFolder + "/Demo-0.parquet.partial"};
-    for (const QString &path : removed + kept) {
+    // Those of a run whose recordings someone holds may belong to a conversion running elsewhere.
+    const QString heldRunId = QStringLiteral("11111111-2222-3333-4444-555555555555");
+    const QString heldArchive = ArchiveBuilder::archiveDirForRun(m_dir->path(), heldRunId);
+    QVERIFY(QDir().mkpath(heldArchive));
+    QVERIFY(QDir().mkpath(Log::runDirectory(m_dir->path(), heldRunId)));
+    const QStringList ofAHeldRun {heldArchive + "/Demo-0.parquet.partial", heldArchive + "/Demo-0.parquet.staging.duckdb"};
+    auto hold = std::make_unique<Log::RunFolderLock>(Log::runDirectory(m_dir->path(), heldRunId));
+    QVERIFY(hold->isHeld());
+    for (const QString &path : removed + kept + ofAHeldRun) {
         QFile file(path);
         QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
     }
@@ -558,8 +567,13 @@ void TestArchiveBuilder::leftoversOfConverterAreRemovedOnly()
     for (const QString &path : removed)
         QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
     QVERIFY(!QFileInfo::exists(run + "/Demo-0.parquet.spill"));
-    for (const QString &path : kept)
+    for (const QString &path : kept + ofAHeldRun)
         QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+
+    hold.reset();
+    builder.buildPending(QDir(m_dir->path()).filePath("sessions"), m_dir->path());
+    for (const QString &path : ofAHeldRun)
+        QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
 }
 
 void TestArchiveBuilder::stopInterruptsRunningConversion()

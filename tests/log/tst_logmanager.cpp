@@ -16,6 +16,9 @@
 #include <QUuid>
 #include <QtTest>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 using Log::ArchiveBuilder;
 using Log::LogManager;
 
@@ -390,12 +393,25 @@ void TestLogManager::recordingsLeftByAnEarlierProcessAreConverted()
 void TestLogManager::recordingOfAnotherCopyIsLeftToIt()
 {
     const QString runId = newRunId();
+    // What is made in the run folder, in order: the folder is held before its first recording is
+    // there, so that no other copy's converter ever finds that recording unheld.
+    const QString folder = Log::runDirectory(m_dir->path(), runId);
+    QVERIFY(QDir().mkpath(folder));
+    const int made = inotify_init1(IN_CLOEXEC);
+    QVERIFY(made >= 0);
+    const auto closeWatch = qScopeGuard([made] { ::close(made); });
+    QVERIFY(inotify_add_watch(made, QFile::encodeName(folder).constData(), IN_CREATE) >= 0);
+
     addInterface("Demo", {"a", "b"});
     send(config(runId));
     sendBatch(batchOf("Demo", 1'700'000'000'000'000, 40, 2));
     onLogThread([this] { m_manager->flush(); });
-    const QString tdmx = QDir(Log::runDirectory(m_dir->path(), runId)).filePath("Demo-000.tdmx");
+    const QString tdmx = QDir(folder).filePath("Demo-000.tdmx");
     QTRY_VERIFY(QFileInfo::exists(tdmx));
+    alignas(inotify_event) char events[4096];
+    const ssize_t length = ::read(made, events, sizeof events);
+    QVERIFY(length > ssize_t(sizeof(inotify_event)));
+    QCOMPARE(QByteArray(reinterpret_cast<const inotify_event *>(events)->name), QByteArray(".recording"));
 
     ArchiveBuilder otherCopy;
     QSignalSpy converted(&otherCopy, &ArchiveBuilder::archived);

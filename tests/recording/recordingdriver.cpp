@@ -6,35 +6,22 @@
 // the archive work as the program's main() does, as a teardown that holds the GUI thread would: what
 // the end converts is then decided by the handler alone.
 // Usage: tm_recordingdriver <log root>
-#include "app/backend.h"
-#include "app/sessiondetailsmanager.h"
 #include "app/startup.h"
 #include "app/terminationsignals.h"
 #include "com/commanager.h"
+#include "tests/recording/drivensession.h"
 
 #include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
-#include <QSignalSpy>
 #include <QTextStream>
 #include <QTimer>
 #include <QWindow>
 
-#include <cstdio>
+
+using namespace DrivenSession;
 
 namespace {
-
-void say(const QString &line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
-int fail(const QString &why)
-{
-    say(QStringLiteral("error ") + why);
-    return 2;
-}
 
 class BusyWindow : public QWindow
 {
@@ -54,40 +41,22 @@ int main(int argc, char **argv)
     if (app.arguments().size() != 2)
         return fail(QStringLiteral("usage: tm_recordingdriver <log root>"));
     const QString logRoot = app.arguments().at(1);
-    const QString simulated = QStringLiteral("Simulated");
-    const QString demo = QStringLiteral("Demo");
 
     Backend *backend = Backend::instance();
-    backend->tryInitialize();
-    if (!backend->isInitialized())
+    if (!DrivenSession::start(backend))
         return fail(backend->lastInitError());
-
-    QSignalSpy created(backend, &Backend::sessionCreated);
-    if (!backend->createSession(QStringLiteral("Crash")).isSuccess() || created.isEmpty())
-        return fail(QStringLiteral("no session"));
-    const int sessionId = created.constFirst().constFirst().toInt();
-    if (!backend->createComInterface(sessionId, demo, simulated).isSuccess())
-        return fail(QStringLiteral("no interface"));
-    QVariantList signalList;
-    for (const QString &name : {QStringLiteral("Temperature"), QStringLiteral("Pressure")})
-        signalList << QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("dataType"), QStringLiteral("float64")}};
-    backend->saveInterfaceSignals(sessionId, demo, signalList);
-    if (!SessionDetailsManager::instance()->loadSession(sessionId))
-        return fail(QStringLiteral("session not loaded"));
-
-    QObject::connect(backend, &Backend::fileLogStatsChanged, backend, [backend, demo] {
-        const QVariantMap stats = backend->fileLogStats().value(demo).toMap();
-        const qint64 bytes = stats.value(QStringLiteral("bytes")).toLongLong();
-        if (bytes > 0)
-            say(QStringLiteral("bytes %1 %2").arg(bytes).arg(stats.value(QStringLiteral("path")).toString()));
-    });
+    QString error;
+    const int sessionId = create(backend, QStringLiteral("Crash"), &error);
+    if (sessionId < 0)
+        return fail(error);
+    reportBytes(backend);
 
     backend->setLogRoot(logRoot);
     backend->setLoggingEnabled(true);
     if (!backend->loggingEnabled())
         return fail(QStringLiteral("recording did not start"));
     say(QStringLiteral("run ") + backend->currentRunId());
-    backend->connect({{QStringLiteral("mode"), QStringLiteral("Realistic")}}, demo, simulated, sessionId);
+    backend->connect({{QStringLiteral("mode"), QStringLiteral("Realistic")}}, Demo, Simulated, sessionId);
     // The archive work asked for since recording was switched off has ended (the conversion of the
     // recording closed by the quit, or nothing where the archive work was stopped before).
     bool quitting = false;

@@ -956,8 +956,10 @@ void TestRecordingControl::runIsKeptOnlyWhenSomethingWasRecorded()
 
 void TestRecordingControl::archiveFailuresAreSummedUp_data()
 {
-    QTest::addColumn<QList<int>>("sidecars"); // per failure: 1 permanent, 0 temporary, -1 no sidecar
-    QTest::addColumn<QString>("message");
+    // Per failure: 1 permanent, 0 temporary, -1 no sidecar, -2 a recording of a run that another
+    // database knows (another copy records into the same folder), which is not told.
+    QTest::addColumn<QList<int>>("sidecars");
+    QTest::addColumn<QString>("message"); // empty: nothing is told
     QTest::addColumn<bool>("allPermanent");
 
     QTest::newRow("one permanent") << QList<int>{1} << QStringLiteral("A recording could not be archived") << true;
@@ -965,6 +967,9 @@ void TestRecordingControl::archiveFailuresAreSummedUp_data()
     QTest::newRow("three, one without sidecar")
             << QList<int>{1, -1, 1} << QStringLiteral("3 recordings could not be archived") << false;
     QTest::newRow("two permanent") << QList<int>{1, 1} << QStringLiteral("2 recordings could not be archived") << true;
+    QTest::newRow("one of another database among them")
+            << QList<int>{0, -2} << QStringLiteral("A recording could not be archived") << false;
+    QTest::newRow("only one of another database") << QList<int>{-2} << QString() << false;
 }
 
 void TestRecordingControl::archiveFailuresAreSummedUp()
@@ -977,6 +982,12 @@ void TestRecordingControl::archiveFailuresAreSummedUp()
     QVERIFY(QDir().mkpath(folder));
     QStringList lines;
     for (int i = 0; i < sidecars.size(); ++i) {
+        if (sidecars.at(i) == -2) {
+            const QString foreignRun = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            emit m_manager->archiveFailed(QStringLiteral("%1/%2/Demo-%3.tdmx").arg(folder, foreignRun).arg(i),
+                                          QStringLiteral("reason %1").arg(i));
+            continue;
+        }
         const QString path = QStringLiteral("%1/Demo-%2.tdmx").arg(folder).arg(i);
         if (sidecars.at(i) >= 0)
             writeJson(path + QStringLiteral(".failed"),
@@ -998,6 +1009,10 @@ void TestRecordingControl::archiveFailuresAreSummedUp()
     QCOMPARE(archivingChanged.count(), 2);
 
     const QList<QVariantList> notices = recordingNotices(logged);
+    if (message.isEmpty()) {
+        QCOMPARE(notices, QList<QVariantList>());
+        return;
+    }
     QCOMPARE(notices.size(), 1);
     QCOMPARE(notices.at(0).at(0).toString(), message);
     QCOMPARE(notices.at(0).at(1).value<Enums::NotificationSeverity>(), Enums::NotificationSeverity::Error);

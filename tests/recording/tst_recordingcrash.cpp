@@ -237,8 +237,11 @@ void TestRecordingCrash::nextStartArchivesEveryRecordingAfterAKill()
                                                                  "as Interrupted; it was left Active by an earlier "
                                                                  "run of the application.")
                                                           .arg(killed.runId)));
+    QSignalSpy initialized(backend, &Backend::initCompleted);
     backend->tryInitialize();
-    QVERIFY2(backend->isInitialized(), qPrintable(backend->lastInitError()));
+    // The start reads the killed recording on a worker and goes on once it has.
+    QVERIFY2(!backend->isInitialized(), "the start read the recordings left unfinished before it returned");
+    QVERIFY2(initialized.wait(60000), qPrintable(backend->lastInitError()));
 
     QVariantList notice;
     for (const QVariantList &args : std::as_const(logged)) {
@@ -259,7 +262,9 @@ void TestRecordingCrash::nextStartArchivesEveryRecordingAfterAKill()
     QCOMPARE(events.size(), 2);
     QCOMPARE(events.at(1).toMap().value(QStringLiteral("eventType")).toString(), QStringLiteral("Interrupted"));
     QCOMPARE(events.at(1).toMap().value(QStringLiteral("details")).toString(),
-             QStringLiteral("Still marked active at startup - the recording was not stopped by the application."));
+             QStringLiteral("Still marked active at startup; its recording files end without their end marker. The "
+                            "data end at %1.")
+                     .arg(QDateTime::fromMSecsSinceEpoch(lastSampleUs / 1000, Qt::UTC).toString(Qt::ISODate)));
 
     // Every recording gets its archive, the killed one recovered with every row it holds.
     QList<Recorded> all = m_endedInOrder;
