@@ -5,6 +5,7 @@
 // the test sees whether it was truly asked.
 #include "app/runningcopy.h"
 #include "storage/sqlitedataaccess.h"
+#include "tests/support/permissionoverride.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,6 +30,8 @@
 namespace {
 
 const QByteArray AlreadyRunning = "Tandemix is already running on ";
+// Neither the user nor the other one (nobody).
+constexpr uid_t ThirdUserId = 65533;
 
 QString programPath()
 {
@@ -120,8 +123,11 @@ void TestRunningCopy::initTestCase()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Tandemix"));
     QCoreApplication::setApplicationName(QStringLiteral("Tandemix"));
-    // As on a usual desktop: folders the program makes may be entered by others.
+    // As on a usual desktop: folders the program makes may be entered by others, and the copy in this
+    // process may not pass over another user's files as root may (replace its socket in the shared
+    // temporary folder, say).
     ::umask(022);
+    QVERIFY(dropPermissionOverride());
     m_temp = qgetenv("TMPDIR");
     QVERIFY2(QFile::exists(programPath()), qPrintable(programPath()));
 }
@@ -134,10 +140,14 @@ void TestRunningCopy::init()
     qputenv("TMPDIR", m_temp);
     m_home = std::make_unique<QTemporaryDir>();
     QVERIFY(m_home->isValid());
-    // The shared temporary folder of the machine, which every user may write.
+    // The shared temporary folder of the machine, which every user may write, and which belongs to
+    // neither the user nor the other one (as /tmp belongs to root, who is neither where the user is
+    // not root): neither may remove what the other made in it.
     const QString temp = m_home->filePath(QStringLiteral("tmp"));
     QVERIFY(QDir().mkpath(temp));
     QVERIFY(::chmod(QFile::encodeName(temp).constData(), 01777) == 0);
+    if (otherUserAvailable())
+        QVERIFY(::chown(QFile::encodeName(temp).constData(), ThirdUserId, ThirdUserId) == 0);
     qputenv("TMPDIR", QFile::encodeName(temp));
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->filePath(QStringLiteral("data"))));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->filePath(QStringLiteral("config"))));
@@ -330,7 +340,8 @@ void TestRunningCopy::answerOfAnotherUserIsNotBelieved()
         second.kill();
         second.waitForFinished(60000);
     });
-    QVERIFY(alreadyRunningWord(second).contains("and did not answer"));
+    const QByteArray word = alreadyRunningWord(second);
+    QVERIFY2(word.contains("and did not answer"), word.constData());
     QCOMPARE(nextLine(other), QByteArray("connection"));
 }
 
@@ -349,6 +360,8 @@ void TestRunningCopy::questionOfAnotherUserIsNotServed()
     QVERIFY(::link(QFile::encodeName(RunningCopy::serverPath(database)).constData(), link.constData()) == 0);
     QVERIFY(::chmod(link.constData(), 0777) == 0);
 
+    QTest::ignoreMessage(QtWarningMsg, "RunningCopy - a process of user 65534 asked for this window; only this user's "
+                                       "starts are served");
     PeerProcess other;
     startPeer(other, {QStringLiteral("ask"), QFile::decodeName(link)}, true);
     QCOMPARE(nextLine(other), QByteArray("closed"));
@@ -382,7 +395,8 @@ void TestRunningCopy::waitForTheCopysAnswerHasOneDeadline()
     });
     QCOMPARE(nextLine(peer), QByteArray("connection"));
     if (!terminated) {
-        QVERIFY(alreadyRunningWord(second).contains("and did not answer"));
+        const QByteArray word = alreadyRunningWord(second);
+        QVERIFY2(word.contains("and did not answer"), word.constData());
         return;
     }
     second.terminate();
@@ -426,7 +440,8 @@ void TestRunningCopy::copyKeepsLittleOfWhatAPeerSends()
         second.kill();
         second.waitForFinished(60000);
     });
-    QVERIFY(alreadyRunningWord(second).contains("and brought its window forward"));
+    const QByteArray word = alreadyRunningWord(second);
+    QVERIFY2(word.contains("and brought its window forward"), word.constData());
     QCOMPARE(asked.count(), 1);
 }
 
