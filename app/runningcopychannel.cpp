@@ -40,6 +40,14 @@ ShowWindowListener::ShowWindowListener(QObject *parent)
     connect(&m_server, &QLocalServer::newConnection, this, &ShowWindowListener::acceptPending);
 }
 
+ShowWindowListener::~ShowWindowListener()
+{
+    // The connections still open go with the server, after the list that keeps them: what they
+    // signal as they go is not heard any more.
+    for (QLocalSocket *connection : std::as_const(m_connections))
+        connection->disconnect(this);
+}
+
 bool ShowWindowListener::listen(const QString &serverPath)
 {
     if (serverPath.isEmpty()) {

@@ -31,6 +31,7 @@ class ShowWindowListener : public QObject
 
 public:
     explicit ShowWindowListener(QObject *parent = nullptr);
+    ~ShowWindowListener() override;
 
     /// Listens on the socket at serverPath; says in the log why it cannot.
     bool listen(const QString &serverPath);

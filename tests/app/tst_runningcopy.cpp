@@ -370,21 +370,24 @@ void TestRunningCopy::questionOfAnotherUserIsNotServed()
 
 void TestRunningCopy::waitForTheCopysAnswerHasOneDeadline_data()
 {
+    QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("terminated");
-    QTest::addRow("waited out") << false;
-    QTest::addRow("ended by SIGTERM") << true;
+    QTest::addRow("a byte at a time, waited out") << QStringLiteral("trickle") << false;
+    QTest::addRow("nothing, waited out") << QStringLiteral("silent") << false;
+    QTest::addRow("a byte at a time, ended by SIGTERM") << QStringLiteral("trickle") << true;
 }
 
-// A start whose holding copy answers a byte at a time and never a line (its window hung mid-answer,
-// or whatever listens there) says its word once the answer's time is up, and a SIGTERM ends it
-// while it waits.
+// A start whose holding copy answers a byte at a time and never a line, or nothing at all (its
+// window hung mid-answer, or whatever listens there), says its word once the answer's time is up,
+// and a SIGTERM ends it while it waits.
 void TestRunningCopy::waitForTheCopysAnswerHasOneDeadline()
 {
+    QFETCH(QString, answer);
     QFETCH(bool, terminated);
     const QString database = SqliteDataAccess::databasePath();
     QVERIFY(holdLock(database));
     PeerProcess peer;
-    startPeer(peer, {QStringLiteral("listen"), RunningCopy::serverPath(database), QStringLiteral("trickle")}, false);
+    startPeer(peer, {QStringLiteral("listen"), RunningCopy::serverPath(database), answer}, false);
     QCOMPARE(nextLine(peer), QByteArray("listening"));
 
     QProcess second;
