@@ -111,6 +111,8 @@ private:
     void startProgram(QProcess &program, const QStringList &environment = {});
     // What a start that found the data folder held said of it; empty when it said nothing.
     QByteArray alreadyRunningWord(QProcess &program);
+    // What the program, started again on the data folder, says of the copy that holds it.
+    QByteArray wordOfASecondStart();
     // Holds the data folder's lock as a copy would, without listening; released as the test ends.
     bool holdLock(const QString &databasePath);
 
@@ -231,6 +233,16 @@ QByteArray TestRunningCopy::alreadyRunningWord(QProcess &program)
     return line();
 }
 
+QByteArray TestRunningCopy::wordOfASecondStart()
+{
+    QProcess second;
+    startProgram(second);
+    const QByteArray word = alreadyRunningWord(second);
+    second.kill();
+    second.waitForFinished(60000);
+    return word;
+}
+
 bool TestRunningCopy::holdLock(const QString &databasePath)
 {
     m_heldLock = ::open(QFile::encodeName(RunningCopy::lockPath(databasePath)).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -300,13 +312,7 @@ void TestRunningCopy::socketNameOfAnotherUserNeitherStopsNorAnswersTheCopy()
     QCOMPARE(copy.claim(), RunningCopy::Claim::Taken);
     QSignalSpy asked(&copy, &RunningCopy::showWindowRequested);
 
-    QProcess second;
-    startProgram(second);
-    const auto stop = qScopeGuard([&second] {
-        second.kill();
-        second.waitForFinished(60000);
-    });
-    const QByteArray word = alreadyRunningWord(second);
+    const QByteArray word = wordOfASecondStart();
     QVERIFY2(word.contains("and brought its window forward"), tried + " / " + word);
     QCOMPARE(asked.count(), 1);
 }
@@ -334,13 +340,7 @@ void TestRunningCopy::answerOfAnotherUserIsNotBelieved()
     ::close(bound);
     QCOMPARE(listening, QByteArray("listening"));
 
-    QProcess second;
-    startProgram(second);
-    const auto stop = qScopeGuard([&second] {
-        second.kill();
-        second.waitForFinished(60000);
-    });
-    const QByteArray word = alreadyRunningWord(second);
+    const QByteArray word = wordOfASecondStart();
     QVERIFY2(word.contains("and did not answer"), word.constData());
     QCOMPARE(nextLine(other), QByteArray("connection"));
 }
@@ -437,13 +437,7 @@ void TestRunningCopy::copyKeepsLittleOfWhatAPeerSends()
     QVERIFY2(said.startsWith(outcome), said.constData());
     QVERIFY2(openDescriptors() < descriptorsBefore + 50, QByteArray::number(openDescriptors() - descriptorsBefore));
 
-    QProcess second;
-    startProgram(second);
-    const auto stop = qScopeGuard([&second] {
-        second.kill();
-        second.waitForFinished(60000);
-    });
-    const QByteArray word = alreadyRunningWord(second);
+    const QByteArray word = wordOfASecondStart();
     QVERIFY2(word.contains("and brought its window forward"), word.constData());
     QCOMPARE(asked.count(), 1);
 }
