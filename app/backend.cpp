@@ -282,16 +282,27 @@ void Backend::waitForDatabase()
 bool Backend::closingCopyHoldsTheStart()
 {
     const QString databasePath = SqliteDataAccess::databasePath();
-    QString notRemoved;
-    if (ClosingLock::isHeldElsewhere(databasePath, &notRemoved))
+    ClosingLock::Leftover leftover;
+    if (ClosingLock::isHeldElsewhere(databasePath, &leftover))
         return true;
-    if (!notRemoved.isEmpty()) {
+    switch (leftover.kind) {
+    case ClosingLock::Leftover::Kind::None:
+        break;
+    case ClosingLock::Leftover::Kind::CannotBeRemoved:
         notify(DatabaseSource, tr("A file left by an earlier Tandemix cannot be removed"),
                Enums::NotificationSeverity::Warning,
                tr("%1 marks a Tandemix that is still closing, but no Tandemix on this computer holds it. It cannot "
                   "be removed: %2.\n\nThis start does not wait for it. Remove the file, or make its folder "
                   "writable, so that this is not reported at every start.")
-                       .arg(ClosingLock::markPath(databasePath), notRemoved));
+                       .arg(ClosingLock::markPath(databasePath), leftover.what));
+        break;
+    case ClosingLock::Leftover::Kind::NotAFile:
+        notify(DatabaseSource, tr("A file beside the database is in the way"), Enums::NotificationSeverity::Warning,
+               tr("%1 is %2, not a file that Tandemix writes, so this start does not wait for it. While it is there, "
+                  "a Tandemix that closes cannot mark the database as closing, and a start during that close does "
+                  "not wait for it. Remove it.")
+                       .arg(ClosingLock::markPath(databasePath), leftover.what));
+        break;
     }
     return false;
 }

@@ -11,6 +11,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -43,7 +44,8 @@ enum class Holder { Nobody, ALiveProcess, Unknown };
 
 Holder holderOf(const QString &markPath)
 {
-    const int fd = ::open(QFile::encodeName(markPath).constData(), O_RDONLY | O_CLOEXEC);
+    // Not blocking, should the mark have been replaced by a named pipe since it was looked at.
+    const int fd = ::open(QFile::encodeName(markPath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return Holder::Unknown;
     Holder holder = Holder::Unknown; // a file system without such locks says neither
@@ -101,6 +103,22 @@ bool namesAClosingCopy(const QString &markPath)
     return !program.isEmpty() && programOfProcess(pid) == program;
 }
 
+// What stands in the mark's place when it is not a regular file ("a named pipe"); empty for a regular
+// file, a symbolic link to nothing and no file at all. Looked at without opening it.
+QString otherThanAFile(const QString &markPath)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(markPath).constData(), &info) != 0 || S_ISREG(info.st_mode))
+        return {};
+    if (S_ISFIFO(info.st_mode))
+        return QCoreApplication::translate("ClosingLock", "a named pipe");
+    if (S_ISDIR(info.st_mode))
+        return QCoreApplication::translate("ClosingLock", "a folder");
+    if (S_ISSOCK(info.st_mode))
+        return QCoreApplication::translate("ClosingLock", "a socket");
+    return QCoreApplication::translate("ClosingLock", "a device");
+}
+
 // Removes a mark that no closing copy holds; false, with the reason in why, when it stays.
 bool removeLeftBehind(const QString &markPath, QString *why)
 {
@@ -127,6 +145,11 @@ ClosingLock::ClosingLock(const QString &databasePath)
 
 bool ClosingLock::hold()
 {
+    if (const QString what = otherThanAFile(m_file.fileName()); !what.isEmpty()) {
+        qWarning().noquote() << "ClosingLock::hold - could not mark the database as closing:" << m_file.fileName()
+                             << "is" << what;
+        return false;
+    }
     if (m_file.tryLock(0))
         return true;
     // QLockFile itself clears only the marks whose process it can name.
@@ -137,14 +160,22 @@ bool ClosingLock::hold()
     return false;
 }
 
-bool ClosingLock::isHeldElsewhere(const QString &databasePath, QString *notRemoved)
+bool ClosingLock::isHeldElsewhere(const QString &databasePath, Leftover *leftover)
 {
     const QString path = markPath(databasePath);
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return false;
+    if (const QString what = otherThanAFile(path); !what.isEmpty()) {
+        qWarning().noquote() << "ClosingLock -" << path << "is" << what << "and no mark of a Tandemix that is closing";
+        if (leftover)
+            *leftover = {Leftover::Kind::NotAFile, what};
+        return false;
+    }
     if (namesAClosingCopy(path))
         return true;
-    removeLeftBehind(path, notRemoved);
+    QString why;
+    if (!removeLeftBehind(path, &why) && leftover)
+        *leftover = {Leftover::Kind::CannotBeRemoved, why};
     return false;
 }
 

@@ -17,9 +17,26 @@
 // names another machine or boot, or which cannot be read at all, was left by a copy that ended
 // without removing it (a kill, a power cut) or by something else; the next start removes it. A
 // start never waits for a mark that names its own process id: its id was given to it again.
+//
+// What is not a regular file (a named pipe, a folder, a socket) is no mark: it is never opened
+// (reading a named pipe would wait for a writer for ever), never waited for and never removed.
 class ClosingLock
 {
 public:
+    /// What a start found in the mark's place and had to leave there.
+    struct Leftover
+    {
+        enum class Kind {
+            None,
+            /// A mark that no closing copy holds and which cannot be removed; `what` says why.
+            CannotBeRemoved,
+            /// Something that is no regular file; `what` says what it is ("a named pipe").
+            NotAFile,
+        };
+        Kind kind = Kind::None;
+        QString what;
+    };
+
     /// The lock of the database at databasePath; not held until hold().
     explicit ClosingLock(const QString &databasePath);
     ClosingLock(const ClosingLock &) = delete;
@@ -29,9 +46,8 @@ public:
     bool hold();
 
     /// Whether a copy of the program that is still running is closing on the database. A mark that
-    /// no such copy holds is removed on the way; where it cannot be, `notRemoved`, when given, says
-    /// why (it is left empty otherwise).
-    static bool isHeldElsewhere(const QString &databasePath, QString *notRemoved = nullptr);
+    /// no such copy holds is removed on the way; `leftover`, when given, says what had to stay.
+    static bool isHeldElsewhere(const QString &databasePath, Leftover *leftover = nullptr);
 
     /// The file of the mark of the database at databasePath.
     static QString markPath(const QString &databasePath);

@@ -18,7 +18,6 @@
 #include "storage/sqlitedataaccess.h"
 #include "video/mediabackendwarmup.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLoggingCategory>
@@ -54,7 +53,7 @@ int main(int argc, char *argv[])
     const QString databasePath = SqliteDataAccess::databasePath();
     RunningCopy runningCopy(databasePath);
     if (runningCopy.claim() == RunningCopy::Claim::HeldElsewhere)
-        return Startup::tellAlreadyRunning(runningCopy, QFileInfo(databasePath).absolutePath());
+        return Startup::tellAlreadyRunning(databasePath);
     // From the end of the event loop until the process ends a start meanwhile waits: the close still
     // finishes recordings and stores changes that waited for the database. The data folder is let go
     // only once it is so marked, so that a start from then on waits for the close rather than being

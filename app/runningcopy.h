@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
+class ShowWindowListener;
 
 // Keeps to one copy of the program per data folder. A second copy on the same database and
 // recordings would take the first one's live run for one left over by a crash: it would mark the run
@@ -16,6 +16,9 @@ class QLocalServer;
 // long as the process that took it lives, whatever that process's id: a kill, a power cut or a
 // restart of the machine leave nothing to clear, and copies in separate pid namespaces (as sandboxes
 // run programs, each copy being pid 1) still see each other. The file itself stays.
+//
+// The file is the user's own (mode 0600): another user of the machine cannot open it, so cannot
+// take its lock and turn the user's starts away.
 //
 // A copy whose window has closed lets go (release()) once it has marked the database as closing
 // (ClosingLock): a start from then on is not turned away but waits for the close to end.
@@ -41,23 +44,18 @@ public:
     /// Lets go of the data folder; a start from now on is no second copy.
     void release();
 
-    /// Asks the copy that holds the data folder to bring its window forward; whether it said, within
-    /// waitMs, that it did.
-    bool askToShowWindow(int waitMs) const;
-
     /// The file whose lock holds the data folder of the database at databasePath.
     static QString lockPath(const QString &databasePath);
+    /// The socket on which the copy that holds the data folder of the database at databasePath
+    /// listens for later starts (ShowWindowRequest); empty when this user has no runtime folder.
+    static QString serverPath(const QString &databasePath);
 
 signals:
     /// A later start on the same data folder asked for this copy's window.
     void showWindowRequested();
 
 private:
-    void listen();
-    void answer();
-
-    QString m_lockPath;
-    QString m_serverName;
+    QString m_databasePath;
     int m_fd = -1;
-    QLocalServer *m_server = nullptr;
+    ShowWindowListener *m_listener = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "app/backend.h"
 #include "app/runningcopy.h"
+#include "app/runningcopychannel.h"
 #include "app/terminationsignals.h"
 #include "com/commanager.h"
 #include "com/secretstore.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QThread>
 #include <QMetaType>
 #include <QQmlApplicationEngine>
@@ -35,22 +37,27 @@ void exitOnRootCreationFailure(QQmlApplicationEngine &engine, QCoreApplication &
             [] { QCoreApplication::exit(-1); }, Qt::QueuedConnection);
 }
 
-int tellAlreadyRunning(const RunningCopy &runningCopy, const QString &dataFolder)
+int tellAlreadyRunning(const QString &databasePath)
 {
-    // Also as the first process of a pid namespace, which the signals would not end otherwise.
+    const QString dataFolder = QFileInfo(databasePath).absolutePath();
+    // Also while it waits for the running copy's answer, and as the first process of a pid
+    // namespace, which the signals would not end otherwise.
     endOnTerminationSignals(*QCoreApplication::instance());
-    // Bounded, should the running copy not answer (its window busy): this start then says so alone.
-    const bool broughtForward = runningCopy.askToShowWindow(3000);
-    qWarning().noquote() << "Startup::tellAlreadyRunning - Tandemix is already running on" << dataFolder
-                         << (broughtForward ? "and brought its window forward;" : "and did not answer;")
-                         << "this start ends without changing anything";
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral(":/tandemix/imports"));
-    engine.setInitialProperties({{QStringLiteral("dataFolder"), dataFolder},
-                                 {QStringLiteral("broughtForward"), broughtForward}});
-    engine.load(QUrl(QString::fromLatin1(AlreadyRunningUrl)));
-    if (engine.rootObjects().isEmpty())
-        return 0; // the log says it
+    ShowWindowRequest request(RunningCopy::serverPath(databasePath));
+    QObject::connect(&request, &ShowWindowRequest::answered, &engine, [&engine, dataFolder](bool broughtForward) {
+        qWarning().noquote() << "Startup::tellAlreadyRunning - Tandemix is already running on" << dataFolder
+                             << (broughtForward ? "and brought its window forward;" : "and did not answer;")
+                             << "this start ends without changing anything";
+        engine.setInitialProperties({{QStringLiteral("dataFolder"), dataFolder},
+                                     {QStringLiteral("broughtForward"), broughtForward}});
+        engine.load(QUrl(QString::fromLatin1(AlreadyRunningUrl)));
+        if (engine.rootObjects().isEmpty())
+            QCoreApplication::exit(0); // the log says it
+    });
+    // Bounded, should the running copy not answer (its window busy): this start then says so alone.
+    request.send(RunningCopyChannel::AnswerWaitMs);
     return QCoreApplication::exec();
 }
 

@@ -4,7 +4,6 @@ class QCoreApplication;
 class QQmlApplicationEngine;
 class QQmlEngine;
 class QString;
-class RunningCopy;
 class QQuickWindow;
 
 // The steps of the program's start-up that main() runs before the GUI application exists,
@@ -25,10 +24,11 @@ void setQuickControlsEnvironment();
 /// Makes a failed creation of the root object end the event loop with exit code -1.
 void exitOnRootCreationFailure(QQmlApplicationEngine &engine, QCoreApplication &application);
 
-/// For a start that found its data folder held by a running copy: asks that copy to bring its window
-/// forward, says so in a window of its own and runs until that is closed; returns the exit code.
-/// Nothing of the data folder is read or written.
-int tellAlreadyRunning(const RunningCopy &runningCopy, const QString &dataFolder);
+/// For a start that found the data folder of the database at databasePath held by a running copy:
+/// asks that copy to bring its window forward, says so in a window of its own and runs until that
+/// is closed or a termination signal comes (also while it waits for the answer); returns the exit
+/// code. Nothing of the data folder is read or written.
+int tellAlreadyRunning(const QString &databasePath);
 /// Shows the root windows of the engine in front, also when minimised. The window system may refuse
 /// the focus to a program the user did not click (then it marks the window as wanting attention).
 void bringWindowsForward(QQmlApplicationEngine &engine);

@@ -42,6 +42,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -78,6 +79,14 @@ QByteArray closingMarkOf(qint64 pid, const QString &program, const QString &host
 {
     return QByteArray::number(pid) + '\n' + program.toUtf8() + '\n' + host.toUtf8() + '\n'
             + QSysInfo::machineUniqueId() + '\n' + boot + '\n';
+}
+
+// The environment of a start whose closing mark lies where the kernel keeps no locks (flock() on it
+// fails), as on file systems that offer none.
+QStringList withoutKernelLocksOnTheMark()
+{
+    return {QStringLiteral("LD_PRELOAD=") + QStringLiteral(TANDEMIX_CLOSING_MARK_PRELOAD),
+            QStringLiteral("TANDEMIX_TEST_CLOSING_MARK=no-kernel-locks")};
 }
 
 // Writes a mark left by an earlier run (dated an hour back: written now, it would be new).
@@ -407,6 +416,7 @@ private slots:
     void secondStartBesideARecordingCopyChangesNothing();
     void markOfNoClosingCopyHoldsNoStart_data();
     void markOfNoClosingCopyHoldsNoStart();
+    void namedPipeInPlaceOfTheMarkIsNamedAndPassed();
     void firstSessionIsSeededOnceReadersOfAnotherProgramAreDone();
     void changeWaitingAtQuitIsNamedOnlyWhileNotStored_data();
     void changeWaitingAtQuitIsNamedOnlyWhileNotStored();
@@ -421,8 +431,9 @@ private slots:
     void recordingEndedByAQuitDuringALockIsCompleted();
 
 private:
-    QJsonObject start(const QStringList &options = {});
-    void startChild(QProcess &child, const QStringList &options);
+    // A start with the options; environment adds "NAME=value" variables to the test's.
+    QJsonObject start(const QStringList &options = {}, const QStringList &environment = {});
+    void startChild(QProcess &child, const QStringList &options, const QStringList &environment = {});
     // Starts a child that follows its start to the end and waits until it says, on stderr, that it
     // waits (the line); false, with what it said in errors, when it ended instead.
     bool startChildThatWaits(QProcess &child, const char *line, QByteArray &errors);
@@ -489,19 +500,21 @@ bool TestBackendStartup::startChildThatWaits(QProcess &child, const char *line, 
     return childSaid(child, line, errors) && child.state() == QProcess::Running;
 }
 
-void TestBackendStartup::startChild(QProcess &child, const QStringList &options)
+void TestBackendStartup::startChild(QProcess &child, const QStringList &options, const QStringList &variables)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &variable : variables)
+        environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome->path());
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--start")} + options);
 }
 
-QJsonObject TestBackendStartup::start(const QStringList &options)
+QJsonObject TestBackendStartup::start(const QStringList &options, const QStringList &environment)
 {
     QProcess child;
-    startChild(child, options);
+    startChild(child, options, environment);
     if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
         qWarning() << "start failed:" << child.readAllStandardError();
         return {};
@@ -967,6 +980,8 @@ void TestBackendStartup::markOfNoClosingCopyHoldsNoStart_data()
     QTest::addColumn<bool>("folderReadOnly");
     // The mark is left by the start itself, naming its own process.
     QTest::addColumn<bool>("namesTheStart");
+    // The mark lies where the kernel keeps no locks: only what the mark says tells.
+    QTest::addColumn<bool>("withoutKernelLocks");
     const qint64 self = QCoreApplication::applicationPid();
     const QString thisProgram = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     const QString host = QSysInfo::machineHostName();
@@ -975,22 +990,27 @@ void TestBackendStartup::markOfNoClosingCopyHoldsNoStart_data()
     const qint64 gone = ended.waitForStarted() ? ended.processId() : 0;
     ended.waitForFinished();
 
-    QTest::addRow("empty") << QByteArray() << false << false << false;
+    QTest::addRow("empty") << QByteArray() << false << false << false << false;
     // What this process would hold, had it closed: read, it would hold the start.
-    QTest::addRow("unreadable") << closingMarkOf(self, thisProgram, host) << true << false << false;
+    QTest::addRow("unreadable") << closingMarkOf(self, thisProgram, host) << true << false << false << false;
     QTest::addRow("process of another program") << closingMarkOf(self, QStringLiteral("tandemix"), host) << false
-                                                << false << false;
+                                                << false << false << false;
     QTest::addRow("another machine") << closingMarkOf(self, thisProgram, QStringLiteral("elsewhere.invalid")) << false
-                                     << false << false;
+                                     << false << false << false;
     QTest::addRow("process gone, folder read-only") << closingMarkOf(gone, QStringLiteral("tandemix"), host) << false
-                                                    << true << false;
+                                                    << true << false << false;
     // A copy killed as it closed at a shutdown, whose process id the start after the restart was given
     // again (as in a pid namespace, where every start is pid 1).
-    QTest::addRow("this start's own process id") << QByteArray() << false << false << true;
+    for (bool withoutKernelLocks : {false, true}) {
+        QTest::addRow("this start's own process id%s", withoutKernelLocks ? ", no kernel locks" : "")
+                << QByteArray() << false << false << true << withoutKernelLocks;
+    }
     // A copy killed as it closed before the machine restarted; its process id now belongs to another
     // running process of the same program (this one).
-    QTest::addRow("another boot") << closingMarkOf(self, thisProgram, host, "another-boot") << false << false
-                                  << false;
+    for (bool withoutKernelLocks : {false, true}) {
+        QTest::addRow("another boot%s", withoutKernelLocks ? ", no kernel locks" : "")
+                << closingMarkOf(self, thisProgram, host, "another-boot") << false << false << false << withoutKernelLocks;
+    }
 }
 
 // A mark that no copy still closing on this machine holds, left for instance by a copy that was
@@ -1002,6 +1022,7 @@ void TestBackendStartup::markOfNoClosingCopyHoldsNoStart()
     QFETCH(bool, unreadable);
     QFETCH(bool, folderReadOnly);
     QFETCH(bool, namesTheStart);
+    QFETCH(bool, withoutKernelLocks);
     QVERIFY(!start().isEmpty());
     const QString folder = QFileInfo(databasePath()).absolutePath();
     const QString mark = ClosingLock::markPath(databasePath());
@@ -1017,7 +1038,8 @@ void TestBackendStartup::markOfNoClosingCopyHoldsNoStart()
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
     const QJsonObject report = start(namesTheStart ? QStringList{QStringLiteral("--closing-mark-of-this-process")}
-                                                   : QStringList{});
+                                                   : QStringList{},
+                                     withoutKernelLocks ? withoutKernelLocksOnTheMark() : QStringList{});
     QCOMPARE(report.value("events").toArray(), QJsonArray{"completed"});
     QCOMPARE(report.value("waitReasons").toArray(), QJsonArray{});
     const QJsonArray notices = report.value("notices").toArray();
@@ -1034,6 +1056,29 @@ void TestBackendStartup::markOfNoClosingCopyHoldsNoStart()
     QVERIFY2(detail.startsWith(mark + QStringLiteral(" marks a Tandemix that is still closing")), qPrintable(detail));
     QVERIFY2(detail.contains(QStringLiteral("It cannot be removed: ") + qt_error_string(EACCES)), qPrintable(detail));
     QCOMPARE(notices.at(1).toArray().at(1).toString(), QStringLiteral("The database cannot be written"));
+}
+
+// A named pipe where the closing mark belongs (made by hand or by another program) holds neither a
+// start nor a close: reading it would wait for a writer for ever. The start names it and goes on; a
+// close leaves the database unmarked; the pipe stays, as it is no file of the program.
+void TestBackendStartup::namedPipeInPlaceOfTheMarkIsNamedAndPassed()
+{
+    QVERIFY(!start().isEmpty());
+    const QString mark = ClosingLock::markPath(databasePath());
+    QVERIFY(::mkfifo(QFile::encodeName(mark).constData(), 0600) == 0);
+
+    const QJsonObject report = start();
+    QCOMPARE(report.value("events").toArray(), QJsonArray{"completed"});
+    QCOMPARE(report.value("waitReasons").toArray(), QJsonArray{});
+    const QJsonArray notices = report.value("notices").toArray();
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.at(0).toArray().at(1).toString(), QStringLiteral("A file beside the database is in the way"));
+    const QString detail = notices.at(0).toArray().at(2).toString();
+    QVERIFY2(detail.startsWith(mark + QStringLiteral(" is a named pipe, not a file that Tandemix writes")), qPrintable(detail));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not mark the database as closing")));
+    QVERIFY(!ClosingLock(databasePath()).hold());
+    QVERIFY(QFileInfo(mark).exists());
 }
 
 void TestBackendStartup::changeWaitingAtQuitIsNamedOnlyWhileNotStored_data()

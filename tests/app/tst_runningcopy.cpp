@@ -1,0 +1,474 @@
+// One copy of the program per data folder, met as the user meets it: the program started again on
+// a data folder that a copy holds, beside processes of another user of the machine (nobody, through
+// setpriv, when the test runs as root) or of the same user that take the lock, the socket's name,
+// answer slowly or send what no copy sends. The holding copy is this test's own RunningCopy, so that
+// the test sees whether it was truly asked.
+#include "app/runningcopy.h"
+#include "storage/sqlitedataaccess.h"
+#include "tests/support/permissionoverride.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray AlreadyRunning = "Tandemix is already running on ";
+// Neither the user nor the other one (nobody).
+constexpr uid_t ThirdUserId = 65533;
+
+QString programPath()
+{
+    return QDir(QStringLiteral(TANDEMIX_PLUGIN_DIR)).filePath(QStringLiteral("../tandemix"));
+}
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+// Whether a process holds the kernel's lock on the file.
+bool lockIsHeld(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (fd >= 0)
+        ::close(fd);
+    return held;
+}
+
+// The state letter of the process in /proc ('T' when stopped); 0 once it has gone.
+char processState(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end > 0 && end + 2 < line.size() ? line.at(end + 2) : 0;
+}
+
+// A peer process, ended as the test goes on: its standard input is closed, which tells it to end.
+class PeerProcess : public QProcess
+{
+public:
+    ~PeerProcess() override
+    {
+        closeWriteChannel();
+        if (!waitForFinished(60000))
+            kill();
+        waitForFinished(60000);
+    }
+};
+
+} // namespace
+
+class TestRunningCopy : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void anotherUserCannotTakeTheDataFolder();
+    void socketNameOfAnotherUserNeitherStopsNorAnswersTheCopy_data();
+    void socketNameOfAnotherUserNeitherStopsNorAnswersTheCopy();
+    void answerOfAnotherUserIsNotBelieved();
+    void questionOfAnotherUserIsNotServed();
+    void waitForTheCopysAnswerHasOneDeadline_data();
+    void waitForTheCopysAnswerHasOneDeadline();
+    void copyKeepsLittleOfWhatAPeerSends_data();
+    void copyKeepsLittleOfWhatAPeerSends();
+    void copyHoldsTheDataFolderUntilItHasMarkedItsClose();
+
+private:
+    // Skips the test where no other user's process can be started (only root may).
+    bool otherUserAvailable();
+    // Lets other users enter the test's home, as a home and data folder made under umask 022 let
+    // them; false when a folder on the way is not the test's to open.
+    bool letOthersEnterTheHome();
+    // Starts the peer process with the arguments, as nobody when asAnotherUser.
+    void startPeer(QProcess &peer, const QStringList &arguments, bool asAnotherUser);
+    // The peer's next line; empty when it ended first.
+    QByteArray nextLine(QProcess &peer);
+    // The program itself, started on the test's data folder (with its log read).
+    void startProgram(QProcess &program, const QStringList &environment = {});
+    // What a start that found the data folder held said of it; empty when it said nothing.
+    QByteArray alreadyRunningWord(QProcess &program);
+    // What the program, started again on the data folder, says of the copy that holds it.
+    QByteArray wordOfASecondStart();
+    // Holds the data folder's lock as a copy would, without listening; released as the test ends.
+    bool holdLock(const QString &databasePath);
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    QByteArray m_temp;
+    int m_heldLock = -1;
+};
+
+void TestRunningCopy::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Tandemix"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tandemix"));
+    // As on a usual desktop: folders the program makes may be entered by others, and the copy in this
+    // process may not pass over another user's files as root may (replace its socket in the shared
+    // temporary folder, say).
+    ::umask(022);
+    QVERIFY(dropPermissionOverride());
+    m_temp = qgetenv("TMPDIR");
+    QVERIFY2(QFile::exists(programPath()), qPrintable(programPath()));
+}
+
+void TestRunningCopy::init()
+{
+    if (m_heldLock >= 0)
+        ::close(m_heldLock);
+    m_heldLock = -1;
+    qputenv("TMPDIR", m_temp);
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    // The shared temporary folder of the machine, which every user may write, and which belongs to
+    // neither the user nor the other one (as /tmp belongs to root, who is neither where the user is
+    // not root): neither may remove what the other made in it.
+    const QString temp = m_home->filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(temp));
+    QVERIFY(::chmod(QFile::encodeName(temp).constData(), 01777) == 0);
+    if (otherUserAvailable())
+        QVERIFY(::chown(QFile::encodeName(temp).constData(), ThirdUserId, ThirdUserId) == 0);
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->filePath(QStringLiteral("data"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->filePath(QStringLiteral("config"))));
+}
+
+bool TestRunningCopy::otherUserAvailable()
+{
+    return ::geteuid() == 0;
+}
+
+bool TestRunningCopy::letOthersEnterTheHome()
+{
+    // Only the test's own folders are opened: those of the test run (the harness's scratch folder)
+    // and below; a folder above them that others may not enter leaves the test unable to try.
+    const QString scratch = qEnvironmentVariable("TANDEMIX_TEST_SCRATCH", m_home->path());
+    for (QString folder = m_home->path();; folder = QFileInfo(folder).absolutePath()) {
+        struct stat info = {};
+        if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+            return false;
+        const bool ours = folder.startsWith(scratch);
+        if (!(info.st_mode & S_IXOTH) && (!ours || ::chmod(QFile::encodeName(folder).constData(), info.st_mode | S_IXOTH | S_IROTH) != 0))
+            return false;
+        if (folder == QLatin1String("/"))
+            return true;
+    }
+}
+
+void TestRunningCopy::startPeer(QProcess &peer, const QStringList &arguments, bool asAnotherUser)
+{
+    QString program = QStringLiteral(TANDEMIX_PEER_PROCESS);
+    QStringList command = arguments;
+    if (asAnotherUser) {
+        // Copied where the other user may run it: the build folder may lie in a home it cannot enter.
+        program = m_home->filePath(QStringLiteral("peer"));
+        if (!QFile::exists(program))
+            QFile::copy(QStringLiteral(TANDEMIX_PEER_PROCESS), program);
+        QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                               | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        command = QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                              QStringLiteral("--clear-groups"), QStringLiteral("--"), program}
+                + arguments;
+        program = QStringLiteral("setpriv");
+    }
+    peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    peer.start(program, command);
+}
+
+QByteArray TestRunningCopy::nextLine(QProcess &peer)
+{
+    if (!QTest::qWaitFor([&] { return peer.canReadLine() || peer.state() == QProcess::NotRunning; }, 120000))
+        return {};
+    return peer.canReadLine() ? peer.readLine().trimmed() : QByteArray();
+}
+
+void TestRunningCopy::startProgram(QProcess &program, const QStringList &environment)
+{
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    for (const QString &variable : environment)
+        variables.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+    program.setProcessEnvironment(variables);
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    program.start(programPath(), {});
+}
+
+QByteArray TestRunningCopy::alreadyRunningWord(QProcess &program)
+{
+    QByteArray said;
+    const auto line = [&] {
+        const qsizetype start = said.indexOf(AlreadyRunning);
+        const qsizetype end = start < 0 ? -1 : said.indexOf('\n', start);
+        return end < 0 ? QByteArray() : said.mid(start, end - start);
+    };
+    const bool saidOrEnded = QTest::qWaitFor(
+            [&] {
+                said += program.readAllStandardError();
+                return !line().isEmpty() || program.state() == QProcess::NotRunning;
+            },
+            120000);
+    if (!saidOrEnded || line().isEmpty())
+        qWarning().noquote() << "the start said:" << said;
+    return line();
+}
+
+QByteArray TestRunningCopy::wordOfASecondStart()
+{
+    QProcess second;
+    startProgram(second);
+    const QByteArray word = alreadyRunningWord(second);
+    second.kill();
+    second.waitForFinished(60000);
+    return word;
+}
+
+bool TestRunningCopy::holdLock(const QString &databasePath)
+{
+    m_heldLock = ::open(QFile::encodeName(RunningCopy::lockPath(databasePath)).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    return m_heldLock >= 0 && ::flock(m_heldLock, LOCK_EX | LOCK_NB) == 0;
+}
+
+// Another user who takes the lock of the user's data folder (the file left by an earlier start)
+// does not turn the user's starts away: the file is the user's alone.
+void TestRunningCopy::anotherUserCannotTakeTheDataFolder()
+{
+    if (!otherUserAvailable())
+        QSKIP("another user's process is started through setpriv, which takes root");
+    QVERIFY(letOthersEnterTheHome());
+    const QString database = SqliteDataAccess::databasePath();
+    QCOMPARE(RunningCopy(database).claim(), RunningCopy::Claim::Taken);
+
+    PeerProcess other;
+    startPeer(other, {QStringLiteral("lock"), RunningCopy::lockPath(database)}, true);
+    const QByteArray tried = nextLine(other);
+    QVERIFY2(!tried.isEmpty(), "the other user's process said nothing");
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished(60000);
+    });
+    QByteArray said;
+    QVERIFY(QTest::qWaitFor(
+            [&] {
+                said += program.readAllStandardError();
+                // Having taken the data folder, it listens for later starts.
+                return said.contains(AlreadyRunning) || QFileInfo::exists(RunningCopy::serverPath(database))
+                        || program.state() == QProcess::NotRunning;
+            },
+            120000));
+    QVERIFY2(!said.contains(AlreadyRunning), tried.constData());
+    QCOMPARE(program.state(), QProcess::Running);
+}
+
+void TestRunningCopy::socketNameOfAnotherUserNeitherStopsNorAnswersTheCopy_data()
+{
+    QTest::addColumn<QString>("answer");
+    // As the copy would: a start believing it says that a window came forward which did not.
+    QTest::addRow("answers that the window came") << QStringLiteral("shown");
+    // A start waiting for the line's end would wait for ever.
+    QTest::addRow("answers a byte at a time") << QStringLiteral("trickle");
+    QTest::addRow("answers nothing") << QStringLiteral("silent");
+}
+
+// Another user who makes the socket of the user's copy first (or left one of it) neither keeps that
+// copy from listening nor answers a later start in its place: the start's word is the copy's.
+void TestRunningCopy::socketNameOfAnotherUserNeitherStopsNorAnswersTheCopy()
+{
+    QFETCH(QString, answer);
+    if (!otherUserAvailable())
+        QSKIP("another user's process is started through setpriv, which takes root");
+    QVERIFY(letOthersEnterTheHome());
+    const QString database = SqliteDataAccess::databasePath();
+    QCOMPARE(RunningCopy(database).claim(), RunningCopy::Claim::Taken); // as an earlier start left it
+
+    PeerProcess other;
+    startPeer(other, {QStringLiteral("listen"), RunningCopy::serverPath(database), answer}, true);
+    const QByteArray tried = nextLine(other);
+    QVERIFY2(!tried.isEmpty(), "the other user's process said nothing");
+    RunningCopy copy(database);
+    QCOMPARE(copy.claim(), RunningCopy::Claim::Taken);
+    QSignalSpy asked(&copy, &RunningCopy::showWindowRequested);
+
+    const QByteArray word = wordOfASecondStart();
+    QVERIFY2(word.contains("and brought its window forward"), tried + " / " + word);
+    QCOMPARE(asked.count(), 1);
+}
+
+// A process of another user that answers on the copy's socket (here one the test bound and handed
+// over, as no other user can make it there) is not believed: the start does not say that a window
+// came forward.
+void TestRunningCopy::answerOfAnotherUserIsNotBelieved()
+{
+    if (!otherUserAvailable())
+        QSKIP("another user's process is started through setpriv, which takes root");
+    QVERIFY(letOthersEnterTheHome());
+    const QString database = SqliteDataAccess::databasePath();
+    QVERIFY(holdLock(database));
+    const QByteArray socketPath = QFile::encodeName(RunningCopy::serverPath(database));
+    const int bound = ::socket(AF_UNIX, SOCK_STREAM, 0); // handed to the other user's process
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path);
+    QVERIFY(bound >= 0 && ::bind(bound, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+
+    PeerProcess other;
+    startPeer(other, {QStringLiteral("listen-fd"), QString::number(bound), QStringLiteral("shown")}, true);
+    const QByteArray listening = nextLine(other);
+    ::close(bound);
+    QCOMPARE(listening, QByteArray("listening"));
+
+    const QByteArray word = wordOfASecondStart();
+    QVERIFY2(word.contains("and did not answer"), word.constData());
+    QCOMPARE(nextLine(other), QByteArray("connection"));
+}
+
+// A process of another user that reaches the copy's socket (here through a link the test made in a
+// folder that user may enter, as no other user can reach it in the runtime folder) is not served.
+void TestRunningCopy::questionOfAnotherUserIsNotServed()
+{
+    if (!otherUserAvailable())
+        QSKIP("another user's process is started through setpriv, which takes root");
+    QVERIFY(letOthersEnterTheHome());
+    const QString database = SqliteDataAccess::databasePath();
+    RunningCopy copy(database);
+    QCOMPARE(copy.claim(), RunningCopy::Claim::Taken);
+    QSignalSpy asked(&copy, &RunningCopy::showWindowRequested);
+    const QByteArray link = QFile::encodeName(m_home->filePath(QStringLiteral("socket")));
+    QVERIFY(::link(QFile::encodeName(RunningCopy::serverPath(database)).constData(), link.constData()) == 0);
+    QVERIFY(::chmod(link.constData(), 0777) == 0);
+
+    QTest::ignoreMessage(QtWarningMsg, "RunningCopy - a process of user 65534 asked for this window; only this user's "
+                                       "starts are served");
+    PeerProcess other;
+    startPeer(other, {QStringLiteral("ask"), QFile::decodeName(link)}, true);
+    QCOMPARE(nextLine(other), QByteArray("closed"));
+    QCOMPARE(asked.count(), 0);
+}
+
+void TestRunningCopy::waitForTheCopysAnswerHasOneDeadline_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("terminated");
+    QTest::addRow("a byte at a time, waited out") << QStringLiteral("trickle") << false;
+    QTest::addRow("nothing, waited out") << QStringLiteral("silent") << false;
+    QTest::addRow("a byte at a time, ended by SIGTERM") << QStringLiteral("trickle") << true;
+}
+
+// A start whose holding copy answers a byte at a time and never a line, or nothing at all (its
+// window hung mid-answer, or whatever listens there), says its word once the answer's time is up,
+// and a SIGTERM ends it while it waits.
+void TestRunningCopy::waitForTheCopysAnswerHasOneDeadline()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, terminated);
+    const QString database = SqliteDataAccess::databasePath();
+    QVERIFY(holdLock(database));
+    PeerProcess peer;
+    startPeer(peer, {QStringLiteral("listen"), RunningCopy::serverPath(database), answer}, false);
+    QCOMPARE(nextLine(peer), QByteArray("listening"));
+
+    QProcess second;
+    startProgram(second);
+    const auto stop = qScopeGuard([&second] {
+        second.kill();
+        second.waitForFinished(60000);
+    });
+    QCOMPARE(nextLine(peer), QByteArray("connection"));
+    if (!terminated) {
+        const QByteArray word = alreadyRunningWord(second);
+        QVERIFY2(word.contains("and did not answer"), word.constData());
+        return;
+    }
+    second.terminate();
+    QVERIFY(second.waitForFinished(120000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+}
+
+void TestRunningCopy::copyKeepsLittleOfWhatAPeerSends_data()
+{
+    QTest::addColumn<QStringList>("attack");
+    QTest::addColumn<QByteArray>("outcome");
+    // Each kept connection is a descriptor: the copy's run out at about a thousand.
+    QTest::addRow("many idle connections") << QStringList{QStringLiteral("idle"), QStringLiteral("200")}
+                                           << QByteArray("connected 200");
+    QTest::addRow("a line that never ends") << QStringList{QStringLiteral("endless")} << QByteArray("dropped after");
+}
+
+// A process of the user that opens many connections to the copy and leaves them idle, or sends a
+// line that never ends, costs the copy a few descriptors and bytes at most, and a later start is
+// still answered.
+void TestRunningCopy::copyKeepsLittleOfWhatAPeerSends()
+{
+    QFETCH(QStringList, attack);
+    QFETCH(QByteArray, outcome);
+    const QString database = SqliteDataAccess::databasePath();
+    RunningCopy copy(database);
+    QCOMPARE(copy.claim(), RunningCopy::Claim::Taken);
+    QSignalSpy asked(&copy, &RunningCopy::showWindowRequested);
+    const int descriptorsBefore = openDescriptors();
+
+    PeerProcess peer;
+    startPeer(peer, QStringList{attack.first(), RunningCopy::serverPath(database)} + attack.mid(1), false);
+    const QByteArray said = nextLine(peer);
+    QVERIFY2(said.startsWith(outcome), said.constData());
+    QVERIFY2(openDescriptors() < descriptorsBefore + 50, QByteArray::number(openDescriptors() - descriptorsBefore));
+
+    const QByteArray word = wordOfASecondStart();
+    QVERIFY2(word.contains("and brought its window forward"), word.constData());
+    QCOMPARE(asked.count(), 1);
+}
+
+// The program, quitting, marks its database as closing before it lets go of the data folder: at no
+// moment of its close may a start neither be turned away nor wait for the close. The program is
+// stopped as it makes the mark, and the data folder must still be held then.
+void TestRunningCopy::copyHoldsTheDataFolderUntilItHasMarkedItsClose()
+{
+    const QString database = SqliteDataAccess::databasePath();
+    QProcess program;
+    startProgram(program, {QStringLiteral("LD_PRELOAD=") + QStringLiteral(TANDEMIX_CLOSING_MARK_PRELOAD),
+                           QStringLiteral("TANDEMIX_TEST_CLOSING_MARK=stop-at-mark")});
+    const auto stop = qScopeGuard([&program] {
+        ::kill(pid_t(program.processId()), SIGCONT);
+        program.kill();
+        program.waitForFinished(60000);
+    });
+    // The window has begun the start of its data (before that, a SIGTERM may find no handler yet).
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(database) || program.state() == QProcess::NotRunning; }, 120000));
+    QCOMPARE(program.state(), QProcess::Running);
+    program.terminate();
+    QVERIFY(QTest::qWaitFor([&] { return processState(program.processId()) == 'T' || program.state() == QProcess::NotRunning; },
+                            120000));
+    QCOMPARE(processState(program.processId()), 'T');
+    QVERIFY(lockIsHeld(RunningCopy::lockPath(database)));
+    ::kill(pid_t(program.processId()), SIGCONT);
+    QVERIFY(program.waitForFinished(120000));
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(!lockIsHeld(RunningCopy::lockPath(database)));
+}
+
+QTEST_GUILESS_MAIN(TestRunningCopy)
+#include "tst_runningcopy.moc"
