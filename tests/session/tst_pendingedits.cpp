@@ -239,8 +239,8 @@ private slots:
     void anEditLandsOnWhatItWasBegunOn_data();
     void anEditLandsOnWhatItWasBegunOn();
     void aRemovalAnsweredLaterRemovesWhatItNamed();
-    void aChooserTakesNothingForAnotherSession_data();
-    void aChooserTakesNothingForAnotherSession();
+    void anEditOpenWhileAnotherSessionComesKeepsItsTarget_data();
+    void anEditOpenWhileAnotherSessionComesKeepsItsTarget();
 
 private:
     // A session, or an interface of it, that an edit may land on: "Default", on show and active as
@@ -287,6 +287,8 @@ private:
     StoredSessions m_stored;
     int m_defaultId = 1;
     int m_benchId = -1;
+    // A session without interfaces, made by the first case that needs it.
+    int m_emptyId = -1;
     int m_case = 0;
     QString m_benchFolder;
     QString m_signalFile;
@@ -881,35 +883,50 @@ void TestPendingEdits::aRemovalAnsweredLaterRemovesWhatItNamed()
                                   UiWaitMs);
         QVERIFY(question->property("opened").toBool());
         QVERIFY(QMetaObject::invokeMethod(question, "accept"));
+        // Gone before anything else is clicked: a dialog on its way out still takes the clicks on it.
+        QTRY_VERIFY_WITH_TIMEOUT(!question->property("visible").toBool(), UiWaitMs);
     }
     QTRY_COMPARE_WITH_TIMEOUT(m_stored.interfaces(m_defaultId), QStringList{QStringLiteral("Spare")}, UiWaitMs);
     QCOMPARE(m_stored.interfaces(m_benchId), (QStringList{QStringLiteral("Device"), QStringLiteral("Spare")}));
 }
 
-void TestPendingEdits::aChooserTakesNothingForAnotherSession_data()
+void TestPendingEdits::anEditOpenWhileAnotherSessionComesKeepsItsTarget_data()
 {
     QTest::addColumn<Field>("field");
     QTest::addColumn<Change>("change");
+    // The session that comes: "Bench", or one without interfaces, which takes the form's rows away
+    // after the page has let go of the interface on show.
+    QTest::addColumn<QString>("next");
     const std::pair<Field, const char *> choosers[] = {
         {Field::LogFolder, "log folder chooser"}, {Field::File, "audio file chooser"},
         {Field::SignalFile, "signal-list file chooser"}};
     for (const auto &[field, name] : choosers) {
         for (const Change change : {Change::Session, Change::ActiveSession})
-            QTest::addRow("%s, then %s once the database answers", name, nameOf(change)) << field << change;
+            QTest::addRow("%s, then %s once the database answers", name, nameOf(change)) << field << change << "Bench";
     }
+    QTest::addRow("S7 address typed, then a session without interfaces viewed once the database answers")
+            << Field::Text << Change::Session << "Empty";
 }
 
 // The user asks for "Bench" (to view it, or to make it active) while another program holds the
-// database, and opens a chooser on "Default", still on show; "Bench" comes while the chooser is open.
-// A chooser still open then takes what it was opened for; one that closed has taken nothing. Either
-// way nothing lands in "Bench", nor in the other interface of "Default".
-void TestPendingEdits::aChooserTakesNothingForAnotherSession()
+// database, and types into a field or opens a chooser on "Default", still on show; "Bench" comes
+// while the field keeps the keyboard or the chooser is open, so the page moves on before the edit
+// ends. The typed value goes to its interface as its row goes. A chooser still open then takes what
+// it was opened for; one that closed has taken nothing. Either way nothing lands in "Bench", nor in
+// the other interface of "Default".
+void TestPendingEdits::anEditOpenWhileAnotherSessionComesKeepsItsTarget()
 {
     QFETCH(Field, field);
     QFETCH(Change, change);
+    QFETCH(QString, next);
     if (!m_window) {
         const QString failure = loadWindow();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    if (next == QLatin1String("Empty") && Backend::instance()->getSessionName(m_emptyId).isEmpty()) {
+        QSignalSpy created(Backend::instance(), &Backend::sessionCreated);
+        QVERIFY(Backend::instance()->createSession(next).isSuccess());
+        m_emptyId = created.constFirst().constFirst().toInt();
     }
     ++m_case;
     prepare(field);
@@ -919,6 +936,7 @@ void TestPendingEdits::aChooserTakesNothingForAnotherSession()
     const char *opener = nullptr;
     const char *dialogName = nullptr;
     switch (field) {
+    case Field::Text: value = QStringLiteral("10.1.%1.9").arg(m_case); break;
     case Field::LogFolder:
         value = scratchFolder(QStringLiteral("chosen-logs-%1").arg(m_case));
         opener = "browseButton";
@@ -951,7 +969,7 @@ void TestPendingEdits::aChooserTakesNothingForAnotherSession()
         const UnexpectedWarnings::Acceptance heldReads(QStringLiteral("database is locked|once it answers|backend not ready"));
         QVERIFY(DatabaseHolder::hold(SqliteDataAccess::databasePath()));
         if (change == Change::Session)
-            click(sessionRow(QStringLiteral("Bench")));
+            click(sessionRow(next));
         else
             setBenchActiveFromItsMenu();
         if (QTest::currentTestFailed())
@@ -959,34 +977,49 @@ void TestPendingEdits::aChooserTakesNothingForAnotherSession()
         QTRY_VERIFY_WITH_TIMEOUT(DatabaseLockWatch::instance()->isBlocked(), UiWaitMs);
         QCOMPARE(find("sessionNameLabel")->property("text").toString(), QStringLiteral("Default"));
 
-        QQuickItem *button = findVisible(QLatin1String(opener));
-        // The chooser belongs to the panel or the field row of its button.
-        for (QQuickItem *item = button; item && !chooser; item = item->parentItem())
-            chooser = item->findChild<QObject *>(QLatin1String(dialogName));
-        QVERIFY2(chooser, dialogName);
-        click(button);
-        QTRY_VERIFY_WITH_TIMEOUT(chooser->property("opened").toBool(), UiWaitMs);
+        if (field == Field::Text) {
+            begin(field, value);
+        } else {
+            QQuickItem *button = findVisible(QLatin1String(opener));
+            // The chooser belongs to the panel or the field row of its button.
+            for (QQuickItem *item = button; item && !chooser; item = item->parentItem())
+                chooser = item->findChild<QObject *>(QLatin1String(dialogName));
+            QVERIFY2(chooser, dialogName);
+            click(button);
+            QTRY_VERIFY_WITH_TIMEOUT(chooser->property("opened").toBool(), UiWaitMs);
+        }
 
         QVERIFY(DatabaseHolder::release());
         QObject *viewState = sessionsMain()->property("sessionViewState").value<QObject *>();
-        const char *shownSession = field == Field::LogFolder ? "logFolderSessionId" : "configSessionId";
-        QTRY_COMPARE_WITH_TIMEOUT(viewState->property(shownSession).toInt(), m_benchId, UiWaitMs);
+        if (next == QLatin1String("Empty")) {
+            QTRY_COMPARE_WITH_TIMEOUT(find("sessionNameLabel")->property("text").toString(), next, UiWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(viewState->property("currentInstanceName").toString(), QString(), UiWaitMs);
+        } else {
+            const char *shownSession = field == Field::LogFolder ? "logFolderSessionId" : "configSessionId";
+            QTRY_COMPARE_WITH_TIMEOUT(viewState->property(shownSession).toInt(), m_benchId, UiWaitMs);
+        }
     }
 
     const Thing origin{m_defaultId, QStringLiteral("Device")};
     const QList<Thing> others = othersThanTheOrigin(field);
-    const bool taken = chooser && chooser->property("opened").toBool();
-    if (taken) {
+    const bool taken = field == Field::Text || (chooser && chooser->property("opened").toBool());
+    if (taken && chooser) {
         const QString chosen = field == Field::SignalFile ? m_signalFile : value;
         chooser->setProperty(field == Field::LogFolder ? "selectedFolder" : "selectedFile", QUrl::fromLocalFile(chosen));
         // Its own file view is not clicked through, but its button is.
         m_lookedFor = QStringLiteral("the chooser's Open button");
         click(buttonWithText(chooser->property("footer").value<QQuickItem *>(), QStringLiteral("Open")));
+    }
+    // Gone, taken or closed, before anything else is clicked: a dialog on its way out still takes the
+    // clicks on it.
+    if (chooser)
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->property("visible").toBool(), UiWaitMs);
+    if (taken) {
         const auto landed = [&] {
             return std::any_of(others.begin(), others.end(), [&](const Thing &thing) { return holds(field, thing, value); })
                     || holds(field, origin, value);
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(landed(), "the choice was stored nowhere", UiWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(landed(), "the value was stored nowhere", UiWaitMs);
     }
     for (const Thing &other : others)
         QVERIFY2(!holds(field, other, value), qPrintable(QStringLiteral("stored in ") + describe(other)));
