@@ -2,7 +2,7 @@
 // and not finished when what it edits changes under it: another interface, another session viewed,
 // another active session, another page, or the program quitting. The edit is stored in the session
 // or interface it was begun on, or dropped, never stored in the one on show next; the database says
-// where it landed.
+// where it landed. The same holds for a file or folder chooser left open while another session comes.
 #include "app/backend.h"
 #include "app/uistatemanager.h"
 #include "core/loggingconfig.h"
@@ -23,6 +23,9 @@
 #include <QSqlRecord>
 
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -116,6 +119,14 @@ Landing expectedLanding(Field field, Change change)
     case Change::Quit: return Landing::Nowhere;
     }
     return Landing::Nowhere;
+}
+
+// Lets the database go, if the test holds it, and waits until the program has seen it answer again.
+void letTheDatabaseGo()
+{
+    DatabaseHolder::release();
+    // Not a check: the test has said what failed, this only tidies up after it.
+    static_cast<void>(QTest::qWaitFor([] { return !DatabaseLockWatch::instance()->isBlocked(); }, 10000));
 }
 
 // The sessions and interfaces as the database file holds them, read through a connection of its
@@ -228,6 +239,8 @@ private slots:
     void anEditLandsOnWhatItWasBegunOn_data();
     void anEditLandsOnWhatItWasBegunOn();
     void aRemovalAnsweredLaterRemovesWhatItNamed();
+    void anEditOpenWhileAnotherSessionComesKeepsItsTarget_data();
+    void anEditOpenWhileAnotherSessionComesKeepsItsTarget();
 
 private:
     // A session, or an interface of it, that an edit may land on: "Default", on show and active as
@@ -242,6 +255,7 @@ private:
     void prepare(Field field);
     void begin(Field field, const QString &value);
     void change(Change change);
+    void setBenchActiveFromItsMenu();
     void finish(Field field, const QString &value);
     // Writes the signal-list file being read, with one signal of the given name, and waits for the
     // read to end.
@@ -249,6 +263,12 @@ private:
     void verifyLanding(Field field, Change change, const QString &value);
     // Whether the edit with this value is stored in the session or interface.
     bool holds(Field field, const Thing &thing, const QString &value) const;
+    // The list and the file's path are two writes: a case is over once both have landed, so that
+    // neither lands on the interfaces the next case makes anew.
+    bool holdsTheWholeSignalFile(const Thing &thing, const QString &signalName) const;
+    // Where an edit of the field begun on "Default" must not land.
+    QList<Thing> othersThanTheOrigin(Field field) const;
+    static QString describe(const Thing &thing);
 
     QQuickItem *sessionsMain() const;
     QQuickItem *find(const char *objectName) const;
@@ -267,6 +287,8 @@ private:
     StoredSessions m_stored;
     int m_defaultId = 1;
     int m_benchId = -1;
+    // A session without interfaces, made by the first case that needs it.
+    int m_emptyId = -1;
     int m_case = 0;
     QString m_benchFolder;
     QString m_signalFile;
@@ -329,6 +351,20 @@ void collectNamed(QQuickItem *root, const QString &name, QList<QQuickItem *> &fo
             found << child;
         collectNamed(child, name, found);
     }
+}
+
+// The first button below root that shows the text.
+QQuickItem *buttonWithText(QQuickItem *root, const QString &text)
+{
+    if (!root)
+        return nullptr;
+    if (root->inherits("QQuickAbstractButton") && root->property("text").toString() == text)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = buttonWithText(child, text))
+            return found;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -565,19 +601,10 @@ void TestPendingEdits::change(Change change)
         click(sessionRow(QStringLiteral("Bench")));
         QTRY_COMPARE_WITH_TIMEOUT(find("sessionNameLabel")->property("text").toString(), QStringLiteral("Bench"), UiWaitMs);
         return;
-    case Change::ActiveSession: {
-        click(sessionRow(QStringLiteral("Bench")), Qt::RightButton);
-        QTRY_VERIFY_WITH_TIMEOUT(menuItem(QStringLiteral("Set as Active Session")), UiWaitMs);
-        // Clicked once the menu has opened: an entry still on its way in may be missed for the next.
-        QPointer<QObject> menu = menuItem(QStringLiteral("Set as Active Session"))->property("menu").value<QObject *>();
-        QTRY_VERIFY_WITH_TIMEOUT(menu->property("opened").toBool(), UiWaitMs);
-        click(menuItem(QStringLiteral("Set as Active Session")));
-        // Gone before anything else is clicked: a menu on its way out still takes the clicks on it.
-        QTRY_VERIFY_WITH_TIMEOUT(!menu->property("visible").toBool(), UiWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(m_uiState->activeSessionId(), m_benchId, UiWaitMs);
+    case Change::ActiveSession:
+        setBenchActiveFromItsMenu();
         QTRY_COMPARE_WITH_TIMEOUT(find("sessionNameLabel")->property("text").toString(), QStringLiteral("Bench"), UiWaitMs);
         return;
-    }
     case Change::Page:
         click(m_window->findChild<QQuickItem *>(QStringLiteral("navDashboard")));
         QTRY_VERIFY_WITH_TIMEOUT(!sessionsMain()->isVisible(), UiWaitMs);
@@ -596,6 +623,19 @@ void TestPendingEdits::change(Change change)
         return;
     }
     }
+}
+
+void TestPendingEdits::setBenchActiveFromItsMenu()
+{
+    click(sessionRow(QStringLiteral("Bench")), Qt::RightButton);
+    QTRY_VERIFY_WITH_TIMEOUT(menuItem(QStringLiteral("Set as Active Session")), UiWaitMs);
+    // Clicked once the menu has opened: an entry still on its way in may be missed for the next.
+    QPointer<QObject> menu = menuItem(QStringLiteral("Set as Active Session"))->property("menu").value<QObject *>();
+    QTRY_VERIFY_WITH_TIMEOUT(menu->property("opened").toBool(), UiWaitMs);
+    click(menuItem(QStringLiteral("Set as Active Session")));
+    // Gone before anything else is clicked: a menu on its way out still takes the clicks on it.
+    QTRY_VERIFY_WITH_TIMEOUT(!menu->property("visible").toBool(), UiWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_uiState->activeSessionId(), m_benchId, UiWaitMs);
 }
 
 // The user ends what is still open as they would have: the button or key of a form still on show.
@@ -674,31 +714,39 @@ bool TestPendingEdits::holds(Field field, const Thing &thing, const QString &val
     return false;
 }
 
+bool TestPendingEdits::holdsTheWholeSignalFile(const Thing &thing, const QString &signalName) const
+{
+    return m_stored.signalNames(thing.sessionId, thing.instanceName).contains(signalName)
+            && m_stored.configuration(thing.sessionId, thing.instanceName)
+                               .value(QLatin1String(specOf(Field::SignalFile).key))
+                               .toString()
+                       == m_signalFile;
+}
+
+QList<TestPendingEdits::Thing> TestPendingEdits::othersThanTheOrigin(Field field) const
+{
+    const bool ofTheSession = field == Field::LogFolder || field == Field::OwnLogFolder
+            || field == Field::SessionName || field == Field::NewInterface;
+    return ofTheSession ? QList<Thing>{{m_benchId, QString()}}
+                        : QList<Thing>{{m_defaultId, QStringLiteral("Spare")},
+                                       {m_benchId, QStringLiteral("Device")},
+                                       {m_benchId, QStringLiteral("Spare")}};
+}
+
+QString TestPendingEdits::describe(const Thing &thing)
+{
+    return QStringLiteral("session %1, interface %2").arg(thing.sessionId).arg(thing.instanceName);
+}
+
 void TestPendingEdits::verifyLanding(Field field, Change change, const QString &value)
 {
     const Landing landing = expectedLanding(field, change);
     const Thing origin{m_defaultId, QStringLiteral("Device")};
-    const bool ofTheSession = field == Field::LogFolder || field == Field::OwnLogFolder
-            || field == Field::SessionName || field == Field::NewInterface;
-    const QList<Thing> others = ofTheSession ? QList<Thing>{{m_benchId, QString()}}
-                                             : QList<Thing>{{m_defaultId, QStringLiteral("Spare")},
-                                                            {m_benchId, QStringLiteral("Device")},
-                                                            {m_benchId, QStringLiteral("Spare")}};
-    const auto describe = [](const Thing &thing) {
-        return QStringLiteral("session %1, interface %2").arg(thing.sessionId).arg(thing.instanceName);
-    };
+    const QList<Thing> others = othersThanTheOrigin(field);
     if (landing == Landing::Origin)
         QTRY_VERIFY2_WITH_TIMEOUT(holds(field, origin, value), qPrintable(QStringLiteral("not stored in ") + describe(origin)), UiWaitMs);
-    if (landing == Landing::Origin && field == Field::SignalFile) {
-        // The list and the file's path are two writes: the case is over once both have landed, so that
-        // neither lands on the interfaces the next case makes anew.
-        QTRY_VERIFY_WITH_TIMEOUT(m_stored.signalNames(origin.sessionId, origin.instanceName).contains(value)
-                                         && m_stored.configuration(origin.sessionId, origin.instanceName)
-                                                            .value(QLatin1String(specOf(field).key))
-                                                            .toString()
-                                                    == m_signalFile,
-                                 UiWaitMs);
-    }
+    if (landing == Landing::Origin && field == Field::SignalFile)
+        QTRY_VERIFY_WITH_TIMEOUT(holdsTheWholeSignalFile(origin, value), UiWaitMs);
     for (const Thing &other : others)
         QVERIFY2(!holds(field, other, value), qPrintable(QStringLiteral("stored in ") + describe(other)));
     if (landing == Landing::Nowhere)
@@ -809,11 +857,7 @@ void TestPendingEdits::aRemovalAnsweredLaterRemovesWhatItNamed()
     prepare(Field::Text);
     if (QTest::currentTestFailed())
         return;
-    const auto release = qScopeGuard([] {
-        DatabaseHolder::release();
-        // Not a check: the test has said what failed, this only tidies up after it.
-        static_cast<void>(QTest::qWaitFor([] { return !DatabaseLockWatch::instance()->isBlocked(); }, 10000));
-    });
+    const auto release = qScopeGuard(&letTheDatabaseGo);
     {
         // The views that read while the database is held say so.
         const UnexpectedWarnings::Acceptance heldReads(QStringLiteral("database is locked|once it answers|backend not ready"));
@@ -839,9 +883,156 @@ void TestPendingEdits::aRemovalAnsweredLaterRemovesWhatItNamed()
                                   UiWaitMs);
         QVERIFY(question->property("opened").toBool());
         QVERIFY(QMetaObject::invokeMethod(question, "accept"));
+        // Gone before anything else is clicked: a dialog on its way out still takes the clicks on it.
+        QTRY_VERIFY_WITH_TIMEOUT(!question->property("visible").toBool(), UiWaitMs);
     }
     QTRY_COMPARE_WITH_TIMEOUT(m_stored.interfaces(m_defaultId), QStringList{QStringLiteral("Spare")}, UiWaitMs);
     QCOMPARE(m_stored.interfaces(m_benchId), (QStringList{QStringLiteral("Device"), QStringLiteral("Spare")}));
+}
+
+void TestPendingEdits::anEditOpenWhileAnotherSessionComesKeepsItsTarget_data()
+{
+    QTest::addColumn<Field>("field");
+    QTest::addColumn<Change>("change");
+    // The session that comes: "Bench", or one without interfaces, which takes the form's rows away
+    // after the page has let go of the interface on show.
+    QTest::addColumn<QString>("next");
+    const std::pair<Field, const char *> choosers[] = {
+        {Field::LogFolder, "log folder chooser"}, {Field::File, "audio file chooser"},
+        {Field::SignalFile, "signal-list file chooser"}};
+    for (const auto &[field, name] : choosers) {
+        for (const Change change : {Change::Session, Change::ActiveSession})
+            QTest::addRow("%s, then %s once the database answers", name, nameOf(change)) << field << change << "Bench";
+    }
+    QTest::addRow("S7 address typed, then a session without interfaces viewed once the database answers")
+            << Field::Text << Change::Session << "Empty";
+}
+
+// The user asks for "Bench" (to view it, or to make it active) while another program holds the
+// database, and types into a field or opens a chooser on "Default", still on show; "Bench" comes
+// while the field keeps the keyboard or the chooser is open, so the page moves on before the edit
+// ends. The typed value goes to its interface as its row goes. A chooser still open then takes what
+// it was opened for; one that closed has taken nothing. Either way nothing lands in "Bench", nor in
+// the other interface of "Default".
+void TestPendingEdits::anEditOpenWhileAnotherSessionComesKeepsItsTarget()
+{
+    QFETCH(Field, field);
+    QFETCH(Change, change);
+    QFETCH(QString, next);
+    if (!m_window) {
+        const QString failure = loadWindow();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    if (next == QLatin1String("Empty") && Backend::instance()->getSessionName(m_emptyId).isEmpty()) {
+        QSignalSpy created(Backend::instance(), &Backend::sessionCreated);
+        QVERIFY(Backend::instance()->createSession(next).isSuccess());
+        m_emptyId = created.constFirst().constFirst().toInt();
+    }
+    ++m_case;
+    prepare(field);
+    if (QTest::currentTestFailed())
+        return;
+    QString value;
+    const char *opener = nullptr;
+    const char *dialogName = nullptr;
+    switch (field) {
+    case Field::Text: value = QStringLiteral("10.1.%1.9").arg(m_case); break;
+    case Field::LogFolder:
+        value = scratchFolder(QStringLiteral("chosen-logs-%1").arg(m_case));
+        opener = "browseButton";
+        dialogName = "logRootDialog";
+        break;
+    case Field::File:
+        value = scratchFolder(QStringLiteral("chosen-tone-%1.wav").arg(m_case));
+        opener = "browseButton_audioFile";
+        dialogName = "fileDialog_audioFile";
+        break;
+    default: {
+        value = QStringLiteral("chosen%1").arg(m_case);
+        opener = "loadConfigButton";
+        dialogName = "signalFileDialog";
+        m_signalFile = scratchFolder(QStringLiteral("chosen-signals-%1.json").arg(m_case));
+        QFile file(m_signalFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("{\"dataSignals\": [{\"name\": \"%1\", \"dataType\": \"int\", \"db\": 10, "
+                                  "\"byteOffset\": 0}]}")
+                           .arg(value)
+                           .toUtf8());
+        break;
+    }
+    }
+
+    const auto release = qScopeGuard(&letTheDatabaseGo);
+    QPointer<QObject> chooser;
+    {
+        // The views that read while the database is held say so.
+        const UnexpectedWarnings::Acceptance heldReads(QStringLiteral("database is locked|once it answers|backend not ready"));
+        QVERIFY(DatabaseHolder::hold(SqliteDataAccess::databasePath()));
+        if (change == Change::Session)
+            click(sessionRow(next));
+        else
+            setBenchActiveFromItsMenu();
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(DatabaseLockWatch::instance()->isBlocked(), UiWaitMs);
+        QCOMPARE(find("sessionNameLabel")->property("text").toString(), QStringLiteral("Default"));
+
+        if (field == Field::Text) {
+            begin(field, value);
+        } else {
+            QQuickItem *button = findVisible(QLatin1String(opener));
+            // The chooser belongs to the panel or the field row of its button.
+            for (QQuickItem *item = button; item && !chooser; item = item->parentItem())
+                chooser = item->findChild<QObject *>(QLatin1String(dialogName));
+            QVERIFY2(chooser, dialogName);
+            click(button);
+            QTRY_VERIFY_WITH_TIMEOUT(chooser->property("opened").toBool(), UiWaitMs);
+        }
+
+        QVERIFY(DatabaseHolder::release());
+        QObject *viewState = sessionsMain()->property("sessionViewState").value<QObject *>();
+        if (next == QLatin1String("Empty")) {
+            QTRY_COMPARE_WITH_TIMEOUT(find("sessionNameLabel")->property("text").toString(), next, UiWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(viewState->property("currentInstanceName").toString(), QString(), UiWaitMs);
+        } else {
+            const char *shownSession = field == Field::LogFolder ? "logFolderSessionId" : "configSessionId";
+            QTRY_COMPARE_WITH_TIMEOUT(viewState->property(shownSession).toInt(), m_benchId, UiWaitMs);
+        }
+    }
+
+    const Thing origin{m_defaultId, QStringLiteral("Device")};
+    const QList<Thing> others = othersThanTheOrigin(field);
+    const bool taken = field == Field::Text || (chooser && chooser->property("opened").toBool());
+    if (taken && chooser) {
+        const QString chosen = field == Field::SignalFile ? m_signalFile : value;
+        chooser->setProperty(field == Field::LogFolder ? "selectedFolder" : "selectedFile", QUrl::fromLocalFile(chosen));
+        // Its own file view is not clicked through, but its button is.
+        m_lookedFor = QStringLiteral("the chooser's Open button");
+        click(buttonWithText(chooser->property("footer").value<QQuickItem *>(), QStringLiteral("Open")));
+    }
+    // Gone, taken or closed, before anything else is clicked: a dialog on its way out still takes the
+    // clicks on it.
+    if (chooser)
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->property("visible").toBool(), UiWaitMs);
+    if (taken) {
+        const auto landed = [&] {
+            return std::any_of(others.begin(), others.end(), [&](const Thing &thing) { return holds(field, thing, value); })
+                    || holds(field, origin, value);
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(landed(), "the value was stored nowhere", UiWaitMs);
+    }
+    for (const Thing &other : others)
+        QVERIFY2(!holds(field, other, value), qPrintable(QStringLiteral("stored in ") + describe(other)));
+    if (taken)
+        QVERIFY2(holds(field, origin, value), qPrintable(QStringLiteral("not stored in ") + describe(origin)));
+    if (taken && field == Field::SignalFile)
+        QTRY_VERIFY_WITH_TIMEOUT(holdsTheWholeSignalFile(origin, value), UiWaitMs);
+    if (field == Field::LogFolder) {
+        // The field shows the folder of the session on show; the recordings go to the active one's.
+        const QString defaultFolder = Backend::instance()->defaultLogPath();
+        QTRY_COMPARE_WITH_TIMEOUT(find("logRootField")->property("text").toString(), defaultFolder, UiWaitMs);
+        QCOMPARE(Backend::instance()->logRoot(), taken && change == Change::Session ? value : defaultFolder);
+    }
 }
 
 int main(int argc, char *argv[])

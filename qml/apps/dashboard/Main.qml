@@ -11,6 +11,7 @@ Item {
         layoutModel: root.store.layoutStore.layoutModel
         dashboardsModel: root.store.layoutStore.dashboardsModel
         sessionId: root.store.layoutStore.currentSessionId
+        deletedSessionIds: root.store.deletedSessionIds
         currentDashboardId: root.store.layoutStore.currentDashboardId
         editMode: root.store.layoutStore.editMode
         readFailed: root.store.layoutStore.readFailed

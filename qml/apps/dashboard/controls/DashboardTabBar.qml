@@ -7,7 +7,7 @@ import imports.controls 1.0 as TmControls
 // One tab per dashboard of the session, with fields to add a dashboard and rename the active one.
 // It changes no data: every action leaves as a request. A name field stays open while another
 // session or dashboard comes to show, and what it accepts goes to the session or dashboard it was
-// opened on.
+// opened on; it closes, storing nothing, when that session is deleted.
 RowLayout {
     id: root
 
@@ -15,11 +15,14 @@ RowLayout {
     required property int activeDashboardId
     // The session whose dashboards the tabs show.
     property int sessionId: -1
+    // The sessions deleted since the program started.
+    property var deletedSessionIds: []
     property bool addMode: false
     property bool renameMode: false
     // What the open name fields were opened on.
     property int _addSessionId: -1
     property int _renameDashboardId: -1
+    property int _renameSessionId: -1
 
     signal switchRequested(int id)
     signal createRequested(int sessionId, string name)
@@ -58,7 +61,16 @@ RowLayout {
         tabBar.revealCurrentTab()
     }
 
+    // A name typed for a session that is gone has nowhere to go: its dashboards went with it.
+    function _closeFieldsOfDeletedSessions() {
+        if (addMode && deletedSessionIds.indexOf(_addSessionId) >= 0)
+            addCancelBtn.clicked()
+        if (renameMode && deletedSessionIds.indexOf(_renameSessionId) >= 0)
+            renameCancelBtn.clicked()
+    }
+
     onActiveDashboardIdChanged: _syncCurrentIndex()
+    onDeletedSessionIdsChanged: _closeFieldsOfDeletedSessions()
     Component.onCompleted: _syncCurrentIndex()
 
     Connections {
@@ -191,6 +203,7 @@ RowLayout {
         opacity: 0.7
         onClicked: {
             root._renameDashboardId = root.activeDashboardId
+            root._renameSessionId = root.sessionId
             renameField.text = root._activeDashboardName()
             root.renameMode = true
             renameField.forceActiveFocus()

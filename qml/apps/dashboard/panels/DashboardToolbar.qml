@@ -110,6 +110,7 @@ Rectangle {
             dashboardsModel: root.layoutState.dashboardsModel
             activeDashboardId: root.layoutState.currentDashboardId
             sessionId: root.layoutState.sessionId
+            deletedSessionIds: root.layoutState.deletedSessionIds
             onSwitchRequested: id => root.dashboardSwitchRequested(id)
             onCreateRequested: (sessionId, name) => root.dashboardCreateRequested(sessionId, name)
             onDeleteRequested: id => root.dashboardDeleteRequested(id)

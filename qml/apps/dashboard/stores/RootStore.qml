@@ -13,6 +13,8 @@ QtObject {
     property DashboardBackgroundStore backgroundStore: DashboardBackgroundStore {}
     property ComInterfacesSignalsModel comInterfacesSignalsModel: ComInterfacesSignalsModel {}
     property string activeSessionName: ""
+    // The sessions deleted while the program runs, newest last.
+    property var deletedSessionIds: []
     property var _pendingSignalLists: null
     property Timer _signalListsTimer: Timer {
         interval: 50
@@ -45,6 +47,10 @@ QtObject {
         function onSessionUpdated(sessionId) {
             if (sessionId === root._dashboardSessionId())
                 root._refreshActiveSessionName()
+        }
+
+        function onSessionDeleted(sessionId) {
+            root.deletedSessionIds = root.deletedSessionIds.concat([sessionId])
         }
     }
 

@@ -7,6 +7,8 @@ QtObject {
     property var dashboardsModel: null
     // The session whose dashboards show.
     property int sessionId: -1
+    // The sessions deleted while the program runs: nothing may be stored for them any more.
+    property var deletedSessionIds: []
     property int currentDashboardId: -1
     property bool editMode: false
     // The dashboards could not be read: an empty board is not known to be empty.

@@ -66,11 +66,21 @@ Item {
         }
     }
 
-    // A file chosen for one interface is never loaded into another.
+    // A file chosen for one interface is never loaded into another: the file chooser and the
+    // replace-or-append question close when another interface opens, of this session or of another
+    // one (also an interface of the same name, once a session that was slow to load comes).
+    function _dropFileChoice() {
+        pendingImportPath = ""
+        fileDialog.close()
+    }
+
     Connections {
         target: root.viewState
         function onCurrentInstanceNameChanged() {
-            root.pendingImportPath = ""
+            root._dropFileChoice()
+        }
+        function onConfigSessionIdChanged() {
+            root._dropFileChoice()
         }
         function onViewedSessionIdChanged() {
             root.pendingImportPath = ""

@@ -37,6 +37,18 @@ ColumnLayout {
     function _commitLogRoot() {
         const target = _typed ? _typedFor : sessionId
         _typed = false
+        _handOver(target)
+    }
+
+    // A folder chosen in the dialog goes to the session the dialog was opened for: the session on
+    // show may have changed while the dialog stood open.
+    function _chooseLogRoot(folder, target) {
+        _typed = false
+        logRootField.text = folder
+        _handOver(target)
+    }
+
+    function _handOver(target) {
         if (target === sessionId && logRootField.text === fileLogPath)
             return
         logRootSelected(logRootField.text, target)
@@ -148,7 +160,10 @@ ColumnLayout {
         TmControls.TmButton {
             objectName: "browseButton"
             text: "Browse..."
-            onClicked: logRootDialog.open()
+            onClicked: {
+                logRootDialog.sessionId = root.sessionId
+                logRootDialog.open()
+            }
         }
     }
 
@@ -168,14 +183,14 @@ ColumnLayout {
     TmPopups.TmFileDialog {
         id: logRootDialog
 
+        // The session whose folder the field showed as the dialog opened.
+        property int sessionId: -1
+
         objectName: "logRootDialog"
         title: "Select Log Folder Location"
         selectFolder: true
         // The user's files, not the folder the program was started from.
         currentFolder: StandardPaths.standardLocations(StandardPaths.HomeLocation)[0]
-        onAccepted: {
-            logRootField.text = TmUtils.FileUrl.toLocalPath(selectedFolder)
-            root._commitLogRoot()
-        }
+        onAccepted: root._chooseLogRoot(TmUtils.FileUrl.toLocalPath(selectedFolder), sessionId)
     }
 }
