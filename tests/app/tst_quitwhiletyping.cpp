@@ -4,11 +4,9 @@
 // test's own window handling stands in for the program's end.
 #include "services/statusreporter.h"
 #include "tests/support/programrun.h"
+#include "tests/support/storedstatustarget.h"
 
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
 #include <QtTest>
@@ -20,24 +18,6 @@ class TestQuitWhileTyping : public QObject
 private slots:
     void aNameTypedAndNotLeftIsStoredAtTheQuit();
 };
-
-namespace {
-
-// The target's name as the settings file holds it.
-QString storedTargetName(const QString &id)
-{
-    QSettings settings;
-    settings.sync();
-    const QJsonArray targets =
-            QJsonDocument::fromJson(settings.value(QStringLiteral("StatusReporter/targets")).toString().toUtf8()).array();
-    for (const QJsonValue &target : targets) {
-        if (target.toObject().value(QStringLiteral("id")).toString() == id)
-            return target.toObject().value(QStringLiteral("name")).toString();
-    }
-    return {};
-}
-
-} // namespace
 
 void TestQuitWhileTyping::aNameTypedAndNotLeftIsStoredAtTheQuit()
 {
@@ -73,7 +53,7 @@ void TestQuitWhileTyping::aNameTypedAndNotLeftIsStoredAtTheQuit()
     said += tandemix.readAllStandardOutput();
     QCOMPARE(tandemix.exitStatus(), QProcess::NormalExit);
     QVERIFY2(tandemix.exitCode() == 0, said.constData());
-    QCOMPARE(storedTargetName(id), typed);
+    QCOMPARE(storedStatusTarget(id).value(QStringLiteral("name")).toString(), typed);
 }
 
 int main(int argc, char *argv[])
