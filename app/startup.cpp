@@ -22,6 +22,21 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <ctime>
+
+namespace {
+
+// The time the calling thread has run on a processor. On a busy machine the clock also counts the
+// time other processes had the processors, which says nothing about the work left.
+qint64 threadRunMs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+} // namespace
+
 namespace Startup {
 
 void setQuickControlsEnvironment()
@@ -103,12 +118,13 @@ void finishPendingCreations(QQmlEngine &engine)
     // never ends: the Qt Quick Controls in it had begun their deferred parts (background, content
     // item) and complete them only with the component. The engine then warns, as it goes, of items
     // still being created. Made to the end here, they complete as usual. The slices are short, and
-    // the wait is bounded so that a page that keeps making new parts never holds the quit.
+    // the wait is bounded so that a page that keeps making new parts never holds the quit: by the
+    // time this thread has worked on it, so that a busy machine still gets a page made to the end.
     QQmlIncubationController *incubation = engine.incubationController();
     if (!incubation)
         return;
-    const QDeadlineTimer deadline(5000);
-    while (incubation->incubatingObjectCount() > 0 && !deadline.hasExpired())
+    const qint64 endMs = threadRunMs() + 5000;
+    while (incubation->incubatingObjectCount() > 0 && threadRunMs() < endMs)
         incubation->incubateFor(50);
 }
 

@@ -56,6 +56,7 @@ int main(int argc, char *argv[])
     prepareProgramApplication();
 
     ProgramWindow program;
+    const ProgramEnd end(program);
     const QString failure = program.load();
     if (!failure.isEmpty()) {
         std::fprintf(stderr, "the window did not open: %s\n", qPrintable(failure));

@@ -99,6 +99,7 @@ int main(int argc, char *argv[])
     prepareProgramApplication();
 
     ProgramWindow program;
+    const ProgramEnd end(program);
     if (const QString failure = program.load(); !failure.isEmpty()) {
         std::fprintf(stderr, "the window did not open: %s\n", qPrintable(failure));
         return 1;

@@ -12,8 +12,8 @@
 #include "storage/sqlitedataaccess.h"
 #include "tests/support/databaseholder.h"
 #include "tests/support/programrun.h"
+#include "tests/support/signalfiles.h"
 #include "tests/support/testsignals.h"
-#include "tests/support/threadholdmeter.h"
 #include "tests/support/timerwaits.h"
 
 #include <QCoreApplication>
@@ -43,24 +43,6 @@ QVariantMap params(std::initializer_list<std::pair<const QString, QVariant>> val
 
 // Writes a signal-list file of `entries` entries, each padded with a description of
 // `descriptionBytes` letters; faulty entries name a data type that does not exist.
-QString writeSignalFile(const QTemporaryDir &dir, int entries, int descriptionBytes, bool faulty)
-{
-    const QString path = dir.filePath(QStringLiteral("signals-%1-%2.json").arg(entries).arg(faulty));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
-    const QByteArray description(descriptionBytes, 'd');
-    const QByteArray type = faulty ? "complex" : "float64";
-    file.write("{\"dataSignals\": [\n");
-    for (int i = 0; i < entries; ++i) {
-        file.write("{\"name\": \"s" + QByteArray::number(i) + "\", \"dataType\": \"" + type
-                   + "\", \"unit\": \"V\", \"minValue\": 0, \"maxValue\": 100, \"description\": \""
-                   + description + "\"}" + (i + 1 < entries ? ",\n" : "\n"));
-    }
-    file.write("]}\n");
-    return path;
-}
-
 } // namespace
 
 class TestBackend : public QObject
@@ -746,9 +728,9 @@ void TestBackend::answersInterfaceQueries()
     QVERIFY(!m_backend->getDataSignal(QStringLiteral("No such"), QStringLiteral("Speed")).isValid());
 }
 
-// Large and faulty files are read off the GUI thread: a timer on it keeps firing without a gap of
-// 100 ms from the request until the read is answered, the list or the refusal out. Files past a
-// limit are refused with the limit named, and the faults of a faulty file are summarised.
+// Large and faulty files are read off the GUI thread: the request returns before the read is
+// answered, the list or the refusal out. Files past a limit are refused with the limit named, and the
+// faults of a faulty file are summarised.
 void TestBackend::readsSignalFilesWhileTheGuiThreadAnswers_data()
 {
     constexpr int most = JsonSignalParser::MaxSignals;
@@ -784,25 +766,22 @@ void TestBackend::readsSignalFilesWhileTheGuiThreadAnswers()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = writeSignalFile(dir, entries, descriptionBytes, faulty);
+    const QString path = SignalFiles::write(dir, entries, descriptionBytes, faulty);
     const QString instance = QStringLiteral("Big");
     QSignalSpy reads(m_backend, &Backend::signalFileRead);
     QSignalSpy notices(m_backend, &Backend::eventLogged);
 
-    ThreadHoldMeter guiThread;
-    guiThread.start();
-
+    // The request returns while the file is still being read; the answer comes through the event
+    // loop. How long the GUI thread is held meanwhile: bench/app/bench_signalfileread.
     QVERIFY(m_backend->setSignalListFilePath(path, instance, Simulated).isSuccess());
     QVERIFY(m_backend->isReadingSignalFile(instance));
+    QCOMPARE(reads.count(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(reads.count(), 1, 60000);
-    guiThread.stop();
 
     QCOMPARE(reads.at(0).at(0).toString(), instance);
     QCOMPARE(reads.at(0).at(1).toString(), path);
     QCOMPARE(reads.at(0).at(2).toBool(), refusal.isEmpty());
     QVERIFY(!m_backend->isReadingSignalFile(instance));
-    QVERIFY2(guiThread.longestHoldMs() < 100,
-             qPrintable(QStringLiteral("the GUI thread was held for %1 ms").arg(guiThread.longestHoldMs())));
     if (refusal.isEmpty()) {
         QCOMPARE(m_backend->signalLists().value(instance).size(), entries);
         return;

@@ -10,7 +10,6 @@
 #include "tests/support/artefacts.h"
 #include "tests/support/databaseholder.h"
 #include "tests/support/recordingfixture.h"
-#include "tests/support/threadholdmeter.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -286,15 +285,6 @@ public:
     /// Lets the database go again.
     Q_INVOKABLE bool releaseDatabase() { return DatabaseHolder::release(); }
 
-    /// Starts measuring how long the GUI thread is held at a time.
-    Q_INVOKABLE void startHoldMeter() { m_holdMeter.start(); }
-    /// The longest hold since startHoldMeter, in milliseconds; the meter stops.
-    Q_INVOKABLE int stopHoldMeter()
-    {
-        m_holdMeter.stop();
-        return int(m_holdMeter.longestHoldMs());
-    }
-
 private:
     /// Runs one statement in a DuckDB of its own.
     static bool runDuckDb(const QString &sql)
@@ -328,7 +318,6 @@ private:
 
     QTemporaryDir m_root;
     quint64 m_mouseTimestamp = 1'000'000;
-    ThreadHoldMeter m_holdMeter;
 };
 
 static void registerLoggingFixture()

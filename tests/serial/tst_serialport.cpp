@@ -509,6 +509,44 @@ private slots:
         QCOMPARE(names, named);
     }
 
+    // A device that keeps repeating a header that differs from the named columns is warned of once
+    // in a connection, however long it goes on: not again once the warnings of other faults have
+    // been folded into their summaries, and once more in the next connection.
+    void differentHeaderIsSaidOncePerConnection()
+    {
+        m_plugin->setSignalList(Instance, TestSignals::SignalForm().configs({"inside", "outside", "power"}));
+        PseudoTerminal device;
+        QVERIFY(device.isValid());
+        m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+        const QByteArray header = "temperature,humidity,heater\n";
+        const QString different = differentHeader(QStringLiteral("temperature, humidity, heater"));
+        // Each header read on its own, as a device that repeats it now and then sends it.
+        const QList<QByteArray> reads{"1,2,3\n" + header, "x,5,6\ny,5,6\n" + header, "4,5,6\n" + header};
+        for (const QByteArray &lines : reads) {
+            const qsizetype before = m_recorded.frames.size();
+            QVERIFY(device.write(lines));
+            QTRY_COMPARE(m_recorded.frames.size(), before + lines.count('\n'));
+        }
+        // The repeated bad field is folded into a summary once its window has passed.
+        const QString folded = QStringLiteral("field 1 is not a number: \"y\" (and 1 more)");
+        QTRY_VERIFY_WITH_TIMEOUT(warnings().contains(folded), 15000);
+        // A fault of its own, said at once: what that window folded has been said before it.
+        QVERIFY(device.write("7,8\n"));
+        const QString shortLine = QStringLiteral("line has 2 field(s) but 3 column(s) are expected - check the delimiter "
+                                                 "and the signal list");
+        QTRY_VERIFY(warnings().contains(shortLine));
+        QCOMPARE(warnings(), QStringList({different, QStringLiteral("field 1 is not a number: \"x\""), folded, shortLine}));
+
+        m_plugin->disconnect(Instance);
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::DisConnected);
+        m_recorded.diagnostics.clear();
+        m_plugin->connect(Instance, {{"portName", device.slavePath()}});
+        QTRY_COMPARE(m_plugin->state(Instance), Enums::ComState::WaitingForData);
+        QVERIFY(device.write("1,2,3\n" + header + "4,5,6\n"));
+        QTRY_COMPARE(warnings(), QStringList{different});
+    }
+
     // The documented device, already printing when the port opens, repeats its header in lower case
     // while the documented list names the signals capitalised: names are compared without regard to
     // case, so the repeats are the same header, and every value stays with its signal.

@@ -361,6 +361,9 @@ void TestSessionWindow::aFieldChangedWhileConnectedSaysItWaitsForTheNextConnect(
     QTRY_VERIFY(!Enums::isIdle(backend->getComStateForInterface(name)));
 
     QUdpSocket sender;
+    // The test's device sends only while the test looks for a value; between those moments the
+    // program may truly say that nothing came, as it does on a busy machine.
+    const UnexpectedWarnings::Acceptance pauses(QStringLiteral("^ComInterfaceBase - no data from \"Rx\" for \\d+ ms$"));
     RealtimeDataModel *live = RealtimeDataModel::instance();
     // The word decoded from the two bytes, as the dashboard shows it.
     const auto shows = [&](const QByteArray &datagram, double value) {

@@ -7,10 +7,8 @@
 #include "tests/support/itemsearch.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/quickwaits.h"
+#include "tests/support/storedstatustarget.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -31,20 +29,6 @@ enum class Leaving { AnotherSettingsPage, AnotherPage, Quit };
 QPoint sceneCentre(const QQuickItem *item)
 {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
-
-// The target as the settings file holds it.
-QJsonObject storedTarget(const QString &id)
-{
-    QSettings settings;
-    settings.sync();
-    const QJsonArray targets =
-            QJsonDocument::fromJson(settings.value(QStringLiteral("StatusReporter/targets")).toString().toUtf8()).array();
-    for (const QJsonValue &target : targets) {
-        if (target.toObject().value(QStringLiteral("id")).toString() == id)
-            return target.toObject();
-    }
-    return {};
 }
 
 } // namespace
@@ -203,7 +187,7 @@ void TestSettingsWindow::aTypedTextIsStoredForItsTargetWhenLeft()
     for (const QChar c : typed)
         QTest::keyClick(m_window, c.toLatin1());
     const QString key = field == TargetField::Name ? QStringLiteral("name") : QStringLiteral("bodyTemplate");
-    QVERIFY2(storedTarget(m_targetId).value(key).toString() != typed, "stored before the field was left");
+    QVERIFY2(storedStatusTarget(m_targetId).value(key).toString() != typed, "stored before the field was left");
 
     switch (leaving) {
     case Leaving::AnotherSettingsPage:
@@ -221,7 +205,7 @@ void TestSettingsWindow::aTypedTextIsStoredForItsTargetWhenLeft()
         break;
     }
     }
-    QTRY_COMPARE(storedTarget(m_targetId).value(key).toString(), typed);
+    QTRY_COMPARE(storedStatusTarget(m_targetId).value(key).toString(), typed);
 }
 
 // A name with markup in it heads the target's editor as typed: no picture is looked for, no tag

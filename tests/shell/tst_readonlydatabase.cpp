@@ -3,6 +3,7 @@
 // changes the program makes of itself on the way (the session's first dashboard, the default signals
 // of its interface) are no changes of the user's that were not saved; one the user makes is.
 #include "app/backend.h"
+#include "app/uistatemanager.h"
 #include "storage/sqlitedataaccess.h"
 #include "tests/support/artefacts.h"
 #include "tests/support/databasefixture.h"
@@ -47,6 +48,7 @@ public slots:
 private slots:
     void initTestCase();
     void mainViewTellsThatTheDatabaseCannotBeWritten();
+    void theDashboardASessionOpensWithIsNoChangeOfTheUsers();
     void aChangeOfTheUserIsTold();
     void cleanupTestCase();
 
@@ -104,6 +106,11 @@ void TestReadOnlyDatabase::initTestCase()
         demo.setInstanceName(QStringLiteral("Demo"));
         demo.setConfiguration(QJsonObject{{QStringLiteral("mode"), QStringLiteral("Realistic")}});
         QVERIFY(dataAccess.updateComInterface(session, QStringLiteral("Demo"), demo));
+        // And "Bench", with a dashboard that it does not name as the one it opens with.
+        const int bench = dataAccess.createSession(QStringLiteral("Bench"));
+        QCOMPARE(bench, 2);
+        QVERIFY(dataAccess.createDashboard(bench, QStringLiteral("Bench board")) > 0);
+        QCOMPARE(dataAccess.getActiveDashboardId(bench), -1);
         DatabaseFixture::closeConnection();
     }
     QVERIFY(dropPermissionOverride());
@@ -176,6 +183,33 @@ void TestReadOnlyDatabase::mainViewTellsThatTheDatabaseCannotBeWritten()
     QTRY_VERIFY(item("noSignalsLabel") && item("noSignalsLabel")->isVisible());
     QVERIFY(QuickWaits::framesShown(m_window, 3));
     QCOMPARE(notices(), QStringList{QStringLiteral("Database: The database cannot be written")});
+}
+
+// The active session becomes one whose dashboard is named nowhere as the one it opens with: the page
+// opens the first and tries to store it as that session's, a choice of the program's that the
+// database refuses and the user is not told of. The sessions page stands again afterwards.
+void TestReadOnlyDatabase::theDashboardASessionOpensWithIsNoChangeOfTheUsers()
+{
+    auto *uiState = qobject_cast<UiStateManager *>(m_program.singleton("Tandemix", "UiStateManager"));
+    QVERIFY(uiState);
+    // The program's own changes of Default, tried again as its pages show it again.
+    const UnexpectedWarnings::Acceptance retried(
+            QStringLiteral("^SqliteDataAccessImpl::(saveSignalList - |createDashboard failed:)"));
+    QString shown = showPage("navDashboard", "dashboardPage");
+    QVERIFY2(shown.isEmpty(), qPrintable(shown));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^SqliteDataAccessImpl::setActiveDashboard failed:")));
+    uiState->setActiveSessionId(2);
+    QQuickItem *tab = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((tab = item("dashboardTab_0")) && tab->property("text").toString() == QLatin1String("Bench board"),
+                             30000);
+    QVERIFY(QuickWaits::framesShown(m_window, 3));
+    QCOMPARE(notices(), QStringList{QStringLiteral("Database: The database cannot be written")});
+
+    uiState->setActiveSessionId(1);
+    shown = showPage("navSessions", "sessionsPage");
+    QVERIFY2(shown.isEmpty(), qPrintable(shown));
+    QQuickItem *slider = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((slider = item("slider_updateRate")) && slider->isVisible(), 30000);
 }
 
 // A setting the user changes is told as not stored, and why.

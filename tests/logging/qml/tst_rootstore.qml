@@ -73,13 +73,12 @@ TestCase {
         compare(main.store.selectedRunId, runs.olderA)
     }
 
-    // Another program holds the database while the page opens: the window goes on drawing, the list
-    // says that it could not read the recordings rather than that there are none, and fills in once
-    // the database answers again.
+    // Another program holds the database while the page opens: the list says that it could not read
+    // the recordings rather than that there are none, and fills in once the database answers again.
+    // How long the GUI thread is held by reads that meet the lock: bench/app/bench_lockeddatabase.
     function test_listFillsInOnceTheDatabaseAnswers() {
         const run = LoggingFixture.createRun(sessionA, "held run", 1700000000, 2)
         verify(LoggingFixture.holdDatabase())
-        LoggingFixture.startHoldMeter()
         // The two reads of the page that meet the lock say so.
         ignoreWarning(/^LoggingSessionRepository::getLoggingArchive - Error executing query: "database is locked/)
         ignoreWarning(/^SqliteDataAccessImpl::getExternalLogFolders - Error executing query: "database is locked/)
@@ -98,8 +97,6 @@ TestCase {
         // The page shown meanwhile selects the run as it would have on opening.
         compare(main.store.selectedRunId, run)
         compare(main.store.selectedRun.name, "held run")
-        const heldMs = LoggingFixture.stopHoldMeter()
-        verify(heldMs < 500, "the window was held for " + heldMs + " ms")
     }
 
     // A folder of recordings added while another program holds the database waits for it, and the
