@@ -123,8 +123,10 @@ void finishPendingCreations(QQmlEngine &engine)
     QQmlIncubationController *incubation = engine.incubationController();
     if (!incubation)
         return;
+    // The clock still bounds it, far out, should the engine wait on something without working.
     const qint64 endMs = threadRunMs() + 5000;
-    while (incubation->incubatingObjectCount() > 0 && threadRunMs() < endMs)
+    const QDeadlineTimer backstop(30000);
+    while (incubation->incubatingObjectCount() > 0 && threadRunMs() < endMs && !backstop.hasExpired())
         incubation->incubateFor(50);
 }
 
