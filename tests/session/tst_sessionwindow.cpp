@@ -111,13 +111,9 @@ QQuickItem *TestSessionWindow::find(const char *objectName) const
     return nullptr;
 }
 
-// As a user would, the window's view is first scrolled to the item where the window is smaller than it.
 void TestSessionWindow::click(QQuickItem *item)
 {
-    if (auto *viewport = m_window->findChild<QQuickItem *>(QStringLiteral("mainViewport")))
-        ItemReach::scrollIntoView(viewport, item);
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, ItemReach::pressPoint(item));
 }
 
 void TestSessionWindow::saveScreenshot(const QString &fileName)

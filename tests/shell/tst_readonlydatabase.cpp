@@ -7,6 +7,7 @@
 #include "storage/sqlitedataaccess.h"
 #include "tests/support/artefacts.h"
 #include "tests/support/databasefixture.h"
+#include "tests/support/itemreach.h"
 #include "tests/support/permissionoverride.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/quickwaits.h"
@@ -28,11 +29,6 @@ QQuickItem *itemAtIndex(QQuickItem *listView, int index)
     QQuickItem *item = nullptr;
     QMetaObject::invokeMethod(listView, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
     return item;
-}
-
-QPoint centreOf(const QQuickItem *item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
 } // namespace
@@ -129,7 +125,7 @@ QString TestReadOnlyDatabase::showPage(const char *button, const char *page)
         return QStringLiteral("no button %1").arg(QLatin1String(button));
     if (const QString resting = QuickWaits::waitUntilAtRest(navigation); !resting.isEmpty())
         return resting;
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(navigation));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, ItemReach::pressPoint(navigation));
     QQuickItem *shown = nullptr;
     if (!QTest::qWaitFor([&] { return (shown = item(page)) && shown->isVisible() && qFuzzyCompare(shown->opacity(), 1.0); },
                          60000))
@@ -177,7 +173,7 @@ void TestReadOnlyDatabase::mainViewTellsThatTheDatabaseCannotBeWritten()
     QQuickItem *tab = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((tab = item("interfaceTab_Demo")), 30000);
     TM_WAIT_AT_REST(tab);
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(tab));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, ItemReach::pressPoint(tab));
     QQuickItem *slider = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((slider = item("slider_updateRate")) && slider->isVisible(), 30000);
     QTRY_VERIFY(item("noSignalsLabel") && item("noSignalsLabel")->isVisible());
@@ -220,6 +216,7 @@ void TestReadOnlyDatabase::aChangeOfTheUserIsTold()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^SqliteDataAccessImpl::updateSession - ")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^SessionDetailsManager::updateInterfaceField - auto-save failed")));
     TM_WAIT_AT_REST(slider);
+    ItemReach::pressPoint(slider); // scrolls the slider into a window smaller than the view
     const QPoint end = slider->mapToScene(QPointF(slider->width() - 2, slider->height() / 2)).toPoint();
     QTest::mousePress(m_window, Qt::LeftButton, {}, end);
     QTest::mouseRelease(m_window, Qt::LeftButton, {}, end);

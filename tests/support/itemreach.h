@@ -76,6 +76,16 @@ inline void scrollIntoView(QQuickItem *flickable, QQuickItem *item)
                                                flickable->property("contentHeight").toReal(), flickable->height()));
 }
 
+// Where a user presses the item: the window's view, where the window is smaller than the least size
+// the pages are laid out at, is first scrolled to it, as the user would, and its centre is answered.
+inline QPoint pressPoint(QQuickItem *item)
+{
+    QQuickWindow *window = item->window();
+    if (auto *view = window ? window->findChild<QQuickItem *>(QStringLiteral("mainViewport")) : nullptr)
+        scrollIntoView(view, item);
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
 // Why the user cannot reach the item inside area (scene coordinates), or an empty text when they can.
 inline QString whyOutOfReach(QQuickItem *item, const QRectF &area)
 {
