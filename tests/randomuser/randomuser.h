@@ -622,15 +622,10 @@ private:
             QQuickItem *form = namedItem(window, QStringLiteral("configFieldsListView"));
             return control.kind == ControlFinder::Kind::TextInput && form && form->isAncestorOf(control.item);
         });
-        if (inputs.isEmpty())
+        QPointer<QQuickItem> input;
+        if (!clickAnyOf(window, inputs, QStringLiteral("click into"), &input))
             return false;
-        const ControlFinder::Control &input = anyOf(inputs);
-        if (!withinReach(window, input.item))
-            return false;
-        const QPoint point = pointIn(input.reachable);
-        m_log.begin(QStringLiteral("click into %1 %2").arg(ControlFinder::describe(input.item), at(point)));
-        QTest::mouseClick(window, Qt::LeftButton, {}, point);
-        const QQuickItem *spinBox = input.item;
+        const QQuickItem *spinBox = input;
         while (spinBox && !ControlFinder::inherits(spinBox, "QQuickSpinBox"))
             spinBox = spinBox->parentItem();
         if (!spinBox || chance(0.2)) {
@@ -962,13 +957,22 @@ private:
         const QList<ControlFinder::Control> rows = controls(window, [list](const ControlFinder::Control &control) {
             return list->isAncestorOf(control.item) && control.kind == ControlFinder::Kind::Other;
         });
-        if (rows.isEmpty())
+        return clickAnyOf(window, rows, QStringLiteral("select the signal"));
+    }
+
+    // Clicks one of the controls, where the user can reach it; false where it clicked none.
+    bool clickAnyOf(QQuickWindow *window, const QList<ControlFinder::Control> &found, const QString &what,
+                    QPointer<QQuickItem> *clicked = nullptr)
+    {
+        if (found.isEmpty())
             return false;
-        const ControlFinder::Control &row = anyOf(rows);
-        if (!withinReach(window, row.item))
+        const ControlFinder::Control &control = anyOf(found);
+        if (!withinReach(window, control.item))
             return false;
-        const QPoint point = pointIn(row.reachable);
-        m_log.begin(QStringLiteral("select the signal %1 %2").arg(ControlFinder::describe(row.item), at(point)));
+        if (clicked)
+            *clicked = control.item;
+        const QPoint point = pointIn(control.reachable);
+        m_log.begin(QStringLiteral("%1 %2 %3").arg(what, ControlFinder::describe(control.item), at(point)));
         QTest::mouseClick(window, Qt::LeftButton, {}, point);
         return true;
     }

@@ -50,8 +50,9 @@ public:
             if (!open.isEmpty() && popup.popup == ControlFinder::popupOf(open.constLast()))
                 m_inPopup = popup;
         }
+        m_pendingBefore = m_edits.pending();
         // An edit that ended in the last action may be stored a moment later, in this one.
-        m_pendingBefore = m_edits.pending() + m_edits.endedInLastAction();
+        m_endedBefore = m_edits.endedInLastAction();
         if (const QString held = backgroundHeld(window);
             m_before && !held.isEmpty() && m_before->items.value({int(StoredContent::Kind::Background), StoredContent::background()}).content != held)
             m_pendingBefore << PendingEdits::Edit{nullptr, QStringLiteral("the dashboard toolbar's background store"),
@@ -216,6 +217,12 @@ private:
                    return edit.governs(StoredContent::Kind::DashboardName, true) && StoredContent::within(target, edit.begunOn);
                }))
             return {};
+        // A store of an edit that ended in the last action, on what that edit was begun on; it does
+        // not bind other changes of the kind, which the action itself may make.
+        if (!removed && std::any_of(m_endedBefore.cbegin(), m_endedBefore.cend(), [&](const PendingEdits::Edit &edit) {
+                return edit.governs(item.kind, added) && StoredContent::within(target, edit.begunOn);
+            }))
+            return {};
         const FormScope::Form form = FormScope::formOf(item.kind);
         const StoredContent::Thing namedBefore = m_namedBefore.value(form);
         const StoredContent::Thing named = namedAfter.value(form);
@@ -318,4 +325,5 @@ private:
     QList<OpenedPopup> m_popups;
     std::optional<OpenedPopup> m_inPopup; // the popup on top as the action began, if any
     QList<PendingEdits::Edit> m_pendingBefore;
+    QList<PendingEdits::Edit> m_endedBefore; // ended in the action before
 };
