@@ -2,11 +2,11 @@
 // turns, typing, keys, window sizes, page switches, connections, recordings, menu entries, the
 // fields of interfaces, and edits left pending while the user goes elsewhere, for a while. The run
 // fails on a crash, on a QML warning or error (or a warning of Qt itself), on a GUI thread held for
-// more than 2 s by one action (beyond how late a timer fired on the machine meanwhile), on a
-// database that stays locked, on an edit stored elsewhere than on what its form named when the edit
-// began (see storededitswatch.h), on a control the user means to click that it cannot reach (see
-// randomuser.h), and on a raw console that shows another interface's lines than the one it names; it
-// then prints the seed and the last actions. The program's own developer-log lines, which say what a
+// more than 2 s by one action (beyond how late a timer fired and how much slower work ran on the
+// machine meanwhile), on a database that stays locked, on an edit stored elsewhere than on what its
+// form named when the edit began (see storededitswatch.h), on a control the user means to click that
+// it cannot reach (see randomuser.h), and on a raw console that shows another interface's lines than
+// the one it names; it then prints the seed and the last actions. The program's own developer-log lines, which say what a
 // user's action could not do, are listed at the end and do not fail the run.
 //
 //   TANDEMIX_RANDOM_USER_SEED     the seed (default 1, the one the suite runs)
@@ -374,16 +374,19 @@ void TestRandomUser::randomUserLeavesTheProgramWhole()
         (void)MachineLoad::waitFor([this] { return !m_program.window() || m_program.window()->incubationController()->incubatingObjectCount() == 0; }, 5000);
         guiThread.stop();
         const qint64 lateMs = machineLateness.longestMs();
+        const double slowdown = machineLateness.slowdown();
         if (verbose)
-            qInfo().noquote() << QStringLiteral("after %1 ms: %2 actions, longest hold %3 ms, timers up to %4 ms late")
-                                     .arg(running.elapsed()).arg(m_log->count()).arg(guiThread.longestHoldMs()).arg(lateMs);
+            qInfo().noquote() << QStringLiteral("after %1 ms: %2 actions, longest hold %3 ms, timers up to %4 ms late, work %5 times slower")
+                                     .arg(running.elapsed()).arg(m_log->count()).arg(guiThread.longestHoldMs()).arg(lateMs)
+                                     .arg(slowdown, 0, 'f', 2);
         if (QTest::currentTestFailed() && failed(QStringLiteral("a warning or an error: %1").arg(Messages::lastFailure)))
             return;
-        // A machine that makes a timer fire late holds the window's work as long, beyond what the
-        // hold meter leaves out.
-        if (guiThread.longestHoldMs() > LongestHoldMs + lateMs
-            && failed(QStringLiteral("the window was held for %1 ms (a timer fired up to %2 ms late meanwhile)")
-                          .arg(guiThread.longestHoldMs()).arg(lateMs)))
+        // A machine that makes a timer fire late, or its processors do the same work slower, holds
+        // the window's work as much, beyond what the hold meter leaves out.
+        if (guiThread.longestHoldMs() > qint64(LongestHoldMs * slowdown) + lateMs
+            && failed(QStringLiteral("the window was held for %1 ms (meanwhile a timer fired up to %2 ms late, and work took %3 "
+                                     "times its least processor time)")
+                          .arg(guiThread.longestHoldMs()).arg(lateMs).arg(slowdown, 0, 'f', 2)))
             return;
         const QString finding = user.takeFinding();
         if (!finding.isEmpty() && failed(finding))
