@@ -200,6 +200,8 @@ class TestRandomUser : public QObject
 
 private slots:
     void initTestCase();
+    void onlyTheProgramsOwnLogLinesPass_data();
+    void onlyTheProgramsOwnLogLinesPass();
     void randomUserLeavesTheProgramWhole();
     void cleanupTestCase();
 
@@ -267,6 +269,35 @@ void TestRandomUser::initTestCase()
         QVERIFY(backend->saveInterfaceSignals(session, name, simulatedSignals).isSuccess());
     // The Sessions page reads a session as the user views it.
     QVERIFY(details->loadSession(1));
+}
+
+void TestRandomUser::onlyTheProgramsOwnLogLinesPass_data()
+{
+    QTest::addColumn<QByteArray>("category");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("a function of the program's") << QByteArray("default")
+                                                 << QStringLiteral("Backend::setLoggingEnabled - no session is active") << false;
+    QTest::newRow("a QML type of the program's") << QByteArray("qml")
+                                                 << QStringLiteral("ComInterfaceConfigStore: no instance selected") << false;
+    QTest::newRow("Qt's delegate model") << QByteArray("default")
+                                         << QStringLiteral("DelegateModel::cancel: index out range 0 0") << true;
+    QTest::newRow("Qt's list model") << QByteArray("default") << QStringLiteral("ListModel: undefined property 'x'") << true;
+    QTest::newRow("a Qt class") << QByteArray("default") << QStringLiteral("QQuickItem::stackAfter: Cannot stack") << true;
+    QTest::newRow("a Qt category") << QByteArray("qt.qpa.xcb") << QStringLiteral("Backend: said as Qt's") << true;
+    QTest::newRow("a QML error") << QByteArray("qml") << QStringLiteral("qrc:/x/Main.qml:3: TypeError: null") << true;
+    QTest::newRow("no origin") << QByteArray("default") << QStringLiteral("Binding loop detected") << true;
+}
+
+// Every warning fails the run but the program's own developer-log lines, whose origin names one of
+// its types or functions.
+void TestRandomUser::onlyTheProgramsOwnLogLinesPass()
+{
+    QFETCH(QByteArray, category);
+    QFETCH(QString, message);
+    QFETCH(bool, fails);
+    const QMessageLogContext context(nullptr, 0, nullptr, category.constData());
+    QCOMPARE(failsTheRun(QtWarningMsg, context, message), fails);
 }
 
 // Opens the window and waits for its pages; the reason when it does not come up.
