@@ -2,6 +2,8 @@
 // the video widget.
 #include "dashboardwindowtest.h"
 
+#include <QQmlIncubationController>
+
 class TestDashboardLibrary : public DashboardWindowTest
 {
     Q_OBJECT
@@ -10,6 +12,7 @@ private slots:
     void everyLibraryEntryReachesTheCanvasAndReads();
     void widgetsDroppedFromTheLibraryShowLiveSignals();
     void signalPanelListsAnInterfaceConnectedBeforeThePageWasMade();
+    void signalPanelMakesRowsOnlyWithinItsView();
     void aDropNeverLandsOnAnotherWidget();
     void videoWidgetPlaysTheSourceChosenInItsDialog();
 };
@@ -111,6 +114,42 @@ void TestDashboardLibrary::signalPanelListsAnInterfaceConnectedBeforeThePageWasM
     CHECKED(dropFromLibrary(QStringLiteral("gauge"), 4, 6, &gauge));
     CHECKED(dragSignalOnto(QStringLiteral("MotorTemp"), gauge, true));
     QTRY_COMPARE(ItemSearch::named(gauge, QStringLiteral("unitText"))->property("text").toString(), QStringLiteral("\u00B0C"));
+}
+
+// In a short window the groups of the later interfaces lie below the signal panel's view: no row
+// of theirs is made before it comes into view (a row made ahead of the view is still being made
+// when the active session changes and its group goes, and the list warns as it gives it up).
+void TestDashboardLibrary::signalPanelMakesRowsOnlyWithinItsView()
+{
+    CHECKED(openWindow());
+    const QSize sizeBefore = m_window->size();
+    const auto restore = qScopeGuard([&] { m_window->resize(sizeBefore); });
+    m_window->resize(1200, 560);
+    QTRY_COMPARE(m_window->size(), QSize(1200, 560));
+    const QString simulated = SessionDetailsManager::instance()->getInterfaceType(demo);
+    const QStringList names = {demo, QStringLiteral("Rig2"), QStringLiteral("Rig3")};
+    for (const QString &name : names) {
+        if (name != demo)
+            QVERIFY(Backend::instance()->createComInterface(1, name, simulated).success());
+        CHECKED(connectInterface(name));
+    }
+    for (const QString &name : names)
+        QTRY_VERIFY2_WITH_TIMEOUT(find(QStringLiteral("group_") + name), qPrintable(name), 10000);
+    QQuickItem *panel = find(QStringLiteral("groupFlick"));
+    QVERIFY(panel);
+    QTRY_VERIFY(m_window->incubationController()->incubatingObjectCount() == 0);
+    QVERIFY(QuickWaits::framesShown(m_window, 3));
+    QVERIFY2(panel->property("contentHeight").toReal() > panel->height(), "the groups fit the panel: nothing lies below it");
+    const QRectF view = sceneRect(panel);
+    QList<QQuickItem *> below = panel->childItems();
+    while (!below.isEmpty()) {
+        QQuickItem *item = below.takeFirst();
+        below << item->childItems();
+        // A list keeps the row at its start, where it lies, to place the others from.
+        if (item->objectName().startsWith(QLatin1String("signalRow_")) && item->y() > 0)
+            QVERIFY2(sceneRect(item).intersects(view), qPrintable(QStringLiteral("%1 was made below the panel's view")
+                                                                      .arg(item->objectName())));
+    }
 }
 
 // A Multi Graph aimed so that it would cover a gauge dropped before lands beside it, as near as

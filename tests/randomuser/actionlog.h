@@ -45,12 +45,10 @@ public:
     /// The report of a failure: the seed to replay it with and the last actions, oldest first.
     QString report(const QString &failure) const
     {
+        // In one pass: the failure and the actions quote typed text, which may hold "%1".
         return QStringLiteral("random user: %1\n  seed %2 after %3 actions; replay with TANDEMIX_RANDOM_USER_SEED=%2\n"
                               "  the last actions, the newest last:\n    %4\n")
-            .arg(failure)
-            .arg(m_seed)
-            .arg(m_count)
-            .arg(m_last.join(QStringLiteral("\n    ")));
+            .arg(failure, QString::number(m_seed), QString::number(m_count), m_last.join(QStringLiteral("\n    ")));
     }
 
     /// Writes the rendered report on SIGSEGV, SIGABRT, SIGBUS, SIGFPE and SIGILL, then lets the

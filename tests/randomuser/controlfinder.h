@@ -149,6 +149,94 @@ inline QList<Control> reachableControls(QQuickWindow *window, const std::functio
     return found;
 }
 
+namespace detail {
+
+inline QRectF sceneBox(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+inline bool shown(const QQuickItem *item)
+{
+    for (; item; item = item->parentItem()) {
+        if (!item->isVisible() || item->opacity() < 0.01)
+            return false;
+    }
+    return true;
+}
+
+// The item that a press at this point of the scene goes to, below `item`: the topmost one that takes
+// presses there (the control meant counts also where it takes them by a pointer handler), as the window finds it (children above their parent, later siblings and higher z
+// above earlier ones; nothing outside an item that clips).
+inline QQuickItem *pressTakerAt(QQuickItem *item, const QPointF &scenePoint, const QQuickItem *control)
+{
+    if (!item->isVisible() || !item->isEnabled() || item->opacity() < 0.01)
+        return nullptr;
+    const QPointF local = item->mapFromScene(scenePoint);
+    const bool inside = QRectF(0, 0, item->width(), item->height()).contains(local);
+    if (item->clip() && !inside)
+        return nullptr;
+    QList<QQuickItem *> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [](QQuickItem *a, QQuickItem *b) { return a->z() < b->z(); });
+    for (auto child = children.crbegin(); child != children.crend(); ++child) {
+        if (QQuickItem *taker = pressTakerAt(*child, scenePoint, control))
+            return taker;
+    }
+    if (!inside || (inherits(item, "QQuickText") && !item->property("text").toString().contains(QLatin1String("href"))))
+        return nullptr;
+    // A pointer handler alone lets the press go on to what lies below until it takes it over: only
+    // the control's own count. The press is one of a button the control takes (a right click for
+    // a context menu's area).
+    const Qt::MouseButtons buttons = control->acceptedMouseButtons() ? control->acceptedMouseButtons() : Qt::LeftButton;
+    return (item->acceptedMouseButtons() & buttons) || (item == control && hasEnabledPointerHandler(item)) ? item : nullptr;
+}
+
+} // namespace detail
+
+/// Empty when a user can press the control where it shows, else why not: it lies (in part) outside
+/// the window or is cut off by what holds it, or another item takes the press at its middle. A part
+/// scrolled out of a list or a scrolling panel is not counted (the user scrolls to it); an open
+/// popup over it is not either (the user closes it first).
+inline QString outOfReach(QQuickWindow *window, QQuickItem *control)
+{
+    if (!control || !detail::shown(control))
+        return {};
+    const QRectF box = detail::sceneBox(control);
+    QRectF scrolledTo = box; // what the lists and panels around it let be seen
+    QRectF seen = box & QRectF(0, 0, window->width(), window->height());
+    const QQuickItem *cutBy = nullptr;
+    for (const QQuickItem *around = control->parentItem(); around; around = around->parentItem()) {
+        if (!around->clip())
+            continue;
+        const QRectF aroundBox = detail::sceneBox(around);
+        if (inherits(around, "QQuickFlickable"))
+            scrolledTo &= aroundBox;
+        if (!cutBy && !(seen & aroundBox).contains(seen))
+            cutBy = around;
+        seen &= aroundBox;
+    }
+    if (scrolledTo.width() < 2 || scrolledTo.height() < 2)
+        return {};
+    // A pixel of rounding on each side.
+    if (!seen.adjusted(-1, -1, 1, 1).contains(scrolledTo)) {
+        const QString where = QStringLiteral("%1 at %2,%3 %4 x %5")
+                                  .arg(describe(control)).arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height());
+        if (!QRectF(-1, -1, window->width() + 2, window->height() + 2).contains(scrolledTo))
+            return QStringLiteral("%1 lies outside the window of %2 x %3").arg(where).arg(window->width()).arg(window->height());
+        return QStringLiteral("%1 is cut off by %2").arg(where, describe(cutBy));
+    }
+    const QPointF middle = seen.center();
+    QQuickItem *taker = detail::pressTakerAt(window->contentItem(), middle, control);
+    if (!taker || taker == control || control->isAncestorOf(taker))
+        return {};
+    for (QQuickItem *item = taker; item; item = item->parentItem()) {
+        if (inherits(item, "QQuickOverlay") || (isPopupItem(item) && !item->isAncestorOf(control)))
+            return {};
+    }
+    return QStringLiteral("%1 lies under %2 at %3,%4")
+        .arg(describe(control), describe(taker)).arg(qRound(middle.x())).arg(qRound(middle.y()));
+}
+
 enum class PopupState { Opened, Shown };
 
 /// The popup items that stand open in the window's overlay, lowest first; `Shown` counts also those

@@ -46,9 +46,10 @@ public:
     /// The edits pending now.
     QList<Edit> pending() const { return m_pending; }
 
-    /// The edits begun and ended within the last action in an editor that opens for its edit (a
-    /// name typed into the add field and accepted with Return): they land where the editor was
-    /// opened, as a pending edit does, whatever the form names by then.
+    /// The edits that ended in the last action: those pending before it, and those begun and ended
+    /// within it (a name typed into the add field and accepted with Return, a field typed into and
+    /// left with Tab). Each lands on what it was begun on, whatever the form names by then; a store
+    /// that follows the end a moment later lands so in the next action.
     QList<Edit> endedInLastAction() const { return m_endedInAction; }
 
     /// The user's last press or key, for the forms that name what the user works in.
@@ -61,17 +62,20 @@ public:
         for (const Begun &begun : std::as_const(m_begun)) {
             Edit edit = begun.edit;
             edit.text = textOf(edit.editor);
-            if (begun.edit.editor && !begun.closed && isOpen(begun.edit) && edit.text != begun.textBefore
-                && !(begun.edit.storesOnLeaving && !begun.edit.editor->hasActiveFocus()))
+            const bool left = begun.edit.storesOnLeaving && begun.edit.editor && !begun.edit.editor->hasActiveFocus();
+            if (begun.edit.editor && !begun.closed && isOpen(begun.edit) && edit.text != begun.textBefore && !left)
                 m_pending << edit;
-            else if (begun.whereOpened && (begun.closed || !begun.edit.editor || !isOpen(begun.edit)))
+            else if (begun.closed || !begun.edit.editor || !isOpen(begun.edit) || left)
                 m_endedInAction << edit;
         }
         m_begun.clear();
         m_pending.removeIf([this](const Edit &edit) {
-            return !edit.editor || m_closed.contains(edit.editor) || !isOpen(edit)
+            const bool ended = !edit.editor || m_closed.contains(edit.editor) || !isOpen(edit)
                 || (edit.storesOnLeaving && !edit.editor->hasActiveFocus())
                 || (!m_typedInto.contains(edit.editor) && textOf(edit.editor) != edit.text);
+            if (ended)
+                m_endedInAction << edit;
+            return ended;
         });
         for (Edit &edit : m_pending)
             edit.text = textOf(edit.editor);
@@ -135,7 +139,7 @@ private:
         Edit edit;
         QString textBefore;
         bool closed = false;
-        bool whereOpened = false; // begun in an editor that opened for it, on what it opened for
+        bool whereOpened = false; // begun in an editor that opened for it, on what it opened for (else where typed)
     };
 
     // Where each editor that opens for its edit was opened, or last filled by the program.

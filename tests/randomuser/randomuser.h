@@ -3,12 +3,14 @@
 // A user who does random things to the program's windows, chosen by a seeded generator: clicks on
 // what is shown and enabled (mostly in the popup on top, when one is open), double and right clicks,
 // drags, wheel turns, text typed or pasted into inputs, keys and shortcuts, window sizes between
-// 1280 x 720 and 1920 x 1080, page switches on the navigation rail, connecting and disconnecting the
+// 1000 x 700 and 1920 x 1080, page switches on the navigation rail, connecting and disconnecting the
 // status bar's interfaces, starting and stopping recordings, the entries of the menus, and, more often
 // than a click anywhere would, the sessions of the Sessions page, the tabs of its interfaces and the
 // fields of the interface form, and edits typed without Return while the user goes to another
 // session, dashboard or interface before accepting them. Each action is noted in the action log
-// before it is carried out.
+// before it is carried out. A control the user means to click (one it goes to by its name or role,
+// not one hit at random) that lies outside the window, is cut off or lies under another item is a
+// finding: the user cannot do what it set out to.
 
 #include "tests/randomuser/actionlog.h"
 #include "tests/randomuser/controlfinder.h"
@@ -94,6 +96,9 @@ public:
             chosen -= action.weight;
         }
     }
+
+    /// What the last action found out of the user's reach, if anything; taken once.
+    QString takeFinding() { return std::exchange(m_finding, {}); }
 
 private:
     int below(int count) { return count <= 1 ? 0 : std::uniform_int_distribution<int>(0, count - 1)(m_random); }
@@ -330,17 +335,71 @@ private:
         QTest::keyClick(window, key->key, key->modifiers);
     }
 
+    // Any size down to the smallest a laptop gives, and now and then one of the common ones.
     void resize(QQuickWindow *window)
     {
-        const QSize size(1280 + below(641), 720 + below(361));
+        static const QList<QSize> common = {{1000, 700}, {1024, 768}, {1280, 720}, {1366, 768}, {1600, 800}, {1920, 1080}};
+        const QSize size = chance(0.4) ? anyOf(common) : QSize(1000 + below(921), 700 + below(381));
         m_log.begin(QStringLiteral("resize the window to %1 x %2").arg(size.width()).arg(size.height()));
         window->resize(size);
+        // The next action meets the window at its new size, laid out and drawn.
+        if (!MachineLoad::waitFor([window, size] { return window->size() == size; }, 3000))
+            return;
+        bool drawn = false;
+        const QMetaObject::Connection frames = QObject::connect(window, &QQuickWindow::frameSwapped, [&drawn] { drawn = true; });
+        window->update();
+        (void)MachineLoad::waitFor([&drawn] { return drawn; }, 3000);
+        QObject::disconnect(frames);
+    }
+
+    // Whether the user can press the control it means to click; a finding where it cannot. What
+    // moves or fades for a moment (a page coming in, the navigation rail narrowing) is waited for.
+    bool withinReach(QQuickWindow *window, QQuickItem *control)
+    {
+        const QPointer<QQuickItem> alive = control;
+        QString why;
+        const bool reached = MachineLoad::waitFor(
+            [&] {
+                why = alive ? ControlFinder::outOfReach(window, alive) : QString();
+                return why.isEmpty();
+            },
+            1000);
+        if (!reached && m_finding.isEmpty())
+            m_finding = QStringLiteral("a control the user means to click is out of reach at %1 x %2: %3")
+                            .arg(window->width()).arg(window->height()).arg(why);
+        return reached;
+    }
+
+    // The shown, enabled items of that name (within `below`), wherever they lie.
+    static QList<QQuickItem *> shownNamed(QQuickWindow *window, const QString &name, QQuickItem *below)
+    {
+        QList<QQuickItem *> named;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (!item->isVisible() || item->opacity() < 0.01 || !item->isEnabled())
+                return;
+            if (item->objectName() == name && (!below || below->isAncestorOf(item)))
+                named << item;
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(window->contentItem());
+        return named;
     }
 
     // Clicks a control found by its object name in the window, or by the name of the control it
     // takes the presses for (the mouse area of a navigation or icon button); false when none shows.
     bool clickNamed(QQuickWindow *window, const QString &name, QQuickItem *below = nullptr)
     {
+        // One that shows but lies beyond the window's edge, or under another item, is a finding,
+        // unless another of that name is within reach.
+        const QList<QQuickItem *> named = shownNamed(window, name, below);
+        if (!named.isEmpty() && std::none_of(named.cbegin(), named.cend(), [window](QQuickItem *item) {
+                return ControlFinder::outOfReach(window, item).isEmpty();
+            })) {
+            (void)withinReach(window, named.constFirst());
+            if (!m_finding.isEmpty())
+                return false;
+        }
         const QList<ControlFinder::Control> found = ControlFinder::reachableControls(window, m_excluded);
         for (const ControlFinder::Control &control : found) {
             const QQuickItem *named = control.item;
@@ -388,6 +447,8 @@ private:
         // Just after a resize the bar may not yet stand where the window's new size puts it.
         if (!QRect(QPoint(0, 0), window->size()).contains(point))
             return click(window, Qt::LeftButton);
+        if (!withinReach(window, entry))
+            return;
         m_log.begin(QStringLiteral("click the status bar's interface %1 %2").arg(entry->property("name").toString(), at(point)));
         QTest::mouseClick(window, Qt::LeftButton, {}, point);
         const QPointer<QQuickItem> alive = entry;
@@ -476,6 +537,8 @@ private:
         if (entries.isEmpty())
             return goToSessionsPage(window);
         const ControlFinder::Control &entry = anyOf(entries);
+        if (!withinReach(window, entry.item))
+            return;
         const QPoint point = pointIn(entry.reachable);
         m_log.begin(QStringLiteral("view the session %1 %2").arg(ControlFinder::describe(entry.item), at(point)));
         QTest::mouseClick(window, Qt::LeftButton, {}, point);
@@ -493,6 +556,8 @@ private:
         if (tabs.isEmpty())
             return controlsInside(window, QStringLiteral("sessionList")).isEmpty() ? goToSessionsPage(window) : openSession(window);
         const ControlFinder::Control &tab = anyOf(tabs);
+        if (!withinReach(window, tab.item))
+            return;
         // On its name, clear of the remove button at its right end.
         const QPoint point = QPointF(tab.reachable.left() + tab.reachable.width() * 0.3, tab.reachable.center().y()).toPoint();
         m_log.begin(QStringLiteral("open the interface %1 %2").arg(ControlFinder::describe(tab.item), at(point)));
@@ -501,17 +566,22 @@ private:
     }
 
     // Sets a field of the interface form: drags a slider along, types into a text, opens a choice
-    // (the next actions mostly pick in its list); opens an interface where no form shows.
+    // (the next actions mostly pick in its list); now and then presses one of the interface's
+    // buttons below the form; opens an interface where no form shows.
     void useInterfaceForm(QQuickWindow *window)
     {
         const QList<ControlFinder::Control> fields = controlsInside(window, QStringLiteral("configFieldsListView"));
         if (fields.isEmpty())
             return openInterface(window);
-        const ControlFinder::Control &field = anyOf(fields);
         // Then, as often, the same in another interface (or a session's, where it views another).
         m_goOn = [this](QQuickWindow *mainWindow) {
             chance(0.2) ? openSession(mainWindow) : openInterface(mainWindow);
         };
+        if (chance(0.15) && pressInterfaceButton(window))
+            return;
+        const ControlFinder::Control &field = anyOf(fields);
+        if (!withinReach(window, field.item))
+            return;
         if (field.kind == ControlFinder::Kind::Slider) {
             const QPoint from = pointIn(field.reachable);
             const QPoint to(pointIn(field.reachable).x(), from.y());
@@ -526,6 +596,50 @@ private:
             return;
         }
         clickThenType(window, field);
+    }
+
+    // One of the buttons of the interface on show that can be pressed now (connect, disconnect, its
+    // raw console, its signals); false where none shows.
+    bool pressInterfaceButton(QQuickWindow *window)
+    {
+        QQuickItem *panel = namedItem(window, QStringLiteral("comConfigPanel"));
+        if (!panel)
+            return false;
+        QStringList names;
+        for (const char *name : {"connectButton", "disconnectButton", "viewRawConsoleButton", "loadConfigButton", "browseSignalsButton"}) {
+            if (!shownNamed(window, QLatin1String(name), panel).isEmpty())
+                names << QLatin1String(name);
+        }
+        return !names.isEmpty() && clickNamed(window, anyOf(names), panel);
+    }
+
+    // Into a text field of the interface form, without leaving it: a whole number within its bounds
+    // where it takes one, else any text.
+    bool typeIntoInterfaceField(QQuickWindow *window)
+    {
+        activate(window);
+        const QList<ControlFinder::Control> inputs = controls(window, [window](const ControlFinder::Control &control) {
+            QQuickItem *form = namedItem(window, QStringLiteral("configFieldsListView"));
+            return control.kind == ControlFinder::Kind::TextInput && form && form->isAncestorOf(control.item);
+        });
+        QPointer<QQuickItem> input;
+        if (!clickAnyOf(window, inputs, QStringLiteral("click into"), &input))
+            return false;
+        const QQuickItem *spinBox = input;
+        while (spinBox && !ControlFinder::inherits(spinBox, "QQuickSpinBox"))
+            spinBox = spinBox->parentItem();
+        if (!spinBox || chance(0.2)) {
+            typeText(window, true);
+            return true;
+        }
+        const int from = spinBox->property("from").toInt();
+        const int to = spinBox->property("to").toInt();
+        const QString number = QString::number(from + qint64(std::uniform_real_distribution<double>(0, 1)(m_random) * (qint64(to) - from)));
+        m_log.begin(QStringLiteral("Ctrl+A, type \"%1\" into %2").arg(number, ControlFinder::describe(window->activeFocusItem())));
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar digit : number)
+            QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(digit), Qt::NoModifier);
+        return true;
     }
 
     // Clicks somewhere on a control and, where it takes text, types into it.
@@ -597,7 +711,7 @@ private:
 
         // Each edit as often as it is listed; a session's rename closes as the session changes, and
         // has less to find.
-        static const QList<int> edits = {0, 0, 0, 1, 2, 2, 3, 3, 4, 4, 4};
+        static const QList<int> edits = {0, 0, 0, 1, 2, 2, 3, 3, 4, 4, 4, 5, 5, 5};
         QString what;
         switch (anyOf(edits)) {
         case 0: {
@@ -640,6 +754,19 @@ private:
             else
                 m_plan << toSessions << activateOtherSession << toDashboard;
             m_plan << either(clicking(QStringLiteral("addAcceptBtn"), tabBar), returnIn(QStringLiteral("addNameField"), tabBar));
+            break;
+        }
+        case 5: {
+            // Stored as the field is left: by the click that opens the other interface or session,
+            // or by a key once the user is back.
+            what = QStringLiteral("a field of an interface, left only by going elsewhere");
+            const PlanStep otherInterface = [this](QQuickWindow *mainWindow) {
+                return openAnotherTab(mainWindow, QStringLiteral("interfaceTab_"));
+            };
+            m_plan << toSessions << clicking(QStringLiteral("comTab"), header) << maybeAgain(otherInterface)
+                   << [this](QQuickWindow *mainWindow) { return typeIntoInterfaceField(mainWindow); }
+                   << (chance(0.5) ? otherInterface : chance(0.6) ? viewOtherSession : activateOtherSession)
+                   << maybeAgain(otherInterface);
             break;
         }
         default: {
@@ -753,7 +880,10 @@ private:
         const QList<ControlFinder::Control> entries = otherSessions(window, skipped);
         if (entries.isEmpty())
             return false;
-        const QPoint point = pointIn(anyOf(entries).reachable);
+        const ControlFinder::Control &entry = anyOf(entries);
+        if (!withinReach(window, entry.item))
+            return false;
+        const QPoint point = pointIn(entry.reachable);
         m_log.begin(QStringLiteral("%1 another session %2").arg(what, at(point)));
         QTest::mouseClick(window, button, {}, point);
         return true;
@@ -789,6 +919,8 @@ private:
         for (const ControlFinder::Control &control : ControlFinder::reachableControls(window, m_excluded)) {
             if (control.popupItem != popupItem || control.item->property("text").toString() != text)
                 continue;
+            if (!withinReach(window, control.item))
+                return false;
             const QPoint point = control.reachable.center().toPoint();
             m_log.begin(QStringLiteral("click %1 %2").arg(ControlFinder::describe(control.item), at(point)));
             QTest::mouseClick(window, Qt::LeftButton, {}, point);
@@ -806,6 +938,8 @@ private:
         if (tabs.isEmpty())
             return false;
         const ControlFinder::Control &tab = anyOf(tabs);
+        if (!withinReach(window, tab.item))
+            return false;
         // On its name, clear of a remove button at its right end.
         const QPoint point = QPointF(tab.reachable.left() + tab.reachable.width() * 0.3, tab.reachable.center().y()).toPoint();
         m_log.begin(QStringLiteral("open another tab %1 %2").arg(ControlFinder::describe(tab.item), at(point)));
@@ -823,11 +957,22 @@ private:
         const QList<ControlFinder::Control> rows = controls(window, [list](const ControlFinder::Control &control) {
             return list->isAncestorOf(control.item) && control.kind == ControlFinder::Kind::Other;
         });
-        if (rows.isEmpty())
+        return clickAnyOf(window, rows, QStringLiteral("select the signal"));
+    }
+
+    // Clicks one of the controls, where the user can reach it; false where it clicked none.
+    bool clickAnyOf(QQuickWindow *window, const QList<ControlFinder::Control> &found, const QString &what,
+                    QPointer<QQuickItem> *clicked = nullptr)
+    {
+        if (found.isEmpty())
             return false;
-        const ControlFinder::Control &row = anyOf(rows);
-        const QPoint point = pointIn(row.reachable);
-        m_log.begin(QStringLiteral("select the signal %1 %2").arg(ControlFinder::describe(row.item), at(point)));
+        const ControlFinder::Control &control = anyOf(found);
+        if (!withinReach(window, control.item))
+            return false;
+        if (clicked)
+            *clicked = control.item;
+        const QPoint point = pointIn(control.reachable);
+        m_log.begin(QStringLiteral("%1 %2 %3").arg(what, ControlFinder::describe(control.item), at(point)));
         QTest::mouseClick(window, Qt::LeftButton, {}, point);
         return true;
     }
@@ -842,4 +987,5 @@ private:
     Exclusion m_rare;
     Step m_goOn; // the next step of what the user set out to do, if any
     QList<PlanStep> m_plan; // the steps left of an edit begun before going elsewhere
+    QString m_finding; // what the action found out of reach
 };

@@ -4,18 +4,20 @@
 // edits: the session's name and log folder, an interface's settings and signal list, a dashboard's
 // name, the dashboards of a session and its widgets; the settings views and the status targets, the
 // dashboard background. Around every action it reads what the session database and the settings file
-// hold (StoredContent) and what each form names (FormScope). An item that changed must
-// belong to what its form named before or after the action (an edit is stored as the form moves on,
-// in the action that moves it) and, where an edit of that item was pending when the action began,
-// to what the form named when that edit was begun (PendingEdits); an editor that opens for its edit
-// (the add field, a rename) begins it on what it was opened for, also when the typing and the
-// Return come in one action after the page moved on: a name typed for one dashboard and
-// accepted after the page moved on to another session stays with the first dashboard.
+// hold (StoredContent) and what each form names (FormScope). An item that changed must belong to
+// what its form named when the edit that changed it began: for an edit typed (PendingEdits), what the
+// form named at its first key, also when it is stored as the form moves on or a moment after it
+// ended, in the next action; an editor that opens for its edit (the add field, a rename) begins it on
+// what it was opened for, also when the typing and the Return come in one action after the page moved
+// on: a name typed for one dashboard and accepted after the page moved on to another session stays
+// with the first dashboard. Any other edit begins with the action's press or key: what the form named
+// before the action, never what it names after it, so a value that lands on what the action opened
+// is found.
 //
 // What the user's action makes or removes as a whole (a session with its rows, a dashboard with its
 // widgets) counts for the thing that holds it; sessions come and go in the list, which names none.
-// The program fills what a form opens empty (the first dashboard of a session, the built-in signals
-// of an interface) in the action that opens it.
+// The program fills what a form opens empty (the first dashboard of a session and the dashboard it
+// shows, the built-in signals of an interface) in the action that opens it.
 //
 // A key of the settings file that changed must belong to what its form named before or after the
 // action, or to what an edit pending when the action began was begun on: a target's name is stored
@@ -40,7 +42,17 @@ public:
     {
         m_before = StoredContent::read();
         m_namedBefore = namedBy(window);
+        // An action in a popup (a chooser, a dialog, a list) goes on with the edit begun by the
+        // press that opened it.
+        m_inPopup.reset();
+        const QList<QQuickItem *> open = window ? ControlFinder::openPopupItems(window) : QList<QQuickItem *>();
+        for (const OpenedPopup &popup : std::as_const(m_popups)) {
+            if (!open.isEmpty() && popup.popup == ControlFinder::popupOf(open.constLast()))
+                m_inPopup = popup;
+        }
         m_pendingBefore = m_edits.pending();
+        // An edit that ended in the last action may be stored a moment later, in this one.
+        m_endedBefore = m_edits.endedInLastAction();
         if (const QString held = backgroundHeld(window);
             m_before && !held.isEmpty() && m_before->items.value({int(StoredContent::Kind::Background), StoredContent::background()}).content != held)
             m_pendingBefore << PendingEdits::Edit{nullptr, QStringLiteral("the dashboard toolbar's background store"),
@@ -53,6 +65,7 @@ public:
         m_after = StoredContent::read();
         const Named namedAfter = namedBy(window);
         m_edits.settle(window);
+        followPopups(window);
         if (!m_before || !m_after)
             return {};
         const QSet<StoredContent::Thing> madeOrGone = wholeThingsMadeOrRemoved();
@@ -91,6 +104,26 @@ public:
 
 private:
     using Named = QMap<FormScope::Form, StoredContent::Thing>;
+
+    // A popup open in the window, with what the forms named when the edit that opened it began.
+    struct OpenedPopup
+    {
+        QPointer<QObject> popup;
+        Named editBegunOn;
+        bool modal = false;
+    };
+
+    void followPopups(QQuickWindow *window)
+    {
+        m_popups.removeIf([](const OpenedPopup &popup) { return !popup.popup || !popup.popup->property("visible").toBool(); });
+        if (!window)
+            return;
+        for (QQuickItem *item : ControlFinder::openPopupItems(window, ControlFinder::PopupState::Shown)) {
+            QObject *popup = ControlFinder::popupOf(item);
+            if (std::none_of(m_popups.cbegin(), m_popups.cend(), [popup](const OpenedPopup &known) { return known.popup == popup; }))
+                m_popups << OpenedPopup{popup, m_inPopup ? m_inPopup->editBegunOn : m_namedBefore, popup->property("modal").toBool()};
+        }
+    }
 
     Named namedBy(QQuickWindow *window) const
     {
@@ -154,7 +187,7 @@ private:
     bool filledAsOpened(const StoredContent::Item &item, bool added, const QString &before) const
     {
         using StoredContent::Kind;
-        if (item.kind == Kind::SignalList && !added)
+        if ((item.kind == Kind::SignalList || item.kind == Kind::ActiveDashboard) && !added)
             return before.isEmpty();
         if (item.kind == Kind::DashboardName && added) {
             const StoredContent::Thing session = StoredContent::holder(item.owner);
@@ -184,6 +217,12 @@ private:
                    return edit.governs(StoredContent::Kind::DashboardName, true) && StoredContent::within(target, edit.begunOn);
                }))
             return {};
+        // A store of an edit that ended in the last action, on what that edit was begun on; it does
+        // not bind other changes of the kind, which the action itself may make.
+        if (!removed && std::any_of(m_endedBefore.cbegin(), m_endedBefore.cend(), [&](const PendingEdits::Edit &edit) {
+                return edit.governs(item.kind, added) && StoredContent::within(target, edit.begunOn);
+            }))
+            return {};
         const FormScope::Form form = FormScope::formOf(item.kind);
         const StoredContent::Thing namedBefore = m_namedBefore.value(form);
         const StoredContent::Thing named = namedAfter.value(form);
@@ -195,7 +234,14 @@ private:
                                [&target](const PendingEdits::Edit &edit) { return StoredContent::within(target, edit.begunOn); }))
                 return {};
         } else if (edits.isEmpty() && !removed) {
-            if (StoredContent::within(target, namedBefore) || StoredContent::within(target, named))
+            // The action's own edit began with it, or with the press that opened the popup it went
+            // on in (beside a popup that is not modal, the press may also have gone to the page):
+            // what the form named then, not what it names after the action, unless the program
+            // filled what the action opened.
+            const StoredContent::Thing popupBegunOn = m_inPopup ? m_inPopup->editBegunOn.value(form) : StoredContent::Thing();
+            if ((m_inPopup && StoredContent::within(target, popupBegunOn))
+                || ((!m_inPopup || !m_inPopup->modal) && StoredContent::within(target, namedBefore))
+                || (named != namedBefore && StoredContent::within(target, named) && filledAsOpened(item, added, before)))
                 return {};
         } else if (!removed) {
             for (const PendingEdits::Edit &edit : std::as_const(edits)) {
@@ -215,6 +261,9 @@ private:
                                       added ? QStringLiteral("was added") : removed ? QStringLiteral("was removed") : QStringLiteral("changed"),
                                       changes(before, after));
         QString where = QStringLiteral("while the form named %1").arg(StoredContent::describe(namedBefore, allSessions));
+        if (m_inPopup && m_inPopup->editBegunOn.value(form) != namedBefore)
+            where += QStringLiteral(" (and %1 when the popup the action went to was opened)")
+                         .arg(StoredContent::describe(m_inPopup->editBegunOn.value(form), allSessions));
         if (named != namedBefore)
             where += QStringLiteral(" and then %1").arg(StoredContent::describe(named, allSessions));
         for (const PendingEdits::Edit &edit : std::as_const(edits))
@@ -273,5 +322,8 @@ private:
     std::optional<StoredContent::Snapshot> m_before;
     std::optional<StoredContent::Snapshot> m_after;
     Named m_namedBefore;
+    QList<OpenedPopup> m_popups;
+    std::optional<OpenedPopup> m_inPopup; // the popup on top as the action began, if any
     QList<PendingEdits::Edit> m_pendingBefore;
+    QList<PendingEdits::Edit> m_endedBefore; // ended in the action before
 };

@@ -2,11 +2,12 @@
 // turns, typing, keys, window sizes, page switches, connections, recordings, menu entries, the
 // fields of interfaces, and edits left pending while the user goes elsewhere, for a while. The run
 // fails on a crash, on a QML warning or error (or a warning of Qt itself), on a GUI thread held for
-// more than 2 s by one action, on a database that stays locked, on an edit stored elsewhere than on
-// what its form named (or what the edit was begun on, see storededitswatch.h), and on a raw console
-// that shows another interface's lines than the one it names; it then prints the seed and the last
-// actions. The program's own developer-log lines, which say what a user's action could not do, are
-// listed at the end and do not fail the run.
+// more than 2 s by one action (beyond how late a timer fired and how much slower work ran on the
+// machine meanwhile), on a database that stays locked, on an edit stored elsewhere than on what its
+// form named when the edit began (see storededitswatch.h), on a control the user means to click that
+// it cannot reach (see randomuser.h), and on a raw console that shows another interface's lines than
+// the one it names; it then prints the seed and the last actions. The program's own developer-log lines, which say what a
+// user's action could not do, are listed at the end and do not fail the run.
 //
 //   TANDEMIX_RANDOM_USER_SEED     the seed (default 1, the one the suite runs)
 //   TANDEMIX_RANDOM_USER_SECONDS  how long the user acts (default 40)
@@ -25,6 +26,7 @@
 #include "tests/randomuser/randomuser.h"
 #include "tests/randomuser/rawconsolewatch.h"
 #include "tests/randomuser/storededitswatch.h"
+#include "tests/randomuser/timerlateness.h"
 #include "tests/support/machineload.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/threadholdmeter.h"
@@ -32,6 +34,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QMap>
 #include <QMutex>
@@ -70,10 +73,46 @@ int stepsFromEnvironment()
     return ok && steps > 0 ? steps : std::numeric_limits<int>::max();
 }
 
+// The names the program's own developer-log lines begin with, read from its sources: its classes,
+// namespaces and QML types, and the origins its texts name ("Backend::connect - ", "SimWorker: ").
+// Qt names its own origins otherwise (QQuickItem, DelegateModel, ListModel).
+const QSet<QString> &programOrigins()
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> found;
+        static const QRegularExpression declared(QStringLiteral("^\\s*(?:class|struct|namespace)\\s+(?:\\w+_EXPORT\\s+)?(\\w+)"),
+                                                 QRegularExpression::MultilineOption);
+        static const QRegularExpression written(QStringLiteral("\"(\\w+)(?:::\\w+)*(?:\\(\\))?(?: - |: )"));
+        const QDir source(QStringLiteral(TANDEMIX_SOURCE_DIR));
+        for (const QString &part : source.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (part == QLatin1String("third_party") || part == QLatin1String("tests") || part.startsWith(QLatin1String("build")))
+                continue;
+            QDirIterator files(source.filePath(part), {QStringLiteral("*.h"), QStringLiteral("*.cpp"), QStringLiteral("*.qml")},
+                               QDir::Files, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                const QFileInfo file(files.next());
+                if (file.suffix() == QLatin1String("qml"))
+                    found << file.completeBaseName();
+                QFile text(file.filePath());
+                if (!text.open(QIODevice::ReadOnly))
+                    continue;
+                const QString code = QString::fromUtf8(text.readAll());
+                for (const QRegularExpression *pattern : {&declared, &written}) {
+                    for (auto match = pattern->globalMatch(code); match.hasNext();)
+                        found << match.next().captured(1);
+                }
+            }
+        }
+        return found;
+    }();
+    return names;
+}
+
 // An error, a warning of QML (of a binding or a script, a binding loop, a read through null) or a
 // warning of Qt itself, as against a warning line of the program's own developer log: those begin
-// with their origin, a type and function followed by " - " or a type followed by ": " (also when QML
-// writes them with console.warn), and say what a user's action could not do.
+// with their origin, one of the program's own types and a function followed by " - " or the type
+// followed by ": " (also when QML writes them with console.warn), and say what a user's action could
+// not do. Any other warning fails the run, whether it is known or not.
 bool failsTheRun(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     // Critical lines of the developer log on a user's way: a recording refused for a log folder the
@@ -87,10 +126,11 @@ bool failsTheRun(QtMsgType type, const QMessageLogContext &context, const QStrin
     if (type != QtWarningMsg)
         return true;
     static const QRegularExpression qmlOrQt(QStringLiteral("^(qrc:|file:|<Unknown File>|QML |Q[A-Z]\\w*(::\\w+)?[:( ])"));
-    static const QRegularExpression origin(QStringLiteral("^\\w+(::\\w+)*(\\(\\))?( - |: )"));
+    static const QRegularExpression origin(QStringLiteral("^(\\w+)(::\\w+)*(\\(\\))?( - |: )"));
     const QLatin1String category(context.category ? context.category : "");
-    return category.startsWith(QLatin1String("qt.")) || qmlOrQt.match(message).hasMatch()
-        || !origin.match(message).hasMatch();
+    const QRegularExpressionMatch said = origin.match(message);
+    return category.startsWith(QLatin1String("qt.")) || qmlOrQt.match(message).hasMatch() || !said.hasMatch()
+        || !programOrigins().contains(said.captured(1));
 }
 
 // Qt Multimedia's notice that its video sink gave up waiting for the GUI thread, which it gives a
@@ -160,6 +200,8 @@ class TestRandomUser : public QObject
 
 private slots:
     void initTestCase();
+    void onlyTheProgramsOwnLogLinesPass_data();
+    void onlyTheProgramsOwnLogLinesPass();
     void randomUserLeavesTheProgramWhole();
     void cleanupTestCase();
 
@@ -197,11 +239,15 @@ void TestRandomUser::initTestCase()
     const QString failure = openProgram();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     Messages::guiLoop = &m_guiLoop;
+    // Read once before the run: a warning is judged while the window waits.
+    QVERIFY(!programOrigins().isEmpty());
     Messages::next = qInstallMessageHandler(&Messages::handle);
 
     // Interfaces of one type one after another in the form: besides the seeded "Demo", "Rig2" in
     // the same session and a "Demo" of a second session "Bench", all simulated. Each has the
     // built-in signals, as its session page gives them, so that the user can connect it and record.
+    // Besides, forms with text fields and more rows: an MQTT "Broker" in both sessions and a UDP
+    // "Feed" in the first.
     SessionDetailsManager *details = SessionDetailsManager::instance();
     Backend *backend = Backend::instance();
     QVERIFY(details->loadSession(1));
@@ -214,11 +260,44 @@ void TestRandomUser::initTestCase()
     const int bench = created.constFirst().constFirst().toInt();
     QVERIFY(details->loadSession(bench));
     QVERIFY(details->createComInterface(QStringLiteral("Demo"), simulated).isSuccess());
+    QVERIFY(details->createComInterface(QStringLiteral("Broker"), QStringLiteral("MQTT")).isSuccess());
+    QVERIFY(details->loadSession(1));
+    QVERIFY(details->createComInterface(QStringLiteral("Broker"), QStringLiteral("MQTT")).isSuccess());
+    QVERIFY(details->createComInterface(QStringLiteral("Feed"), QStringLiteral("Udp")).isSuccess());
     for (const auto &[session, name] : {std::pair(1, QStringLiteral("Demo")), std::pair(1, QStringLiteral("Rig2")),
                                         std::pair(bench, QStringLiteral("Demo"))})
         QVERIFY(backend->saveInterfaceSignals(session, name, simulatedSignals).isSuccess());
     // The Sessions page reads a session as the user views it.
     QVERIFY(details->loadSession(1));
+}
+
+void TestRandomUser::onlyTheProgramsOwnLogLinesPass_data()
+{
+    QTest::addColumn<QByteArray>("category");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("a function of the program's") << QByteArray("default")
+                                                 << QStringLiteral("Backend::setLoggingEnabled - no session is active") << false;
+    QTest::newRow("a QML type of the program's") << QByteArray("qml")
+                                                 << QStringLiteral("ComInterfaceConfigStore: no instance selected") << false;
+    QTest::newRow("Qt's delegate model") << QByteArray("default")
+                                         << QStringLiteral("DelegateModel::cancel: index out range 0 0") << true;
+    QTest::newRow("Qt's list model") << QByteArray("default") << QStringLiteral("ListModel: undefined property 'x'") << true;
+    QTest::newRow("a Qt class") << QByteArray("default") << QStringLiteral("QQuickItem::stackAfter: Cannot stack") << true;
+    QTest::newRow("a Qt category") << QByteArray("qt.qpa.xcb") << QStringLiteral("Backend: said as Qt's") << true;
+    QTest::newRow("a QML error") << QByteArray("qml") << QStringLiteral("qrc:/x/Main.qml:3: TypeError: null") << true;
+    QTest::newRow("no origin") << QByteArray("default") << QStringLiteral("Binding loop detected") << true;
+}
+
+// Every warning fails the run but the program's own developer-log lines, whose origin names one of
+// its types or functions.
+void TestRandomUser::onlyTheProgramsOwnLogLinesPass()
+{
+    QFETCH(QByteArray, category);
+    QFETCH(QString, message);
+    QFETCH(bool, fails);
+    const QMessageLogContext context(nullptr, 0, nullptr, category.constData());
+    QCOMPARE(failsTheRun(QtWarningMsg, context, message), fails);
 }
 
 // Opens the window and waits for its pages; the reason when it does not come up.
@@ -297,6 +376,7 @@ void TestRandomUser::randomUserLeavesTheProgramWhole()
     };
     RandomUser user(m_log->seed(), *m_log, excluded, quits);
     ThreadHoldMeter guiThread;
+    TimerLateness machineLateness;
     StoredEditsWatch storedEdits;
     QElapsedTimer running;
     running.start();
@@ -314,6 +394,7 @@ void TestRandomUser::randomUserLeavesTheProgramWhole()
         }
         storedEdits.before(window);
         guiThread.start();
+        machineLateness.restart();
         user.act(window);
         ++steps;
         // The user's pace: the action's effects come meanwhile. Nothing is checked that would need
@@ -323,13 +404,23 @@ void TestRandomUser::randomUserLeavesTheProgramWhole()
         // same controls again; the limit only keeps a slow page from stopping the run.
         (void)MachineLoad::waitFor([this] { return !m_program.window() || m_program.window()->incubationController()->incubatingObjectCount() == 0; }, 5000);
         guiThread.stop();
+        const qint64 lateMs = machineLateness.longestMs();
+        const double slowdown = machineLateness.slowdown();
         if (verbose)
-            qInfo().noquote() << QStringLiteral("after %1 ms: %2 actions, longest hold %3 ms")
-                                     .arg(running.elapsed()).arg(m_log->count()).arg(guiThread.longestHoldMs());
+            qInfo().noquote() << QStringLiteral("after %1 ms: %2 actions, longest hold %3 ms, timers up to %4 ms late, work %5 times slower")
+                                     .arg(running.elapsed()).arg(m_log->count()).arg(guiThread.longestHoldMs()).arg(lateMs)
+                                     .arg(slowdown, 0, 'f', 2);
         if (QTest::currentTestFailed() && failed(QStringLiteral("a warning or an error: %1").arg(Messages::lastFailure)))
             return;
-        if (guiThread.longestHoldMs() > LongestHoldMs
-            && failed(QStringLiteral("the window was held for %1 ms").arg(guiThread.longestHoldMs())))
+        // A machine that makes a timer fire late, or its processors do the same work slower, holds
+        // the window's work as much, beyond what the hold meter leaves out.
+        if (guiThread.longestHoldMs() > qint64(LongestHoldMs * slowdown) + lateMs
+            && failed(QStringLiteral("the window was held for %1 ms (meanwhile a timer fired up to %2 ms late, and work took %3 "
+                                     "times its least processor time)")
+                          .arg(guiThread.longestHoldMs()).arg(lateMs).arg(slowdown, 0, 'f', 2)))
+            return;
+        const QString finding = user.takeFinding();
+        if (!finding.isEmpty() && failed(finding))
             return;
         const QString misplaced = storedEdits.misplacedAfter(m_program.window());
         if (!misplaced.isEmpty() && failed(misplaced))

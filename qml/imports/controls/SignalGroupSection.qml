@@ -50,6 +50,10 @@ ColumnLayout {
         Layout.leftMargin: root.headerVisible ? TmUtils.Sizing.marginSmall : 0
         clip: true
         spacing: 0
+        // Rows are made only as they come into view: a group below its panel's view would make its
+        // first rows ahead of it, and Qt 6.4's list keeps waiting for such a row when the group's
+        // signals go meanwhile (another active session), and warns when it gives it up later.
+        cacheBuffer: 0
         boundsBehavior: Flickable.StopAtBounds
         boundsMovement: Flickable.StopAtBounds
 
