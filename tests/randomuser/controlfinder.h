@@ -193,6 +193,13 @@ inline QQuickItem *pressTakerAt(QQuickItem *item, const QPointF &scenePoint, con
 
 } // namespace detail
 
+// Whether a Flickable has more content than room, so that the user can scroll it.
+inline bool scrolls(const QQuickItem *flickable)
+{
+    return flickable->property("contentWidth").toReal() > flickable->width() + 1
+        || flickable->property("contentHeight").toReal() > flickable->height() + 1;
+}
+
 /// Empty when a user can press the control where it shows, else why not: it lies (in part) outside
 /// the window or is cut off by what holds it, or another item takes the press at its middle. A part
 /// scrolled out of a list or a scrolling panel is not counted (the user scrolls to it); an open
@@ -206,11 +213,13 @@ inline QString outOfReach(QQuickWindow *window, QQuickItem *control)
     QRectF seen = box & QRectF(0, 0, window->width(), window->height());
     const QQuickItem *cutBy = nullptr;
     for (const QQuickItem *around = control->parentItem(); around; around = around->parentItem()) {
+        const QRectF aroundBox = detail::sceneBox(around);
+        // A part scrolled out of a list that scrolls is reached by scrolling it, also where the list
+        // draws past its edges and an item around it does the cutting (a tab bar's strip).
+        if (inherits(around, "QQuickFlickable") && (around->clip() || scrolls(around)))
+            scrolledTo &= aroundBox;
         if (!around->clip())
             continue;
-        const QRectF aroundBox = detail::sceneBox(around);
-        if (inherits(around, "QQuickFlickable"))
-            scrolledTo &= aroundBox;
         if (!cutBy && !(seen & aroundBox).contains(seen))
             cutBy = around;
         seen &= aroundBox;
