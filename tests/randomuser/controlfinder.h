@@ -203,7 +203,7 @@ inline bool scrolls(const QQuickItem *flickable)
 /// Empty when a user can press the control where it shows, else why not: it lies (in part) outside
 /// the window or is cut off by what holds it, or another item takes the press at its middle. A part
 /// scrolled out of a list or a scrolling panel is not counted (the user scrolls to it); an open
-/// popup over it is not either (the user closes it first).
+/// popup or a toast over it is not either (the user closes it or waits for it to go).
 inline QString outOfReach(QQuickWindow *window, QQuickItem *control)
 {
     if (!control || !detail::shown(control))
@@ -238,8 +238,10 @@ inline QString outOfReach(QQuickWindow *window, QQuickItem *control)
     QQuickItem *taker = detail::pressTakerAt(window->contentItem(), middle, control);
     if (!taker || taker == control || control->isAncestorOf(taker))
         return {};
+    // A popup or a toast stands over the window for a while: the user closes it or waits.
     for (QQuickItem *item = taker; item; item = item->parentItem()) {
-        if (inherits(item, "QQuickOverlay") || (isPopupItem(item) && !item->isAncestorOf(control)))
+        if (inherits(item, "QQuickOverlay") || (isPopupItem(item) && !item->isAncestorOf(control))
+            || item->objectName() == QLatin1String("toastManager"))
             return {};
     }
     return QStringLiteral("%1 lies under %2 at %3,%4")
