@@ -537,6 +537,9 @@ void TestLogManager::quittingDuringLongConversionIsCleanAndResumes()
 
     if (archiveWorkStoppedFirst) {
         onLogThread([this] { m_manager->stopArchiving(); });
+        // What the threads reported before (the conversion's start among it) may still wait in this
+        // thread's queue where the staging file was seen at the first look: it is taken in first.
+        QCoreApplication::sendPostedEvents();
         m_recorder->events.clear();
         send(config(QString(), false));
         // The running conversion is cut and the stopped run's is never begun: both requests end, and
