@@ -15,10 +15,14 @@
 #include "tests/randomuser/storedcontent.h"
 
 #include <QGuiApplication>
+#include <QJSValue>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
+
+#include <functional>
 
 class PendingEdits : public QObject
 {
@@ -33,6 +37,13 @@ public:
         QString text; // the editor's text as the user left it
         bool storesOnLeaving = false;
         QByteArray openWhile; // the property of the editor or a holder of it that says it is open
+        // For a field of an interface's settings whose value is stored as typed (not a secret the
+        // keyring keeps): its id, whether the field takes a text (a refused one stores nothing) and
+        // the value it showed as the typing began (its default where none is stored).
+        QString field;
+        std::function<bool(const QString &)> takes;
+        QVariant shown;
+        bool typedInAction = false; // keys went to it in the action under way
 
         /// Whether this edit, accepted, changes (or adds) the stored item of this kind.
         bool governs(StoredContent::Kind changed, bool added) const { return changed == kind && added == adds; }
@@ -62,6 +73,9 @@ public:
         for (const Begun &begun : std::as_const(m_begun)) {
             Edit edit = begun.edit;
             edit.text = textOf(edit.editor);
+            // Typed and gone in one action: what was typed went with the editor.
+            if (!edit.editor)
+                edit.field.clear();
             const bool left = begun.edit.storesOnLeaving && begun.edit.editor && !begun.edit.editor->hasActiveFocus();
             if (begun.edit.editor && !begun.closed && isOpen(begun.edit) && edit.text != begun.textBefore && !left)
                 m_pending << edit;
@@ -74,11 +88,13 @@ public:
                 || (edit.storesOnLeaving && !edit.editor->hasActiveFocus())
                 || (!m_typedInto.contains(edit.editor) && textOf(edit.editor) != edit.text);
             if (ended)
-                m_endedInAction << edit;
+                m_endedInAction << lastTyped(edit);
             return ended;
         });
-        for (Edit &edit : m_pending)
+        for (Edit &edit : m_pending) {
             edit.text = textOf(edit.editor);
+            edit.typedInAction = false;
+        }
         followOpenedEditors(window);
         m_closed.clear();
         m_typedInto.clear();
@@ -119,6 +135,8 @@ protected:
         m_keysTo << editor->editor.data();
         if (isPending(editor->editor)) {
             m_typedInto << editor->editor.data();
+            for (Edit &edit : m_pending)
+                edit.typedInAction = edit.typedInAction || edit.editor == editor->editor;
             return false;
         }
         for (const Begun &begun : std::as_const(m_begun)) {
@@ -192,8 +210,7 @@ private:
             if (holder->objectName() == QLatin1String("signalForm"))
                 return editorNamed(holder);
             if (holder->objectName() == QLatin1String("configFieldsListView"))
-                return Edit{input, QStringLiteral("a field of #configFieldsListView"), StoredContent::Kind::InterfaceSettings,
-                            false, {}, {}, true, {}};
+                return interfaceField(input);
             // A status target's name, URL and request body are stored as their field is left; the
             // header typed beside its add button only with the button.
             static const QStringList targetFields = {QStringLiteral("nameField"), QStringLiteral("urlField"),
@@ -203,6 +220,60 @@ private:
                             StoredContent::Kind::StatusTarget, false, {}, {}, true, {}};
         }
         return std::nullopt;
+    }
+
+    // An edit as the user left it: with the keys of the action that ended it, which its text as read
+    // after the last action does not have; where its editor went with them, what was typed is not known.
+    static Edit lastTyped(Edit edit)
+    {
+        if (edit.typedInAction && edit.editor)
+            edit.text = textOf(edit.editor);
+        else if (edit.typedInAction)
+            edit.field.clear();
+        edit.typedInAction = false;
+        return edit;
+    }
+
+    // A field of the interface form, with the id of its row and what it takes: a spin box a whole
+    // number within its bounds, a text field with a pattern a text that has it (blanks around either
+    // do not count); a password is the keyring's.
+    static Edit interfaceField(QQuickItem *input)
+    {
+        Edit edit{input, QStringLiteral("a field of #configFieldsListView"), StoredContent::Kind::InterfaceSettings,
+                  false, {}, {}, true, {}, {}, {}, {}};
+        const QQuickItem *row = input;
+        const QQuickItem *spinBox = nullptr;
+        for (; row && !row->property("fieldId").isValid(); row = row->parentItem()) {
+            if (!spinBox && ControlFinder::inherits(row, "QQuickSpinBox"))
+                spinBox = row;
+        }
+        if (!row || input->property("echoMode").toInt() != 0)
+            return edit;
+        edit.field = row->property("fieldId").toString();
+        edit.shown = plain(row->property("initialValue"));
+        edit.editorName = QStringLiteral("the field \"%1\" of #configFieldsListView").arg(edit.field);
+        if (spinBox) {
+            const qint64 from = spinBox->property("from").toLongLong();
+            const qint64 to = spinBox->property("to").toLongLong();
+            edit.takes = [from, to](const QString &text) {
+                static const QRegularExpression whole(QStringLiteral("^[-+]?[0-9]+$"));
+                bool inRange = false;
+                const qint64 number = text.trimmed().toLongLong(&inRange);
+                return whole.match(text.trimmed()).hasMatch() && inRange && number >= from && number <= to;
+            };
+            return edit;
+        }
+        const QString pattern = plain(row->property("options")).toMap().value(QStringLiteral("regex")).toString();
+        edit.takes = [format = QRegularExpression(pattern)](const QString &text) {
+            return format.pattern().isEmpty() || format.match(text.trimmed()).hasMatch();
+        };
+        return edit;
+    }
+
+    // A value of a QML property as C++ reads it: a script value as the variant it holds.
+    static QVariant plain(const QVariant &value)
+    {
+        return value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
     }
 
     static std::optional<Edit> editorNamed(QQuickItem *editor)

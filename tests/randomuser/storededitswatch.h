@@ -12,7 +12,8 @@
 // on: a name typed for one dashboard and accepted after the page moved on to another session stays
 // with the first dashboard. Any other edit begins with the action's press or key: what the form named
 // before the action, never what it names after it, so a value that lands on what the action opened
-// is found.
+// is found. A value typed into a field of an interface and taken as the field was left must be
+// stored, for that interface: one stored nowhere is found as well.
 //
 // What the user's action makes or removes as a whole (a session with its rows, a dashboard with its
 // widgets) counts for the thing that holds it; sessions come and go in the list, which names none.
@@ -29,6 +30,7 @@
 #include "tests/randomuser/formscope.h"
 #include "tests/randomuser/pendingedits.h"
 #include "tests/randomuser/storedcontent.h"
+#include "tests/support/machineload.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -85,7 +87,30 @@ public:
             if (!misplaced.isEmpty())
                 return misplaced;
         }
-        return {};
+        return lostFieldEdit();
+    }
+
+    /// Whether a field's stored value is the text typed for it: a number of the same value, or the
+    /// same text but for the blanks around it (as a script trims them, a byte order mark too).
+    static bool storedAsTyped(const QJsonValue &stored, const QString &typed)
+    {
+        const auto trimmed = [](const QString &text) {
+            const auto blank = [](QChar c) { return c.isSpace() || c == QChar(0xfeff); };
+            qsizetype begin = 0;
+            qsizetype end = text.size();
+            while (begin < end && blank(text.at(begin)))
+                ++begin;
+            while (end > begin && blank(text.at(end - 1)))
+                --end;
+            return text.mid(begin, end - begin);
+        };
+        bool typedIsNumber = false;
+        const double typedNumber = trimmed(typed).toDouble(&typedIsNumber);
+        bool storedIsNumber = stored.isDouble();
+        const double storedNumber = storedIsNumber ? stored.toDouble() : trimmed(stored.toString()).toDouble(&storedIsNumber);
+        if (typedIsNumber && storedIsNumber)
+            return typedNumber == storedNumber;
+        return stored.isString() && trimmed(stored.toString()) == trimmed(typed);
     }
 
     /// The names of the stored interfaces as read after the last action.
@@ -104,6 +129,62 @@ public:
 
 private:
     using Named = QMap<FormScope::Form, StoredContent::Thing>;
+
+    // A value typed into a field of an interface, once the field is left and has taken it, must be
+    // stored for the interface the typing began in, a moment later at the latest: one stored nowhere
+    // (dropped on its way) is found here, as a misplaced one is above. A field that still has the
+    // keyboard (after a Return or an Escape) was not left; a text equal to the value shown (a default
+    // the interface may not store) changes nothing; a later edit of the same field there speaks for
+    // it; an interface removed or renamed meanwhile stores nothing of its own.
+    QString lostFieldEdit() const
+    {
+        const QList<PendingEdits::Edit> ended = m_edits.endedInLastAction();
+        for (auto edit = ended.cbegin(); edit != ended.cend(); ++edit) {
+            if (!edit->governs(StoredContent::Kind::InterfaceSettings, false) || edit->field.isEmpty() || !edit->takes
+                || !edit->takes(edit->text) || storedAsTyped(QJsonValue::fromVariant(edit->shown), edit->text)
+                || visiblyRefused(*edit) || (edit->editor && edit->editor->hasActiveFocus()))
+                continue;
+            if (std::any_of(edit + 1, ended.cend(), [&edit](const PendingEdits::Edit &later) {
+                    return later.field == edit->field && later.begunOn == edit->begunOn;
+                }))
+                continue;
+            std::optional<QJsonValue> stored;
+            const auto storedOrGone = [&edit, &stored] {
+                stored = storedField(edit->begunOn, edit->field);
+                return !stored || storedAsTyped(*stored, edit->text);
+            };
+            if (MachineLoad::waitFor(storedOrGone, 3000))
+                continue;
+            return QStringLiteral("the value typed into %1 (\"%2\") was taken as the field was left, and the settings "
+                                  "(com_interfaces) of %3 hold %4 instead")
+                .arg(edit->editorName, shortened(edit->text), StoredContent::describe(edit->begunOn, m_after->sessionNames),
+                     stored->isUndefined() ? QStringLiteral("no value for it") : jsonValue(*stored));
+        }
+        return {};
+    }
+
+    // The reason shown under the field for a text it did not take.
+    static bool visiblyRefused(const PendingEdits::Edit &edit)
+    {
+        for (const QQuickItem *item = edit.editor; item; item = item->parentItem()) {
+            if (item->property("fieldId").isValid())
+                return item->property("refused").toBool();
+        }
+        return false;
+    }
+
+    // A field of an interface as stored (undefined where it has none); nothing where the interface is not stored.
+    static std::optional<QJsonValue> storedField(const StoredContent::Thing &interface, const QString &field)
+    {
+        const std::optional<StoredContent::Snapshot> now = StoredContent::read();
+        if (!now)
+            return QJsonValue(QJsonValue::Undefined);
+        const auto item = now->items.constFind({int(StoredContent::Kind::InterfaceSettings), interface});
+        if (item == now->items.cend())
+            return std::nullopt;
+        const QJsonObject settings = QJsonDocument::fromJson(item->content.mid(item->content.indexOf(QLatin1Char('{'))).toUtf8()).object();
+        return settings.value(field);
+    }
 
     // A popup open in the window, with what the forms named when the edit that opened it began.
     struct OpenedPopup

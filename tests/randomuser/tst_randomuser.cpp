@@ -202,6 +202,8 @@ private slots:
     void initTestCase();
     void onlyTheProgramsOwnLogLinesPass_data();
     void onlyTheProgramsOwnLogLinesPass();
+    void aFieldStoresWhatWasTyped_data();
+    void aFieldStoresWhatWasTyped();
     void randomUserLeavesTheProgramWhole();
     void cleanupTestCase();
 
@@ -353,6 +355,33 @@ bool TestRandomUser::failed(const QString &why)
     if (!QTest::currentTestFailed())
         QTest::qFail(qPrintable(why), __FILE__, __LINE__);
     return true;
+}
+
+void TestRandomUser::aFieldStoresWhatWasTyped_data()
+{
+    QTest::addColumn<QJsonValue>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("a number") << QJsonValue(1883) << QStringLiteral("1883") << true;
+    QTest::newRow("a number with zeros and blanks") << QJsonValue(7) << QStringLiteral("  007 ") << true;
+    QTest::newRow("a number stored as text") << QJsonValue(QStringLiteral("42")) << QStringLiteral("+42") << true;
+    QTest::newRow("another number") << QJsonValue(1883) << QStringLiteral("1884") << false;
+    QTest::newRow("a text trimmed") << QJsonValue(QStringLiteral("broker.local")) << QStringLiteral(" broker.local ") << true;
+    QTest::newRow("a text after a byte order mark") << QJsonValue(QStringLiteral("bom")) << QStringLiteral("\ufeffbom") << true;
+    QTest::newRow("another text") << QJsonValue(QStringLiteral("Demo")) << QStringLiteral("Default") << false;
+    QTest::newRow("nothing stored") << QJsonValue(QJsonValue::Undefined) << QStringLiteral("x") << false;
+    QTest::newRow("nothing stored for no text") << QJsonValue(QJsonValue::Undefined) << QString() << false;
+    QTest::newRow("an empty text") << QJsonValue(QString()) << QStringLiteral("  ") << true;
+}
+
+// What a field of an interface holds after the user left it is compared with what was typed: numbers
+// by value, texts without the blanks around them.
+void TestRandomUser::aFieldStoresWhatWasTyped()
+{
+    QFETCH(QJsonValue, stored);
+    QFETCH(QString, typed);
+    QFETCH(bool, same);
+    QCOMPARE(StoredEditsWatch::storedAsTyped(stored, typed), same);
 }
 
 void TestRandomUser::randomUserLeavesTheProgramWhole()
