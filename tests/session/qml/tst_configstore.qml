@@ -246,6 +246,40 @@ TestCase {
         }, 10000)
     }
 
+    Component {
+        id: commitOnChangeComponent
+        // A row whose pending edit is committed when the values on show change under it (its value
+        // changed, or the row goes because a field it depends on changed).
+        Connections {
+            property var store
+            property bool committed: false
+            function onConfigValuesChanged() {
+                if (committed)
+                    return
+                committed = true
+                store.updateField("configFilePath", "/tmp/committed-meanwhile.json")
+            }
+        }
+    }
+
+    // A commit set off while the values of another commit are being told to the page is stored and
+    // shown once that telling has ended, without the page's values being asked for again meanwhile
+    // (a binding loop).
+    function test_aCommitSetOffByAnotherOneIsShownAfterIt() {
+        const main = createMain()
+        const store = configStore(main)
+        createTemporaryObject(commitOnChangeComponent, testCase, { target: main.sessionViewState, store: store })
+        store.updateField("updateRate", 7)
+        compare(main.sessionViewState.configValues["updateRate"], 7)
+        compare(main.sessionViewState.configValues["configFilePath"], "/tmp/committed-meanwhile.json")
+        compare(store.configValues["configFilePath"], "/tmp/committed-meanwhile.json")
+        tryVerify(() => {
+            SessionDetailsManager.loadSession(activeId)
+            const stored = SessionDetailsManager.getInterfaceConfig("Demo")
+            return stored.configFilePath === "/tmp/committed-meanwhile.json" && Number(stored.updateRate) === 7
+        }, 10000)
+    }
+
     function test_discovery() {
         const main = createMain()
         const store = configStore(main)

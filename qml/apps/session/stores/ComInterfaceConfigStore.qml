@@ -249,6 +249,29 @@ QtObject {
         signalListModel.setSignalListFromVariant(defaults)
     }
 
+    // Values given while the page is being told of a change of the values (a row whose pending
+    // edit is committed as the values change under it, or as it goes) wait here, and are shown
+    // once that telling has ended: set at once, the page's bindings on the values would be asked
+    // again while they are still being told, and the later value lost on the page.
+    property var _valuesToShowNext: null
+
+    function _showValue(fieldId, value) {
+        if (_valuesToShowNext !== null) {
+            _valuesToShowNext[fieldId] = value
+            return
+        }
+        _valuesToShowNext = ({})
+        let values = Object.assign({}, configValues)
+        values[fieldId] = value
+        configValues = values
+        while (Object.keys(_valuesToShowNext).length > 0) {
+            values = Object.assign({}, configValues, _valuesToShowNext)
+            _valuesToShowNext = ({})
+            configValues = values
+        }
+        _valuesToShowNext = null
+    }
+
     // A value goes to the interface it was given for (sessionId and instanceName, the open one when
     // not given), also when another interface or session has been opened since: a value typed in a
     // field is committed only when the typing ends, which may be after the page moved on.
@@ -259,11 +282,8 @@ QtObject {
             console.warn("ComInterfaceConfigStore: no instance selected, dropping update for", fieldId)
             return
         }
-        if (session === viewedSessionId && instance === currentInstanceName) {
-            const values = Object.assign({}, configValues)
-            values[fieldId] = value
-            configValues = values
-        }
+        if (session === viewedSessionId && instance === currentInstanceName)
+            _showValue(fieldId, value)
         const stored = SessionDetailsManager.updateInterfaceFieldOf(session, instance, fieldId, value)
         if (!stored.isSuccess)
             userNotice(qsTr("Value Not Saved"),
