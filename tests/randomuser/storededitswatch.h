@@ -108,8 +108,9 @@ public:
         const double typedNumber = trimmed(typed).toDouble(&typedIsNumber);
         bool storedIsNumber = stored.isDouble();
         const double storedNumber = storedIsNumber ? stored.toDouble() : trimmed(stored.toString()).toDouble(&storedIsNumber);
-        if (typedIsNumber && storedIsNumber)
-            return typedNumber == storedNumber;
+        // "NaN" reads as a number that equals nothing, itself included: it is the same text then.
+        if (typedIsNumber && storedIsNumber && typedNumber == storedNumber)
+            return true;
         return stored.isString() && trimmed(stored.toString()) == trimmed(typed);
     }
 

@@ -369,6 +369,7 @@ void TestRandomUser::aFieldStoresWhatWasTyped_data()
     QTest::newRow("a text trimmed") << QJsonValue(QStringLiteral("broker.local")) << QStringLiteral(" broker.local ") << true;
     QTest::newRow("a text after a byte order mark") << QJsonValue(QStringLiteral("bom")) << QStringLiteral("\ufeffbom") << true;
     QTest::newRow("another text") << QJsonValue(QStringLiteral("Demo")) << QStringLiteral("Default") << false;
+    QTest::newRow("a text that reads as no number") << QJsonValue(QStringLiteral("NaN")) << QStringLiteral("NaN") << true;
     QTest::newRow("nothing stored") << QJsonValue(QJsonValue::Undefined) << QStringLiteral("x") << false;
     QTest::newRow("nothing stored for no text") << QJsonValue(QJsonValue::Undefined) << QString() << false;
     QTest::newRow("an empty text") << QJsonValue(QString()) << QStringLiteral("  ") << true;
