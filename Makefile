@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup setup-tests configure build run test bench clean
+.PHONY: setup setup-tests configure build build-program run test bench clean
 
 # What building and running need; setup-tests adds what only the tests and benchmarks use.
 setup:
@@ -24,7 +24,11 @@ $(BUILD)/build.ninja:
 build: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: setup build
+# The program and the communication plug-ins it loads, without the tests and benchmarks.
+build-program: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target tandemix
+
+run: setup build-program
 	bash scripts/run.sh $(BUILD)/bin/tandemix
 
 test: setup-tests build
