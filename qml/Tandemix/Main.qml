@@ -25,10 +25,21 @@ ApplicationWindow {
     property bool _initCompleted: false
     property bool _initOk: false
     property bool _updatePromptPending: false
-    // Toasts raised while the splash screen stands, the start's own notices among them (a database
-    // that cannot be written, recordings left interrupted, changes lost at the last quit): shown
-    // once the view that follows it is there, since over the splash they pass before anyone looks.
-    property var _toastsHeldBySplash: []
+    // Toasts raised while the window is still being made, the start's own notices among them (a
+    // database that cannot be written, recordings left interrupted, changes lost at the last quit):
+    // shown once the view that follows the splash screen shows its first page, since over the
+    // splash screen or an empty view they pass before anyone looks.
+    property var _heldToasts: []
+    readonly property bool _viewShowsToasts: mainLoader.sourceComponent !== splashScreen && mainLoader.item !== null
+                                             && mainLoader.item.shownPageReady !== false
+    on_ViewShowsToastsChanged: {
+        if (!_viewShowsToasts)
+            return
+        const held = _heldToasts
+        _heldToasts = []
+        for (const toast of held)
+            toastManager.show(toast.text, toast.duration, toast.severity)
+    }
 
     // Objects handed in here stand in for the services of the same name (tests use this).
     property var serviceOverrides: ({})
@@ -357,15 +368,11 @@ ApplicationWindow {
 
     function _leaveSplashScreen(view) {
         mainLoader.sourceComponent = view
-        const held = _toastsHeldBySplash
-        _toastsHeldBySplash = []
-        for (const toast of held)
-            toastManager.show(toast.text, toast.duration, toast.severity)
     }
 
     function _showToast(text, duration, severity) {
-        if (mainLoader.sourceComponent === splashScreen)
-            _toastsHeldBySplash.push({ text: text, duration: duration, severity: severity })
+        if (!_viewShowsToasts)
+            _heldToasts.push({ text: text, duration: duration, severity: severity })
         else
             toastManager.show(text, duration, severity)
     }

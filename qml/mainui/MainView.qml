@@ -13,6 +13,8 @@ Item {
     // The height the status bar takes at the foot of the view (0 in zen mode); the window's
     // toasts stand above it.
     readonly property real statusBarHeight: statusBar.height
+    // Whether the page first on show has been made: until then the view stands empty.
+    readonly property bool shownPageReady: pageContainer.shownPageReady
 
     function onNavButtonClicked(id) {
         if (hasUnsavedSettingsChanges && id !== TmUtils.Constants.settingsPageId

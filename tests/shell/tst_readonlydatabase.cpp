@@ -1,5 +1,6 @@
 // A start over a database that can be read but not written: the window says so where the user looks
-// once it is there, in a toast over the main view, rather than over the splash screen before it. The
+// once it is there, in a toast over the main view's first page, rather than over the splash screen or
+// the still empty view before it, where the toast would pass before anyone could read it. The
 // changes the program makes of itself on the way (the session's first dashboard, the default signals
 // of its interface) are no changes of the user's that were not saved; one the user makes is.
 #include "app/backend.h"
@@ -49,12 +50,28 @@ private slots:
     void cleanupTestCase();
 
 private:
-    // The object name of what the window shows in place of the splash screen, or of the splash screen.
+    // The object name of what the window shows in place of the splash screen, or of the splash screen;
+    // a main view that shows no page yet (its pages are made in the background) says so.
     QString shownView() const
     {
         auto *loader = m_window->findChild<QQuickItem *>(QStringLiteral("mainLoader"));
         auto *view = loader ? qvariant_cast<QQuickItem *>(loader->property("item")) : nullptr;
-        return view ? view->objectName() : QString();
+        if (!view)
+            return QString();
+        return view->objectName() == QLatin1String("mainView") && !showsAPage(view)
+                ? QStringLiteral("mainView without a page")
+                : view->objectName();
+    }
+    static bool showsAPage(QQuickItem *view)
+    {
+        for (const char *name : {"sessionsPageLoader", "dashboardPageLoader", "loggingPageLoader",
+                                 "alertsPageLoader", "settingsPageLoader"}) {
+            auto *pageLoader = itemBelow(view, QLatin1String(name));
+            auto *page = pageLoader ? qvariant_cast<QQuickItem *>(pageLoader->property("item")) : nullptr;
+            if (page && page->isVisible())
+                return true;
+        }
+        return false;
     }
     // Shows the page of the navigation button; the reason when it does not come.
     QString showPage(const char *button, const char *page);
@@ -160,7 +177,8 @@ void TestReadOnlyDatabase::mainViewTellsThatTheDatabaseCannotBeWritten()
     QCOMPARE(toast->findChild<QQuickItem *>(QStringLiteral("toastMessage"))->property("text").toString(),
              QStringLiteral("Database: The database cannot be written"));
     QCOMPARE(toast->property("severity").toInt(), 3);
-    // Shown whole while the main view stands, not while the splash screen did.
+    // Shown whole while the main view shows its first page, not while the splash screen did or the
+    // view still stood empty.
     QTRY_COMPARE(toast->opacity(), 0.8);
     QVERIFY(toast->isVisible());
     QCOMPARE(m_viewsAtToasts.value(0), QStringLiteral("mainView"));
