@@ -235,7 +235,41 @@ TestCase {
         const readout = findChild(t, "tapeReadout")
         tryCompare(readout, "readoutText", data.text)
         const body = findChild(t, "tapeBody")
-        verify(readout.x >= 0 && readout.x + readout.width <= body.width)
+        verify(readout.x >= body.x && readout.x + readout.width <= body.x + body.width)
+    }
+
+    function test_readoutFollowsTheWidth_data() {
+        return [
+            { tag: "two columns of the narrowest grid", widths: [200, 48, 200] },
+            { tag: "one column of the narrowest grid", widths: [200, 20, 48] },
+            { tag: "growing from almost nothing", widths: [4, 9, 30, 74, 120] }
+        ]
+    }
+
+    // A tape resized while it stands (the dashboard's grid follows the window; widths of its content
+    // at the grid's narrowest columns): at every width the callout stands in the widget, in the body
+    // where the value fits there, and the value's text fits in it.
+    function test_readoutFollowsTheWidth(data) {
+        failOnWarning(/Binding loop/)
+        const t = tape("T100")
+        publish("T100", 42)
+        const readout = findChild(t, "tapeReadout")
+        const body = findChild(t, "tapeBody")
+        const text = findChild(readout, "readout")
+        tryVerify(() => readout.readoutText === "42" || readout.readoutText === "42 m")
+        for (const width of data.widths) {
+            t.width = width
+            waitForRendering(t)
+            const at = "at " + width + " px"
+            verify(readout.width >= 0 && readout.width <= readout.implicitWidth, at)
+            verify(readout.x >= 0 && readout.x + readout.width <= t.width, at)
+            if (body.width >= readout.implicitWidth + 2 * body.border.width)
+                compare(readout.width, readout.implicitWidth, at)
+            // Wide enough for a digit at the text's least size: the whole value shows.
+            if (text.width >= 8)
+                verify(!text.truncated && text.contentWidth <= text.width, at)
+        }
+        verify(text.width >= 8, "the value has room at " + t.width + " px")
     }
 
     function test_readoutSize() {

@@ -12,8 +12,17 @@ Item {
     readonly property color _fill: TmUtils.Colors.surfaceContainer
     readonly property color _stroke: TmUtils.Colors.accent
 
-    implicitWidth: Math.max(74, readout.implicitWidth + _arrowWidth + 12)
+    // From the text's natural width at its full size: the shown text shrinks to fit a narrower
+    // callout, so its own implicit width follows the callout's width and cannot size it.
+    implicitWidth: Math.max(74, naturalText.advanceWidth + _arrowWidth + 12)
     implicitHeight: 40
+
+    TextMetrics {
+        id: naturalText
+
+        text: root.readoutText
+        font: readout.font
+    }
 
     Shape {
         id: calloutShape

@@ -239,25 +239,37 @@ Item {
             color: TmUtils.Colors.accent
             opacity: 0.25
         }
+    }
 
-        // Never wider than the body: a narrow tape shows the value and leaves out the unit. Without
-        // a value it reads "Signal unavailable" or an em dash.
-        TapeReadout {
-            id: readout
+    // The value without its unit, measured in the readout's font.
+    TextMetrics {
+        id: valueMetrics
 
-            readonly property real _room: widget.width - 2 * widget.border.width
-            readonly property bool _unitFits: readoutMetrics.advanceWidth + _arrowWidth + 12 <= _room
+        font: readoutMetrics.font
+        text: Number(throttle.currentValue).toFixed(root.readoutDecimals)
+    }
 
-            objectName: "tapeReadout"
-            width: Math.min(implicitWidth, _room)
-            height: implicitHeight
-            anchors.right: parent.right
-            anchors.rightMargin: 2
-            anchors.verticalCenter: parent.verticalCenter
-            z: 5
-            opacity: LiveValue.opacity(root.manager)
-            readoutText: !LiveValue.hasValue(root.manager) ? LiveValue.text(root.manager, 0, -1)
-                       : _unitFits ? readoutMetrics.text : Number(throttle.currentValue).toFixed(root.readoutDecimals)
-        }
+    // Over the body's right edge, never wider than the body where the value fits there: a narrow
+    // tape shows the value and leaves out the unit. Where the body is too narrow for the value, the
+    // callout reaches over the caption as far as the value needs, within the widget. Without a
+    // value it reads "Signal unavailable" or an em dash.
+    TapeReadout {
+        id: readout
+
+        readonly property real _bodyRoom: Math.max(0, widget.width - 2 * widget.border.width)
+        readonly property real _widgetRoom: Math.max(0, root.width - 2 * widget.border.width)
+        readonly property real _valueWidth: valueMetrics.advanceWidth + _arrowWidth + 12
+        readonly property bool _unitFits: readoutMetrics.advanceWidth + _arrowWidth + 12 <= _bodyRoom
+
+        objectName: "tapeReadout"
+        width: Math.min(implicitWidth, Math.max(_bodyRoom, _valueWidth), _widgetRoom)
+        height: implicitHeight
+        anchors.right: widget.right
+        anchors.rightMargin: 2
+        anchors.verticalCenter: widget.verticalCenter
+        z: 5
+        opacity: LiveValue.opacity(root.manager)
+        readoutText: !LiveValue.hasValue(root.manager) ? LiveValue.text(root.manager, 0, -1)
+                   : _unitFits ? readoutMetrics.text : valueMetrics.text
     }
 }
