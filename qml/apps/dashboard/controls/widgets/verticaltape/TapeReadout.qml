@@ -12,8 +12,8 @@ Item {
     readonly property color _fill: TmUtils.Colors.surfaceContainer
     readonly property color _stroke: TmUtils.Colors.accent
 
-    // From the text's natural width at its full size: the shown text shrinks to fit a narrower
-    // callout, so its own implicit width follows the callout's width and cannot size it.
+    // From the text's natural width at its full size, measured apart from the shown text, which is
+    // laid out in (and shrinks to fit) the width this sizes: the callout's width never waits on it.
     implicitWidth: Math.max(74, naturalText.advanceWidth + _arrowWidth + 12)
     implicitHeight: 40
 
