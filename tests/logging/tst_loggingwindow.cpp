@@ -519,7 +519,8 @@ void TestLoggingWindow::pickFolder(const QString &folder)
         }
         return nullptr;
     };
-    const QString rowMissing = waitUntil([&] { return folderRow() ? QString() : describeItems(m_page, QStringLiteral("folderRow")); });
+    const QString rowMissing = waitUntil(
+            [&] { return folderRow() ? QString() : describeItems(m_page, QStringLiteral("folderRow")); });
     QVERIFY2(rowMissing.isEmpty(), qPrintable(rowMissing));
     click(folderRow());
     QTRY_COMPARE_WITH_TIMEOUT(store->property("selectedRunExternalUrl").toString(), folder, patienceMs);
@@ -657,7 +658,8 @@ void TestLoggingWindow::analysisOfManyInterfacesFitsTheWindow()
                 const QString name = row->property("name").toString();
                 QTest::mouseClick(window, Qt::LeftButton, {}, ItemReach::pressPoint(row));
                 QTRY_VERIFY2_WITH_TIMEOUT(row && row->property("plotted").toBool(),
-                                          qPrintable(QStringLiteral("a press on %1 did not tick it").arg(name)), patienceMs);
+                                          qPrintable(QStringLiteral("a press on %1 did not tick it").arg(name)),
+                                          patienceMs);
                 QVERIFY(QMetaObject::invokeMethod(selection, "removeSignal", Q_ARG(QVariant, name)));
                 QTRY_VERIFY_WITH_TIMEOUT(row && !row->property("plotted").toBool(), patienceMs);
             }
