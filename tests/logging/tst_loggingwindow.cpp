@@ -1,19 +1,31 @@
 // The logging page inside the real window, on two real recordings of "Demo" and an external folder
 // that holds a copy of the first recording's archive file: picking the folder and then a recording
-// goes on the recording's OVERVIEW again and again, with the recording's own files and events.
+// goes on the recording's OVERVIEW again and again, with the recording's own files and events. A
+// folder of the archive files of twelve interfaces shows on ANALYSIS at the smallest and a large
+// window size.
 #include "app/backend.h"
 #include "app/sessiondetailsmanager.h"
 #include "com/commanager.h"
 #include "core/monotonicclock.h"
+#include "tests/support/artefacts.h"
 #include "tests/support/checked.h"
+#include "tests/support/itemreach.h"
+#include "tests/support/itemsearch.h"
+#include "tests/support/parquetfixture.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/quickwaits.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
+#include <QPointer>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QSet>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <functional>
@@ -23,6 +35,20 @@ namespace {
 // A guard against a hang, not a speed limit: the test also runs under valgrind, many times slower.
 constexpr int patienceMs = 300000;
 
+// The folder of many interfaces: "Rig01" … "Rig12", with the signals "s0" … "s9" each.
+constexpr int interfaceCount = 12;
+constexpr int signalsPerInterface = 10;
+
+QString interfaceName(int index)
+{
+    return QStringLiteral("Rig%1").arg(index + 1, 2, 10, QLatin1Char('0'));
+}
+
+QString signalName(int interfaceIndex, int signalIndex)
+{
+    return interfaceName(interfaceIndex) + QStringLiteral("::s%1").arg(signalIndex);
+}
+
 // Items below root (visual children: repeated items have no QObject parent) whose object name is name.
 QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name)
 {
@@ -31,6 +57,18 @@ QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name)
         if (child->objectName() == name)
             found << child;
         found << itemsNamed(child, name);
+    }
+    return found;
+}
+
+// Items below root whose object name begins with prefix.
+QList<QQuickItem *> itemsNamedFrom(QQuickItem *root, const QString &prefix)
+{
+    QList<QQuickItem *> found;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName().startsWith(prefix))
+            found << child;
+        found << itemsNamedFrom(child, prefix);
     }
     return found;
 }
@@ -80,6 +118,20 @@ QString waitUntil(const std::function<QString()> &whatIsAmiss)
     return QTest::qWaitFor([&] { return (amiss = whatIsAmiss()).isEmpty(); }, patienceMs) ? QString() : amiss;
 }
 
+QString describeBox(const QRectF &box)
+{
+    return QStringLiteral("(%1, %2, %3 x %4)").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height());
+}
+
+// Where each item stands in the scene.
+QMap<QString, QRectF> sceneBoxes(const QMap<QString, QQuickItem *> &items)
+{
+    QMap<QString, QRectF> boxes;
+    for (auto it = items.cbegin(); it != items.cend(); ++it)
+        boxes.insert(it.key(), QuickWaits::sceneBox(it.value()));
+    return boxes;
+}
+
 } // namespace
 
 class TestLoggingWindow : public QObject
@@ -91,6 +143,8 @@ private slots:
     void switchingFromAFolderToAnotherRecordingShowsItsOverview();
     void analysisLegendCrossUnplotsItsSignal();
     void overviewGivesTheLengthAnalysisGives();
+    void analysisOfManyInterfacesFitsTheWindow_data();
+    void analysisOfManyInterfacesFitsTheWindow();
 
 private:
     QQuickItem *mainView() const;
@@ -102,9 +156,15 @@ private:
     void pickRecording(const QString &runId);
     QString analysisStillOpening() const;
     bool laidOut() const;
+    QString manyInterfacesFolder();
+    void pickFolder(const QString &folder);
+    QMap<QString, QQuickItem *> signalListShowsWhole(QQuickItem *list) const;
+    bool signalListAtRest(QQuickItem *list, QMap<QString, QQuickItem *> &shown) const;
+    void scrollSignalList(QQuickItem *list);
 
     ProgramWindow m_program;
     QQuickItem *m_page = nullptr;
+    QString m_manyInterfacesFolder;
 };
 
 void TestLoggingWindow::initTestCase()
@@ -412,6 +472,207 @@ void TestLoggingWindow::overviewGivesTheLengthAnalysisGives()
                                                        : QString();
     QVERIFY2(!analysisLength.isEmpty(), qPrintable(describeItems(m_page, QStringLiteral("rangeHeader"))));
     QCOMPARE(overviewLength, analysisLength);
+}
+
+// The archive files of the many interfaces in a folder of their own, written once and registered
+// under EXTERNAL LOGS; empty when they cannot be written.
+QString TestLoggingWindow::manyInterfacesFolder()
+{
+    if (!m_manyInterfacesFolder.isEmpty())
+        return m_manyInterfacesFolder;
+    const QDir folder(QDir(qEnvironmentVariable("TANDEMIX_TEST_SCRATCH", QDir::tempPath()))
+                              .filePath(QStringLiteral("many-interfaces")));
+    ParquetWriter writer;
+    for (int i = 0; i < interfaceCount; ++i) {
+        QStringList values;
+        QJsonArray columns;
+        for (int s = 0; s < signalsPerInterface; ++s) {
+            values << QStringLiteral("i * %1.0 AS %2").arg(s + 1).arg(Log::sqlIdentifier(signalName(i, s)));
+            columns.append(QJsonObject {{"name", QStringLiteral("s%1").arg(s)}, {"unit", "V"}});
+        }
+        const QString rows = QStringLiteral("SELECT make_timestamp(1700000000000000 + i * 1000) AS time, %1 "
+                                            "FROM range(200) r(i)")
+                                     .arg(values.join(QStringLiteral(", ")));
+        const QString metadata = ParquetWriter::archiveMetadata(
+                interfaceName(i), QString::fromUtf8(QJsonDocument(columns).toJson(QJsonDocument::Compact)));
+        if (!writer.write(folder.filePath(interfaceName(i) + QStringLiteral(".parquet")), rows, metadata))
+            return {};
+    }
+    QObject *store = loggingStore();
+    if (!store || !QMetaObject::invokeMethod(store, "registerExternalLogSession", Q_ARG(QVariant, folder.path())))
+        return {};
+    m_manyInterfacesFolder = folder.path();
+    return m_manyInterfacesFolder;
+}
+
+// Opens the Logging page, picks the external folder in its list and waits until ANALYSIS holds its data.
+void TestLoggingWindow::pickFolder(const QString &folder)
+{
+    QObject *store = loggingStore();
+    QVERIFY(store);
+    QVERIFY(QMetaObject::invokeMethod(mainView()->findChild<QQuickItem *>(QStringLiteral("navLogging")), "clicked"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->isVisible(), patienceMs);
+    const auto folderRow = [&]() -> QQuickItem * {
+        for (QQuickItem *row : visibleItemsNamed(m_page, QStringLiteral("folderRow"))) {
+            if (row->property("modelData").toString() == folder)
+                return row;
+        }
+        return nullptr;
+    };
+    const QString rowMissing = waitUntil(
+            [&] { return folderRow() ? QString() : describeItems(m_page, QStringLiteral("folderRow")); });
+    QVERIFY2(rowMissing.isEmpty(), qPrintable(rowMissing));
+    click(folderRow());
+    QTRY_COMPARE_WITH_TIMEOUT(store->property("selectedRunExternalUrl").toString(), folder, patienceMs);
+    const QString opening = waitUntil([this] { return analysisStillOpening(); });
+    QVERIFY2(opening.isEmpty(), qPrintable(opening));
+}
+
+// The group headers and signal rows of the signal list that show whole, no clipping item cutting
+// them: a header under "header " and its group's name, a row under its object name.
+QMap<QString, QQuickItem *> TestLoggingWindow::signalListShowsWhole(QQuickItem *list) const
+{
+    const auto whole = [list](QQuickItem *item) {
+        if (!isShown(item))
+            return false;
+        const QRectF box = QuickWaits::sceneBox(item);
+        for (QQuickItem *around = item->parentItem(); around && around != list; around = around->parentItem()) {
+            if (around->clip() && !QuickWaits::sceneBox(around).adjusted(-0.5, -0.5, 0.5, 0.5).contains(box))
+                return false;
+        }
+        return true;
+    };
+    QMap<QString, QQuickItem *> shown;
+    for (QQuickItem *group : itemsNamedFrom(list, QStringLiteral("group_"))) {
+        QQuickItem *header = ItemSearch::named(group, QStringLiteral("headerMouse"));
+        if (header && whole(header))
+            shown.insert(QStringLiteral("header ") + group->property("title").toString(), header);
+    }
+    for (QQuickItem *row : itemsNamedFrom(list, QStringLiteral("row_"))) {
+        if (whole(row))
+            shown.insert(row->objectName(), row);
+    }
+    return shown;
+}
+
+// Waits until the signal list has come to rest, showing the same at the same places over two frames
+// in a row, and gives what it then shows whole; false when it keeps moving.
+bool TestLoggingWindow::signalListAtRest(QQuickItem *list, QMap<QString, QQuickItem *> &shown) const
+{
+    QMap<QString, QRectF> last;
+    return QTest::qWaitFor(
+            [&] {
+                if (!laidOut())
+                    return false;
+                shown = signalListShowsWhole(list);
+                const QMap<QString, QRectF> boxes = sceneBoxes(shown);
+                const bool still = boxes == last;
+                last = boxes;
+                return still;
+            },
+            patienceMs);
+}
+
+// Scrolls the signal list on by a third of its height, as a touchpad turns the wheel over its middle.
+void TestLoggingWindow::scrollSignalList(QQuickItem *list)
+{
+    const QRectF box = QuickWaits::sceneBox(list);
+    const QPointF point = box.center();
+    const int pixels = int(box.height() / 3);
+    QWheelEvent wheel(point, m_program.window()->mapToGlobal(point), QPoint(0, -pixels), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QGuiApplication::sendEvent(m_program.window(), &wheel);
+}
+
+void TestLoggingWindow::analysisOfManyInterfacesFitsTheWindow_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1000 x 700") << QSize(1000, 700);
+    QTest::newRow("1920 x 1080") << QSize(1920, 1080);
+}
+
+// ANALYSIS of twelve interfaces at the smallest and at a large window: the hint on the empty plot
+// stays inside its card, clear of the events column beside it, and the user scrolls the signal list
+// down to every group's header and every signal's row, each whole in the pane, and ticks every
+// signal with a press at the centre of its row.
+void TestLoggingWindow::analysisOfManyInterfacesFitsTheWindow()
+{
+    QFETCH(QSize, size);
+    QQuickWindow *window = m_program.window();
+    const QSize sizeBefore = window->size();
+    const auto restore = qScopeGuard([&] { window->resize(sizeBefore); });
+    window->resize(size);
+    QTRY_COMPARE_WITH_TIMEOUT(window->size(), size, patienceMs);
+    const QString folder = manyInterfacesFolder();
+    QVERIFY(!folder.isEmpty());
+    CHECKED(pickFolder(folder));
+    auto *selection = loggingStore()->property("signalSelection").value<QObject *>();
+    QVERIFY(selection);
+    QVERIFY(QMetaObject::invokeMethod(selection, "clear"));
+    QQuickItem *list = visibleItemsNamed(m_page, QStringLiteral("signalList")).value(0);
+    QVERIFY2(list, qPrintable(describeItems(m_page, QStringLiteral("signalList"))));
+    const QString groupsMissing = waitUntil([list] {
+        const int groups = int(itemsNamedFrom(list, QStringLiteral("group_")).size());
+        return groups == interfaceCount ? QString() : QStringLiteral("the signal list makes %1 groups").arg(groups);
+    });
+    QVERIFY2(groupsMissing.isEmpty(), qPrintable(groupsMissing));
+    // The pointer leaves the folder's row, and the tooltip of its path goes.
+    QTest::mouseMove(window, QuickWaits::sceneBox(list).center().toPoint());
+    QTRY_VERIFY_WITH_TIMEOUT(!ItemReach::anyPopupOpen(window), patienceMs);
+    QVERIFY(laidOut());
+    window->grabWindow().save(artefactPath(QStringLiteral("logging-many-interfaces-%1x%2.png")
+                                                   .arg(size.width())
+                                                   .arg(size.height())));
+
+    const QList<QQuickItem *> hints = visibleItemsNamed(m_page, QStringLiteral("plotPlaceholder"));
+    QVERIFY2(hints.size() == 1, qPrintable(describeItems(m_page, QStringLiteral("plotPlaceholder"))));
+    QQuickItem *hint = hints.first();
+    const QRectF card = QuickWaits::sceneBox(hint->parentItem()).adjusted(1, 1, -1, -1);
+    const QSizeF painted(hint->property("contentWidth").toReal(), hint->property("contentHeight").toReal());
+    const QRectF hintBox(QuickWaits::sceneBox(hint).center() - QPointF(painted.width() / 2, painted.height() / 2),
+                         painted);
+    QQuickItem *events = m_page->findChild<QQuickItem *>(QStringLiteral("eventPanel"));
+    QVERIFY(events);
+    const QRectF eventsBox = QuickWaits::sceneBox(events);
+    QVERIFY2(card.contains(hintBox) && !card.intersects(eventsBox),
+             qPrintable(QStringLiteral("the hint at %1 in its card at %2, the events column at %3")
+                                .arg(describeBox(hintBox), describeBox(card), describeBox(eventsBox))));
+
+    QStringList unreached;
+    for (int i = 0; i < interfaceCount; ++i) {
+        unreached << QStringLiteral("header ") + interfaceName(i);
+        for (int s = 0; s < signalsPerInterface; ++s)
+            unreached << QStringLiteral("row_") + signalName(i, s);
+    }
+    const QRectF pane = QuickWaits::sceneBox(list) & QRectF(QPointF(), QSizeF(window->size()));
+    QMap<QString, QQuickItem *> shown;
+    QVERIFY(signalListAtRest(list, shown));
+    for (;;) {
+        for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+            if (!unreached.contains(it.key()))
+                continue;
+            const QString why = ItemReach::whyOutOfReach(it.value(), pane);
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+            if (it.key().startsWith(QLatin1String("row_"))) {
+                const QPointer<QQuickItem> row = it.value();
+                const QString name = row->property("name").toString();
+                QTest::mouseClick(window, Qt::LeftButton, {}, ItemReach::pressPoint(row));
+                QTRY_VERIFY2_WITH_TIMEOUT(row && row->property("plotted").toBool(),
+                                          qPrintable(QStringLiteral("a press on %1 did not tick it").arg(name)),
+                                          patienceMs);
+                QVERIFY(QMetaObject::invokeMethod(selection, "removeSignal", Q_ARG(QVariant, name)));
+                QTRY_VERIFY_WITH_TIMEOUT(row && !row->property("plotted").toBool(), patienceMs);
+            }
+            unreached.removeOne(it.key());
+        }
+        const QMap<QString, QRectF> before = sceneBoxes(shown);
+        scrollSignalList(list);
+        QVERIFY(signalListAtRest(list, shown));
+        if (sceneBoxes(shown) == before)
+            break;
+    }
+    QVERIFY2(unreached.isEmpty(), qPrintable(QStringLiteral("never shown whole in the pane of %1: %2")
+                                                     .arg(describeBox(pane), unreached.join(QStringLiteral(", ")))));
 }
 
 int main(int argc, char *argv[])

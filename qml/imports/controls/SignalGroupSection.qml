@@ -6,6 +6,7 @@ import imports.controls 1.0 as TmControls
 
 // One collapsible group of a signal list. It asks its column for the full height of its content
 // and, when the column is short of room, yields down to a small minimum below which its list scrolls.
+// In a column that scrolls as a whole (`scrollView`, a SignalGroupStack) it stands at its full height.
 ColumnLayout {
     id: root
 
@@ -18,6 +19,8 @@ ColumnLayout {
     property alias delegate: contentList.delegate
     property alias contentHeight: contentList.contentHeight
     property alias listView: contentList
+    // The view that scrolls the column this section stands in, null when the column does not scroll.
+    property Flickable scrollView: null
 
     readonly property int _visibleSlots: (headerVisible ? 1 : 0) + (expanded ? 1 : 0) + (separatorVisible ? 1 : 0)
     readonly property real _chromeHeight: (headerVisible ? header.implicitHeight : 0) + (separatorVisible ? 1 : 0)
@@ -56,6 +59,19 @@ ColumnLayout {
         cacheBuffer: 0
         boundsBehavior: Flickable.StopAtBounds
         boundsMovement: Flickable.StopAtBounds
+        // At its full height in a scrolling column the list has nothing to scroll, and leaves the
+        // wheel to the column.
+        interactive: root.scrollView === null
+
+        // It makes rows only for the part the scrolling column shows: negative display margins take
+        // what lies above and below that view out of its reach. Made whole, a list of thousands of
+        // signals held the window for as long as that took, whenever the list came or the search
+        // changed. The section's column stands at the top of the view's content.
+        readonly property real _top: root.y + y
+        displayMarginBeginning: root.scrollView ? -Math.max(0, Math.min(height, root.scrollView.contentY - _top)) : 0
+        displayMarginEnd: root.scrollView ? -Math.max(0, Math.min(height, _top + height - root.scrollView.contentY
+                                                                                      - root.scrollView.height))
+                                          : 0
 
         // Only a list that scrolls itself keeps its bar on. One at its full height in a scrolling
         // panel is taller than its room for a moment while the panel lays out, and the bar would

@@ -67,77 +67,46 @@ Item {
             onTextChanged: root._searchCollapsed = ({})
         }
 
-        // The groups at their full height, one below the other; the panel scrolls through them
-        // as a whole, under the wheel too, wherever the pointer rests on it.
-        Flickable {
+        TmControls.SignalGroupStack {
             id: groupFlick
 
             objectName: "groupFlick"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            clip: true
-            contentWidth: width
-            contentHeight: groupColumn.implicitHeight
-            boundsBehavior: Flickable.StopAtBounds
-            flickableDirection: Flickable.VerticalFlick
 
-            ScrollBar.vertical: ScrollBar {
-                objectName: "groupScrollBar"
-                policy: groupFlick.contentHeight > groupFlick.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
-            }
+            Repeater {
+                id: interfaceRepeater
 
-            ColumnLayout {
-                id: groupColumn
+                objectName: "interfaceRepeater"
 
-                width: groupFlick.width
-                spacing: 0
+                delegate: TmControls.SignalGroupSection {
+                    id: groupSection
 
-                Repeater {
-                    id: interfaceRepeater
+                    required property string interfacename
+                    required property var datasignals
+                    readonly property var rows: root._rowsFor(interfacename, datasignals, searchField.text)
 
-                    objectName: "interfaceRepeater"
+                    objectName: "group_" + interfacename
+                    visible: rows.length > 0
+                    title: interfacename
+                    expanded: root._isExpanded(interfacename)
+                    onToggleRequested: root._toggleGroup(interfacename)
+                    model: rows
+                    scrollView: groupFlick
 
-                    delegate: TmControls.SignalGroupSection {
-                        id: groupSection
+                    delegate: TmControls.SignalRow {
+                        required property var modelData
 
-                        required property string interfacename
-                        required property var datasignals
-                        readonly property var rows: root._rowsFor(interfacename, datasignals, searchField.text)
-
-                        objectName: "group_" + interfacename
-                        visible: rows.length > 0
-                        title: interfacename
-                        expanded: root._isExpanded(interfacename)
-                        onToggleRequested: root._toggleGroup(interfacename)
-                        model: rows
-                        // At its full height the group's own list has nothing to scroll, and
-                        // leaves the wheel to the panel.
-                        listView.interactive: false
-                        // It makes rows only for the part the panel shows: negative display
-                        // margins take what lies above and below the panel out of its reach.
-                        // Made whole, a list of thousands of signals held the window for as
-                        // long as that took, whenever the list came or the search changed.
-                        readonly property real _listTop: y + listView.y
-                        listView.displayMarginBeginning: -Math.max(0, Math.min(listView.height,
-                                                                               groupFlick.contentY - _listTop))
-                        listView.displayMarginEnd: -Math.max(0, Math.min(listView.height,
-                                                                         _listTop + listView.height
-                                                                         - groupFlick.contentY - groupFlick.height))
-
-                        delegate: TmControls.SignalRow {
-                            required property var modelData
-
-                            objectName: "signalRow_" + modelData.name
-                            width: ListView.view ? ListView.view.width : 0
-                            label: modelData.name
-                            unit: modelData.ds && modelData.ds.unit !== undefined && modelData.ds.unit !== null
-                                  ? modelData.ds.unit : ""
-                            payload: modelData.ds
-                            onDragStarted: (x, y) => root.dragStarted(modelData.ds, groupSection.interfacename,
-                                                                      modelData.index, x, y)
-                            onDragMoved: (x, y) => root.dragMoved(x, y)
-                            onDragEnded: root.dragEnded()
-                        }
+                        objectName: "signalRow_" + modelData.name
+                        width: ListView.view ? ListView.view.width : 0
+                        label: modelData.name
+                        unit: modelData.ds && modelData.ds.unit !== undefined && modelData.ds.unit !== null
+                              ? modelData.ds.unit : ""
+                        payload: modelData.ds
+                        onDragStarted: (x, y) => root.dragStarted(modelData.ds, groupSection.interfacename,
+                                                                  modelData.index, x, y)
+                        onDragMoved: (x, y) => root.dragMoved(x, y)
+                        onDragEnded: root.dragEnded()
                     }
                 }
             }

@@ -98,12 +98,13 @@ Item {
             onTextChanged: root._searchCollapsed = ({})
         }
 
-        ColumnLayout {
+        // Every group at its full height; the list scrolls through them as a whole.
+        TmControls.SignalGroupStack {
             id: groupStack
 
+            objectName: "groupStack"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: 0
 
             Repeater {
                 model: root._shownGroups
@@ -121,6 +122,7 @@ Item {
                     expanded: root._isExpanded(groupName)
                     onToggleRequested: root._toggleGroup(groupName)
                     model: modelData.names
+                    scrollView: groupStack
                     delegate: TmControls.SignalRow {
                         id: row
 
@@ -147,11 +149,6 @@ Item {
                     }
                 }
             }
-        }
-
-        Item {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
         }
     }
 

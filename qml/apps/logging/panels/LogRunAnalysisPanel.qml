@@ -176,12 +176,17 @@ Item {
         anchors.margins: 12
         spacing: 10
 
+        // The headers give up width before the column does: at their full length they made the column
+        // wider than a narrow window leaves it, and the card ran under the events column.
         RowLayout {
             Layout.fillWidth: true
             spacing: 16
 
             Text {
                 objectName: "rangeHeader"
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
+                elide: Text.ElideRight
                 font.pixelSize: 12
                 color: TmUtils.Colors.textSecondary
                 text: root._shownSource
@@ -195,6 +200,9 @@ Item {
             }
             Text {
                 objectName: "windowHeader"
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
+                elide: Text.ElideRight
                 font.pixelSize: 12
                 color: TmUtils.Colors.textTertiary
                 text: root._shownSource
@@ -248,10 +256,14 @@ Item {
             border.color: TmUtils.Colors.border
             radius: 8
 
+            // It wraps inside the card: on one line it is wider than a narrow window leaves the card.
             Text {
                 objectName: "plotPlaceholder"
                 anchors.centerIn: parent
+                width: parent.width - 24
                 visible: root.signalState.selectedSignals.length === 0 && root._openFailure === "" && !root._opening
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
                 text: qsTr("Select one or more signals to plot.")
                 color: TmUtils.Colors.textTertiary
                 font.family: TmUtils.Fonts.jetBrainsMono
