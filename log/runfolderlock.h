@@ -28,12 +28,17 @@ public:
 
     /// Whether this object holds the run folder.
     bool isHeld() const { return m_fd >= 0; }
+    /// Why the run folder could not be held when that is not because someone else holds it (the
+    /// folder is read-only, the file belongs to another user, ...); empty otherwise.
+    QString error() const { return m_error; }
 
-    /// Whether anyone (this process too) holds the run folder.
+    /// Whether anyone (this process too) holds the run folder. Takes no lock itself: a holder that
+    /// tries meanwhile must not find the folder taken.
     static bool isRecording(const QString &runFolder);
 
 private:
     QString m_path;
+    QString m_error;
     int m_fd = -1;
 };
 
