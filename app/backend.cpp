@@ -158,7 +158,7 @@ void Backend::tryInitialize()
 
 void Backend::initialize()
 {
-    if (m_initialized || !m_startWaitReason.isEmpty() || m_runEndReader)
+    if (m_initialized || !m_startWaitReason.isEmpty() || m_runEndReader || m_quitting)
         return;
     continueStart();
 }
@@ -218,13 +218,13 @@ void Backend::continueStart()
     if (!m_runsRecovered) {
         UnstoredChanges::Note lastQuit = UnstoredChanges::take(SqliteDataAccess::databasePath());
         storeRunStatesNotedAtLastQuit(lastQuit.runStates);
-        m_changesLostAtLastQuit = std::move(lastQuit.changes);
+        // Said as the note goes: a quit during the read below ends the start before it goes on.
+        reportChangesLostAtLastQuit(lastQuit.changes);
         // The recordings of runs left active are read on a worker: the window shows meanwhile, and
         // the start goes on from here once they are read.
         if (recoverInterruptedRuns())
             return;
     }
-    reportChangesLostAtLastQuit(std::exchange(m_changesLostAtLastQuit, {}));
     m_comManager->initializeLogging();
     archiveRecordingsLeftUnconverted();
 
