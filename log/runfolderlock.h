@@ -1,5 +1,7 @@
 #pragma once
 
+#include "log/markfile.h"
+
 #include <QString>
 
 namespace Log {
@@ -13,9 +15,9 @@ namespace Log {
 // beside its writer would keep only the rows written so far in its archive, for good, and two
 // conversions of one recording remove each other's temporaries.
 //
-// It is the kernel's lock (flock) on the hidden file ".recording" in the run folder, which goes with
-// the process that holds it: a crash leaves at most the file, never a hold. Every holder opens the
-// file itself, so two holders in one process exclude each other as well.
+// It is the kernel's lock (flock) on the hidden mark ".recording" in the run folder (a MarkFile), which
+// goes with the process that holds it: a crash leaves at most the file, never a hold. Every holder
+// opens the file itself, so two holders in one process exclude each other as well.
 class RunFolderLock
 {
 public:
@@ -27,14 +29,13 @@ public:
     RunFolderLock &operator=(const RunFolderLock &) = delete;
 
     /// Whether this object holds the run folder.
-    bool isHeld() const { return m_fd >= 0; }
+    bool isHeld() const { return m_mark.isHeld(); }
 
     /// Whether anyone (this process too) holds the run folder.
     static bool isRecording(const QString &runFolder);
 
 private:
-    QString m_path;
-    int m_fd = -1;
+    MarkFile m_mark;
 };
 
 } // namespace Log
