@@ -1108,11 +1108,11 @@ void TestBackendStartup::markHeldByAnotherUserHoldsNoStart()
     const QJsonObject report = start();
     QCOMPARE(report.value("events").toArray(), QJsonArray{"completed"});
     QCOMPARE(report.value("waitReasons").toArray(), QJsonArray{});
-    QCOMPARE(report.value("notices").toArray(),
-             QJsonArray{QJsonArray{"Database", "A file beside the database is held by another user",
-                                   mark + QStringLiteral(" marks a Tandemix that is still closing, but a process of "
-                                                         "the user nobody holds it, not a Tandemix of yours. This "
-                                                         "start does not wait for it.")}});
+    const QJsonArray told{"Database", "A file beside the database is held by another user",
+                          mark + QStringLiteral(" marks a Tandemix that is still closing, but a process of the user "
+                                                "nobody holds it, not a Tandemix of yours. This start does not wait "
+                                                "for it.")};
+    QCOMPARE(report.value("notices").toArray(), QJsonArray{QJsonValue(told)});
     QVERIFY(!QFileInfo::exists(mark));
 }
 
