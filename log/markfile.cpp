@@ -60,15 +60,26 @@ bool writeAll(int fd, const QByteArray &content)
     return true;
 }
 
-// The user whose process it is, as the kernel shows it; false when the process cannot be looked at
+// The user whose process it is (its effective user, as the kernel shows it also for a process that
+// may not be looked into, whose /proc folder root owns); false when the process cannot be looked at
 // (it has ended, or lives in a pid namespace that this one does not see).
 bool userOfProcess(qint64 pid, uid_t *user)
 {
-    struct stat info {};
-    if (pid <= 0 || ::stat(QByteArray("/proc/" + QByteArray::number(pid)).constData(), &info) != 0)
+    if (pid <= 0)
         return false;
-    *user = info.st_uid;
-    return true;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    // "Uid:" followed by the real, effective, saved and file system user.
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 3 && fields.at(0) == "Uid:") {
+            bool ok = false;
+            *user = uid_t(fields.at(2).toULongLong(&ok));
+            return ok;
+        }
+    }
+    return false;
 }
 
 // Who holds the kernel's lock on a file that someone holds, from the kernel's list of locks: each line

@@ -31,7 +31,8 @@ public:
     /// Whether this object holds the run folder.
     bool isHeld() const { return m_mark.isHeld(); }
 
-    /// Whether anyone (this process too) holds the run folder.
+    /// Whether a copy of the program (this process too) holds the run folder: a process of this user,
+    /// or one the kernel does not name; a process of another user is none.
     static bool isRecording(const QString &runFolder);
 
 private:
