@@ -303,6 +303,13 @@ bool Backend::closingCopyHoldsTheStart()
                   "not wait for it. Remove it.")
                        .arg(ClosingLock::markPath(databasePath), leftover.what));
         break;
+    case ClosingLock::Leftover::Kind::HeldByAnotherUser:
+        notify(DatabaseSource, tr("A file beside the database is held by another user"),
+               Enums::NotificationSeverity::Warning,
+               tr("%1 marks a Tandemix that is still closing, but a process of the user %2 holds it, not a "
+                  "Tandemix of yours. This start does not wait for it.")
+                       .arg(ClosingLock::markPath(databasePath), leftover.what));
+        break;
     }
     return false;
 }

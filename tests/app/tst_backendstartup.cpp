@@ -13,6 +13,7 @@
 #include "storage/sqlitedataaccess.h"
 #include "storage/unstoredchanges.h"
 #include "storage/writequeue.h"
+#include "tests/support/anotheruser.h"
 #include "tests/support/databaseholder.h"
 #include "tests/support/permissionoverride.h"
 #include "tests/support/recordingfixture.h"
@@ -516,6 +517,7 @@ private slots:
     void markOfNoClosingCopyHoldsNoStart_data();
     void markOfNoClosingCopyHoldsNoStart();
     void namedPipeInPlaceOfTheMarkIsNamedAndPassed();
+    void markHeldByAnotherUserHoldsNoStart();
     void firstSessionIsSeededOnceReadersOfAnotherProgramAreDone();
     void changeWaitingAtQuitIsNamedOnlyWhileNotStored_data();
     void changeWaitingAtQuitIsNamedOnlyWhileNotStored();
@@ -1188,6 +1190,39 @@ void TestBackendStartup::namedPipeInPlaceOfTheMarkIsNamedAndPassed()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not mark the database as closing")));
     QVERIFY(!ClosingLock(databasePath()).hold());
     QVERIFY(QFileInfo(mark).exists());
+}
+
+// A closing mark that a copy killed as it closed left open to others, whose lock a process of another
+// user has taken since: the start does not wait for it, names whose it is and removes it.
+void TestBackendStartup::markHeldByAnotherUserHoldsNoStart()
+{
+    if (!AnotherUser::available())
+        QSKIP(AnotherUser::Unavailable);
+    QVERIFY(!start().isEmpty());
+    QVERIFY(AnotherUser::letEnter(m_dataHome->path()));
+    const QString mark = ClosingLock::markPath(databasePath());
+    QVERIFY(leaveClosingMark(mark, closingMarkOf(QCoreApplication::applicationPid(), QStringLiteral("tandemix"),
+                                                 QSysInfo::machineHostName())));
+    QVERIFY(QFile::setPermissions(mark, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                | QFileDevice::ReadOther));
+    QProcess other;
+    const auto stop = qScopeGuard([&other] {
+        other.closeWriteChannel();
+        other.waitForFinished(60000);
+    });
+    AnotherUser::start(other, QStringLiteral(TANDEMIX_PEER_PROCESS), {QStringLiteral("lock"), mark}, m_dataHome->path());
+    QVERIFY(QTest::qWaitFor([&] { return other.canReadLine() || other.state() == QProcess::NotRunning; }, 60000));
+    QCOMPARE(other.readLine().trimmed(), QByteArray("held"));
+
+    const QJsonObject report = start();
+    QCOMPARE(report.value("events").toArray(), QJsonArray{"completed"});
+    QCOMPARE(report.value("waitReasons").toArray(), QJsonArray{});
+    const QJsonArray told{"Database", "A file beside the database is held by another user",
+                          mark + QStringLiteral(" marks a Tandemix that is still closing, but a process of the user "
+                                                "nobody holds it, not a Tandemix of yours. This start does not wait "
+                                                "for it.")};
+    QCOMPARE(report.value("notices").toArray(), QJsonArray{QJsonValue(told)});
+    QVERIFY(!QFileInfo::exists(mark));
 }
 
 void TestBackendStartup::changeWaitingAtQuitIsNamedOnlyWhileNotStored_data()
