@@ -158,7 +158,7 @@ void Backend::tryInitialize()
 
 void Backend::initialize()
 {
-    if (m_initialized || !m_startWaitReason.isEmpty() || m_runEndReader)
+    if (m_initialized || !m_startWaitReason.isEmpty() || m_runEndReader || m_quitting)
         return;
     continueStart();
 }
@@ -218,13 +218,13 @@ void Backend::continueStart()
     if (!m_runsRecovered) {
         UnstoredChanges::Note lastQuit = UnstoredChanges::take(SqliteDataAccess::databasePath());
         storeRunStatesNotedAtLastQuit(lastQuit.runStates);
-        m_changesLostAtLastQuit = std::move(lastQuit.changes);
+        // Said as the note goes: a quit during the read below ends the start before it goes on.
+        reportChangesLostAtLastQuit(lastQuit.changes);
         // The recordings of runs left active are read on a worker: the window shows meanwhile, and
         // the start goes on from here once they are read.
         if (recoverInterruptedRuns())
             return;
     }
-    reportChangesLostAtLastQuit(std::exchange(m_changesLostAtLastQuit, {}));
     m_comManager->initializeLogging();
     archiveRecordingsLeftUnconverted();
 
@@ -301,6 +301,13 @@ bool Backend::closingCopyHoldsTheStart()
                tr("%1 is %2, not a file that Tandemix writes, so this start does not wait for it. While it is there, "
                   "a Tandemix that closes cannot mark the database as closing, and a start during that close does "
                   "not wait for it. Remove it.")
+                       .arg(ClosingLock::markPath(databasePath), leftover.what));
+        break;
+    case ClosingLock::Leftover::Kind::HeldByAnotherUser:
+        notify(DatabaseSource, tr("A file beside the database is held by another user"),
+               Enums::NotificationSeverity::Warning,
+               tr("%1 marks a Tandemix that is still closing, but a process of the user %2 holds it, not a "
+                  "Tandemix of yours. This start does not wait for it.")
                        .arg(ClosingLock::markPath(databasePath), leftover.what));
         break;
     }

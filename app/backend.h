@@ -23,6 +23,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 
 class LoggingSession;
 class Mediator;
@@ -280,7 +281,8 @@ public:
     };
     /// Makes one last attempt, waiting up to 5 s for a database that another program holds (unless
     /// the user chose to quit without the waiting changes), to store the run states that are still
-    /// waiting for the database; called once at exit. Those still not stored are noted beside the
+    /// waiting for the database; called once at exit. The runs left active by an earlier process
+    /// that a start still reads are ended first, and the start goes no further. Those still not stored are noted beside the
     /// database, and the next start stores them; a run whose end could not be noted either is found
     /// still active by the next start and marked interrupted.
     LeftAtExit storePendingRunStates();
@@ -435,6 +437,8 @@ private:
     // long recording: it runs on a worker thread.
     static RecordedEnd readRecordedEnd(const QString &runFolder);
     void endRunsLeftActive(const QList<LoggingSession> &runs, const QHash<QString, RecordedEnd> &ends);
+    // Waits for the reader of the runs left active, if one is still at work, and ends those runs.
+    void finishRunEndRead();
     // Stores the ends of runs that the last quit could not store; a run among them is no run a
     // crash left open.
     void storeRunStatesNotedAtLastQuit(const QList<RunStateChange> &noted);
@@ -490,7 +494,10 @@ private:
     // reader of their recordings, which runs while it is set.
     bool m_runsRecovered = false;
     QThread *m_runEndReader = nullptr;
-    QList<CheckedChange> m_changesLostAtLastQuit;
+    QList<LoggingSession> m_runsLeftActive;
+    std::shared_ptr<QHash<QString, RecordedEnd>> m_recordedEnds;
+    // The program quits: a start still under way ends where it stands.
+    bool m_quitting = false;
     bool m_databaseOpened = false;
     bool m_tablesReady = false;
     // How far the seeding of the first session got before a held database stopped it.

@@ -11,6 +11,7 @@
 #include "storage/unstoredchanges.h"
 #include "storage/writequeue.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
@@ -99,21 +100,38 @@ bool Backend::recoverInterruptedRuns()
         return false;
     }
 
-    auto ends = std::make_shared<QHash<QString, RecordedEnd>>();
-    m_runEndReader = QThread::create([folders, ends] {
+    m_runsLeftActive = runs;
+    m_recordedEnds = std::make_shared<QHash<QString, RecordedEnd>>();
+    m_runEndReader = QThread::create([folders, ends = m_recordedEnds] {
         for (auto it = folders.cbegin(); it != folders.cend(); ++it)
             ends->insert(it.key(), readRecordedEnd(it.value()));
     });
     m_runEndReader->setObjectName(QStringLiteral("run-end-reader"));
-    QObject::connect(m_runEndReader, &QThread::finished, this, [this, runs, ends] {
-        m_runEndReader->deleteLater();
-        m_runEndReader = nullptr;
-        endRunsLeftActive(runs, *ends);
-        m_runsRecovered = true;
-        continueStart();
+    // A quit during the read ends the start there: the runs are still ended as their files show, but
+    // nothing more starts (the log thread, conversions) while the program goes.
+    if (const QCoreApplication *application = QCoreApplication::instance())
+        QObject::connect(application, &QCoreApplication::aboutToQuit, this, [this] { m_quitting = true; });
+    QObject::connect(m_runEndReader, &QThread::finished, this, [this] {
+        // Finished at exit already.
+        if (!m_runEndReader)
+            return;
+        finishRunEndRead();
+        if (!m_quitting)
+            continueStart();
     });
     m_runEndReader->start();
     return true;
+}
+
+void Backend::finishRunEndRead()
+{
+    QThread *reader = std::exchange(m_runEndReader, nullptr);
+    if (!reader)
+        return;
+    reader->wait();
+    delete reader;
+    endRunsLeftActive(std::exchange(m_runsLeftActive, {}), *std::exchange(m_recordedEnds, nullptr));
+    m_runsRecovered = true;
 }
 
 void Backend::endRunsLeftActive(const QList<LoggingSession> &runs, const QHash<QString, RecordedEnd> &ends)
@@ -164,7 +182,7 @@ void Backend::endRunsLeftActive(const QList<LoggingSession> &runs, const QHash<Q
                                                  : tr("%1 recordings were interrupted").arg(cutShort.size());
     notify(RecordingSource, message, Enums::NotificationSeverity::Warning,
            tr("The recording files end without their end marker: recording did not end in order, and the files "
-              "do not tell why. The data they hold has been kept and archived:\n%1")
+              "do not tell why. The data they hold has been kept and will be archived:\n%1")
                    .arg(cutShort.join(QLatin1Char('\n'))));
 }
 
@@ -233,6 +251,8 @@ bool Backend::writeRunStates(int waitMs)
 
 Backend::LeftAtExit Backend::storePendingRunStates()
 {
+    m_quitting = true;
+    finishRunEndRead();
     if (writePendingRunStates(m_waitForChangesAtExit ? ExitWaitMs : 0))
         return {};
     LeftAtExit left;
@@ -309,7 +329,7 @@ void Backend::onLogRunStopped(const QString &sessionId)
     emit loggingEnabledChanged();
     notify(RecordingSource, tr("Recording stopped unexpectedly"), Enums::NotificationSeverity::Warning,
            tr("The recording was ended by the logging subsystem rather than by you. Everything captured up to that "
-              "point has been written and archived."));
+              "point has been written and will be archived."));
 }
 
 // Recording switched off before any interface delivered data leaves a run without a single

@@ -5,12 +5,12 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSysInfo>
 
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,26 +37,6 @@ QString programOfProcess(qint64 pid)
     return QFileInfo(QFile::decodeName(path)).fileName();
 }
 
-// What the kernel says of the mark's holder. QLockFile keeps a lock (flock) on the file for as long as
-// its process lives, whatever that process's id: the one answer that holds in a pid namespace, where
-// every start is pid 1, and after a restart that gave the id of a copy killed as it closed to another.
-enum class Holder { Nobody, ALiveProcess, Unknown };
-
-Holder holderOf(const QString &markPath)
-{
-    // Not blocking, should the mark have been replaced by a named pipe since it was looked at.
-    const int fd = ::open(QFile::encodeName(markPath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return Holder::Unknown;
-    Holder holder = Holder::Unknown; // a file system without such locks says neither
-    if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
-        holder = Holder::Nobody; // and let go again as the file is closed
-    else if (errno == EWOULDBLOCK)
-        holder = Holder::ALiveProcess;
-    ::close(fd);
-    return holder;
-}
-
 // The boot the mark was written in, as QLockFile writes it (its fifth line); empty when it has none.
 QByteArray bootOfMark(const QString &markPath)
 {
@@ -67,8 +47,16 @@ QByteArray bootOfMark(const QString &markPath)
     return lines.size() > 4 ? lines.at(4).trimmed() : QByteArray();
 }
 
+// What a mark says of the copy that made it.
+struct Verdict
+{
+    bool closingCopy = false;
+    /// Held by a process of another user (named), which no copy of the program is.
+    QString anotherUser;
+};
+
 // Whether the mark is held by a copy of the program that is still closing on this machine.
-bool namesAClosingCopy(const QString &markPath)
+Verdict judge(const QString &markPath)
 {
     QLockFile mark(markPath);
     qint64 pid = 0;
@@ -77,30 +65,45 @@ bool namesAClosingCopy(const QString &markPath)
     if (!mark.getLockInfo(&pid, &host, &program)) {
         // Empty, unreadable or no lock at all: it names no process to wait for.
         const QDateTime modified = QFileInfo(markPath).lastModified();
-        return modified.isValid() && qAbs(modified.msecsTo(QDateTime::currentDateTime())) < UnwrittenMarkMs;
+        return {modified.isValid() && qAbs(modified.msecsTo(QDateTime::currentDateTime())) < UnwrittenMarkMs};
     }
     // The process of another machine cannot be looked at from here (the host may also have been
     // renamed since): no start waits for it.
     if (host != QSysInfo::machineHostName())
-        return false;
+        return {};
     // No process outlives a restart of the machine.
     const QByteArray boot = bootOfMark(markPath);
     if (!boot.isEmpty() && boot != QSysInfo::bootUniqueId())
-        return false;
-    switch (holderOf(markPath)) {
-    case Holder::ALiveProcess:
-        return true;
-    case Holder::Nobody:
-        return false;
-    case Holder::Unknown:
+        return {};
+    // The kernel's lock holds for as long as the copy's process lives, whatever that process's id: the
+    // one answer that holds in a pid namespace, where every start is pid 1, and after a restart that
+    // gave the id of a copy killed as it closed to another.
+    uid_t user = 0;
+    switch (Log::MarkFile::holderOf(markPath, &user)) {
+    case Log::MarkFile::Holder::ThisUser:
+        return {true};
+    case Log::MarkFile::Holder::AnotherUser:
+        return {false, Log::MarkFile::userName(user)};
+    case Log::MarkFile::Holder::Nobody:
+        return {};
+    case Log::MarkFile::Holder::Unknown:
         break;
     }
     // Where the lock cannot tell, the process id must. This start is no copy that closes: its id was
     // given again to it (after a restart, or in a pid namespace).
     if (pid == QCoreApplication::applicationPid())
-        return false;
+        return {};
     // A process of another program may have been given the id of a copy that is gone.
-    return !program.isEmpty() && programOfProcess(pid) == program;
+    return {!program.isEmpty() && programOfProcess(pid) == program};
+}
+
+// The mark's content as QLockFile writes it, which its readers expect: the process id, the file name
+// of its program, the host name of its machine, the machine and the boot.
+QByteArray contentOfThisProcess()
+{
+    const qint64 pid = QCoreApplication::applicationPid();
+    return QByteArray::number(pid) + '\n' + programOfProcess(pid).toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8()
+            + '\n' + QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
 }
 
 // What stands in the mark's place when it is not a regular file ("a named pipe"); empty for a regular
@@ -137,27 +140,39 @@ bool removeLeftBehind(const QString &markPath, QString *why)
 } // namespace
 
 ClosingLock::ClosingLock(const QString &databasePath)
-    : m_file(markPath(databasePath))
+    : m_mark(markPath(databasePath))
 {
-    // A close may take longer than any fixed age; the lock is stale only once its process is gone.
-    m_file.setStaleLockTime(0);
+}
+
+ClosingLock::~ClosingLock()
+{
+    m_mark.release(Log::MarkFile::Removal::RemoveFile);
 }
 
 bool ClosingLock::hold()
 {
-    if (const QString what = otherThanAFile(m_file.fileName()); !what.isEmpty()) {
-        qWarning().noquote() << "ClosingLock::hold - could not mark the database as closing:" << m_file.fileName()
-                             << "is" << what;
+    const QString path = m_mark.path();
+    if (const QString what = otherThanAFile(path); !what.isEmpty()) {
+        qWarning().noquote() << "ClosingLock::hold - could not mark the database as closing:" << path << "is" << what;
         return false;
     }
-    if (m_file.tryLock(0))
-        return true;
-    // QLockFile itself clears only the marks whose process it can name.
-    if (m_file.error() == QLockFile::LockFailedError && !namesAClosingCopy(m_file.fileName())
-        && removeLeftBehind(m_file.fileName(), nullptr) && m_file.tryLock(0))
-        return true;
-    qWarning().noquote() << "ClosingLock::hold - could not mark the database as closing:" << m_file.fileName();
-    return false;
+    const QByteArray content = contentOfThisProcess();
+    // A mark found in the way is taken away only where no closing copy holds it; once.
+    for (bool leftBehindRemoved = false;; leftBehindRemoved = true) {
+        switch (m_mark.make(content)) {
+        case Log::MarkFile::Outcome::Held:
+            return true;
+        case Log::MarkFile::Outcome::Failed:
+            qWarning().noquote() << "ClosingLock::hold - could not mark the database as closing:" << m_mark.errorString();
+            return false;
+        case Log::MarkFile::Outcome::HeldElsewhere:
+            if (leftBehindRemoved || judge(path).closingCopy || !removeLeftBehind(path, nullptr)) {
+                qWarning().noquote() << "ClosingLock::hold - could not mark the database as closing:" << path;
+                return false;
+            }
+            break;
+        }
+    }
 }
 
 bool ClosingLock::isHeldElsewhere(const QString &databasePath, Leftover *leftover)
@@ -171,11 +186,19 @@ bool ClosingLock::isHeldElsewhere(const QString &databasePath, Leftover *leftove
             *leftover = {Leftover::Kind::NotAFile, what};
         return false;
     }
-    if (namesAClosingCopy(path))
+    const Verdict verdict = judge(path);
+    if (verdict.closingCopy)
         return true;
     QString why;
-    if (!removeLeftBehind(path, &why) && leftover)
+    const bool removed = removeLeftBehind(path, &why);
+    if (!verdict.anotherUser.isEmpty()) {
+        qWarning().noquote() << "ClosingLock -" << path << "is held by a process of the user" << verdict.anotherUser
+                             << "which is no Tandemix of this user";
+        if (leftover)
+            *leftover = {Leftover::Kind::HeldByAnotherUser, verdict.anotherUser};
+    } else if (!removed && leftover) {
         *leftover = {Leftover::Kind::CannotBeRemoved, why};
+    }
     return false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLockFile>
+#include "log/markfile.h"
+
 #include <QString>
 
 // Marks the database as held by a copy of the program that is closing. From the moment its window
@@ -9,11 +10,12 @@
 // on a busy machine. A start meanwhile waits until it has finished, rather than converting the same
 // recordings or judging its runs beside it.
 //
-// The mark is a lock file beside the database in QLockFile's format: the process id, the file name
-// of its program, the host name of its machine and the boot it was written in; QLockFile keeps the
-// kernel's lock on it while its process lives. It holds a start only while a process still holds
-// that lock (or, where the file system has no such locks, while it names another running process of
-// that program) on this machine and since its last restart. A mark that no process holds, which
+// The mark is a file beside the database (a Log::MarkFile) in QLockFile's format: the process id, the
+// file name of its program, the host name of its machine and the boot it was written in; its copy
+// keeps the kernel's lock on it while its process lives. It holds a start only while a process of the
+// user still holds that lock (or, where the file system has no such locks, while it names another
+// running process of that program) on this machine and since its last restart. A lock that a process
+// of another user holds holds no start: the mark is removed and the user told whose it was. A mark that no process holds, which
 // names another machine or boot, or which cannot be read at all, was left by a copy that ended
 // without removing it (a kill, a power cut) or by something else; the next start removes it. A
 // start never waits for a mark that names its own process id: its id was given to it again.
@@ -32,6 +34,8 @@ public:
             CannotBeRemoved,
             /// Something that is no regular file; `what` says what it is ("a named pipe").
             NotAFile,
+            /// A mark whose lock a process of another user holds; `what` names the user.
+            HeldByAnotherUser,
         };
         Kind kind = Kind::None;
         QString what;
@@ -39,6 +43,7 @@ public:
 
     /// The lock of the database at databasePath; not held until hold().
     explicit ClosingLock(const QString &databasePath);
+    ~ClosingLock();
     ClosingLock(const ClosingLock &) = delete;
     ClosingLock &operator=(const ClosingLock &) = delete;
 
@@ -53,5 +58,5 @@ public:
     static QString markPath(const QString &databasePath);
 
 private:
-    QLockFile m_file;
+    Log::MarkFile m_mark;
 };

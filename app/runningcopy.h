@@ -1,5 +1,7 @@
 #pragma once
 
+#include "log/markfile.h"
+
 #include <QObject>
 #include <QString>
 
@@ -17,8 +19,8 @@ class ShowWindowListener;
 // restart of the machine leave nothing to clear, and copies in separate pid namespaces (as sandboxes
 // run programs, each copy being pid 1) still see each other. The file itself stays.
 //
-// The file is the user's own (mode 0600): another user of the machine cannot open it, so cannot
-// take its lock and turn the user's starts away.
+// The file is a mark (Log::MarkFile): the user's own, and a lock on it that a process of another user
+// holds turns no start away.
 //
 // A copy whose window has closed lets go (release()) once it has marked the database as closing
 // (ClosingLock): a start from then on is not turned away but waits for the close to end.
@@ -56,6 +58,6 @@ signals:
 
 private:
     QString m_databasePath;
-    int m_fd = -1;
+    Log::MarkFile m_mark;
     ShowWindowListener *m_listener = nullptr;
 };

@@ -33,8 +33,9 @@ bool isThisUsers(const QLocalSocket &socket)
 
 } // namespace
 
-ShowWindowListener::ShowWindowListener(QObject *parent)
+ShowWindowListener::ShowWindowListener(QObject *parent, int questionWaitMs)
     : QObject(parent)
+    , m_questionWaitMs(questionWaitMs)
 {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &ShowWindowListener::acceptPending);
@@ -95,7 +96,7 @@ void ShowWindowListener::serve(QLocalSocket *connection)
     auto *timeout = new QTimer(connection);
     timeout->setSingleShot(true);
     connect(timeout, &QTimer::timeout, this, [this, connection] { drop(connection); });
-    timeout->start(RunningCopyChannel::AnswerWaitMs);
+    timeout->start(m_questionWaitMs);
     connect(connection, &QLocalSocket::disconnected, this, [this, connection] { drop(connection); });
     connect(connection, &QLocalSocket::readyRead, this, [this, connection] { readQuestion(connection); });
     if (connection->bytesAvailable() > 0)

@@ -30,7 +30,8 @@ class ShowWindowListener : public QObject
     Q_OBJECT
 
 public:
-    explicit ShowWindowListener(QObject *parent = nullptr);
+    /// Drops a connection that has not asked within questionWaitMs.
+    explicit ShowWindowListener(QObject *parent = nullptr, int questionWaitMs = RunningCopyChannel::AnswerWaitMs);
     ~ShowWindowListener() override;
 
     /// Listens on the socket at serverPath; says in the log why it cannot.
@@ -48,6 +49,7 @@ private:
 
     QLocalServer m_server;
     QList<QLocalSocket *> m_connections; // oldest first
+    int m_questionWaitMs;
     bool m_toldOfAnotherUser = false;
 };
 

@@ -24,9 +24,11 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -54,6 +56,16 @@ ArchiveResult stopped(ArchiveResult &result)
 {
     result.interrupted = true;
     return failWith(result, stoppedText);
+}
+
+// Whether the disk that holds, or would hold, folder has no room left for this user.
+bool hasNoRoom(const QString &folder)
+{
+    QString existing = QDir::cleanPath(folder);
+    while (!QFileInfo::exists(existing) && QFileInfo(existing).path() != existing)
+        existing = QFileInfo(existing).path();
+    struct statvfs disk {};
+    return ::statvfs(QFile::encodeName(existing).constData(), &disk) == 0 && disk.f_bavail == 0;
 }
 
 // fsync on a path; for a folder this makes a rename inside it durable.
@@ -326,9 +338,12 @@ public:
 private:
     bool fail(const QString &error, bool permanent = false)
     {
-        failWith(m_result, error, permanent);
+        failWith(m_result, permanent ? error : withItsCause(error), permanent);
         return false;
     }
+    // A step names what it could not do and DuckDB's or the system's words, which seldom say that
+    // the disk is full, and never which one: the user is told so, with the folder that met it.
+    QString withItsCause(const QString &error) const;
     bool stop()
     {
         stopped(m_result);
@@ -416,8 +431,10 @@ bool RecordingConversion::prepareArchiveFolder(const QString &archiveRoot)
 bool RecordingConversion::openStaging()
 {
     m_staging.emplace(&m_builder, m_finalPath);
-    if (!m_staging->database.open(m_finalPath + stagingSuffix))
-        return releaseAndFail(QStringLiteral("could not create the DuckDB staging database"));
+    if (QString error; !m_staging->database.open(m_finalPath + stagingSuffix, &error)) {
+        const QString step = QStringLiteral("could not create the DuckDB staging database");
+        return releaseAndFail(error.isEmpty() ? step : step + QStringLiteral(": ") + error);
+    }
     if (!m_staging->connection.connect(m_staging->database))
         return releaseAndFail(QStringLiteral("could not connect to DuckDB"));
     m_connection = m_staging->connection.handle();
@@ -639,6 +656,16 @@ bool RecordingConversion::writeDoneSidecar()
     return true;
 }
 
+QString RecordingConversion::withItsCause(const QString &error) const
+{
+    if (m_archiveFolder.isEmpty())
+        return error;
+    const bool noRoom = error.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))) || hasNoRoom(m_archiveFolder);
+    if (!noRoom)
+        return error;
+    return QStringLiteral("%1 - the disk holding %2 is full").arg(error, QDir::toNativeSeparators(m_archiveFolder));
+}
+
 bool RecordingConversion::queryFailed(const QString &prefix, const QueryOutcome &outcome)
 {
     m_staging->release();
@@ -686,6 +713,8 @@ void ArchiveBuilder::buildPending(const QString &sessionsRoot, const QString &ar
             candidates << it.next();
     }
 
+    // Run folders that could not be held for a reason of their own, told once per batch.
+    QSet<QString> unholdable;
     for (const QString &path : std::as_const(candidates)) {
         if (m_stopRequested.load())
             break;
@@ -694,15 +723,28 @@ void ArchiveBuilder::buildPending(const QString &sessionsRoot, const QString &ar
         // Still being written by this process.
         if (isInActiveFolder(path))
             continue;
+        // Converted for good: its folder is not even held, which would write into it at every batch
+        // (and fail in a folder this user may only read).
+        if (QFileInfo::exists(doneSidecarPath(path)))
+            continue;
         // Recorded, waiting for its conversion or being converted by another copy of the program,
-        // or by another converter here: it is theirs. The hold comes before the look at ".done", so
-        // that a conversion that ends meanwhile is not made a second time.
+        // or by another converter here: it is theirs.
         std::optional<RunFolderLock> hold;
         if (!m_heldFolders.containsFolderOf(path)) {
-            hold.emplace(QFileInfo(path).absolutePath());
-            if (!hold->isHeld())
+            const QString folder = QFileInfo(path).absolutePath();
+            hold.emplace(folder);
+            if (!hold->isHeld()) {
+                if (!hold->error().isEmpty() && !unholdable.contains(folder)) {
+                    unholdable.insert(folder);
+                    const QString reason = QStringLiteral("the folder %1 cannot be marked as being converted: %2")
+                                                   .arg(folder, hold->error());
+                    qWarning() << "ArchiveBuilder:" << path << "failed:" << reason;
+                    emit failed(path, reason);
+                }
                 continue;
+            }
         }
+        // A conversion that ended after the first look, before the hold, is not made a second time.
         if (QFileInfo::exists(doneSidecarPath(path)))
             continue;
         if (!retryPermanent && isPermanentFailure(path))
@@ -892,37 +934,61 @@ void ArchiveBuilder::writeFailedSidecar(const QString &tdmxPath, const ArchiveRe
         qWarning().noquote() << "ArchiveBuilder: could not write" << path << "-" << error;
 }
 
-void ArchiveBuilder::removeArchiveTemporaries(const QString &archiveRoot, const QSet<QString> &ownFolders)
+namespace {
+
+// The temporaries a conversion leaves in the archive folder of a run when it is cut short.
+QFileInfoList temporariesIn(const QDir &archiveFolder)
 {
-    // Only the run folders this converter makes ("archive/<uuid>") and only the names it gives its
-    // temporaries are touched; symbolic links are never followed. The temporaries of a run whose
-    // recordings someone else holds may belong to a conversion running now, in another process.
-    const QDir archive(QDir(archiveRoot).filePath(QStringLiteral("archive")));
-    if (!archive.exists())
-        return;
     const QStringList fileSuffixes {parquetSuffix + partialSuffix, parquetSuffix + stagingSuffix,
                                     parquetSuffix + stagingSuffix + walSuffix};
     const QString spillFolderSuffix = parquetSuffix + spillSuffix;
+    QFileInfoList temporaries;
+    for (const QFileInfo &entry :
+         archiveFolder.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden)) {
+        const QString name = entry.fileName();
+        if (entry.isFile()) {
+            const bool temporary = std::any_of(fileSuffixes.cbegin(), fileSuffixes.cend(), [&name](const QString &suffix) {
+                return name.endsWith(suffix) && name.size() > suffix.size();
+            });
+            if (temporary)
+                temporaries << entry;
+        } else if (entry.isDir() && name.endsWith(spillFolderSuffix) && name.size() > spillFolderSuffix.size()) {
+            temporaries << entry;
+        }
+    }
+    return temporaries;
+}
+
+} // namespace
+
+void ArchiveBuilder::removeArchiveTemporaries(const QString &archiveRoot, const QSet<QString> &ownFolders)
+{
+    // Only the run folders this converter makes ("archive/<uuid>") and only the names it gives its
+    // temporaries are touched; symbolic links are never followed. The temporaries of a run may belong
+    // to a conversion running now, in another process: they go only while this converter holds the
+    // run's recording folder, and that is taken only where there is something to remove.
+    const QDir archive(QDir(archiveRoot).filePath(QStringLiteral("archive")));
+    if (!archive.exists())
+        return;
     for (const QFileInfo &run : archive.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
         if (!isCanonicalUuid(run.fileName()))
             continue;
-        const QString recorded = cleanAbsolutePath(runDirectory(archiveRoot, run.fileName()));
-        if (!ownFolders.contains(recorded) && RunFolderLock::isRecording(recorded))
+        const QDir archiveFolder(run.absoluteFilePath());
+        if (temporariesIn(archiveFolder).isEmpty())
             continue;
-        const QDir runFolder(run.absoluteFilePath());
-        for (const QFileInfo &entry :
-             runFolder.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden)) {
-            const QString name = entry.fileName();
-            if (entry.isFile()) {
-                for (const QString &suffix : fileSuffixes) {
-                    if (name.endsWith(suffix) && name.size() > suffix.size()) {
-                        QFile::remove(entry.absoluteFilePath());
-                        break;
-                    }
-                }
-            } else if (entry.isDir() && name.endsWith(spillFolderSuffix) && name.size() > spillFolderSuffix.size()) {
+        // Without its recording folder, no conversion of the run can run.
+        const QString recorded = cleanAbsolutePath(runDirectory(archiveRoot, run.fileName()));
+        std::optional<RunFolderLock> hold;
+        if (!ownFolders.contains(recorded) && QFileInfo(recorded).isDir()) {
+            hold.emplace(recorded);
+            if (!hold->isHeld())
+                continue;
+        }
+        for (const QFileInfo &entry : temporariesIn(archiveFolder)) {
+            if (entry.isDir())
                 QDir(entry.absoluteFilePath()).removeRecursively();
-            }
+            else
+                QFile::remove(entry.absoluteFilePath());
         }
     }
 }

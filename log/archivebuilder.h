@@ -109,8 +109,8 @@ public:
     /// Writes the ".failed" sidecar of tdmxPath from result.
     static void writeFailedSidecar(const QString &tdmxPath, const ArchiveResult &result);
     /// Removes what interrupted conversions left below "archive" of archiveRoot; only names this
-    /// converter creates are touched, and nothing of a run whose folder below "sessions" someone
-    /// holds (its conversion may be running), unless it is one of ownFolders.
+    /// converter creates are touched, and only while the run's folder below "sessions" is held,
+    /// by this call or, for ownFolders, by the coordinator (its conversion may be running elsewhere).
     static void removeArchiveTemporaries(const QString &archiveRoot, const QSet<QString> &ownFolders = {});
 
 public slots:

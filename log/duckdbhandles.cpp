@@ -175,15 +175,20 @@ QString DuckDbChunk::textAt(idx_t column, idx_t row) const
     return QString::fromUtf8(duckdb_string_t_data(&value), qsizetype(duckdb_string_t_length(value)));
 }
 
-bool DuckDbDatabase::open(const QString &path)
+bool DuckDbDatabase::open(const QString &path, QString *error)
 {
     close();
     const QByteArray utf8 = path.toUtf8();
-    if (duckdb_open(path.isEmpty() ? nullptr : utf8.constData(), &m_handle) != DuckDBSuccess) {
-        // duckdb_open leaves nothing to close on failure, but make sure the handle reads as closed.
+    char *reason = nullptr;
+    if (duckdb_open_ext(path.isEmpty() ? nullptr : utf8.constData(), &m_handle, nullptr, &reason) != DuckDBSuccess) {
+        // duckdb_open_ext leaves nothing to close on failure, but make sure the handle reads as closed.
         m_handle = nullptr;
+        if (error)
+            *error = reason ? QString::fromUtf8(reason) : QString();
+        duckdb_free(reason);
         return false;
     }
+    duckdb_free(reason);
     return true;
 }
 

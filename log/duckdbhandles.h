@@ -35,7 +35,8 @@ public:
     DuckDbDatabase &operator=(const DuckDbDatabase &) = delete;
 
     /// Opens (or creates) the database file at `path`; an empty path opens an in-memory database.
-    bool open(const QString &path);
+    /// On failure, error (when given) holds DuckDB's reason.
+    bool open(const QString &path, QString *error = nullptr);
     void close();
     bool isOpen() const { return m_handle != nullptr; }
     duckdb_database handle() const { return m_handle; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "log/markfile.h"
+
 #include <QString>
 
 namespace Log {
@@ -13,9 +15,9 @@ namespace Log {
 // beside its writer would keep only the rows written so far in its archive, for good, and two
 // conversions of one recording remove each other's temporaries.
 //
-// It is the kernel's lock (flock) on the hidden file ".recording" in the run folder, which goes with
-// the process that holds it: a crash leaves at most the file, never a hold. Every holder opens the
-// file itself, so two holders in one process exclude each other as well.
+// It is the kernel's lock (flock) on the hidden mark ".recording" in the run folder (a MarkFile), which
+// goes with the process that holds it: a crash leaves at most the file, never a hold. Every holder
+// opens the file itself, so two holders in one process exclude each other as well.
 class RunFolderLock
 {
 public:
@@ -27,14 +29,18 @@ public:
     RunFolderLock &operator=(const RunFolderLock &) = delete;
 
     /// Whether this object holds the run folder.
-    bool isHeld() const { return m_fd >= 0; }
+    bool isHeld() const { return m_mark.isHeld(); }
+    /// Why the run folder could not be held when that is not because someone else holds it (the
+    /// folder is read-only, the mark is no file, ...); empty otherwise.
+    QString error() const { return m_mark.errorString(); }
 
-    /// Whether anyone (this process too) holds the run folder.
+    /// Whether a copy of the program (this process too) holds the run folder: a process of this user,
+    /// or one the kernel does not name; a process of another user is none. Takes no lock itself: a
+    /// holder that tries meanwhile must not find the folder taken.
     static bool isRecording(const QString &runFolder);
 
 private:
-    QString m_path;
-    int m_fd = -1;
+    MarkFile m_mark;
 };
 
 } // namespace Log

@@ -11,6 +11,7 @@
 //   ask <socket>                asks for the window and says what came back
 //   idle <socket> <count>       opens count connections and sends nothing
 //   endless <socket>            sends one line that never ends, until the peer drops it
+//   unfinished <socket> <count> sends count bytes and no line end, then waits until the peer drops it
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -168,6 +169,20 @@ int main(int argc, char *argv[])
             sent += written;
         }
         say("kept " + std::to_string(sent));
+        return 0;
+    }
+    if (command == "unfinished" && argc == 4) {
+        const int fd = connectTo(argv[2]);
+        if (fd < 0)
+            return refused("connect");
+        const std::string line(std::size_t(std::atoi(argv[3])), 'x');
+        if (!line.empty() && ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) != ssize_t(line.size()))
+            return refused("send");
+        say("sent");
+        char byte;
+        while (::read(fd, &byte, 1) > 0) {
+        }
+        say("dropped");
         return 0;
     }
     std::fprintf(stderr, "usage: see the head of peerprocess.cpp\n");

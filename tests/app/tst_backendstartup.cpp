@@ -7,15 +7,19 @@
 #include "app/terminationsignals.h"
 #include "com/commanager.h"
 #include "core/mediator.h"
+#include "log/archivebuilder.h"
 #include "log/recordingpaths.h"
 #include "log/tdmxreader.h"
 #include "storage/sqlitedataaccess.h"
+#include "storage/unstoredchanges.h"
 #include "storage/writequeue.h"
+#include "tests/support/anotheruser.h"
 #include "tests/support/databaseholder.h"
 #include "tests/support/permissionoverride.h"
 #include "tests/support/recordingfixture.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,6 +34,7 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUuid>
 #include <QtTest>
@@ -40,6 +45,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -72,6 +78,61 @@ bool fillTheDisk()
     }
     return true;
 }
+
+// Whether a thread of this process has the name (as the system shows it, cut to 15 bytes).
+bool threadRunning(const QByteArray &name)
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name.left(15))
+            return true;
+    }
+    return false;
+}
+
+const QByteArray RunEndReader = QByteArrayLiteral("run-end-reader");
+
+// Waits, without turning the event loop, until the reader of the runs left active shows; false when
+// it does not.
+bool runEndReaderShows()
+{
+    const QDeadlineTimer guard(10000);
+    while (!threadRunning(RunEndReader)) {
+        if (guard.hasExpired())
+            return false;
+        QThread::yieldCurrentThread();
+    }
+    return true;
+}
+
+// Holds up every other opening of a file, the reader's too, until it is let go (a write lease).
+class OpeningHold
+{
+public:
+    bool hold(const QString &path)
+    {
+        // The kernel tells the holder of a lease that is wanted by SIGIO, which would end the process.
+        std::signal(SIGIO, SIG_IGN);
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0 || ::fcntl(m_fd, F_SETLEASE, F_WRLCK) != 0) {
+            std::fprintf(stderr, "cannot hold the opening of %s: %s\n", qPrintable(path), std::strerror(errno));
+            return false;
+        }
+        return true;
+    }
+    void release()
+    {
+        if (m_fd < 0)
+            return;
+        ::fcntl(m_fd, F_SETLEASE, F_UNLCK);
+        ::close(std::exchange(m_fd, -1));
+    }
+    ~OpeningHold() { release(); }
+
+private:
+    int m_fd = -1;
+};
 
 // A closing mark as QLockFile writes it: process id, program, host name, machine and boot.
 QByteArray closingMarkOf(qint64 pid, const QString &program, const QString &host,
@@ -217,20 +278,58 @@ int runStart(int argc, char *argv[])
     QJsonArray waitReasons;
     QObject::connect(backend, &Backend::startWaitReasonChanged, [&] { waitReasons.append(backend->startWaitReason()); });
     // With "--note-first-turn" the report says whether the event loop turned (the window could
-    // show) before the start ended.
+    // show) before the start ended, and whether the recordings of runs left active were still being
+    // read then.
+    // With "--hold-the-read <recording>" the reader cannot open that recording before the event loop
+    // first turns (or, with "--quit-during-the-read", before the quit).
+    OpeningHold readHold;
+    if (const qsizetype holdOption = options.indexOf(QStringLiteral("--hold-the-read"));
+        holdOption > 0 && !readHold.hold(options.value(holdOption + 1)))
+        return 10;
     QString firstTurn;
+    bool readingAtFirstTurn = false;
     if (options.contains(QStringLiteral("--note-first-turn"))) {
         QTimer::singleShot(0, &app, [&] {
             firstTurn = events.isEmpty() ? QStringLiteral("before the start ended") : QStringLiteral("after it");
+            readingAtFirstTurn = runEndReaderShows();
+            readHold.release();
         });
     }
+    bool archivingBegan = false;
+    QObject::connect(backend, &Backend::archivingChanged, [&] { archivingBegan = archivingBegan || backend->archiving(); });
     backend->tryInitialize();
     backend->tryInitialize();
+    // With "--quit-during-the-read" the program quits while the recordings of runs left active are
+    // read; with "--loop-turns-at-quit" as well, the quit's own waits turn the event loop until the
+    // reader has ended, as ending the interfaces and the keyring's work may.
+    if (options.contains(QStringLiteral("--quit-during-the-read"))) {
+        const bool readingAtQuit = runEndReaderShows();
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+        QCoreApplication::exec();
+        readHold.release();
+        if (options.contains(QStringLiteral("--loop-turns-at-quit"))) {
+            QTest::qWaitFor([] { return !threadRunning(RunEndReader); }, 120000);
+            QCoreApplication::processEvents();
+        }
+        Startup::shutdownServices();
+        const QJsonObject report{{QStringLiteral("events"), QJsonArray::fromStringList(events)},
+                                 {QStringLiteral("notices"), notices},
+                                 {QStringLiteral("runs"), storedRuns()},
+                                 {QStringLiteral("readingAtQuit"), readingAtQuit}};
+        std::fputs(QJsonDocument(report).toJson(QJsonDocument::Compact).constData(), stdout);
+        return 0;
+    }
     // The recordings of runs left active are read on a worker; the start goes on once they are.
     QTest::qWaitFor([&] { return !events.isEmpty() || !backend->startWaitReason().isEmpty(); }, 120000);
     if (options.contains(QStringLiteral("--wait-for-start"))
         && !QTest::qWaitFor([&] { return events.size() > 0; }, 120000)) {
         std::fputs("the start neither completed nor failed\n", stderr);
+        return 6;
+    }
+    // With "--until-archived" the report follows the conversion of recordings left unconverted to its end.
+    if (options.contains(QStringLiteral("--until-archived"))
+        && !QTest::qWaitFor([&] { return archivingBegan && !backend->archiving(); }, 120000)) {
+        std::fputs("the recordings left unconverted were not converted\n", stderr);
         return 6;
     }
     const qsizetype folderOption = options.indexOf(QStringLiteral("--quit-with-a-change-waiting"));
@@ -385,7 +484,8 @@ int runStart(int argc, char *argv[])
                              {QStringLiteral("waitReasons"), waitReasons},
                              {QStringLiteral("notices"), notices},
                              {QStringLiteral("runs"), storedRuns()},
-                             {QStringLiteral("firstTurn"), firstTurn}};
+                             {QStringLiteral("firstTurn"), firstTurn},
+                             {QStringLiteral("readingAtFirstTurn"), readingAtFirstTurn}};
     std::fputs(QJsonDocument(report).toJson(QJsonDocument::Compact).constData(), stdout);
     std::fflush(stdout);
     // The start may have begun converting recordings left unconverted: the start ends as the
@@ -417,6 +517,7 @@ private slots:
     void markOfNoClosingCopyHoldsNoStart_data();
     void markOfNoClosingCopyHoldsNoStart();
     void namedPipeInPlaceOfTheMarkIsNamedAndPassed();
+    void markHeldByAnotherUserHoldsNoStart();
     void firstSessionIsSeededOnceReadersOfAnotherProgramAreDone();
     void changeWaitingAtQuitIsNamedOnlyWhileNotStored_data();
     void changeWaitingAtQuitIsNamedOnlyWhileNotStored();
@@ -427,6 +528,9 @@ private slots:
     void runLeftActiveEndsAsItsRecordingsShow_data();
     void runLeftActiveEndsAsItsRecordingsShow();
     void recordingCutShortByAFullDiskAtQuitIsToldAsFound();
+    void archiveOfARecordingOnADiskStillFullIsPromisedAndItsFailureExplained();
+    void quitDuringTheReadOfRunsLeftActiveEndsTheStart_data();
+    void quitDuringTheReadOfRunsLeftActiveEndsTheStart();
     void recordingEndedByAQuitDuringALockIsCompleted_data();
     void recordingEndedByAQuitDuringALockIsCompleted();
 
@@ -445,6 +549,13 @@ private:
     void startOnASmallDisk(QProcess &child, const QString &script, const QStringList &arguments = {});
     QByteArray databaseBytes() const;
     QString databasePath() const;
+    // Stores a run still marked active, started at startSecs and recorded into logRoot, whose
+    // recordings hold rows each, a millisecond apart; its id, empty where it could not be left so.
+    QString leaveRunActive(const QString &logRoot, qint64 startSecs, const RecordingShapes &recordings, qint64 rows);
+    static QString firstRecordingOf(const QString &logRoot, const QString &runId)
+    {
+        return QDir(Log::runDirectory(logRoot, runId)).filePath(Log::recordingFileName(QStringLiteral("Probe0"), 0));
+    }
     // The program itself on the test's data folder; with the recording driver preloaded when asked, whose
     // words are read from its standard output (its log goes to the test's); otherwise its log is read.
     void startProgram(QProcess &program, bool recording);
@@ -1081,6 +1192,39 @@ void TestBackendStartup::namedPipeInPlaceOfTheMarkIsNamedAndPassed()
     QVERIFY(QFileInfo(mark).exists());
 }
 
+// A closing mark that a copy killed as it closed left open to others, whose lock a process of another
+// user has taken since: the start does not wait for it, names whose it is and removes it.
+void TestBackendStartup::markHeldByAnotherUserHoldsNoStart()
+{
+    if (!AnotherUser::available())
+        QSKIP(AnotherUser::Unavailable);
+    QVERIFY(!start().isEmpty());
+    QVERIFY(AnotherUser::letEnter(m_dataHome->path()));
+    const QString mark = ClosingLock::markPath(databasePath());
+    QVERIFY(leaveClosingMark(mark, closingMarkOf(QCoreApplication::applicationPid(), QStringLiteral("tandemix"),
+                                                 QSysInfo::machineHostName())));
+    QVERIFY(QFile::setPermissions(mark, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                | QFileDevice::ReadOther));
+    QProcess other;
+    const auto stop = qScopeGuard([&other] {
+        other.closeWriteChannel();
+        other.waitForFinished(60000);
+    });
+    AnotherUser::start(other, QStringLiteral(TANDEMIX_PEER_PROCESS), {QStringLiteral("lock"), mark}, m_dataHome->path());
+    QVERIFY(QTest::qWaitFor([&] { return other.canReadLine() || other.state() == QProcess::NotRunning; }, 60000));
+    QCOMPARE(other.readLine().trimmed(), QByteArray("held"));
+
+    const QJsonObject report = start();
+    QCOMPARE(report.value("events").toArray(), QJsonArray{"completed"});
+    QCOMPARE(report.value("waitReasons").toArray(), QJsonArray{});
+    const QJsonArray told{"Database", "A file beside the database is held by another user",
+                          mark + QStringLiteral(" marks a Tandemix that is still closing, but a process of the user "
+                                                "nobody holds it, not a Tandemix of yours. This start does not wait "
+                                                "for it.")};
+    QCOMPARE(report.value("notices").toArray(), QJsonArray{QJsonValue(told)});
+    QVERIFY(!QFileInfo::exists(mark));
+}
+
 void TestBackendStartup::changeWaitingAtQuitIsNamedOnlyWhileNotStored_data()
 {
     QTest::addColumn<QString>("change");
@@ -1339,6 +1483,45 @@ void TestBackendStartup::recordingStoppedByAQuitThatCouldNotStoreItsEndIsComplet
              QJsonDocument(notices).toJson().constData());
 }
 
+QString TestBackendStartup::leaveRunActive(const QString &logRoot, qint64 startSecs, const RecordingShapes &recordings,
+                                           qint64 rows)
+{
+    const QString runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        const OtherProgramConnection writer(QStringLiteral("writer"), databasePath());
+        QSqlQuery insert(writer.database());
+        if (!insert.prepare(QStringLiteral(
+                    "INSERT INTO logging_sessions (session_id, parent_session_id, name, start_time, end_time, status, "
+                    "measurement, logging_config_json, tags_json, notes) VALUES (?, 1, 'Log - left', ?, NULL, 'Active', "
+                    "'host', ?, '{}', NULL)")))
+            return QString();
+        insert.addBindValue(runId);
+        insert.addBindValue(startSecs);
+        insert.addBindValue(QString::fromUtf8(QJsonDocument(QJsonObject{{"enabled", true},
+                                                                        {"filePath", logRoot},
+                                                                        {"selectedSignals", QJsonArray{}}})
+                                                      .toJson(QJsonDocument::Compact)));
+        if (!insert.exec()) {
+            qWarning() << "the run was not stored:" << insert.lastError().text();
+            return QString();
+        }
+    }
+    const QDir runFolder(Log::runDirectory(logRoot, runId));
+    if (!QDir().mkpath(runFolder.path()))
+        return QString();
+    for (qsizetype i = 0; i < recordings.size(); ++i) {
+        RecordingFixture recording;
+        recording.runId = runId;
+        recording.interfaceName = QStringLiteral("Probe%1").arg(i);
+        recording.firstTimeUs = (startSecs + recordings.at(i).first) * 1000000;
+        recording.rows = rows;
+        recording.closed = recordings.at(i).second;
+        if (!recording.write(runFolder.filePath(Log::recordingFileName(recording.interfaceName, 0))))
+            return QString();
+    }
+    return runId;
+}
+
 void TestBackendStartup::runLeftActiveEndsAsItsRecordingsShow_data()
 {
     // The run's recordings, and its expected status and end (seconds after its start, or none).
@@ -1374,39 +1557,20 @@ void TestBackendStartup::runLeftActiveEndsAsItsRecordingsShow()
     QVERIFY(!start().isEmpty());
 
     const qint64 startSecs = QDateTime::currentSecsSinceEpoch() - 3600;
-    const QString runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QTemporaryDir logRoot;
     QVERIFY(logRoot.isValid());
-    {
-        const OtherProgramConnection writer(QStringLiteral("writer"), databasePath());
-        QSqlQuery insert(writer.database());
-        QVERIFY(insert.prepare(QStringLiteral(
-                "INSERT INTO logging_sessions (session_id, parent_session_id, name, start_time, end_time, status, "
-                "measurement, logging_config_json, tags_json, notes) VALUES (?, 1, 'Log - left', ?, NULL, 'Active', "
-                "'host', ?, '{}', NULL)")));
-        insert.addBindValue(runId);
-        insert.addBindValue(startSecs);
-        insert.addBindValue(QString::fromUtf8(QJsonDocument(QJsonObject{{"enabled", true},
-                                                                        {"filePath", logRoot.path()},
-                                                                        {"selectedSignals", QJsonArray{}}})
-                                                      .toJson(QJsonDocument::Compact)));
-        QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
-    }
-    const QDir runFolder(Log::runDirectory(logRoot.path(), runId));
-    QVERIFY(QDir().mkpath(runFolder.path()));
-    for (qsizetype i = 0; i < recordings.size(); ++i) {
-        RecordingFixture recording;
-        recording.runId = runId;
-        recording.interfaceName = QStringLiteral("Probe%1").arg(i);
-        recording.firstTimeUs = (startSecs + recordings.at(i).first) * 1000000;
-        recording.rows = rows;
-        recording.closed = recordings.at(i).second;
-        QVERIFY(recording.write(runFolder.filePath(Log::recordingFileName(recording.interfaceName, 0))));
-    }
+    const QString runId = leaveRunActive(logRoot.path(), startSecs, recordings, rows);
+    QVERIFY(!runId.isEmpty());
 
-    const QJsonObject next = start({QStringLiteral("--note-first-turn")});
+    // The read of the first recording waits for the first turn of the event loop: a read that held
+    // the loop up would still keep the order of the start's end and that turn, but not this.
+    QStringList options{QStringLiteral("--note-first-turn")};
+    if (!recordings.isEmpty())
+        options << QStringLiteral("--hold-the-read") << firstRecordingOf(logRoot.path(), runId);
+    const QJsonObject next = start(options);
     QCOMPARE(next.value("events").toArray(), QJsonArray{"completed"});
     QCOMPARE(next.value("firstTurn").toString(), QStringLiteral("before the start ended"));
+    QCOMPARE(next.value("readingAtFirstTurn").toBool(), !recordings.isEmpty());
     const QString dataEnd =
             end.isNull() ? QString()
                          : QDateTime::fromSecsSinceEpoch(startSecs + end.toInteger(), Qt::UTC).toString(Qt::ISODate);
@@ -1493,9 +1657,96 @@ void TestBackendStartup::recordingCutShortByAFullDiskAtQuitIsToldAsFound()
     const QString detail = told.at(0).toArray().at(2).toString();
     QVERIFY2(detail.startsWith(QStringLiteral("The recording files end without their end marker: recording did not "
                                               "end in order, and the files do not tell why. The data they hold has "
-                                              "been kept and archived:\n- Log - ")),
+                                              "been kept and will be archived:\n- Log - ")),
              qPrintable(detail));
     QVERIFY2(detail.endsWith(QStringLiteral(": data up to ") + dataEnd), qPrintable(detail));
+}
+
+// As above, but the disk is still full at the next start. The start cannot archive the recording:
+// it says that the data will be archived, not that they have been, and the failed archive names
+// the full disk and the folder on it, not only the step that met it.
+void TestBackendStartup::archiveOfARecordingOnADiskStillFullIsPromisedAndItsFailureExplained()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome->path());
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    startOnASmallDisk(child,
+                      QStringLiteral("mkdir \"$0/logs\" && \"$1\" --start --quit-while-recording --into \"$0/logs\" "
+                                     "--on-a-full-disk --until-the-recording-fails || exit $?; "
+                                     "exec \"$1\" --start --until-archived"));
+    QVERIFY(child.waitForFinished(120000));
+    const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+    if (child.exitCode() == 77)
+        QSKIP(qPrintable(QStringLiteral("no private tmpfs can be mounted here: ") + errors));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(errors));
+    const QJsonObject next = QJsonDocument::fromJson(child.readAllStandardOutput()).object();
+    const QRegularExpressionMatch recording = QRegularExpression(QStringLiteral("recording ([0-9a-f-]{36})\n")).match(errors);
+    QVERIFY2(recording.hasMatch(), qPrintable(errors));
+
+    QHash<QString, QString> told;
+    for (const QJsonValue &notice : next.value("notices").toArray()) {
+        if (notice.toArray().at(0).toString() == QLatin1String("Recording"))
+            told.insert(notice.toArray().at(1).toString(), notice.toArray().at(2).toString());
+    }
+    const QString interrupted = told.value(QStringLiteral("A recording was interrupted"));
+    QVERIFY2(interrupted.contains(QStringLiteral("The data they hold has been kept and will be archived:\n- Log - ")),
+             qPrintable(interrupted));
+    const QString failed = told.value(QStringLiteral("A recording could not be archived"));
+    const QString archiveFolder = Log::ArchiveBuilder::archiveDirForRun(m_dataHome->filePath(QStringLiteral("logs")),
+                                                                        recording.captured(1));
+    QVERIFY2(failed.contains(QStringLiteral("Demo-000.tdmx: ")), qPrintable(failed));
+    QVERIFY2(failed.contains(QStringLiteral("the disk holding %1 is full").arg(archiveFolder)), qPrintable(failed));
+}
+
+void TestBackendStartup::quitDuringTheReadOfRunsLeftActiveEndsTheStart_data()
+{
+    QTest::addColumn<bool>("loopTurnsAtQuit");
+    QTest::addRow("the quit turns the event loop after the read") << true;
+    QTest::addRow("the event loop never turns again") << false;
+}
+
+// The program quits while its start reads the recordings of a run left active. The start ends
+// there: the run is still ended as its recordings show, and the changes that the quit before lost
+// are still named, but nothing more starts (no log thread, no conversion, no end of the start for a
+// window that is going), whether or not the event loop turns again during the quit.
+void TestBackendStartup::quitDuringTheReadOfRunsLeftActiveEndsTheStart()
+{
+    QFETCH(bool, loopTurnsAtQuit);
+    QVERIFY(!start().isEmpty());
+    const qint64 startSecs = QDateTime::currentSecsSinceEpoch() - 3600;
+    QTemporaryDir logRoot;
+    QVERIFY(logRoot.isValid());
+    const QString runId = leaveRunActive(logRoot.path(), startSecs, {{40, false}}, 500);
+    QVERIFY(!runId.isEmpty());
+    const QString lost = QStringLiteral("The folder /data/old added to the recordings");
+    QVERIFY(UnstoredChanges::note(databasePath(), {CheckedChange{lost, StoredCheck()}}));
+
+    QStringList options{QStringLiteral("--quit-during-the-read"), QStringLiteral("--hold-the-read"),
+                        firstRecordingOf(logRoot.path(), runId)};
+    if (loopTurnsAtQuit)
+        options << QStringLiteral("--loop-turns-at-quit");
+    const QJsonObject quit = start(options);
+    QVERIFY2(quit.value("readingAtQuit").toBool(), "the recordings were not being read at the quit");
+    QCOMPARE(quit.value("events").toArray(), QJsonArray{});
+    const qint64 end = startSecs + 40;
+    const QString dataEnd = QDateTime::fromSecsSinceEpoch(end, Qt::UTC).toString(Qt::ISODate);
+    QCOMPARE(quit.value("runs").toArray(),
+             (QJsonArray{QJsonObject{{"id", runId},
+                                     {"status", int(Enums::LoggingSessionStatus::Interrupted)},
+                                     {"end", end},
+                                     {"events", QJsonArray{QStringLiteral("Interrupted: Still marked active at startup; "
+                                                                          "its recording files end without their end "
+                                                                          "marker. The data end at %1.")
+                                                                   .arg(dataEnd)}}}}));
+    QJsonArray told;
+    for (const QJsonValue &notice : quit.value("notices").toArray())
+        told.append(notice.toArray().at(1));
+    QCOMPARE(told, (QJsonArray{QStringLiteral("A change was not stored when Tandemix last quit: ") + lost,
+                               "A recording was interrupted"}));
+    QVERIFY(!QFile::exists(UnstoredChanges::notePath(databasePath())));
+    QVERIFY2(!QFileInfo::exists(Log::ArchiveBuilder::archiveDirForRun(logRoot.path(), runId)),
+             "the quit converted the recording");
 }
 
 void TestBackendStartup::recordingEndedByAQuitDuringALockIsCompleted_data()

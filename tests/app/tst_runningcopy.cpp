@@ -3,8 +3,12 @@
 // setpriv, when the test runs as root) or of the same user that take the lock, the socket's name,
 // answer slowly or send what no copy sends. The holding copy is this test's own RunningCopy, so that
 // the test sees whether it was truly asked.
+#include "app/closinglock.h"
 #include "app/runningcopy.h"
+#include "app/runningcopychannel.h"
+#include "log/runfolderlock.h"
 #include "storage/sqlitedataaccess.h"
+#include "tests/support/anotheruser.h"
 #include "tests/support/permissionoverride.h"
 
 #include <QCoreApplication>
@@ -13,6 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSysInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -95,14 +100,13 @@ private slots:
     void waitForTheCopysAnswerHasOneDeadline();
     void copyKeepsLittleOfWhatAPeerSends_data();
     void copyKeepsLittleOfWhatAPeerSends();
+    void copyDropsAPeerThatAsksNothingOrTooMuch_data();
+    void copyDropsAPeerThatAsksNothingOrTooMuch();
+    void marksAreThisUsersAlone_data();
+    void marksAreThisUsersAlone();
     void copyHoldsTheDataFolderUntilItHasMarkedItsClose();
 
 private:
-    // Skips the test where no other user's process can be started (only root may).
-    bool otherUserAvailable();
-    // Lets other users enter the test's home, as a home and data folder made under umask 022 let
-    // them; false when a folder on the way is not the test's to open.
-    bool letOthersEnterTheHome();
     // Starts the peer process with the arguments, as nobody when asAnotherUser.
     void startPeer(QProcess &peer, const QStringList &arguments, bool asAnotherUser);
     // The peer's next line; empty when it ended first.
@@ -148,53 +152,20 @@ void TestRunningCopy::init()
     const QString temp = m_home->filePath(QStringLiteral("tmp"));
     QVERIFY(QDir().mkpath(temp));
     QVERIFY(::chmod(QFile::encodeName(temp).constData(), 01777) == 0);
-    if (otherUserAvailable())
+    if (AnotherUser::available())
         QVERIFY(::chown(QFile::encodeName(temp).constData(), ThirdUserId, ThirdUserId) == 0);
     qputenv("TMPDIR", QFile::encodeName(temp));
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->filePath(QStringLiteral("data"))));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->filePath(QStringLiteral("config"))));
 }
 
-bool TestRunningCopy::otherUserAvailable()
-{
-    return ::geteuid() == 0;
-}
-
-bool TestRunningCopy::letOthersEnterTheHome()
-{
-    // Only the test's own folders are opened: those of the test run (the harness's scratch folder)
-    // and below; a folder above them that others may not enter leaves the test unable to try.
-    const QString scratch = qEnvironmentVariable("TANDEMIX_TEST_SCRATCH", m_home->path());
-    for (QString folder = m_home->path();; folder = QFileInfo(folder).absolutePath()) {
-        struct stat info = {};
-        if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
-            return false;
-        const bool ours = folder.startsWith(scratch);
-        if (!(info.st_mode & S_IXOTH) && (!ours || ::chmod(QFile::encodeName(folder).constData(), info.st_mode | S_IXOTH | S_IROTH) != 0))
-            return false;
-        if (folder == QLatin1String("/"))
-            return true;
-    }
-}
-
 void TestRunningCopy::startPeer(QProcess &peer, const QStringList &arguments, bool asAnotherUser)
 {
-    QString program = QStringLiteral(TANDEMIX_PEER_PROCESS);
-    QStringList command = arguments;
-    if (asAnotherUser) {
-        // Copied where the other user may run it: the build folder may lie in a home it cannot enter.
-        program = m_home->filePath(QStringLiteral("peer"));
-        if (!QFile::exists(program))
-            QFile::copy(QStringLiteral(TANDEMIX_PEER_PROCESS), program);
-        QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                               | QFileDevice::ReadOther | QFileDevice::ExeOther);
-        command = QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                              QStringLiteral("--clear-groups"), QStringLiteral("--"), program}
-                + arguments;
-        program = QStringLiteral("setpriv");
-    }
     peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    peer.start(program, command);
+    if (asAnotherUser)
+        AnotherUser::start(peer, QStringLiteral(TANDEMIX_PEER_PROCESS), arguments, m_home->path());
+    else
+        peer.start(QStringLiteral(TANDEMIX_PEER_PROCESS), arguments);
 }
 
 QByteArray TestRunningCopy::nextLine(QProcess &peer)
@@ -253,9 +224,9 @@ bool TestRunningCopy::holdLock(const QString &databasePath)
 // does not turn the user's starts away: the file is the user's alone.
 void TestRunningCopy::anotherUserCannotTakeTheDataFolder()
 {
-    if (!otherUserAvailable())
-        QSKIP("another user's process is started through setpriv, which takes root");
-    QVERIFY(letOthersEnterTheHome());
+    if (!AnotherUser::available())
+        QSKIP(AnotherUser::Unavailable);
+    QVERIFY(AnotherUser::letEnter(m_home->path()));
     const QString database = SqliteDataAccess::databasePath();
     QCOMPARE(RunningCopy(database).claim(), RunningCopy::Claim::Taken);
 
@@ -298,9 +269,9 @@ void TestRunningCopy::socketNameOfAnotherUserNeitherStopsNorAnswersTheCopy_data(
 void TestRunningCopy::socketNameOfAnotherUserNeitherStopsNorAnswersTheCopy()
 {
     QFETCH(QString, answer);
-    if (!otherUserAvailable())
-        QSKIP("another user's process is started through setpriv, which takes root");
-    QVERIFY(letOthersEnterTheHome());
+    if (!AnotherUser::available())
+        QSKIP(AnotherUser::Unavailable);
+    QVERIFY(AnotherUser::letEnter(m_home->path()));
     const QString database = SqliteDataAccess::databasePath();
     QCOMPARE(RunningCopy(database).claim(), RunningCopy::Claim::Taken); // as an earlier start left it
 
@@ -322,9 +293,9 @@ void TestRunningCopy::socketNameOfAnotherUserNeitherStopsNorAnswersTheCopy()
 // came forward.
 void TestRunningCopy::answerOfAnotherUserIsNotBelieved()
 {
-    if (!otherUserAvailable())
-        QSKIP("another user's process is started through setpriv, which takes root");
-    QVERIFY(letOthersEnterTheHome());
+    if (!AnotherUser::available())
+        QSKIP(AnotherUser::Unavailable);
+    QVERIFY(AnotherUser::letEnter(m_home->path()));
     const QString database = SqliteDataAccess::databasePath();
     QVERIFY(holdLock(database));
     const QByteArray socketPath = QFile::encodeName(RunningCopy::serverPath(database));
@@ -349,9 +320,9 @@ void TestRunningCopy::answerOfAnotherUserIsNotBelieved()
 // folder that user may enter, as no other user can reach it in the runtime folder) is not served.
 void TestRunningCopy::questionOfAnotherUserIsNotServed()
 {
-    if (!otherUserAvailable())
-        QSKIP("another user's process is started through setpriv, which takes root");
-    QVERIFY(letOthersEnterTheHome());
+    if (!AnotherUser::available())
+        QSKIP(AnotherUser::Unavailable);
+    QVERIFY(AnotherUser::letEnter(m_home->path()));
     const QString database = SqliteDataAccess::databasePath();
     RunningCopy copy(database);
     QCOMPARE(copy.claim(), RunningCopy::Claim::Taken);
@@ -440,6 +411,123 @@ void TestRunningCopy::copyKeepsLittleOfWhatAPeerSends()
     const QByteArray word = wordOfASecondStart();
     QVERIFY2(word.contains("and brought its window forward"), word.constData());
     QCOMPARE(asked.count(), 1);
+}
+
+void TestRunningCopy::copyDropsAPeerThatAsksNothingOrTooMuch_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("questionWaitMs");
+    QTest::addRow("nothing") << 0 << RunningCopyChannel::AnswerWaitMs;
+    // Waited for far longer than the test: only the line's length can have it dropped.
+    QTest::addRow("64 bytes and no line end") << 64 << 24 * 3600 * 1000;
+}
+
+// A process of the user that connects to the copy and asks nothing, or sends more than a question
+// without ending its line, is dropped and not served.
+void TestRunningCopy::copyDropsAPeerThatAsksNothingOrTooMuch()
+{
+    QFETCH(int, bytes);
+    QFETCH(int, questionWaitMs);
+    ShowWindowListener listener(nullptr, questionWaitMs);
+    const QString socket = m_home->filePath(QStringLiteral("socket"));
+    QVERIFY(listener.listen(socket));
+    QSignalSpy asked(&listener, &ShowWindowListener::showWindowRequested);
+
+    PeerProcess peer;
+    startPeer(peer, {QStringLiteral("unfinished"), socket, QString::number(bytes)}, false);
+    QCOMPARE(nextLine(peer), QByteArray("sent"));
+    QCOMPARE(nextLine(peer), QByteArray("dropped"));
+    QCOMPARE(asked.count(), 0);
+}
+
+void TestRunningCopy::marksAreThisUsersAlone_data()
+{
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<QString>("left");
+    for (const char *mark : {".running", ".closing", ".recording"}) {
+        QTest::addRow("%s made", mark) << mark << QString();
+        // Left open to others by an earlier version, as a copy killed as it held it leaves it.
+        for (const char *holder : {"nobody", "another user", "this user"})
+            QTest::addRow("%s left open to others, held by %s", mark, holder) << mark << holder;
+    }
+}
+
+// Each file that the program keeps beside its data to tell its copies what it does there is the
+// user's alone. One left open to others is replaced, rather than made private, unless a process of
+// the user holds it: a descriptor that another user opened on it before no longer reaches the mark,
+// and a lock that such a user holds turns no start away, holds no start and keeps no recording from
+// its conversion.
+void TestRunningCopy::marksAreThisUsersAlone()
+{
+    QFETCH(QString, mark);
+    QFETCH(QString, left);
+    if (left == QLatin1String("another user")) {
+        if (!AnotherUser::available())
+            QSKIP(AnotherUser::Unavailable);
+        QVERIFY(AnotherUser::letEnter(m_home->path()));
+    }
+    const QString database = SqliteDataAccess::databasePath();
+    const QString runFolder = m_home->filePath(QStringLiteral("run"));
+    QVERIFY(QDir().mkpath(runFolder));
+    const QMap<QString, QString> paths{{QStringLiteral(".running"), RunningCopy::lockPath(database)},
+                                       {QStringLiteral(".closing"), ClosingLock::markPath(database)},
+                                       {QStringLiteral(".recording"), QDir(runFolder).filePath(QStringLiteral(".recording"))}};
+    const QByteArray path = QFile::encodeName(paths.value(mark));
+
+    struct stat leftFile = {};
+    int leftOpen = -1;
+    const auto closeLeft = qScopeGuard([&leftOpen] {
+        if (leftOpen >= 0)
+            ::close(leftOpen);
+    });
+    PeerProcess other;
+    if (!left.isEmpty()) {
+        // Its content names this process, as a closing copy's would.
+        const QByteArray content = QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+                + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n'
+                + QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n'
+                + QSysInfo::bootUniqueId() + '\n';
+        leftOpen = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        QVERIFY(leftOpen >= 0 && ::fchmod(leftOpen, 0644) == 0 && ::fstat(leftOpen, &leftFile) == 0);
+        QCOMPARE(::write(leftOpen, content.constData(), size_t(content.size())), ssize_t(content.size()));
+    }
+    if (left == QLatin1String("this user"))
+        QCOMPARE(::flock(leftOpen, LOCK_EX | LOCK_NB), 0);
+    if (left == QLatin1String("another user")) {
+        startPeer(other, {QStringLiteral("lock"), QFile::decodeName(path)}, true);
+        QCOMPARE(nextLine(other), QByteArray("held"));
+    }
+
+    std::unique_ptr<RunningCopy> copy;
+    std::unique_ptr<ClosingLock> closing;
+    std::unique_ptr<Log::RunFolderLock> runFolderLock;
+    bool taken = false;
+    if (mark == QLatin1String(".running")) {
+        copy = std::make_unique<RunningCopy>(database);
+        taken = copy->claim() == RunningCopy::Claim::Taken;
+    } else if (mark == QLatin1String(".closing")) {
+        ClosingLock::Leftover leftover;
+        taken = !ClosingLock::isHeldElsewhere(database, &leftover);
+        QCOMPARE(leftover.kind == ClosingLock::Leftover::Kind::HeldByAnotherUser, left == QLatin1String("another user"));
+        closing = std::make_unique<ClosingLock>(database);
+        taken = taken && closing->hold();
+    } else {
+        taken = !Log::RunFolderLock::isRecording(runFolder);
+        runFolderLock = std::make_unique<Log::RunFolderLock>(runFolder);
+        taken = taken && runFolderLock->isHeld();
+    }
+    QCOMPARE(taken, left != QLatin1String("this user"));
+
+    struct stat now = {};
+    QVERIFY(::stat(path.constData(), &now) == 0);
+    if (!left.isEmpty()) {
+        // The left file is kept open here all along, so that its inode is not given to another.
+        QVERIFY2((now.st_ino == leftFile.st_ino) == !taken, taken ? "not replaced" : "replaced while held");
+    }
+    if (taken) {
+        QCOMPARE(now.st_mode & 07777, mode_t(0600));
+        QCOMPARE(now.st_uid, ::geteuid());
+    }
 }
 
 // The program, quitting, marks its database as closing before it lets go of the data folder: at no

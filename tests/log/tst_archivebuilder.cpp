@@ -1,6 +1,7 @@
 #include "log/archivebuilder.h"
 #include "log/recordingpaths.h"
 #include "log/runfolderlock.h"
+#include "tests/support/permissionoverride.h"
 #include "tests/support/recordingfixture.h"
 
 #include <QDir>
@@ -13,7 +14,16 @@
 #include <QThread>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <limits>
+
+#include <dlfcn.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Log::ArchiveBuilder;
 using Log::ArchiveResult;
@@ -77,7 +87,21 @@ QStringList leftovers(const QString &folder)
     return found;
 }
 
+// Done once, just before this process next takes a kernel lock on a file: what a converter in
+// another process did just before the batch held a run folder.
+std::function<void()> beforeNextLock;
+
 } // namespace
+
+// Every flock() of this executable (the run folder lock included) passes here.
+extern "C" int flock(int fd, int operation)
+{
+    using Flock = int (*)(int, int);
+    static const auto systemFlock = reinterpret_cast<Flock>(::dlsym(RTLD_NEXT, "flock"));
+    if (const std::function<void()> before = std::exchange(beforeNextLock, nullptr))
+        before();
+    return systemFlock(fd, operation);
+}
 
 class TestArchiveBuilder : public QObject
 {
@@ -105,6 +129,12 @@ private slots:
     void batchSkipsOpenAndActiveRecordings();
     void activeFolderKeyIsCleaned_data();
     void activeFolderKeyIsCleaned();
+    void convertedFolderIsNotHeld_data();
+    void convertedFolderIsNotHeld();
+    void conversionEndedBeforeTheHoldIsNotMadeAgain();
+    void folderThatCannotBeHeldIsToldOnce_data();
+    void folderThatCannotBeHeldIsToldOnce();
+    void probeOfAFolderTakesNoLock();
     void leftoversOfConverterAreRemovedOnly();
     void stopInterruptsRunningConversion();
 
@@ -535,6 +565,138 @@ void TestArchiveBuilder::activeFolderKeyIsCleaned()
     QCOMPARE(builder.isInActiveFolder(m_dir->path() + "/sessions/run/./Demo-000.tdmx"), active);
     builder.releaseActive(QDir(m_dir->path()).filePath(marked));
     QVERIFY(!builder.isInActiveFolder(m_dir->path() + "/sessions/run/Demo-000.tdmx"));
+}
+
+void TestArchiveBuilder::convertedFolderIsNotHeld_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addRow("a folder that may be written") << false;
+    QTest::addRow("a folder that may only be read") << true;
+}
+
+// A run folder whose recordings all have their archive is not held by a batch: that would write
+// into it at every start, and fail, to be told, in a copy of recordings that may only be read.
+void TestArchiveBuilder::convertedFolderIsNotHeld()
+{
+    QFETCH(bool, readOnly);
+    const QString converted = writeRecording("Demo-000.tdmx", m_fixture);
+    QFile done(ArchiveBuilder::doneSidecarPath(converted));
+    QVERIFY(done.open(QIODevice::WriteOnly) && done.write(R"({"rows":0})") > 0);
+    done.close();
+    if (readOnly) {
+        QVERIFY(dropPermissionOverride());
+        QVERIFY(QFile::setPermissions(runFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    const auto writable = qScopeGuard([this] {
+        QFile::setPermissions(runFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    QVERIFY(watch >= 0);
+    const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+    QVERIFY(inotify_add_watch(watch, QFile::encodeName(runFolder()).constData(), IN_CREATE | IN_DELETE) >= 0);
+
+    ArchiveBuilder builder;
+    QSignalSpy archived(&builder, &ArchiveBuilder::archived);
+    QSignalSpy failed(&builder, &ArchiveBuilder::failed);
+    builder.buildPending(QDir(m_dir->path()).filePath("sessions"), m_dir->path());
+    QCOMPARE(archived.count(), 0);
+    QCOMPARE(failed.count(), 0);
+    alignas(inotify_event) char events[4096];
+    const ssize_t length = ::read(watch, events, sizeof events);
+    QVERIFY2(length < 0 && errno == EAGAIN,
+             length > 0 ? reinterpret_cast<const inotify_event *>(events)->name : "the watch could not be read");
+}
+
+// Another copy's conversion of a recording ends, and lets go of its folder, after the batch found
+// no archive of it but before the batch holds the folder: the batch looks again under its hold
+// and leaves the archive made.
+void TestArchiveBuilder::conversionEndedBeforeTheHoldIsNotMadeAgain()
+{
+    const QString recording = writeRecording("Demo-000.tdmx", m_fixture);
+    const QByteArray theirs = R"({"parquet":"theirs","rows":1})";
+    beforeNextLock = [&] {
+        QFile done(ArchiveBuilder::doneSidecarPath(recording));
+        if (done.open(QIODevice::WriteOnly))
+            done.write(theirs);
+    };
+    const auto noneLeft = qScopeGuard([] { beforeNextLock = nullptr; });
+
+    ArchiveBuilder builder;
+    QSignalSpy archived(&builder, &ArchiveBuilder::archived);
+    builder.buildPending(QDir(m_dir->path()).filePath("sessions"), m_dir->path());
+    QVERIFY2(!beforeNextLock, "the batch took no lock");
+    QCOMPARE(archived.count(), 0);
+    QFile done(ArchiveBuilder::doneSidecarPath(recording));
+    QVERIFY(done.open(QIODevice::ReadOnly));
+    QCOMPARE(done.readAll(), theirs);
+}
+
+void TestArchiveBuilder::folderThatCannotBeHeldIsToldOnce_data()
+{
+    QTest::addColumn<QString>("why");
+    QTest::addRow("a folder that may only be read") << QString::fromLocal8Bit(std::strerror(EACCES));
+    QTest::addRow("a folder where its mark is") << QString::fromLocal8Bit(std::strerror(EISDIR));
+}
+
+// A run folder that cannot be held for a reason of its own (rather than because someone else holds
+// it) leaves its recordings unconverted, and the user is told why, once for the folder.
+void TestArchiveBuilder::folderThatCannotBeHeldIsToldOnce()
+{
+    QFETCH(QString, why);
+    const QString first = writeRecording("Demo-000.tdmx", m_fixture);
+    const QString second = writeRecording("Other-000.tdmx", m_fixture);
+    if (why == QString::fromLocal8Bit(std::strerror(EISDIR))) {
+        QVERIFY(QDir(runFolder()).mkdir(".recording"));
+    } else {
+        QVERIFY(dropPermissionOverride());
+        QVERIFY(QFile::setPermissions(runFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    const auto writable = qScopeGuard([this] {
+        QFile::setPermissions(runFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    // Held by someone else, a folder is theirs and nothing is told.
+    const QString otherRun = QStringLiteral("11111111-2222-3333-4444-555555555555");
+    RecordingFixture ofOther = m_fixture;
+    ofOther.runId = otherRun;
+    QVERIFY(QDir().mkpath(Log::runDirectory(m_dir->path(), otherRun)));
+    QVERIFY(ofOther.write(Log::runDirectory(m_dir->path(), otherRun) + "/Demo-000.tdmx"));
+    const Log::RunFolderLock otherHolder(Log::runDirectory(m_dir->path(), otherRun));
+    QVERIFY(otherHolder.isHeld());
+
+    ArchiveBuilder builder;
+    QSignalSpy archived(&builder, &ArchiveBuilder::archived);
+    QSignalSpy failed(&builder, &ArchiveBuilder::failed);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ArchiveBuilder: .* failed: "));
+    builder.buildPending(QDir(m_dir->path()).filePath("sessions"), m_dir->path());
+    QCOMPARE(archived.count(), 0);
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(QStringList({first, second}).contains(failed.at(0).at(0).toString()));
+    const QString reason = failed.at(0).at(1).toString();
+    QVERIFY2(reason.contains(runFolder()) && reason.endsWith(why), qPrintable(reason));
+    for (const QString &path : {first, second})
+        QVERIFY(!QFileInfo::exists(ArchiveBuilder::doneSidecarPath(path)));
+}
+
+// Whether someone holds a run folder is seen without taking a lock: even a shared one, held for the
+// look, would turn away a holder that tries at that moment.
+void TestArchiveBuilder::probeOfAFolderTakesNoLock()
+{
+    QVERIFY(QDir().mkpath(runFolder()));
+    QVERIFY(!Log::RunFolderLock::isRecording(runFolder()));
+    {
+        const Log::RunFolderLock holder(runFolder());
+        QVERIFY(holder.isHeld());
+        bool locked = false;
+        beforeNextLock = [&locked] { locked = true; };
+        const auto noneLeft = qScopeGuard([] { beforeNextLock = nullptr; });
+        QVERIFY(Log::RunFolderLock::isRecording(runFolder()));
+        QVERIFY2(!locked, "the probe took a lock");
+    }
+    QVERIFY(!Log::RunFolderLock::isRecording(runFolder()));
+    // The file a crash left holds nothing.
+    QFile left(QDir(runFolder()).filePath(".recording"));
+    QVERIFY(left.open(QIODevice::WriteOnly));
+    QVERIFY(!Log::RunFolderLock::isRecording(runFolder()));
 }
 
 void TestArchiveBuilder::leftoversOfConverterAreRemovedOnly()

@@ -1,0 +1,312 @@
+#include "log/markfile.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QList>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace Log {
+
+namespace {
+
+constexpr mode_t OwnerOnly = S_IRUSR | S_IWUSR;
+
+bool isOpenToOthers(const struct stat &info)
+{
+    return (info.st_mode & (S_IRWXG | S_IRWXO)) != 0 || info.st_uid != ::geteuid();
+}
+
+bool isSameFile(const struct stat &one, const struct stat &other)
+{
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Whether the path still names the file.
+bool names(const QByteArray &path, const struct stat &file)
+{
+    struct stat named {};
+    return ::stat(path.constData(), &named) == 0 && isSameFile(named, file);
+}
+
+// Made for this user alone, never through a link; the mode is set again should the umask have taken
+// the owner's bits from it.
+int makeOwnersOnly(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, OwnerOnly);
+    if (fd >= 0)
+        ::fchmod(fd, OwnerOnly);
+    return fd;
+}
+
+bool writeAll(int fd, const QByteArray &content)
+{
+    qsizetype written = 0;
+    while (written < content.size()) {
+        const ssize_t step = ::write(fd, content.constData() + written, size_t(content.size() - written));
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step <= 0)
+            return false;
+        written += step;
+    }
+    return true;
+}
+
+// The user whose process it is (its effective user, as the kernel shows it also for a process that
+// may not be looked into, whose /proc folder root owns); false when the process cannot be looked at
+// (it has ended, or lives in a pid namespace that this one does not see).
+bool userOfProcess(qint64 pid, uid_t *user)
+{
+    if (pid <= 0)
+        return false;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    // "Uid:" followed by the real, effective, saved and file system user.
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 3 && fields.at(0) == "Uid:") {
+            bool ok = false;
+            *user = uid_t(fields.at(2).toULongLong(&ok));
+            return ok;
+        }
+    }
+    return false;
+}
+
+// Who holds the kernel's lock on a file that someone holds, from the kernel's list of locks: each line
+// names the holder's process and the file as device and inode ("1: FLOCK ADVISORY WRITE 4711
+// 08:01:12345 0 EOF"); a process waiting for a lock has "->" before the kind and holds nothing yet.
+MarkFile::Holder holdersOf(const struct stat &file, uid_t *holderUser,
+                           MarkFile::Holder unlisted = MarkFile::Holder::Unknown)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return MarkFile::Holder::Unknown;
+    const QByteArray fileKey = QString::asprintf("%02x:%02x:%llu", major(file.st_dev), minor(file.st_dev),
+                                                 static_cast<unsigned long long>(file.st_ino))
+                                       .toLatin1();
+    bool thisUser = false;
+    bool unnamed = false;
+    bool anotherUser = false;
+    const QList<QByteArray> lines = locks.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields.at(1) == "->" || fields.at(5) != fileKey)
+            continue;
+        uid_t user = 0;
+        if (!userOfProcess(fields.at(4).toLongLong(), &user))
+            unnamed = true;
+        else if (user == ::geteuid())
+            thisUser = true;
+        else {
+            anotherUser = true;
+            if (holderUser)
+                *holderUser = user;
+        }
+    }
+    if (thisUser)
+        return MarkFile::Holder::ThisUser;
+    if (!anotherUser && !unnamed)
+        return unlisted;
+    // A lock the list does not show (let go of meanwhile, or a file system that shows it otherwise)
+    // is not known to be another user's.
+    return anotherUser && !unnamed ? MarkFile::Holder::AnotherUser : MarkFile::Holder::Unknown;
+}
+
+} // namespace
+
+MarkFile::MarkFile(const QString &path)
+    : m_path(path)
+{
+}
+
+MarkFile::~MarkFile()
+{
+    release(Removal::KeepFile);
+}
+
+MarkFile::Outcome MarkFile::hold()
+{
+    if (m_fd >= 0)
+        return Outcome::Held;
+    m_error.clear();
+    const QByteArray path = QFile::encodeName(m_path);
+    // A holder that removes the mark as it lets go may do so between this open and this lock: the
+    // lock then holds a removed file, and is taken again on the one the path names now.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            fd = makeOwnersOnly(path);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+        } else if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+            // A lock needs no write access.
+            fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        }
+        if (fd < 0) {
+            fail(QStringLiteral("cannot open"), errno);
+            return Outcome::Failed;
+        }
+        struct stat held {};
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            ::close(fd);
+            fail(QStringLiteral("cannot use"), ENOTSUP);
+            return Outcome::Failed;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error != EWOULDBLOCK) {
+                fail(QStringLiteral("cannot lock"), error);
+                return Outcome::Failed;
+            }
+            uid_t user = 0;
+            if (holdersOf(held, &user) != Holder::AnotherUser)
+                return Outcome::HeldElsewhere;
+            qWarning().noquote() << "MarkFile -" << m_path << "is held by a process of the user" << userName(user)
+                                 << "which is no Tandemix of this user; it is replaced";
+            bool changedMeanwhile = false;
+            m_fd = replaceAtPath(held, &changedMeanwhile);
+            if (m_fd >= 0)
+                return Outcome::Held;
+            if (changedMeanwhile)
+                continue;
+            return Outcome::Failed;
+        }
+        if (!names(path, held)) {
+            ::close(fd);
+            continue;
+        }
+        if (isOpenToOthers(held)) {
+            bool changedMeanwhile = false;
+            const int replaced = replaceAtPath(held, &changedMeanwhile);
+            if (replaced >= 0 || changedMeanwhile) {
+                ::close(fd);
+                fd = replaced;
+                if (changedMeanwhile)
+                    continue;
+            } else {
+                // In a folder this user may not write, it is at least closed to other users' opens
+                // from now on; what they opened before stays theirs.
+                qWarning().noquote() << "MarkFile -" << m_error << "which is open to other users";
+                if (::fchmod(fd, OwnerOnly) != 0)
+                    qWarning().noquote() << "MarkFile - nor can it be made this user's alone:" << qt_error_string(errno);
+                m_error.clear();
+            }
+        }
+        m_fd = fd;
+        return Outcome::Held;
+    }
+    fail(QStringLiteral("cannot hold"), EAGAIN);
+    return Outcome::Failed;
+}
+
+MarkFile::Outcome MarkFile::make(const QByteArray &content)
+{
+    if (m_fd >= 0)
+        return Outcome::Held;
+    m_error.clear();
+    const int fd = makeOwnersOnly(QFile::encodeName(m_path));
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return Outcome::HeldElsewhere;
+        fail(QStringLiteral("cannot make"), errno);
+        return Outcome::Failed;
+    }
+    // Without the kernel's lock (a file system that has none) the file alone marks it.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    if (!writeAll(fd, content)) {
+        fail(QStringLiteral("cannot write"), errno);
+        ::unlink(QFile::encodeName(m_path).constData());
+        ::close(fd);
+        return Outcome::Failed;
+    }
+    m_fd = fd;
+    return Outcome::Held;
+}
+
+void MarkFile::release(Removal removal)
+{
+    if (m_fd < 0)
+        return;
+    struct stat held {};
+    const QByteArray path = QFile::encodeName(m_path);
+    if (removal == Removal::RemoveFile && ::fstat(m_fd, &held) == 0 && names(path, held))
+        ::unlink(path.constData());
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+MarkFile::Holder MarkFile::holderOf(const QString &path, uid_t *holderUser)
+{
+    // Not blocking, should a named pipe have taken the mark's place since it was looked at.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? Holder::Nobody : Holder::Unknown;
+    Holder holder = Holder::Unknown; // a file system without such locks says neither
+    struct stat file {};
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
+        holder = Holder::Nobody; // and let go again as the file is closed
+    else if (errno == EWOULDBLOCK && ::fstat(fd, &file) == 0)
+        holder = holdersOf(file, holderUser);
+    ::close(fd);
+    return holder;
+}
+
+MarkFile::Holder MarkFile::listedHolderOf(const QString &path, uid_t *holderUser)
+{
+    struct stat file {};
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0)
+        return Holder::Nobody;
+    return holdersOf(file, holderUser, Holder::Nobody);
+}
+
+QString MarkFile::userName(uid_t user)
+{
+    passwd entry {};
+    passwd *found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(user, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(user);
+}
+
+// Only the file that was looked at is replaced: another start may have replaced it meanwhile
+// (changedMeanwhile). The new file is held before it takes the path, so that it is never there unheld.
+int MarkFile::replaceAtPath(const struct stat &replaced, bool *changedMeanwhile)
+{
+    const QByteArray path = QFile::encodeName(m_path);
+    QByteArray temporary = path + QByteArrayLiteral(".XXXXXX");
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC); // made 0600
+    if (fd < 0) {
+        fail(QStringLiteral("cannot make a new"), errno);
+        return -1;
+    }
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    if (!names(path, replaced)) {
+        *changedMeanwhile = true;
+    } else if (::rename(temporary.constData(), path.constData()) == 0) {
+        return fd;
+    } else {
+        fail(QStringLiteral("cannot replace"), errno);
+    }
+    ::unlink(temporary.constData());
+    ::close(fd);
+    return -1;
+}
+
+void MarkFile::fail(const QString &what, int error)
+{
+    m_error = QStringLiteral("%1 %2: %3").arg(what, m_path, qt_error_string(error));
+}
+
+} // namespace Log
