@@ -269,7 +269,7 @@ int runStart(int argc, char *argv[])
         const int exitCode = QCoreApplication::exec();
         std::fputs("quitting\n", stderr);
         std::fflush(stderr);
-        Startup::shutdownServices();
+        Startup::endProgram();
         return exitCode;
     }
     if (options.contains(QStringLiteral("--quit-while-recording"))) {
@@ -321,7 +321,7 @@ int runStart(int argc, char *argv[])
             std::raise(SIGTERM);
         }
         const int exitCode = QCoreApplication::exec();
-        Startup::shutdownServices();
+        Startup::endProgram();
         return exitCode;
     }
     if (const qsizetype askOption = options.indexOf(QStringLiteral("--ask-to-quit")); askOption > 0) {
@@ -390,8 +390,7 @@ int runStart(int argc, char *argv[])
     std::fflush(stdout);
     // The start may have begun converting recordings left unconverted: the start ends as the
     // program's quit does, rather than with the archive and log threads still at work.
-    Com::ComManager::instance().stopArchiving();
-    Startup::shutdownServices();
+    Startup::endProgram();
     return 0;
 }
 

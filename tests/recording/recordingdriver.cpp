@@ -75,7 +75,6 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     if (!quitArchiveWorkEnded)
         std::fputs("the archive work of the quit did not end within a minute\n", stderr);
-    Com::ComManager::instance().stopArchiving();
-    Startup::shutdownServices();
+    Startup::endProgram();
     return exitCode;
 }
