@@ -5,7 +5,6 @@
 #include "app/runningcopy.h"
 #include "app/startup.h"
 #include "app/terminationsignals.h"
-#include "com/commanager.h"
 #include "core/mediator.h"
 #include "log/recordingpaths.h"
 #include "log/tdmxreader.h"

@@ -8,7 +8,6 @@
 // Usage: tm_recordingdriver <log root>
 #include "app/startup.h"
 #include "app/terminationsignals.h"
-#include "com/commanager.h"
 #include "tests/recording/drivensession.h"
 
 #include <QCloseEvent>
