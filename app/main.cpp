@@ -9,7 +9,6 @@
 #include "app/runningcopy.h"
 #include "app/startup.h"
 #include "app/terminationsignals.h"
-#include "com/commanager.h"
 #include "core/metatypes.h"
 #include "core/monotonicclock.h"
 #include "models/eventlogmodel.h"
@@ -85,13 +84,7 @@ int main(int argc, char *argv[])
     engine->load(QUrl(QString::fromLatin1(Startup::RootUrl)));
 
     const int exitCode = app->exec();
-    // The quit is final: the archive work stops now instead of sharing the processors with the end,
-    // and the next start converts what it leaves.
-    Com::ComManager::instance().stopArchiving();
-    Startup::finishEditing(*engine);
-    Startup::finishPendingCreations(*engine);
-    engine.reset();
-    Startup::shutdownServices();
+    Startup::endProgram(nullptr, std::move(engine));
     MediaBackendWarmUp::finish();
     app.reset();
     return exitCode;

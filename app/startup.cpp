@@ -4,6 +4,7 @@
 #include "app/runningcopy.h"
 #include "app/runningcopychannel.h"
 #include "app/terminationsignals.h"
+#include "app/windowgraphicsuse.h"
 #include "com/commanager.h"
 #include "com/secretstore.h"
 #include "services/statusreporter.h"
@@ -198,6 +199,32 @@ void shutdownServices()
         for (const QString &change : changes.unstored)
             qWarning().noquote() << "  -" << change;
     }
+}
+
+void closeWindow(QQuickWindow *window, std::unique_ptr<QQmlEngine> engine)
+{
+    finishEditing(window);
+    if (auto *applicationEngine = qobject_cast<QQmlApplicationEngine *>(engine.get()))
+        finishEditing(*applicationEngine);
+    if (engine)
+        finishPendingCreations(*engine);
+    WindowGraphicsUse::waitUntilNoneUnderWay();
+    // The window before its engine: a window outliving its engine evaluates its bindings again
+    // against singletons that are gone.
+    delete window;
+    engine.reset();
+}
+
+void endProgram(QQuickWindow *window, std::unique_ptr<QQmlEngine> engine)
+{
+    Com::ComManager::instance().stopArchiving();
+    closeWindow(window, std::move(engine));
+    shutdownServices();
+}
+
+void endProgram()
+{
+    endProgram(nullptr, nullptr);
 }
 
 } // namespace Startup

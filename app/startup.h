@@ -1,13 +1,15 @@
 #pragma once
 
+#include <memory>
+
 class QCoreApplication;
 class QQmlApplicationEngine;
 class QQmlEngine;
 class QString;
 class QQuickWindow;
 
-// The steps of the program's start-up that main() runs before the GUI application exists,
-// and the wiring that ends the process when the root window cannot be created.
+// The steps of the program's start-up that main() runs before the GUI application exists, the
+// wiring that ends the process when the root window cannot be created, and the program's end.
 namespace Startup {
 
 /// The logging filter rules: debug and info are off for every category.
@@ -45,5 +47,20 @@ void finishPendingCreations(QQmlEngine &engine);
 
 /// Stops what owns threads, timers and plug-ins while the application object still exists.
 void shutdownServices();
+
+/// Deletes a window of the program, then its engine, as the quit does: the field with the keyboard
+/// is left (finishEditing), what the engine still makes asynchronously is made
+/// (finishPendingCreations) and the work of other threads on the window's graphics ends
+/// (WindowGraphicsUse) before the window goes. An application engine takes its root windows with it
+/// and needs no window given; either may be null.
+void closeWindow(QQuickWindow *window, std::unique_ptr<QQmlEngine> engine);
+
+/// The end of the program once its event loop is over, as main() ends it and every test and
+/// benchmark that ends the program: the archive work stops (the next start converts what it leaves,
+/// rather than the quit sharing the processors with it), the window goes with its engine
+/// (closeWindow), then the services (shutdownServices).
+void endProgram(QQuickWindow *window, std::unique_ptr<QQmlEngine> engine);
+/// The same for a program without a window.
+void endProgram();
 
 } // namespace Startup

@@ -4,7 +4,6 @@
 // program's names and style, with a returning user's settings and the plug-ins beside the program.
 // A benchmark that includes this defines TANDEMIX_PROGRAM_DIR, the folder of the program.
 
-#include "app/startup.h"
 #include "bench/common/scratchhome.h"
 #include "com/cominterfacefactory.h"
 #include "com/commanager.h"
@@ -39,11 +38,10 @@ inline void prepareProgramApplication()
     Com::ComManager::instance().factory()->loadPlugins();
 }
 
-/// Ends the window and the program's services as main() ends them once its event loop is over, when
-/// it goes: first the archive work and the window with its engine, then what owns threads, timers and
-/// plug-ins (the interfaces of every type, the log thread), while the application object still
-/// exists. Left to the process's exit instead, those end after the application object, with their
-/// threads still at work. Made just after the ProgramWindow, so that it goes first.
+/// Ends the program with its window as main() ends it once its event loop is over
+/// (Startup::endProgram), when it goes. Left to the process's exit instead, the services end after the
+/// application object, with their threads still at work. Made just after the ProgramWindow, so that
+/// it goes first.
 class ProgramEnd
 {
 public:
@@ -53,12 +51,7 @@ public:
     }
     ProgramEnd(const ProgramEnd &) = delete;
     ProgramEnd &operator=(const ProgramEnd &) = delete;
-    ~ProgramEnd()
-    {
-        Com::ComManager::instance().stopArchiving();
-        m_program.close();
-        Startup::shutdownServices();
-    }
+    ~ProgramEnd() { m_program.endProgram(); }
 
 private:
     ProgramWindow &m_program;

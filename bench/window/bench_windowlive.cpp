@@ -390,13 +390,8 @@ QVariantList mqttSignals()
 class WindowBench
 {
 public:
-    // The window goes before its engine, on every path: a window outliving its engine re-evaluates its
-    // bindings against singletons that are gone, and says so for every widget.
-    ~WindowBench()
-    {
-        delete m_window.data();
-        m_engine.reset();
-    }
+    // The window goes as the program closes it on every path, also where a run stops half way.
+    ~WindowBench() { Startup::closeWindow(m_window.data(), std::move(m_engine)); }
 
     // Starts the program's window and watches the given seconds of its start, idle machine, nothing
     // connected.
@@ -470,13 +465,14 @@ public:
         std::fflush(stdout);
     }
 
-    void close()
+    // Ends the program as its quit does once the user has confirmed it: recording off, every interface
+    // disconnected, then main()'s end.
+    void end()
     {
         Backend::instance()->setLoggingEnabled(false);
         Backend::instance()->disconnectAll();
         runUntil([] { return !Backend::instance()->anyComInterfaceIsBusy(); }, 10000);
-        delete m_window.data();
-        m_engine.reset();
+        Startup::endProgram(m_window.data(), std::move(m_engine));
     }
 
     // The UDP runs: 10 000/s for the given seconds, then rising rates.
@@ -940,8 +936,7 @@ int main(int argc, char **argv)
     if (laterStartOnly) {
         if (!bench.startWindow(benchSize(10.0, 3.0), "a later start"))
             return 1;
-        bench.close();
-        Startup::shutdownServices();
+        bench.end();
         return BenchVerdict::exitStatus();
     }
     if (!bench.setUp(scratch, benchSize(10.0, 3.0)))
@@ -981,9 +976,8 @@ int main(int argc, char **argv)
             BenchVerdict::fail("mqtt: mosquitto did not start");
         }
     }
-    bench.close();
     // The recordings' conversion stops between files, before the scratch folder goes.
-    Startup::shutdownServices();
+    bench.end();
 
     // Every start but the first finds the shader and font caches the first one filled: the same
     // program started again on the same settings and data, as users start it from then on.

@@ -5,7 +5,6 @@
 #include "app/runningcopy.h"
 #include "app/startup.h"
 #include "app/terminationsignals.h"
-#include "com/commanager.h"
 #include "core/mediator.h"
 #include "log/archivebuilder.h"
 #include "log/recordingpaths.h"
@@ -368,7 +367,7 @@ int runStart(int argc, char *argv[])
         const int exitCode = QCoreApplication::exec();
         std::fputs("quitting\n", stderr);
         std::fflush(stderr);
-        Startup::shutdownServices();
+        Startup::endProgram();
         return exitCode;
     }
     if (options.contains(QStringLiteral("--quit-while-recording"))) {
@@ -420,7 +419,7 @@ int runStart(int argc, char *argv[])
             std::raise(SIGTERM);
         }
         const int exitCode = QCoreApplication::exec();
-        Startup::shutdownServices();
+        Startup::endProgram();
         return exitCode;
     }
     if (const qsizetype askOption = options.indexOf(QStringLiteral("--ask-to-quit")); askOption > 0) {
@@ -490,8 +489,7 @@ int runStart(int argc, char *argv[])
     std::fflush(stdout);
     // The start may have begun converting recordings left unconverted: the start ends as the
     // program's quit does, rather than with the archive and log threads still at work.
-    Com::ComManager::instance().stopArchiving();
-    Startup::shutdownServices();
+    Startup::endProgram();
     return 0;
 }
 

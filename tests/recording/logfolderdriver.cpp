@@ -86,7 +86,6 @@ int main(int argc, char **argv)
     });
 
     const int exitCode = app.exec();
-    Com::ComManager::instance().stopArchiving();
-    Startup::shutdownServices();
+    Startup::endProgram();
     return exitCode;
 }

@@ -8,7 +8,6 @@
 // Usage: tm_recordingdriver <log root>
 #include "app/startup.h"
 #include "app/terminationsignals.h"
-#include "com/commanager.h"
 #include "tests/recording/drivensession.h"
 
 #include <QCloseEvent>
@@ -75,7 +74,6 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     if (!quitArchiveWorkEnded)
         std::fputs("the archive work of the quit did not end within a minute\n", stderr);
-    Com::ComManager::instance().stopArchiving();
-    Startup::shutdownServices();
+    Startup::endProgram();
     return exitCode;
 }

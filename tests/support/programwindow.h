@@ -104,16 +104,12 @@ public:
         return QStringLiteral("the main view did not make its pages: %1").arg(missing.join(QStringLiteral(", ")));
     }
 
-    /// Deletes the window, then its engine, once the field with the keyboard is left and what the
-    /// engine still makes asynchronously is made (as the program closes).
-    void close()
-    {
-        Startup::finishEditing(m_window.data());
-        if (m_engine)
-            Startup::finishPendingCreations(*m_engine);
-        delete m_window.data();
-        m_engine.reset();
-    }
+    /// Deletes the window, then its engine, as the program closes them (Startup::closeWindow).
+    void close() { Startup::closeWindow(m_window.data(), std::move(m_engine)); }
+
+    /// Ends the program with the window as main() ends it once its event loop is over
+    /// (Startup::endProgram).
+    void endProgram() { Startup::endProgram(m_window.data(), std::move(m_engine)); }
 
     QQuickWindow *window() const { return m_window; }
     QQmlEngine *engine() const { return m_engine.get(); }

@@ -1,5 +1,7 @@
 #include "videooutputpreparer.h"
 
+#include "app/windowgraphicsuse.h"
+
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -77,8 +79,13 @@ void VideoOutputPreparer::startOnceInWindow()
         return;
     }
     // Until the thread ends, nothing on this thread touches the sink: the output stands outside the
-    // window, and its sink reaches no player before ready.
-    m_thread.reset(QThread::create([sink, graphics] { sink->setRhi(graphics); }));
+    // window, and its sink reaches no player before ready. The window's end waits for the thread: this
+    // preparer goes only with the window's items, once the window's graphics have gone.
+    WindowGraphicsUse::begin();
+    m_thread.reset(QThread::create([sink, graphics] {
+        sink->setRhi(graphics);
+        WindowGraphicsUse::end();
+    }));
     m_thread->setObjectName(QStringLiteral("VideoOutputPreparer"));
     connect(m_thread.get(), &QThread::finished, this, [this] {
         m_thread->wait();

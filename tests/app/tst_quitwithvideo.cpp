@@ -1,0 +1,93 @@
+// The real program quit by the user just after a dashboard with a video widget shows: the widget
+// hands the window's graphics to its video sink on a thread of its own, and GStreamer makes an OpenGL
+// context there that shares the window's. The program ends cleanly only if its window and the
+// window's graphics stay until that work has ended. The program is driven by a library preloaded
+// into it; nothing of the test's own window handling stands in for the program's end.
+#include "app/backend.h"
+#include "app/startup.h"
+#include "models/dashboardmanager.h"
+#include "storage/sqlitedataaccess.h"
+#include "tests/support/programrun.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSettings>
+#include <QtTest>
+
+class TestQuitWithVideo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void aQuitJustAfterAVideoWidgetShowsEndsCleanly_data();
+    void aQuitJustAfterAVideoWidgetShowsEndsCleanly();
+};
+
+void TestQuitWithVideo::initTestCase()
+{
+    // The active session's dashboard holds a video widget without a source: the widget still hands
+    // the window's graphics to its sink as it appears.
+    Backend::instance()->tryInitialize();
+    QVERIFY(Backend::instance()->isInitialized());
+    const int sessionId = SqliteDataAccess::instance()->createSession(QStringLiteral("Rig"));
+    QVERIFY(sessionId > 0);
+    DashboardManager &dashboards = DashboardManager::instance();
+    const int dashboardId = dashboards.getOrCreateSingleDashboard(sessionId);
+    QVERIFY(dashboardId > 0);
+    QVERIFY(dashboards.addWidget(dashboardId, QStringLiteral("video"), 0, 0, 6, 4, QString()) > 0);
+    Startup::endProgram();
+
+    QSettings().setValue(QStringLiteral("Onboarding/lastRunVersion"), QStringLiteral("1.1.4"));
+    QSettings().setValue(QStringLiteral("session/activeSessionId"), sessionId);
+    QSettings().setValue(QStringLiteral("session/viewedSessionId"), sessionId);
+    QSettings().sync();
+}
+
+void TestQuitWithVideo::aQuitJustAfterAVideoWidgetShowsEndsCleanly_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<int>("starts");
+    // The hand-over held until the quit's end runs: the window's end has to wait for it.
+    QTest::newRow("hand-over still at work as the window ends") << true << 1;
+    // The quit as it comes, each time at another point of the hand-over.
+    QTest::newRow("quit at once, start after start") << false << 20;
+}
+
+void TestQuitWithVideo::aQuitJustAfterAVideoWidgetShowsEndsCleanly()
+{
+    QFETCH(bool, held);
+    QFETCH(int, starts);
+    for (int start = 1; start <= starts; ++start) {
+        QProcess tandemix;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TANDEMIX_VIDEO_QUIT_PRELOAD));
+        if (held)
+            environment.insert(QStringLiteral("TANDEMIX_TEST_HOLD_HAND_OVER"), QStringLiteral("1"));
+        tandemix.setProcessEnvironment(environment);
+        tandemix.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tandemix.start(QDir(QStringLiteral(TANDEMIX_PLUGIN_DIR)).filePath(QStringLiteral("../tandemix")), {});
+        QVERIFY(tandemix.waitForStarted(10000));
+
+        QByteArray said;
+        const bool quitOrEnded = QTest::qWaitFor(
+                [&] {
+                    said += tandemix.readAllStandardOutput();
+                    return said.contains("quit\n") || tandemix.state() == QProcess::NotRunning;
+                },
+                180000);
+        const QByteArray where = "start " + QByteArray::number(start) + ": ";
+        QVERIFY2(quitOrEnded && said.contains("quit\n"), (where + said).constData());
+        QVERIFY2(tandemix.waitForFinished(60000), (where + "the program did not end after its window closed").constData());
+        said += tandemix.readAllStandardOutput();
+        QVERIFY2(tandemix.exitStatus() == QProcess::NormalExit, (where + "the program crashed").constData());
+        QVERIFY2(tandemix.exitCode() == 0, (where + said).constData());
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    return runAsProgram<TestQuitWithVideo>(argc, argv);
+}
+
+#include "tst_quitwithvideo.moc"
