@@ -1,6 +1,7 @@
 #include "log/archivebuilder.h"
 #include "log/recordingpaths.h"
 #include "log/runfolderlock.h"
+#include "tests/support/anotheruser.h"
 #include "tests/support/permissionoverride.h"
 #include "tests/support/recordingfixture.h"
 
@@ -9,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -136,6 +139,7 @@ private slots:
     void folderThatCannotBeHeldIsToldOnce();
     void probeOfAFolderTakesNoLock();
     void leftoversOfConverterAreRemovedOnly();
+    void recordingWhoseMarkAnotherUserHoldsIsConverted();
     void stopInterruptsRunningConversion();
 
 private:
@@ -736,6 +740,37 @@ void TestArchiveBuilder::leftoversOfConverterAreRemovedOnly()
     builder.buildPending(QDir(m_dir->path()).filePath("sessions"), m_dir->path());
     for (const QString &path : ofAHeldRun)
         QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+}
+
+// A run folder whose mark a copy killed as it recorded left open to others, and whose lock a process
+// of another user has taken since: no copy of the program holds the recordings, and they are converted.
+void TestArchiveBuilder::recordingWhoseMarkAnotherUserHoldsIsConverted()
+{
+    if (!AnotherUser::available())
+        QSKIP(AnotherUser::Unavailable);
+    const QString tdmx = writeRecording("Demo-000.tdmx", m_fixture);
+    const QString mark = QDir(runFolder()).filePath(".recording");
+    QFile left(mark);
+    QVERIFY(left.open(QIODevice::WriteOnly));
+    QVERIFY(left.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                | QFileDevice::ReadOther));
+    left.close();
+    QVERIFY(AnotherUser::letEnter(runFolder()));
+    QProcess other;
+    const auto stop = qScopeGuard([&other] {
+        other.closeWriteChannel();
+        other.waitForFinished(60000);
+    });
+    other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    AnotherUser::start(other, QStringLiteral(TANDEMIX_PEER_PROCESS), {QStringLiteral("lock"), mark}, m_dir->path());
+    QVERIFY(QTest::qWaitFor([&] { return other.canReadLine() || other.state() == QProcess::NotRunning; }, 60000));
+    QCOMPARE(other.readLine().trimmed(), QByteArray("held"));
+
+    ArchiveBuilder builder;
+    QSignalSpy archived(&builder, &ArchiveBuilder::archived);
+    builder.buildPending(QDir(m_dir->path()).filePath("sessions"), m_dir->path());
+    QCOMPARE(archived.count(), 1);
+    QVERIFY(QFileInfo::exists(ArchiveBuilder::doneSidecarPath(tdmx)));
 }
 
 void TestArchiveBuilder::stopInterruptsRunningConversion()
