@@ -2,6 +2,7 @@
 // every popup and dialog a user opens fits the window or scrolls inside itself, no control of the view
 // lies under the view's scroll bars, and the wheel over a form that cannot scroll on moves the view.
 #include "app/backend.h"
+#include "app/coresettingspages.h"
 #include "tests/support/artefacts.h"
 #include "tests/support/itemreach.h"
 #include "tests/support/programwindow.h"
@@ -83,6 +84,8 @@ private:
 void TestSmallWindow::initTestCase()
 {
     ProgramWindow::markReturningUser();
+    // The settings area shows the pages the program registers.
+    registerCoreSettingsPages();
     const QString failure = m_program.load();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     m_window = m_program.window();
@@ -281,6 +284,8 @@ void TestSmallWindow::wheelOverAFormAtItsEndScrollsTheView_data()
     QTest::addColumn<int>("pageId");
     QTest::addColumn<QString>("formName");
     QTest::addRow("interface form") << 1 << "fieldsListView";
+    // A settings view whose content fits scrolls not at all.
+    QTest::addRow("settings view") << 5 << "settingsViewScroll";
 }
 
 // At the least size a form that has scrolled to its end hands the wheel on to the view, which
@@ -293,13 +298,17 @@ void TestSmallWindow::wheelOverAFormAtItsEndScrollsTheView()
     QQuickItem *form = find(formName);
     QVERIFY(form);
     TM_WAIT_AT_REST(form);
+    // A scroll view scrolls the Flickable it holds.
+    QQuickItem *scrolled = form->inherits("QQuickFlickable") ? form : qvariant_cast<QQuickItem *>(form->property("contentItem"));
+    QVERIFY(scrolled && scrolled->inherits("QQuickFlickable"));
     auto *viewport = find(QStringLiteral("mainViewport"));
     QVERIFY(viewport);
     const QPoint at = ItemReach::pressPoint(form);
     const qreal before = viewport->property("contentY").toReal();
     // Down where the view has room below, else up; the form stands at its end that way.
     const bool down = before < viewport->property("contentHeight").toReal() - viewport->height() - 1;
-    form->setProperty("contentY", down ? std::max(0.0, form->property("contentHeight").toReal() - form->height()) : 0.0);
+    scrolled->setProperty("contentY", down ? std::max(0.0, scrolled->property("contentHeight").toReal() - scrolled->height())
+                                           : 0.0);
     // The page shown before may still fade out over the form.
     QQuickItem *under = nullptr;
     const auto overForm = [&] {

@@ -29,12 +29,12 @@ Popup {
 
     property real _bottom: 0
     property real _triggerLeft: 0
-    // A closed card shows none of its buttons: they count as the owner will show them.
+    // The buttons that show: a closed card shows none, and takes its width as it opens.
     readonly property real _buttonsSideBySide: {
         let width = 0
         for (let i = 0; i < actionRow.children.length; ++i) {
             const button = actionRow.children[i]
-            if (button.visible || !popover.visible)
+            if (button.visible)
                 width += button.implicitWidth + (width > 0 ? actionRow.columnSpacing : 0)
         }
         return width

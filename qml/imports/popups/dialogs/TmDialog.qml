@@ -10,13 +10,11 @@ import imports.utils 1.0 as TmUtils
 Dialog {
     id: root
 
-    // The room the window leaves a dialog: 16 px from its sides and 32 px from its top and bottom, so
-    // that a dialog fits whole even in the window's least size. A dialog keeps within it and scrolls
-    // what does not fit (TmDialogBody).
-    readonly property real roomWidth: _windowLayer ? _windowLayer.width - 32 : Number.POSITIVE_INFINITY
-    readonly property real roomHeight: _windowLayer ? _windowLayer.height - 64 : Number.POSITIVE_INFINITY
-    // The whole window, wherever the dialog is declared.
-    readonly property Item _windowLayer: Overlay.overlay
+    // The room the window leaves a dialog (its parent, the window's overlay): 16 px from its sides
+    // and 32 px from its top and bottom, so that a dialog fits whole even in the window's least
+    // size. A dialog keeps within it and scrolls what does not fit (TmDialogBody).
+    readonly property real roomWidth: parent ? parent.width - 32 : Number.POSITIVE_INFINITY
+    readonly property real roomHeight: parent ? parent.height - 64 : Number.POSITIVE_INFINITY
 
     height: Math.min(implicitHeight, roomHeight)
     Material.accent: TmUtils.Colors.accent
