@@ -393,7 +393,7 @@ Item {
         onAccepted: root._confirmSwitch()
         onRejected: root._pendingActiveSessionId = -1
 
-        contentItem: DialogText {
+        DialogText {
             text: {
                 const name = confirmSwitchDialog.activeSessionName
                 if (!confirmSwitchDialog.stopsRecording)
@@ -421,7 +421,7 @@ Item {
         // The text's own width: its implicit width changes as it wraps and would feed back into the dialog's.
         width: Math.min(420 + leftPadding + rightPadding, roomWidth)
 
-        contentItem: DialogText {
+        DialogText {
             text: qsTr("The active session has live connections. Disconnect all interfaces before deleting it.")
         }
     }
@@ -429,19 +429,29 @@ Item {
     // The text of a dialog, wrapped within the dialog's width: the dialog takes its width from the
     // window and never from the text, a name too long for a line breaks anywhere instead of widening
     // the dialog, and a text too long for a small window scrolls.
-    component DialogText: TmPopups.TmDialogBody {
+    component DialogText: Item {
         property alias text: dialogLabel.text
 
-        ColumnLayout {
-            width: parent.width
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        implicitHeight: textBody.implicitHeight
 
-            Label {
-                id: dialogLabel
+        TmPopups.TmDialogBody {
+            id: textBody
 
-                objectName: "dialogText"
-                Layout.fillWidth: true
-                wrapMode: Text.Wrap
-                textFormat: Text.PlainText
+            anchors.fill: parent
+
+            ColumnLayout {
+                width: parent.width
+
+                Label {
+                    id: dialogLabel
+
+                    objectName: "dialogText"
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                }
             }
         }
     }
@@ -462,7 +472,7 @@ Item {
         // The text's own width: its implicit width changes as it wraps and would feed back into the dialog's.
         width: Math.min(420 + leftPadding + rightPadding, roomWidth)
 
-        contentItem: DialogText {
+        DialogText {
             text: deleteDialog.question + "\n\n" + deleteDialog.deletionText
         }
     }
@@ -508,7 +518,7 @@ Item {
         onAccepted: root._confirmRemoveInterface()
         onRejected: instanceName = ""
 
-        contentItem: DialogText {
+        DialogText {
             text: qsTr("Are you sure you want to remove this interface?") + "\n\n" + confirmRemoveInterfaceDialog.removalText
         }
     }
@@ -534,7 +544,7 @@ Item {
         // The text's own width: its implicit width changes as it wraps and would feed back into the dialog's.
         width: Math.min(420 + leftPadding + rightPadding, roomWidth)
 
-        contentItem: DialogText {
+        DialogText {
             text: noticeDialog.message
         }
     }

@@ -93,6 +93,7 @@ TmDialog {
                 Layout.preferredWidth: 0
                 Layout.fillHeight: true
                 Layout.minimumHeight: 120
+                Layout.preferredHeight: 120
                 clip: true
 
                 TextArea {
