@@ -1,7 +1,6 @@
 // The root window at the least size it allows and at sizes below the one the pages are laid out at:
 // every popup and dialog a user opens fits the window or scrolls inside itself, no control of the view
 // lies under the view's scroll bars, and the wheel over a form that cannot scroll on moves the view.
-#include "app/backend.h"
 #include "app/coresettingspages.h"
 #include "tests/support/artefacts.h"
 #include "tests/support/itemreach.h"
@@ -190,6 +189,7 @@ void TestSmallWindow::popupsFitTheSmallestWindow()
         if (!owner || owner->isVisible())
             popup = candidate;
     }
+    // A list's row, and so its card, is no object child of the window: it stands beside its opener.
     if (!popup) {
         if (QQuickItem *opener = find(openerName))
             popup = opener->parent()->findChild<QObject *>(popupName);
