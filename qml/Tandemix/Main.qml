@@ -486,21 +486,36 @@ ApplicationWindow {
         id: mainViewport
         objectName: "mainViewport"
         anchors.fill: parent
+
         // What the window's menu bar takes is not the view's.
-        contentWidth: Math.max(width, TmUtils.Constants.leastWindowWidth - (root.width - width))
-        contentHeight: Math.max(height, TmUtils.Constants.leastWindowHeight - (root.height - height))
+        readonly property real _leastWidth: TmUtils.Constants.leastWindowWidth - (root.width - width)
+        readonly property real _leastHeight: TmUtils.Constants.leastWindowHeight - (root.height - height)
+        // Each scroll bar takes a strip of the view, so a bar along the foot can leave the height too
+        // little room, and a bar at the side the width.
+        readonly property bool _barBeside: height - (width < _leastWidth ? horizontalBar.implicitHeight : 0) < _leastHeight
+        readonly property bool _barBelow: width - (_barBeside ? verticalBar.implicitWidth : 0) < _leastWidth
+        // The pages are laid out beside the bars, never under them: a control at the edge of the
+        // view stays clear of the bar that runs along it.
+        readonly property real laidOutWidth: Math.max(width - (_barBeside ? verticalBar.implicitWidth : 0), _leastWidth)
+        readonly property real laidOutHeight: Math.max(height - (_barBelow ? horizontalBar.implicitHeight : 0),
+                                                       _leastHeight)
+
+        contentWidth: laidOutWidth + (_barBeside ? verticalBar.implicitWidth : 0)
+        contentHeight: laidOutHeight + (_barBelow ? horizontalBar.implicitHeight : 0)
         readonly property bool scrolls: contentWidth > width || contentHeight > height
         interactive: false
         clip: scrolls
         boundsBehavior: Flickable.StopAtBounds
-        onContentWidthChanged: TmUtils.WindowContext.updateWidth(contentWidth)
-        onContentHeightChanged: TmUtils.WindowContext.updateHeight(contentHeight)
+        onLaidOutWidthChanged: TmUtils.WindowContext.updateWidth(laidOutWidth)
+        onLaidOutHeightChanged: TmUtils.WindowContext.updateHeight(laidOutHeight)
 
         ScrollBar.vertical: ScrollBar {
+            id: verticalBar
             objectName: "mainViewportVerticalBar"
             policy: mainViewport.contentHeight > mainViewport.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
         ScrollBar.horizontal: ScrollBar {
+            id: horizontalBar
             objectName: "mainViewportHorizontalBar"
             policy: mainViewport.contentWidth > mainViewport.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
@@ -528,8 +543,8 @@ ApplicationWindow {
         Loader {
             id: mainLoader
             objectName: "mainLoader"
-            width: mainViewport.contentWidth
-            height: mainViewport.contentHeight
+            width: mainViewport.laidOutWidth
+            height: mainViewport.laidOutHeight
         }
     }
 
@@ -632,7 +647,7 @@ ApplicationWindow {
             _initOk = true
             _initCompleted = true
         }
-        TmUtils.WindowContext.updateDimensions(mainViewport.contentWidth, mainViewport.contentHeight)
+        TmUtils.WindowContext.updateDimensions(mainViewport.laidOutWidth, mainViewport.laidOutHeight)
     }
 
     Component.onDestruction: {

@@ -384,11 +384,12 @@ Item {
         title: qsTr("Switch Active Session")
         modal: true
         focus: true
-        anchors.centerIn: Overlay.overlay
+        parent: Overlay.overlay
+        anchors.centerIn: parent
         closePolicy: Popup.CloseOnEscape
         standardButtons: Dialog.Ok | Dialog.Cancel
         // The text's own width: its implicit width changes as it wraps and would feed back into the dialog's.
-        contentWidth: 420
+        width: Math.min(420 + leftPadding + rightPadding, roomWidth)
         onAccepted: root._confirmSwitch()
         onRejected: root._pendingActiveSessionId = -1
 
@@ -414,32 +415,44 @@ Item {
         title: qsTr("Cannot Delete Session")
         modal: true
         focus: true
-        anchors.centerIn: Overlay.overlay
+        parent: Overlay.overlay
+        anchors.centerIn: parent
         standardButtons: Dialog.Ok
         // The text's own width: its implicit width changes as it wraps and would feed back into the dialog's.
-        contentWidth: 420
+        width: Math.min(420 + leftPadding + rightPadding, roomWidth)
 
         DialogText {
             text: qsTr("The active session has live connections. Disconnect all interfaces before deleting it.")
         }
     }
 
-    // The text of a dialog, wrapped within a fixed width: the dialog takes its width from the text
-    // and never the other way round, and a name too long for a line breaks anywhere instead of
-    // widening the dialog.
+    // The text of a dialog, wrapped within the dialog's width: the dialog takes its width from the
+    // window and never from the text, a name too long for a line breaks anywhere instead of widening
+    // the dialog, and a text too long for a small window scrolls.
     component DialogText: Item {
         property alias text: dialogLabel.text
 
-        implicitWidth: 420
-        implicitHeight: dialogLabel.implicitHeight
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        implicitHeight: textBody.implicitHeight
 
-        Label {
-            id: dialogLabel
+        TmPopups.TmDialogBody {
+            id: textBody
 
-            objectName: "dialogText"
-            width: 420
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
+            anchors.fill: parent
+
+            ColumnLayout {
+                width: parent.width
+
+                Label {
+                    id: dialogLabel
+
+                    objectName: "dialogText"
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                }
+            }
         }
     }
 
@@ -452,11 +465,12 @@ Item {
 
         modal: true
         focus: true
-        anchors.centerIn: Overlay.overlay
+        parent: Overlay.overlay
+        anchors.centerIn: parent
         closePolicy: Popup.NoAutoClose
         standardButtons: Dialog.Ok | Dialog.Cancel
         // The text's own width: its implicit width changes as it wraps and would feed back into the dialog's.
-        contentWidth: 420
+        width: Math.min(420 + leftPadding + rightPadding, roomWidth)
 
         DialogText {
             text: deleteDialog.question + "\n\n" + deleteDialog.deletionText
@@ -495,9 +509,12 @@ Item {
         title: qsTr("Remove Interface")
         modal: true
         focus: true
-        anchors.centerIn: Overlay.overlay
+        parent: Overlay.overlay
+        anchors.centerIn: parent
         closePolicy: Popup.CloseOnEscape
         standardButtons: Dialog.Ok | Dialog.Cancel
+        // The text's own width: its implicit width changes as it wraps and would feed back into the dialog's.
+        width: Math.min(420 + leftPadding + rightPadding, roomWidth)
         onAccepted: root._confirmRemoveInterface()
         onRejected: instanceName = ""
 
@@ -521,10 +538,11 @@ Item {
 
         modal: true
         focus: true
-        anchors.centerIn: Overlay.overlay
+        parent: Overlay.overlay
+        anchors.centerIn: parent
         standardButtons: Dialog.Ok
         // The text's own width: its implicit width changes as it wraps and would feed back into the dialog's.
-        contentWidth: 420
+        width: Math.min(420 + leftPadding + rightPadding, roomWidth)
 
         DialogText {
             text: noticeDialog.message

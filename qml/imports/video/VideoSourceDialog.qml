@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import imports.utils 1.0 as TmUtils
+import imports.popups 1.0 as TmPopups
 import imports.video
 
 // Chooses what one video widget shows: a stream or file address, or a camera, and whether the
@@ -20,7 +21,9 @@ Popup {
 
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: 420
+    // Within the window, a margin around it; what does not fit scrolls.
+    width: parent ? Math.min(420, parent.width - 32) : 420
+    height: parent ? Math.min(implicitHeight, parent.height - 64) : implicitHeight
     modal: true
     focus: true
     padding: TmUtils.Sizing.marginLarge
@@ -61,103 +64,107 @@ Popup {
         id: cameraModel
     }
 
-    contentItem: ColumnLayout {
-        spacing: TmUtils.Sizing.spacingMedium
-
-        Text {
-            text: qsTr("Video source")
-            font.pixelSize: TmUtils.Sizing.fontSizeLarge
-            font.bold: true
-            color: TmUtils.Colors.textPrimary
-        }
-
-        RowLayout {
-            spacing: TmUtils.Sizing.spacingLarge
-
-            RadioButton {
-                id: radioUrl
-                objectName: "radioUrl"
-                text: qsTr("Stream / file")
-            }
-
-            RadioButton {
-                id: radioCamera
-                objectName: "radioCamera"
-                text: qsTr("Local camera")
-            }
-        }
-
-        TextField {
-            id: urlField
-            objectName: "urlField"
-            Layout.fillWidth: true
-            visible: radioUrl.checked
-            placeholderText: qsTr("rtsp://, rtmp://, https://... or a file path")
-            selectByMouse: true
-            onAccepted: applyButton.clicked()
-        }
-
-        ComboBox {
-            id: cameraBox
-            objectName: "cameraBox"
-            Layout.fillWidth: true
-            visible: radioCamera.checked
-            enabled: count > 0
-            model: cameraModel
-            textRole: "description"
-            valueRole: "deviceId"
-
-            // Camera names come from the devices: shown as plain text.
-            delegate: ItemDelegate {
-                required property int index
-                required property string description
-
-                width: cameraBox.width
-                highlighted: cameraBox.highlightedIndex === index
-                contentItem: Text {
-                    text: description
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    verticalAlignment: Text.AlignVCenter
-                    color: TmUtils.Colors.textPrimary
-                }
-            }
-        }
-
-        Text {
-            objectName: "noCamerasText"
-            text: qsTr("No cameras found")
-            visible: radioCamera.checked && cameraBox.count === 0
-            color: TmUtils.Colors.textTertiary
-        }
-
-        Switch {
-            id: muteSwitch
-            objectName: "muteSwitch"
-            text: qsTr("Mute audio")
-            visible: radioUrl.checked
-        }
-
-        RowLayout {
-            Layout.fillWidth: true
+    contentItem: TmPopups.TmDialogBody {
+        ColumnLayout {
+            width: parent.width
             spacing: TmUtils.Sizing.spacingMedium
 
-            Item {
+            Text {
+                text: qsTr("Video source")
+                font.pixelSize: TmUtils.Sizing.fontSizeLarge
+                font.bold: true
+                color: TmUtils.Colors.textPrimary
+            }
+
+            Flow {
                 Layout.fillWidth: true
+                spacing: TmUtils.Sizing.spacingLarge
+
+                RadioButton {
+                    id: radioUrl
+                    objectName: "radioUrl"
+                    text: qsTr("Stream / file")
+                }
+
+                RadioButton {
+                    id: radioCamera
+                    objectName: "radioCamera"
+                    text: qsTr("Local camera")
+                }
             }
 
-            Button {
-                objectName: "cancelButton"
-                text: qsTr("Cancel")
-                onClicked: root.close()
+            TextField {
+                id: urlField
+                objectName: "urlField"
+                Layout.fillWidth: true
+                visible: radioUrl.checked
+                placeholderText: qsTr("rtsp://, rtmp://, https://... or a file path")
+                selectByMouse: true
+                onAccepted: applyButton.clicked()
             }
 
-            Button {
-                id: applyButton
-                objectName: "applyButton"
-                text: qsTr("Apply")
-                highlighted: true
-                onClicked: root._apply()
+            ComboBox {
+                id: cameraBox
+                objectName: "cameraBox"
+                Layout.fillWidth: true
+                visible: radioCamera.checked
+                enabled: count > 0
+                model: cameraModel
+                textRole: "description"
+                valueRole: "deviceId"
+
+                // Camera names come from the devices: shown as plain text.
+                delegate: ItemDelegate {
+                    required property int index
+                    required property string description
+
+                    width: cameraBox.width
+                    highlighted: cameraBox.highlightedIndex === index
+                    contentItem: Text {
+                        text: description
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        verticalAlignment: Text.AlignVCenter
+                        color: TmUtils.Colors.textPrimary
+                    }
+                }
+            }
+
+            Text {
+                objectName: "noCamerasText"
+                text: qsTr("No cameras found")
+                visible: radioCamera.checked && cameraBox.count === 0
+                color: TmUtils.Colors.textTertiary
+            }
+
+            Switch {
+                id: muteSwitch
+                objectName: "muteSwitch"
+                text: qsTr("Mute audio")
+                visible: radioUrl.checked
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: TmUtils.Sizing.spacingMedium
+
+                Item {
+                    Layout.fillWidth: true
+                }
+
+                Button {
+                    objectName: "cancelButton"
+                    text: qsTr("Cancel")
+                    onClicked: root.close()
+                }
+
+                Button {
+                    id: applyButton
+                    objectName: "applyButton"
+                    text: qsTr("Apply")
+                    highlighted: true
+                    onClicked: root._apply()
+                }
             }
         }
     }

@@ -128,7 +128,14 @@ Rectangle {
         }
     }
 
+    // The wheel the view leaves unused goes on to the view around it.
+    TmControls.WheelPassOn {
+        parent: scrollView
+    }
+
     ScrollView {
+        id: scrollView
+
         objectName: "editor"
         anchors.fill: parent
         anchors.margins: TmUtils.Sizing.marginLarge

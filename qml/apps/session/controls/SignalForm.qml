@@ -117,6 +117,11 @@ ColumnLayout {
         }
     }
 
+    // The wheel the view leaves unused goes on to the view around it.
+    TmControls.WheelPassOn {
+        parent: fieldScroll
+    }
+
     ScrollView {
         id: fieldScroll
 

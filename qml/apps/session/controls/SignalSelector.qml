@@ -86,7 +86,14 @@ ColumnLayout {
         border.color: TmUtils.Colors.border
         radius: 4
 
+        // The wheel the view leaves unused goes on to the view around it.
+        TmControls.WheelPassOn {
+            parent: scrollView
+        }
+
         ScrollView {
+            id: scrollView
+
             anchors.fill: parent
             anchors.margins: 8
             clip: true

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import imports.utils 1.0 as TmUtils
 import apps.session
+import imports.controls 1.0 as TmControls
 
 // The details area of the sessions page: the header with the session's name and the view tabs,
 // over the interfaces page or the recording page. It reads its state record and turns every
@@ -142,6 +143,11 @@ Item {
                     onStopDiscoveryRequested: root.stopDiscoveryRequested()
                     onCommitDiscoveredSignalsRequested: (selectedItems) => root.commitDiscoveredSignalsRequested(selectedItems)
                     onViewRawConsoleRequested: (instanceName) => root.viewRawConsoleRequested(instanceName)
+                }
+
+                // The wheel the view leaves unused goes on to the view around it.
+                TmControls.WheelPassOn {
+                    parent: loggingScroll
                 }
 
                 ScrollView {

@@ -353,6 +353,11 @@ Item {
                 wrapMode: Text.WordWrap
             }
 
+            // The wheel the view leaves unused goes on to the view around it.
+            TmControls.WheelPassOn {
+                parent: bodyScroll
+            }
+
             ScrollView {
                 id: bodyScroll
 

@@ -3,6 +3,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import imports.utils 1.0
 import apps.settings
+import imports.controls 1.0 as TmControls
 
 // The accent colour: one swatch per theme preset. A click stores the key; the main window applies
 // it to the theme, and the ring follows the theme's accent.
@@ -12,8 +13,15 @@ Item {
     property var store: null
     readonly property bool hasStore: store !== null
 
+    // The wheel the view leaves unused goes on to the view around it.
+    TmControls.WheelPassOn {
+        parent: scroll
+    }
+
     ScrollView {
         id: scroll
+
+        objectName: "settingsViewScroll"
 
         anchors.fill: parent
         clip: true

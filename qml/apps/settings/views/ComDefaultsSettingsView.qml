@@ -13,8 +13,15 @@ Item {
     property var store: null
     readonly property var settings: MockComDefaultsStore
 
+    // The wheel the view leaves unused goes on to the view around it.
+    TmControls.WheelPassOn {
+        parent: scroll
+    }
+
     ScrollView {
         id: scroll
+
+        objectName: "settingsViewScroll"
 
         anchors.fill: parent
         clip: true

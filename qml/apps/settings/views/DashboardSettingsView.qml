@@ -15,8 +15,15 @@ Item {
     readonly property bool hasStore: store !== null
     property int _activeSlot: -1
 
+    // The wheel the view leaves unused goes on to the view around it.
+    TmControls.WheelPassOn {
+        parent: scroll
+    }
+
     ScrollView {
         id: scroll
+
+        objectName: "settingsViewScroll"
 
         anchors.fill: parent
         clip: true

@@ -30,8 +30,15 @@ Item {
         return store.anyFailing ? Colors.warning : Colors.success
     }
 
+    // The wheel the view leaves unused goes on to the view around it.
+    TmControls.WheelPassOn {
+        parent: scroll
+    }
+
     ScrollView {
         id: scroll
+
+        objectName: "settingsViewScroll"
 
         anchors.fill: parent
         clip: true

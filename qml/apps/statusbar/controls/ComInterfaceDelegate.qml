@@ -128,7 +128,7 @@ Rectangle {
 
         trigger: delegateRect
         clearOf: delegateRect.popoverClearOf ? delegateRect.popoverClearOf : delegateRect
-        width: 250
+        width: Math.min(250, roomWidth)
         title: delegateRect.name
         stateText: delegateRect.comStateStr
         stateColor: delegateRect.stateColor || TmUtils.Colors.disabled

@@ -2,10 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import imports.utils 1.0 as TmUtils
+import imports.popups 1.0 as TmPopups
 
 // The detail card of a status-bar indicator. It opens upwards: its left edge follows the indicator,
 // its bottom edge stays a margin above `clearOf`, and it grows towards the top when its content
-// grows. Items declared inside it form the body; `actions` fill the right-aligned button row.
+// grows. Items declared inside it form the body; `actions` fill the right-aligned button row. In a
+// small window the card keeps within the window: it narrows to it, its buttons stand one above the
+// other where they do not fit side by side, and its body scrolls where the room above is too low.
 Popup {
     id: popover
 
@@ -19,9 +22,23 @@ Popup {
     property alias actions: actionRow.children
 
     // The width the action buttons need side by side, for owners whose buttons may not fit.
-    readonly property real actionsWidth: actionRow.implicitWidth + leftPadding + rightPadding
+    readonly property real actionsWidth: _buttonsSideBySide + leftPadding + rightPadding
+    // The widest card the window takes, a margin from either side.
+    readonly property real roomWidth: parent ? parent.width - 2 * TmUtils.Sizing.marginMedium
+                                             : Number.POSITIVE_INFINITY
 
     property real _bottom: 0
+    property real _triggerLeft: 0
+    // The buttons that show: a closed card shows none, and takes its width as it opens.
+    readonly property real _buttonsSideBySide: {
+        let width = 0
+        for (let i = 0; i < actionRow.children.length; ++i) {
+            const button = actionRow.children[i]
+            if (button.visible)
+                width += button.implicitWidth + (width > 0 ? actionRow.columnSpacing : 0)
+        }
+        return width
+    }
 
     parent: Overlay.overlay
     width: 280
@@ -30,20 +47,22 @@ Popup {
     dim: false
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    // From the natural height: Qt shortens a popup that would pass the window's top, and a
-    // position taken from the shortened height would move it again.
-    y: _bottom - implicitHeight
+    // No higher than the room above the bottom edge, a margin from the window's top: the body
+    // scrolls inside.
+    height: Math.min(implicitHeight, Math.max(0, _bottom - TmUtils.Sizing.marginMedium))
+    y: _bottom - height
+    // Kept a margin inside the overlay, also when the card widens once its buttons show.
+    x: parent ? Math.max(TmUtils.Sizing.marginMedium,
+                         Math.min(_triggerLeft, parent.width - width - TmUtils.Sizing.marginMedium)) : 0
 
-    // Positions are taken once per opening: left edge on the trigger, kept a margin inside the
-    // overlay; bottom edge a margin above the item to keep clear of.
+    // Positions are taken once per opening: left edge on the trigger; bottom edge a margin above
+    // the item to keep clear of.
     onAboutToShow: {
         if (!parent)
             return
-        const m = TmUtils.Sizing.marginMedium
-        const tx = trigger.mapToItem(parent, 0, 0).x
-        x = Math.max(m, Math.min(tx, parent.width - width - m))
+        _triggerLeft = trigger.mapToItem(parent, 0, 0).x
         const clear = clearOf ? clearOf : trigger
-        _bottom = clear.mapToItem(parent, 0, 0).y - m
+        _bottom = clear.mapToItem(parent, 0, 0).y - TmUtils.Sizing.marginMedium
     }
 
     background: Rectangle {
@@ -99,12 +118,18 @@ Popup {
             }
         }
 
-        ColumnLayout {
-            id: body
-            objectName: "popoverBody"
+        TmPopups.TmDialogBody {
+            objectName: "popoverBodyScroll"
             Layout.fillWidth: true
-            spacing: 8
-            visible: children.length > 0
+            Layout.fillHeight: true
+            visible: body.children.length > 0
+
+            ColumnLayout {
+                id: body
+                objectName: "popoverBody"
+                width: parent.width
+                spacing: 8
+            }
         }
 
         Rectangle {
@@ -115,11 +140,13 @@ Popup {
             visible: actionRow.visible
         }
 
-        RowLayout {
+        GridLayout {
             id: actionRow
             objectName: "actionRow"
             Layout.alignment: Qt.AlignRight
-            spacing: 8
+            columnSpacing: 8
+            rowSpacing: 8
+            columns: popover._buttonsSideBySide <= popover.availableWidth ? Math.max(1, children.length) : 1
             visible: children.length > 0
         }
     }

@@ -11,33 +11,35 @@ TmPopups.TmDialog {
 
     property string summary: ""
 
-    width: 460
+    width: Math.min(460, roomWidth)
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape
     Material.theme: Material.Dark
 
-    ColumnLayout {
-        width: parent.width
-        spacing: 12
+    contentItem: TmPopups.TmDialogBody {
+        ColumnLayout {
+            width: parent.width
+            spacing: 12
 
-        Label {
-            Layout.fillWidth: true
-            text: qsTr("Stop recording?")
-            font.pixelSize: 20
-        }
-        Label {
-            Layout.fillWidth: true
-            text: qsTr("This ends the current recording. Starting again begins a new one.")
-            wrapMode: Text.WordWrap
-        }
-        Label {
-            objectName: "summaryLabel"
-            Layout.fillWidth: true
-            visible: root.summary.length > 0
-            text: root.summary
-            textFormat: Text.PlainText
-            opacity: 0.7
+            Label {
+                Layout.fillWidth: true
+                text: qsTr("Stop recording?")
+                font.pixelSize: 20
+            }
+            Label {
+                Layout.fillWidth: true
+                text: qsTr("This ends the current recording. Starting again begins a new one.")
+                wrapMode: Text.WordWrap
+            }
+            Label {
+                objectName: "summaryLabel"
+                Layout.fillWidth: true
+                visible: root.summary.length > 0
+                text: root.summary
+                textFormat: Text.PlainText
+                opacity: 0.7
+            }
         }
     }
 

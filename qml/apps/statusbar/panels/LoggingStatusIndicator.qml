@@ -219,8 +219,9 @@ Item {
 
         trigger: indicator
         clearOf: indicator.popoverClearOf ? indicator.popoverClearOf : indicator
-        // The style writes button texts in capitals; the card widens rather than cut them.
-        width: Math.max(320, actionsWidth)
+        // The style writes button texts in capitals; the card widens rather than cut them, as far as
+        // the window goes (its buttons then stand one above the other).
+        width: Math.min(Math.max(320, actionsWidth), roomWidth)
         title: indicator.isActive ? qsTr("Recording") : (indicator.isArchiving ? qsTr("Archiving") : qsTr("Logging"))
         stateText: {
             if (!indicator.isActive)

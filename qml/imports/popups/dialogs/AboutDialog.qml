@@ -16,88 +16,113 @@ TmDialog {
 
     signal copySystemInfoClicked()
 
-    width: 640
-    height: 560
+    width: Math.min(640, roomWidth)
+    height: Math.min(560, roomHeight)
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     Material.theme: Material.Dark
 
-    ColumnLayout {
-        anchors.fill: parent
-        anchors.margins: 8
-        spacing: 12
+    // A margin of 8 around the content.
+    contentItem: TmDialogBody {
+        id: body
 
-        TmControls.ColoredImage {
-            Layout.alignment: Qt.AlignHCenter
-            Layout.preferredWidth: 180
-            Layout.preferredHeight: 60
-            source: TmUtils.Images.brandLogoSource
-            fillMode: Image.PreserveAspectFit
-            color: TmUtils.Colors.primaryText
-        }
-        Label {
-            objectName: "versionLabel"
-            Layout.alignment: Qt.AlignHCenter
-            text: qsTr("Version %1").arg(root.appVersion)
-            textFormat: Text.PlainText
-            font.pixelSize: TmUtils.Sizing.fontSizeMedium
-            font.family: TmUtils.Fonts.regular
-            color: TmUtils.Colors.textPrimary
-        }
-        Label {
-            Layout.alignment: Qt.AlignHCenter
-            text: qsTr("© Tandemix. All rights reserved.")
-            font.pixelSize: TmUtils.Sizing.fontSizeSmall
-            font.family: TmUtils.Fonts.regular
-            color: TmUtils.Colors.textSecondary
-        }
-        Label {
-            objectName: "qtLabel"
-            Layout.alignment: Qt.AlignHCenter
-            text: qsTr("Built with Qt %1 under the GNU Lesser General Public License v3.").arg(root.qtVersion)
-            textFormat: Text.PlainText
-            font.pixelSize: TmUtils.Sizing.fontSizeSmall
-            font.family: TmUtils.Fonts.regular
-            color: TmUtils.Colors.textSecondary
-        }
-        Label {
-            Layout.topMargin: 8
-            text: qsTr("Third-party software")
-            font.pixelSize: TmUtils.Sizing.fontSizeSmall
-            font.family: TmUtils.Fonts.bold
-            font.bold: true
-            color: TmUtils.Colors.textPrimary
-        }
-        ScrollView {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            clip: true
+        topPadding: 8
+        bottomPadding: 8
+        leftPadding: 8
+        rightPadding: 8
 
-            TextArea {
-                objectName: "noticesArea"
-                text: root.noticesText
-                textFormat: TextEdit.PlainText
-                readOnly: true
-                selectByMouse: true
-                wrapMode: TextEdit.Wrap
-                font.family: TmUtils.Fonts.mono
+        ColumnLayout {
+            id: column
+
+            // The notices take the height the rest leaves, and at least a few lines of it.
+            width: body.contentWidth
+            height: Math.max(implicitHeight, body.availableHeight)
+            spacing: 12
+
+            TmControls.ColoredImage {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: 180
+                Layout.preferredHeight: 60
+                source: TmUtils.Images.brandLogoSource
+                fillMode: Image.PreserveAspectFit
+                color: TmUtils.Colors.primaryText
+            }
+            Label {
+                objectName: "versionLabel"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: qsTr("Version %1").arg(root.appVersion)
+                textFormat: Text.PlainText
+                font.pixelSize: TmUtils.Sizing.fontSizeMedium
+                font.family: TmUtils.Fonts.regular
+                color: TmUtils.Colors.textPrimary
+            }
+            Label {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: qsTr("© Tandemix. All rights reserved.")
                 font.pixelSize: TmUtils.Sizing.fontSizeSmall
+                font.family: TmUtils.Fonts.regular
                 color: TmUtils.Colors.textSecondary
-                background: Rectangle {
-                    color: TmUtils.Colors.surfaceVariant
-                    radius: 6
+            }
+            Label {
+                objectName: "qtLabel"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: qsTr("Built with Qt %1 under the GNU Lesser General Public License v3.").arg(root.qtVersion)
+                textFormat: Text.PlainText
+                font.pixelSize: TmUtils.Sizing.fontSizeSmall
+                font.family: TmUtils.Fonts.regular
+                color: TmUtils.Colors.textSecondary
+            }
+            Label {
+                Layout.topMargin: 8
+                text: qsTr("Third-party software")
+                font.pixelSize: TmUtils.Sizing.fontSizeSmall
+                font.family: TmUtils.Fonts.bold
+                font.bold: true
+                color: TmUtils.Colors.textPrimary
+            }
+            // Its long lines scroll sideways inside it rather than widen the body.
+            ScrollView {
+                Layout.fillWidth: true
+                Layout.preferredWidth: 0
+                Layout.fillHeight: true
+                Layout.minimumHeight: 120
+                Layout.preferredHeight: 120
+                clip: true
+
+                TextArea {
+                    objectName: "noticesArea"
+                    text: root.noticesText
+                    textFormat: TextEdit.PlainText
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: TextEdit.Wrap
+                    font.family: TmUtils.Fonts.mono
+                    font.pixelSize: TmUtils.Sizing.fontSizeSmall
+                    color: TmUtils.Colors.textSecondary
+                    background: Rectangle {
+                        color: TmUtils.Colors.surfaceVariant
+                        radius: 6
+                    }
                 }
             }
-        }
-        Label {
-            objectName: "settingsPathLabel"
-            Layout.alignment: Qt.AlignHCenter
-            text: qsTr("Settings file path: %1").arg(root.settingsPath)
-            textFormat: Text.PlainText
-            font.pixelSize: TmUtils.Sizing.fontSizeSmall
-            font.family: TmUtils.Fonts.regular
-            color: TmUtils.Colors.textSecondary
+            Label {
+                objectName: "settingsPathLabel"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: qsTr("Settings file path: %1").arg(root.settingsPath)
+                textFormat: Text.PlainText
+                font.pixelSize: TmUtils.Sizing.fontSizeSmall
+                font.family: TmUtils.Fonts.regular
+                color: TmUtils.Colors.textSecondary
+            }
         }
     }
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Layouts
 import imports.utils 1.0 as TmUtils
 import imports.controls 1.0 as TmControls
 
@@ -12,40 +13,59 @@ TmDialog {
     // Recording is on: quitting stops it.
     property bool recording: false
 
-    width: 540
-    height: 400
+    width: Math.min(540, roomWidth)
+    height: Math.min(400, roomHeight)
     modal: true
     focus: true
     closePolicy: Popup.NoAutoClose
     Material.theme: Material.Dark
 
-    Label {
-        id: heading
-        anchors.centerIn: parent
-        text: qsTr("You have active connections.")
-        wrapMode: Text.WordWrap
-        font.pixelSize: 24
-    }
-    Label {
-        id: recordingLine
-        objectName: "recordingLine"
-        anchors.top: heading.bottom
-        anchors.topMargin: 12
-        anchors.horizontalCenter: parent.horizontalCenter
-        visible: root.recording
-        text: qsTr("Recording is on: quitting stops the recording.")
-        wrapMode: Text.WordWrap
-        font.pixelSize: 18
-        color: TmUtils.Colors.warning
-    }
-    Label {
-        objectName: "question"
-        anchors.top: root.recording ? recordingLine.bottom : heading.bottom
-        anchors.topMargin: 20
-        anchors.horizontalCenter: parent.horizontalCenter
-        text: qsTr("Sure you want to disconnect and quit?")
-        wrapMode: Text.WordWrap
-        font.pixelSize: 18
+    contentItem: TmDialogBody {
+        id: body
+
+        // The lines stand in the middle of the body while they fit in it.
+        Item {
+            width: parent.width
+            implicitHeight: Math.max(lines.implicitHeight, body.availableHeight)
+
+            ColumnLayout {
+                id: lines
+
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width
+                spacing: 0
+
+                Label {
+                    id: heading
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: qsTr("You have active connections.")
+                    wrapMode: Text.WordWrap
+                    font.pixelSize: 24
+                }
+                Label {
+                    id: recordingLine
+                    objectName: "recordingLine"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 12
+                    horizontalAlignment: Text.AlignHCenter
+                    visible: root.recording
+                    text: qsTr("Recording is on: quitting stops the recording.")
+                    wrapMode: Text.WordWrap
+                    font.pixelSize: 18
+                    color: TmUtils.Colors.warning
+                }
+                Label {
+                    objectName: "question"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 20
+                    horizontalAlignment: Text.AlignHCenter
+                    text: qsTr("Sure you want to disconnect and quit?")
+                    wrapMode: Text.WordWrap
+                    font.pixelSize: 18
+                }
+            }
+        }
     }
 
     // The box accepts or rejects the dialog by each button's role.

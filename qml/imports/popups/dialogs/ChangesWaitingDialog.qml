@@ -75,84 +75,86 @@ TmDialog {
         _placeWaitButton()
     }
 
-    width: 560
+    width: Math.min(560, roomWidth)
     modal: true
     focus: true
     closePolicy: Popup.NoAutoClose
     Material.theme: Material.Dark
     padding: 24
 
-    ColumnLayout {
-        width: parent.width
-        spacing: TmUtils.Sizing.spacingMedium
+    contentItem: TmDialogBody {
+        ColumnLayout {
+            width: parent.width
+            spacing: TmUtils.Sizing.spacingMedium
 
-        Label {
-            objectName: "heading"
-            Layout.fillWidth: true
-            text: root._changes.length === 1 ? qsTr("1 change waits for the database")
-                                             : qsTr("%1 changes wait for the database").arg(root._changes.length)
-            font.pixelSize: 20
-            font.bold: true
-            wrapMode: Text.WordWrap
-        }
-        Label {
-            objectName: "reason"
-            Layout.fillWidth: true
-            text: root._reason
-            textFormat: Text.PlainText
-            font.pixelSize: TmUtils.Sizing.fontSizeMedium
-            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-        }
-        Column {
-            id: changeList
+            Label {
+                objectName: "heading"
+                Layout.fillWidth: true
+                text: root._changes.length === 1 ? qsTr("1 change waits for the database")
+                                                 : qsTr("%1 changes wait for the database").arg(root._changes.length)
+                font.pixelSize: 20
+                font.bold: true
+                wrapMode: Text.WordWrap
+            }
+            Label {
+                objectName: "reason"
+                Layout.fillWidth: true
+                text: root._reason
+                textFormat: Text.PlainText
+                font.pixelSize: TmUtils.Sizing.fontSizeMedium
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            }
+            Column {
+                id: changeList
 
-            objectName: "changeList"
-            Layout.fillWidth: true
-            spacing: 4
+                objectName: "changeList"
+                Layout.fillWidth: true
+                spacing: 4
 
-            Repeater {
-                model: root._changes.slice(0, root.shownChanges)
+                Repeater {
+                    model: root._changes.slice(0, root.shownChanges)
 
-                Label {
-                    required property string modelData
+                    Label {
+                        required property string modelData
 
-                    width: changeList.width
-                    text: "• " + modelData
-                    textFormat: Text.PlainText
-                    font.pixelSize: TmUtils.Sizing.fontSizeSmall
-                    color: TmUtils.Colors.textSecondary
-                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
+                        width: changeList.width
+                        text: "• " + modelData
+                        textFormat: Text.PlainText
+                        font.pixelSize: TmUtils.Sizing.fontSizeSmall
+                        color: TmUtils.Colors.textSecondary
+                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                    }
                 }
             }
-        }
-        Label {
-            objectName: "moreChanges"
-            Layout.fillWidth: true
-            visible: root._changes.length > root.shownChanges
-            text: qsTr("and %1 more").arg(root._changes.length - root.shownChanges)
-            font.pixelSize: TmUtils.Sizing.fontSizeSmall
-            color: TmUtils.Colors.textSecondary
-        }
-        Label {
-            objectName: "connections"
-            Layout.fillWidth: true
-            visible: root.disconnects
-            text: root.recording ? qsTr("You have active connections, and recording is on: quitting disconnects them and stops the recording.")
-                                 : qsTr("You have active connections: quitting disconnects them.")
-            font.pixelSize: TmUtils.Sizing.fontSizeMedium
-            wrapMode: Text.WordWrap
-        }
-        Label {
-            objectName: "question"
-            Layout.fillWidth: true
-            text: !root.canWait ? qsTr("Quitting now loses them. To keep them, cancel, put this right and quit again.")
-                                : root.waiting ? qsTr("Waiting for the database. Tandemix quits as soon as they are stored.")
-                                               : qsTr("Quitting now loses them. Wait until the database stores them, then quit?")
-            font.pixelSize: TmUtils.Sizing.fontSizeMedium
-            color: root.waiting ? TmUtils.Colors.textPrimary : TmUtils.Colors.warning
-            wrapMode: Text.WordWrap
+            Label {
+                objectName: "moreChanges"
+                Layout.fillWidth: true
+                visible: root._changes.length > root.shownChanges
+                text: qsTr("and %1 more").arg(root._changes.length - root.shownChanges)
+                font.pixelSize: TmUtils.Sizing.fontSizeSmall
+                color: TmUtils.Colors.textSecondary
+            }
+            Label {
+                objectName: "connections"
+                Layout.fillWidth: true
+                visible: root.disconnects
+                text: root.recording ? qsTr("You have active connections, and recording is on: quitting disconnects them and stops the recording.")
+                                     : qsTr("You have active connections: quitting disconnects them.")
+                font.pixelSize: TmUtils.Sizing.fontSizeMedium
+                wrapMode: Text.WordWrap
+            }
+            Label {
+                objectName: "question"
+                Layout.fillWidth: true
+                text: !root.canWait ? qsTr("Quitting now loses them. To keep them, cancel, put this right and quit again.")
+                                    : root.waiting ? qsTr("Waiting for the database. Tandemix quits as soon as they are stored.")
+                                                   : qsTr("Quitting now loses them. Wait until the database stores them, then quit?")
+                font.pixelSize: TmUtils.Sizing.fontSizeMedium
+                color: root.waiting ? TmUtils.Colors.textPrimary : TmUtils.Colors.warning
+                wrapMode: Text.WordWrap
+            }
         }
     }
 

@@ -80,6 +80,10 @@ TmDialog {
     anchors.centerIn: parent
     closePolicy: Popup.CloseOnEscape
     standardButtons: Dialog.Cancel
+    // The picker is 280 px of shades beside a 24 px hue strip; in a small window it narrows and
+    // lowers to the room the window leaves, and the rest scrolls.
+    width: Math.min(320 + leftPadding + rightPadding, roomWidth)
+    padding: roomWidth < 400 ? TmUtils.Sizing.spacingMedium : 24
 
     // OK checks the typed text before the dialog closes, which a standard OK button, closing at
     // once, cannot do.
@@ -99,182 +103,187 @@ TmDialog {
     }
     onRejected: selectedColor = _openedColor
 
-    ColumnLayout {
-        spacing: TmUtils.Sizing.spacingLarge
+    contentItem: TmDialogBody {
+        id: body
 
-        RowLayout {
+        ColumnLayout {
+            width: parent.width
             spacing: TmUtils.Sizing.spacingLarge
 
-            // Saturation grows to the right, brightness upwards, over the pure colour of the hue.
-            Rectangle {
-                id: shadeField
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: TmUtils.Sizing.spacingLarge
 
-                objectName: "colorDialogShadeField"
-                Layout.preferredWidth: 280
-                Layout.preferredHeight: 180
-                radius: TmUtils.Sizing.radiusSmall
-                color: Qt.hsva(root._hue, 1, 1, 1)
-
+                // Saturation grows to the right, brightness upwards, over the pure colour of the hue.
                 Rectangle {
-                    anchors.fill: parent
-                    radius: parent.radius
-                    gradient: Gradient {
-                        orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: "#ffffffff" }
-                        GradientStop { position: 1; color: "#00ffffff" }
+                    id: shadeField
+
+                    objectName: "colorDialogShadeField"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 280
+                    Layout.preferredHeight: Math.min(180, body.availableHeight)
+                    radius: TmUtils.Sizing.radiusSmall
+                    color: Qt.hsva(root._hue, 1, 1, 1)
+
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: parent.radius
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0; color: "#ffffffff" }
+                            GradientStop { position: 1; color: "#00ffffff" }
+                        }
                     }
-                }
-                Rectangle {
-                    anchors.fill: parent
-                    radius: parent.radius
-                    gradient: Gradient {
-                        GradientStop { position: 0; color: "#00000000" }
-                        GradientStop { position: 1; color: "#ff000000" }
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: parent.radius
+                        gradient: Gradient {
+                            GradientStop { position: 0; color: "#00000000" }
+                            GradientStop { position: 1; color: "#ff000000" }
+                        }
                     }
-                }
-                Rectangle {
-                    objectName: "colorDialogShadeMark"
-                    x: root._saturation * shadeField.width - width / 2
-                    y: (1 - root._brightness) * shadeField.height - height / 2
-                    width: 14
-                    height: 14
-                    radius: 7
-                    color: "transparent"
-                    border.width: 2
-                    border.color: root._brightness > 0.5 && root._saturation < 0.5 ? "#000000" : "#ffffff"
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    preventStealing: true
-                    function pickAt(mouse) {
-                        root._pick(root._hue, mouse.x / width, 1 - mouse.y / height)
+                    Rectangle {
+                        objectName: "colorDialogShadeMark"
+                        x: root._saturation * shadeField.width - width / 2
+                        y: (1 - root._brightness) * shadeField.height - height / 2
+                        width: 14
+                        height: 14
+                        radius: 7
+                        color: "transparent"
+                        border.width: 2
+                        border.color: root._brightness > 0.5 && root._saturation < 0.5 ? "#000000" : "#ffffff"
                     }
-                    onPressed: (mouse) => pickAt(mouse)
-                    onPositionChanged: (mouse) => pickAt(mouse)
-                }
-            }
-
-            // The hues from red at the top round to red at the bottom.
-            Rectangle {
-                id: hueStrip
-
-                objectName: "colorDialogHueStrip"
-                Layout.preferredWidth: 24
-                Layout.preferredHeight: shadeField.Layout.preferredHeight
-                radius: TmUtils.Sizing.radiusSmall
-                gradient: Gradient {
-                    GradientStop { position: 0 / 6; color: "#ff0000" }
-                    GradientStop { position: 1 / 6; color: "#ffff00" }
-                    GradientStop { position: 2 / 6; color: "#00ff00" }
-                    GradientStop { position: 3 / 6; color: "#00ffff" }
-                    GradientStop { position: 4 / 6; color: "#0000ff" }
-                    GradientStop { position: 5 / 6; color: "#ff00ff" }
-                    GradientStop { position: 6 / 6; color: "#ff0000" }
-                }
-                Rectangle {
-                    x: -3
-                    y: root._hue * hueStrip.height - height / 2
-                    width: hueStrip.width + 6
-                    height: 6
-                    radius: 3
-                    color: "transparent"
-                    border.width: 2
-                    border.color: "#ffffff"
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    preventStealing: true
-                    function pickAt(mouse) {
-                        root._pick(mouse.y / height, root._saturation, root._brightness)
-                    }
-                    onPressed: (mouse) => pickAt(mouse)
-                    onPositionChanged: (mouse) => pickAt(mouse)
-                }
-            }
-        }
-
-        // The theme's colours, one click each.
-        Flow {
-            Layout.fillWidth: true
-            Layout.maximumWidth: shadeField.Layout.preferredWidth + hueStrip.Layout.preferredWidth
-                                 + TmUtils.Sizing.spacingLarge
-            spacing: 6
-
-            Repeater {
-                model: root.presetColors
-
-                Rectangle {
-                    required property string modelData
-
-                    objectName: "colorDialogPreset_" + modelData
-                    width: 24
-                    height: 24
-                    radius: 4
-                    color: modelData
-                    border.width: 1
-                    border.color: Qt.colorEqual(root.selectedColor, modelData) ? TmUtils.Colors.accent
-                                                                               : TmUtils.Colors.outline
-
                     MouseArea {
                         anchors.fill: parent
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: root._show(parent.modelData)
+                        preventStealing: true
+                        function pickAt(mouse) {
+                            root._pick(root._hue, mouse.x / width, 1 - mouse.y / height)
+                        }
+                        onPressed: (mouse) => pickAt(mouse)
+                        onPositionChanged: (mouse) => pickAt(mouse)
+                    }
+                }
+
+                // The hues from red at the top round to red at the bottom.
+                Rectangle {
+                    id: hueStrip
+
+                    objectName: "colorDialogHueStrip"
+                    Layout.preferredWidth: 24
+                    Layout.preferredHeight: shadeField.Layout.preferredHeight
+                    radius: TmUtils.Sizing.radiusSmall
+                    gradient: Gradient {
+                        GradientStop { position: 0 / 6; color: "#ff0000" }
+                        GradientStop { position: 1 / 6; color: "#ffff00" }
+                        GradientStop { position: 2 / 6; color: "#00ff00" }
+                        GradientStop { position: 3 / 6; color: "#00ffff" }
+                        GradientStop { position: 4 / 6; color: "#0000ff" }
+                        GradientStop { position: 5 / 6; color: "#ff00ff" }
+                        GradientStop { position: 6 / 6; color: "#ff0000" }
+                    }
+                    Rectangle {
+                        x: -3
+                        y: root._hue * hueStrip.height - height / 2
+                        width: hueStrip.width + 6
+                        height: 6
+                        radius: 3
+                        color: "transparent"
+                        border.width: 2
+                        border.color: "#ffffff"
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        preventStealing: true
+                        function pickAt(mouse) {
+                            root._pick(mouse.y / height, root._saturation, root._brightness)
+                        }
+                        onPressed: (mouse) => pickAt(mouse)
+                        onPositionChanged: (mouse) => pickAt(mouse)
                     }
                 }
             }
-        }
 
-        RowLayout {
-            spacing: TmUtils.Sizing.spacingMedium
+            // The theme's colours, one click each.
+            Flow {
+                Layout.fillWidth: true
+                spacing: 6
 
-            // The colour it opened on beside the colour on show.
-            Row {
-                Rectangle {
-                    objectName: "colorDialogOpenedColor"
-                    width: 36
-                    height: 36
-                    color: root._openedColor
-                    border.width: 1
-                    border.color: TmUtils.Colors.outline
-                }
-                Rectangle {
-                    objectName: "colorDialogPreview"
-                    width: 36
-                    height: 36
-                    color: root.selectedColor
-                    border.width: 1
-                    border.color: TmUtils.Colors.outline
+                Repeater {
+                    model: root.presetColors
+
+                    Rectangle {
+                        required property string modelData
+
+                        objectName: "colorDialogPreset_" + modelData
+                        width: 24
+                        height: 24
+                        radius: 4
+                        color: modelData
+                        border.width: 1
+                        border.color: Qt.colorEqual(root.selectedColor, modelData) ? TmUtils.Colors.accent
+                                                                                   : TmUtils.Colors.outline
+
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: root._show(parent.modelData)
+                        }
+                    }
                 }
             }
 
-            TmControls.TmTextField {
-                id: hexField
+            RowLayout {
+                spacing: TmUtils.Sizing.spacingMedium
 
-                property bool refused: false
+                // The colour it opened on beside the colour on show.
+                Row {
+                    Rectangle {
+                        objectName: "colorDialogOpenedColor"
+                        width: 36
+                        height: 36
+                        color: root._openedColor
+                        border.width: 1
+                        border.color: TmUtils.Colors.outline
+                    }
+                    Rectangle {
+                        objectName: "colorDialogPreview"
+                        width: 36
+                        height: 36
+                        color: root.selectedColor
+                        border.width: 1
+                        border.color: TmUtils.Colors.outline
+                    }
+                }
 
-                objectName: "colorDialogHexField"
-                Layout.preferredWidth: 120
-                font.family: TmUtils.Fonts.mono
-                maximumLength: 9
-                onTextEdited: refused = false
-                onEditingFinished: root._takeText(text)
-                // Return takes the typed colour; it does not close the dialog.
-                Keys.onReturnPressed: root._takeText(text)
-                Keys.onEnterPressed: root._takeText(text)
+                TmControls.TmTextField {
+                    id: hexField
+
+                    property bool refused: false
+
+                    objectName: "colorDialogHexField"
+                    Layout.preferredWidth: 120
+                    font.family: TmUtils.Fonts.mono
+                    maximumLength: 9
+                    onTextEdited: refused = false
+                    onEditingFinished: root._takeText(text)
+                    // Return takes the typed colour; it does not close the dialog.
+                    Keys.onReturnPressed: root._takeText(text)
+                    Keys.onEnterPressed: root._takeText(text)
+                }
             }
-        }
 
-        // Under the field, wrapped to the width of the picker: the reason never widens the dialog.
-        Label {
-            objectName: "colorDialogHexRefusal"
-            Layout.fillWidth: true
-            Layout.preferredWidth: 0
-            visible: hexField.refused
-            text: qsTr("Type six hexadecimal digits, such as #1e88e5")
-            textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
-            font.pixelSize: 12
-            color: TmUtils.Colors.error
+            // Under the field, wrapped to the width of the picker: the reason never widens the dialog.
+            Label {
+                objectName: "colorDialogHexRefusal"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 0
+                visible: hexField.refused
+                text: qsTr("Type six hexadecimal digits, such as #1e88e5")
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                font.pixelSize: 12
+                color: TmUtils.Colors.error
+            }
         }
     }
 }

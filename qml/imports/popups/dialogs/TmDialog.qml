@@ -10,6 +10,13 @@ import imports.utils 1.0 as TmUtils
 Dialog {
     id: root
 
+    // The room the window leaves a dialog (its parent, the window's overlay): 16 px from its sides
+    // and 32 px from its top and bottom, so that a dialog fits whole even in the window's least
+    // size. A dialog keeps within it and scrolls what does not fit (TmDialogBody).
+    readonly property real roomWidth: parent ? parent.width - 32 : Number.POSITIVE_INFINITY
+    readonly property real roomHeight: parent ? parent.height - 64 : Number.POSITIVE_INFINITY
+
+    height: Math.min(implicitHeight, roomHeight)
     Material.accent: TmUtils.Colors.accent
 
     background: Rectangle {

@@ -54,8 +54,8 @@ TmDialog {
     focus: true
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: parent ? Math.min(720, parent.width - 80) : 720
-    height: parent ? Math.min(540, parent.height - 80) : 540
+    width: Math.min(720, roomWidth)
+    height: Math.min(540, roomHeight)
     standardButtons: Dialog.Open | Dialog.Cancel
 
     Component.onCompleted: standardButton(Dialog.Open).enabled
@@ -81,103 +81,113 @@ TmDialog {
         sortCaseSensitive: false
     }
 
-    ColumnLayout {
-        anchors.fill: parent
-        spacing: TmUtils.Sizing.spacingMedium
+    contentItem: TmDialogBody {
+        id: body
 
-        RowLayout {
-            Layout.fillWidth: true
+
+        ColumnLayout {
+            id: column
+
+            // The list takes the height the rest leaves, and at least a few rows of it.
+            width: parent.width
+            height: Math.max(implicitHeight, body.availableHeight)
             spacing: TmUtils.Sizing.spacingMedium
 
-            TmControls.TmButton {
-                objectName: "fileDialogUpButton"
-                text: qsTr("Up")
-                enabled: root._parentOf(root.currentFolder) !== ""
-                onClicked: root._enter(root._parentOf(root.currentFolder))
-            }
-            Label {
-                objectName: "fileDialogFolderLabel"
+            RowLayout {
                 Layout.fillWidth: true
-                text: TmUtils.FileUrl.toLocalPath(root.currentFolder)
-                textFormat: Text.PlainText
-                elide: Text.ElideMiddle
-                color: TmUtils.Colors.textSecondary
-            }
-        }
+                spacing: TmUtils.Sizing.spacingMedium
 
-        ListView {
-            id: fileList
-
-            objectName: "fileDialogList"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            clip: true
-            model: folderModel
-            currentIndex: -1
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
-
-            delegate: ItemDelegate {
-                id: entry
-
-                required property int index
-                required property string fileName
-                required property url fileUrl
-                required property bool fileIsDir
-
-                width: ListView.view.width
-                text: fileName
-                highlighted: ListView.isCurrentItem
-                contentItem: RowLayout {
-                    spacing: TmUtils.Sizing.spacingMedium
-
-                    // A folder is marked with the folder sign of the icon font the program ships.
-                    Label {
-                        objectName: "fileDialogFolderSign"
-                        visible: entry.fileIsDir
-                        Layout.preferredWidth: 18
-                        text: "\uf07b"
-                        font.family: TmUtils.Fonts.awesomeSolid
-                        font.styleName: "Solid"
-                        font.pixelSize: 14
-                        horizontalAlignment: Text.AlignHCenter
-                        color: entry.highlighted ? TmUtils.Colors.accent : TmUtils.Colors.textTertiary
-                    }
-                    Label {
-                        objectName: "fileDialogEntryName"
-                        Layout.fillWidth: true
-                        text: entry.text
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        verticalAlignment: Text.AlignVCenter
-                        color: entry.highlighted ? TmUtils.Colors.accent : TmUtils.Colors.textPrimary
-                    }
+                TmControls.TmButton {
+                    objectName: "fileDialogUpButton"
+                    text: qsTr("Up")
+                    enabled: root._parentOf(root.currentFolder) !== ""
+                    onClicked: root._enter(root._parentOf(root.currentFolder))
                 }
-                onClicked: {
-                    fileList.currentIndex = index
-                    if (fileIsDir && root.selectFolder)
-                        root.selectedFolder = fileUrl
-                    else if (!fileIsDir)
-                        root.selectedFile = fileUrl
-                }
-                onDoubleClicked: {
-                    if (fileIsDir) {
-                        root._enter(fileUrl)
-                    } else {
-                        root.selectedFile = fileUrl
-                        root.accept()
-                    }
+                Label {
+                    objectName: "fileDialogFolderLabel"
+                    Layout.fillWidth: true
+                    text: TmUtils.FileUrl.toLocalPath(root.currentFolder)
+                    textFormat: Text.PlainText
+                    elide: Text.ElideMiddle
+                    color: TmUtils.Colors.textSecondary
                 }
             }
-        }
 
-        TmControls.TmComboBox {
-            id: filterBox
+            ListView {
+                id: fileList
 
-            objectName: "fileDialogFilterBox"
-            Layout.fillWidth: true
-            visible: !root.selectFolder && root.nameFilters.length > 1
-            model: root.nameFilters
+                objectName: "fileDialogList"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: 72
+                clip: true
+                model: folderModel
+                currentIndex: -1
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+
+                delegate: ItemDelegate {
+                    id: entry
+
+                    required property int index
+                    required property string fileName
+                    required property url fileUrl
+                    required property bool fileIsDir
+
+                    width: ListView.view.width
+                    text: fileName
+                    highlighted: ListView.isCurrentItem
+                    contentItem: RowLayout {
+                        spacing: TmUtils.Sizing.spacingMedium
+
+                        // A folder is marked with the folder sign of the icon font the program ships.
+                        Label {
+                            objectName: "fileDialogFolderSign"
+                            visible: entry.fileIsDir
+                            Layout.preferredWidth: 18
+                            text: "\uf07b"
+                            font.family: TmUtils.Fonts.awesomeSolid
+                            font.styleName: "Solid"
+                            font.pixelSize: 14
+                            horizontalAlignment: Text.AlignHCenter
+                            color: entry.highlighted ? TmUtils.Colors.accent : TmUtils.Colors.textTertiary
+                        }
+                        Label {
+                            objectName: "fileDialogEntryName"
+                            Layout.fillWidth: true
+                            text: entry.text
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            verticalAlignment: Text.AlignVCenter
+                            color: entry.highlighted ? TmUtils.Colors.accent : TmUtils.Colors.textPrimary
+                        }
+                    }
+                    onClicked: {
+                        fileList.currentIndex = index
+                        if (fileIsDir && root.selectFolder)
+                            root.selectedFolder = fileUrl
+                        else if (!fileIsDir)
+                            root.selectedFile = fileUrl
+                    }
+                    onDoubleClicked: {
+                        if (fileIsDir) {
+                            root._enter(fileUrl)
+                        } else {
+                            root.selectedFile = fileUrl
+                            root.accept()
+                        }
+                    }
+                }
+            }
+
+            TmControls.TmComboBox {
+                id: filterBox
+
+                objectName: "fileDialogFilterBox"
+                Layout.fillWidth: true
+                visible: !root.selectFolder && root.nameFilters.length > 1
+                model: root.nameFilters
+            }
         }
     }
 }

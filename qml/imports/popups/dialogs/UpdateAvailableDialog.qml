@@ -42,7 +42,7 @@ TmDialog {
             buttonBox.takeItem(index).parent = null
     }
 
-    width: 480
+    width: Math.min(480, roomWidth)
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape
@@ -52,48 +52,50 @@ TmDialog {
     onShowSkipChanged: _placeSkipButton()
     Component.onCompleted: _placeSkipButton()
 
-    ColumnLayout {
-        width: parent.width
-        spacing: TmUtils.Sizing.spacingLarge
+    contentItem: TmDialogBody {
+        ColumnLayout {
+            width: parent.width
+            spacing: TmUtils.Sizing.spacingLarge
 
-        Label {
-            Layout.fillWidth: true
-            text: qsTr("A new version of Tandemix is available")
-            font.pixelSize: 20
-            font.bold: true
-            wrapMode: Text.WordWrap
-        }
-        Label {
-            objectName: "versionSentence"
-            Layout.fillWidth: true
-            text: (root.isPrerelease ? qsTr("Tandemix %1 (beta) is available. You have %2.")
-                                     : qsTr("Tandemix %1 is available. You have %2."))
-                  .arg(root.newVersion).arg(root.currentVersion)
-            textFormat: Text.PlainText
-            font.pixelSize: TmUtils.Sizing.fontSizeMedium
-            wrapMode: Text.WordWrap
-        }
-        Label {
-            Layout.fillWidth: true
-            text: qsTr("Download the installer, then close Tandemix and run it. "
-                       + "Your sessions and settings are kept.")
-            font.pixelSize: TmUtils.Sizing.fontSizeSmall
-            color: TmUtils.Colors.textTertiary
-            wrapMode: Text.WordWrap
-        }
-        Label {
-            objectName: "releaseNotesLink"
-            text: qsTr("Release notes and all downloads")
-            font.pixelSize: TmUtils.Sizing.fontSizeSmall
-            font.underline: notesArea.containsMouse
-            color: TmUtils.Colors.info
+            Label {
+                Layout.fillWidth: true
+                text: qsTr("A new version of Tandemix is available")
+                font.pixelSize: 20
+                font.bold: true
+                wrapMode: Text.WordWrap
+            }
+            Label {
+                objectName: "versionSentence"
+                Layout.fillWidth: true
+                text: (root.isPrerelease ? qsTr("Tandemix %1 (beta) is available. You have %2.")
+                                         : qsTr("Tandemix %1 is available. You have %2."))
+                      .arg(root.newVersion).arg(root.currentVersion)
+                textFormat: Text.PlainText
+                font.pixelSize: TmUtils.Sizing.fontSizeMedium
+                wrapMode: Text.WordWrap
+            }
+            Label {
+                Layout.fillWidth: true
+                text: qsTr("Download the installer, then close Tandemix and run it. "
+                           + "Your sessions and settings are kept.")
+                font.pixelSize: TmUtils.Sizing.fontSizeSmall
+                color: TmUtils.Colors.textTertiary
+                wrapMode: Text.WordWrap
+            }
+            Label {
+                objectName: "releaseNotesLink"
+                text: qsTr("Release notes and all downloads")
+                font.pixelSize: TmUtils.Sizing.fontSizeSmall
+                font.underline: notesArea.containsMouse
+                color: TmUtils.Colors.info
 
-            MouseArea {
-                id: notesArea
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                onClicked: root.releaseNotesClicked()
+                MouseArea {
+                    id: notesArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: root.releaseNotesClicked()
+                }
             }
         }
     }

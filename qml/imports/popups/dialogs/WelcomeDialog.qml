@@ -30,8 +30,7 @@ TmDialog {
         }
     }
 
-    width: parent ? Math.min(600, parent.width - 32) : 600
-    height: parent ? Math.min(implicitHeight, parent.height - 64) : implicitHeight
+    width: Math.min(600, roomWidth)
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -64,17 +63,15 @@ TmDialog {
         }
     }
 
-    contentItem: ScrollView {
+    contentItem: TmDialogBody {
         id: scroll
 
-        clip: true
-        contentWidth: availableWidth
         implicitHeight: content.implicitHeight
 
         ColumnLayout {
             id: content
 
-            width: scroll.availableWidth
+            width: parent.width
             spacing: TmUtils.Sizing.spacingLarge
 
             Label {

@@ -23,8 +23,7 @@ TmDialog {
         return text.replace(/^#[ \t]+[^\n]*(\n[ \t]*)*/, "")
     }
 
-    width: parent ? Math.min(560, parent.width - 32) : 560
-    height: parent ? Math.min(implicitHeight, parent.height - 64) : implicitHeight
+    width: Math.min(560, roomWidth)
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -58,17 +57,15 @@ TmDialog {
         }
     }
 
-    contentItem: ScrollView {
+    contentItem: TmDialogBody {
         id: scroll
 
-        clip: true
-        contentWidth: availableWidth
         implicitHeight: notesText.implicitHeight
 
         Text {
             id: notesText
             objectName: "notesText"
-            width: scroll.availableWidth
+            width: parent.width
             text: root.notesBelowTitle(root.notes)
             textFormat: Text.MarkdownText
             wrapMode: Text.WordWrap

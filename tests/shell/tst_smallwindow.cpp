@@ -1,0 +1,337 @@
+// The root window at the least size it allows and at sizes below the one the pages are laid out at:
+// every popup and dialog a user opens fits the window or scrolls inside itself, no control of the view
+// lies under the view's scroll bars, and the wheel over a form that cannot scroll on moves the view.
+#include "app/coresettingspages.h"
+#include "tests/support/artefacts.h"
+#include "tests/support/itemreach.h"
+#include "tests/support/programwindow.h"
+#include "tests/support/quickwaits.h"
+
+#include <QQuickItem>
+#include <QScopeGuard>
+#include <QWheelEvent>
+
+namespace {
+
+// The first item below root (visual children too, as delegates have no QObject parent) of that name.
+QQuickItem *itemNamed(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> below{root};
+    while (!below.isEmpty()) {
+        QQuickItem *item = below.takeFirst();
+        if (item->objectName() == name)
+            return item;
+        below << item->childItems();
+    }
+    return nullptr;
+}
+
+// The Flickables that hold item, innermost first, up to (not including) top.
+QList<QQuickItem *> scrollingAround(QQuickItem *item, QQuickItem *top)
+{
+    QList<QQuickItem *> around;
+    for (QQuickItem *up = item->parentItem(); up && up != top; up = up->parentItem()) {
+        if (up->inherits("QQuickFlickable"))
+            around << up;
+    }
+    return around;
+}
+
+// What a user presses in an item: the controls and areas that take the mouse, not the scrolling
+// areas that hold them.
+QList<QQuickItem *> pressables(QQuickItem *root)
+{
+    QList<QQuickItem *> found;
+    QList<QQuickItem *> below = root->childItems();
+    while (!below.isEmpty()) {
+        QQuickItem *item = below.takeFirst();
+        if (!item->isVisible() || item->width() <= 0 || item->height() <= 0)
+            continue;
+        if (item->acceptedMouseButtons() != Qt::NoButton && !item->inherits("QQuickFlickable"))
+            found << item;
+        below << item->childItems();
+    }
+    return found;
+}
+
+} // namespace
+
+class TestSmallWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void popupsFitTheSmallestWindow_data();
+    void popupsFitTheSmallestWindow();
+    void controlsAtTheViewsEdgeTakePresses_data();
+    void controlsAtTheViewsEdgeTakePresses();
+    void wheelOverAFormAtItsEndScrollsTheView_data();
+    void wheelOverAFormAtItsEndScrollsTheView();
+
+private:
+    QQuickItem *mainView() const;
+    QQuickItem *find(const QString &name) const;
+    void showPage(int pageId);
+    void resizeTo(const QSize &size);
+
+    ProgramWindow m_program;
+    QPointer<QQuickWindow> m_window;
+};
+
+void TestSmallWindow::initTestCase()
+{
+    ProgramWindow::markReturningUser();
+    // The settings area shows the pages the program registers.
+    registerCoreSettingsPages();
+    const QString failure = m_program.load();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    m_window = m_program.window();
+    const QString pages = m_program.waitForPages();
+    QVERIFY2(pages.isEmpty(), qPrintable(pages));
+}
+
+// Each case starts on a window at its least size with the view at its top left corner.
+void TestSmallWindow::init()
+{
+    // What the case before opened has closed, its fading out included, and no toast stands over
+    // the view.
+    QTRY_VERIFY2(!ItemReach::anyPopupOpen(m_window), "a popup stays open");
+    QVERIFY(QuickWaits::framesShown(m_window, 2));
+    QObject *toasts = m_window->findChild<QObject *>(QStringLiteral("toastManager"));
+    QVERIFY(toasts);
+    QTRY_COMPARE_WITH_TIMEOUT(toasts->property("count").toInt(), 0, 30000);
+    resizeTo(m_window->minimumSize());
+    auto *viewport = find(QStringLiteral("mainViewport"));
+    QVERIFY(viewport);
+    viewport->setProperty("contentX", 0);
+    viewport->setProperty("contentY", 0);
+}
+
+QQuickItem *TestSmallWindow::mainView() const
+{
+    auto *loader = m_window->findChild<QQuickItem *>(QStringLiteral("mainLoader"));
+    return loader ? qvariant_cast<QQuickItem *>(loader->property("item")) : nullptr;
+}
+
+// The item of that name that shows, where pages made earlier keep items of the same name.
+QQuickItem *TestSmallWindow::find(const QString &name) const
+{
+    for (QQuickItem *child : m_window->findChildren<QQuickItem *>(name)) {
+        if (child->isVisible())
+            return child;
+    }
+    return itemNamed(m_window->contentItem(), name);
+}
+
+void TestSmallWindow::showPage(int pageId)
+{
+    QQuickItem *view = mainView();
+    QVERIFY(view);
+    QMetaObject::invokeMethod(view, "navigateToPage", Q_ARG(QVariant, pageId));
+    QTRY_COMPARE(view->property("currentPageId").toInt(), pageId);
+}
+
+void TestSmallWindow::resizeTo(const QSize &size)
+{
+    m_window->resize(size);
+    QTRY_COMPARE(m_window->size(), size);
+    // The window's items take the new size a little after the window.
+    QTRY_COMPARE(m_window->contentItem()->size(), QSizeF(size));
+}
+
+void TestSmallWindow::popupsFitTheSmallestWindow_data()
+{
+    QTest::addColumn<int>("pageId");
+    // The popup's object name, and the object name of what a user presses to open it (empty where
+    // the popup is opened as its owner opens it).
+    QTest::addColumn<QString>("popupName");
+    QTest::addColumn<QString>("openerName");
+
+    QTest::addRow("File menu") << 1 << "fileMenu" << "";
+    QTest::addRow("View menu") << 1 << "viewMenu" << "";
+    QTest::addRow("Help menu") << 1 << "helpMenu" << "";
+    QTest::addRow("about") << 1 << "aboutDialog" << "";
+    QTest::addRow("welcome") << 1 << "welcomeDialog" << "";
+    QTest::addRow("what's new") << 1 << "whatsNewDialog" << "";
+    QTest::addRow("update available") << 1 << "updateAvailableDialog" << "";
+    QTest::addRow("quit while connected") << 1 << "aboutToQuitDialog" << "";
+    QTest::addRow("quit with changes waiting") << 1 << "changesWaitingDialog" << "";
+    QTest::addRow("recording card") << 1 << "statsPopup" << "indicatorArea";
+    QTest::addRow("interface card") << 1 << "interfacePopover" << "pressArea";
+    QTest::addRow("event log") << 1 << "eventLogPopup" << "eventLogButton";
+    QTest::addRow("stop recording") << 1 << "stopRecordingDialog" << "";
+    QTest::addRow("switch session") << 1 << "confirmSwitchDialog" << "";
+    QTest::addRow("busy active session") << 1 << "busyActiveSessionDialog" << "";
+    QTest::addRow("delete session") << 1 << "confirmDeleteSessionDialog" << "";
+    QTest::addRow("delete active session") << 1 << "confirmDeleteActiveSessionDialog" << "";
+    QTest::addRow("remove interface") << 1 << "confirmRemoveInterfaceDialog" << "";
+    QTest::addRow("notice") << 1 << "noticeDialog" << "";
+    QTest::addRow("dashboard background menu") << 2 << "backgroundMenu" << "backgroundButton";
+    QTest::addRow("dashboard background colour") << 2 << "colorDialog" << "";
+    QTest::addRow("dashboard background image") << 2 << "imageDialog" << "";
+}
+
+// At 300 x 300 each control of an open popup lies in the window, and a press at its centre reaches
+// it, once the popup has scrolled it into view where the popup scrolls.
+void TestSmallWindow::popupsFitTheSmallestWindow()
+{
+    QFETCH(int, pageId);
+    QFETCH(QString, popupName);
+    QFETCH(QString, openerName);
+    QCOMPARE(m_window->size(), QSize(300, 300));
+    showPage(pageId);
+    // The popup of the page on show: pages made earlier keep theirs.
+    QObject *popup = nullptr;
+    for (QObject *candidate : m_window->findChildren<QObject *>(popupName)) {
+        auto *owner = qobject_cast<QQuickItem *>(candidate->parent());
+        if (!owner || owner->isVisible())
+            popup = candidate;
+    }
+    // A list's row, and so its card, is no object child of the window: it stands beside its opener.
+    if (!popup) {
+        if (QQuickItem *opener = find(openerName))
+            popup = opener->parent()->findChild<QObject *>(popupName);
+    }
+    QVERIFY2(popup, qPrintable(popupName + QStringLiteral(" was not found")));
+    if (!openerName.isEmpty()) {
+        QQuickItem *opener = find(openerName);
+        QVERIFY(opener);
+        TM_WAIT_AT_REST(opener);
+        const QPoint at = ItemReach::pressPoint(opener);
+        const QString reach = ItemReach::whyOutOfReach(opener, QuickWaits::sceneBox(find(QStringLiteral("mainViewport"))));
+        QVERIFY2(reach.isEmpty(), qPrintable(reach));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, at);
+    } else {
+        QMetaObject::invokeMethod(popup, "open");
+    }
+    const auto closePopup = qScopeGuard([popup] { QMetaObject::invokeMethod(popup, "close"); });
+    QTRY_VERIFY(popup->property("opened").toBool());
+    auto *content = qvariant_cast<QQuickItem *>(popup->property("contentItem"));
+    QVERIFY(content && content->parentItem());
+    QQuickItem *popupItem = content->parentItem();
+    TM_WAIT_AT_REST(popupItem);
+    m_window->grabWindow().save(artefactPath(QStringLiteral("smallest-%1.png").arg(popupName)));
+
+    const QList<QQuickItem *> controls = pressables(popupItem);
+    QVERIFY2(!controls.isEmpty(), "the popup shows nothing to press");
+    const QRectF windowArea(QPointF(0, 0), QSizeF(m_window->size()));
+    QStringList failures;
+    for (QQuickItem *control : controls) {
+        QQuickItem *judged = control;
+        const QList<QQuickItem *> scrolling = scrollingAround(control, popupItem);
+        for (QQuickItem *area : scrolling)
+            ItemReach::scrollIntoView(area, control);
+        // A text longer than its scrolling area is reached where the area shows it.
+        if (!scrolling.isEmpty()
+            && (control->width() > scrolling.first()->width() || control->height() > scrolling.first()->height()))
+            judged = scrolling.first();
+        // So is a text longer than the area that clips it, which scrolls it itself.
+        for (QQuickItem *around = judged->parentItem(); around && around != popupItem; around = around->parentItem()) {
+            if (around->clip() && (judged->width() > around->width() || judged->height() > around->height()))
+                judged = around;
+        }
+        const QString failure = ItemReach::whyOutOfReach(judged, windowArea);
+        if (!failure.isEmpty())
+            failures << failure;
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 of %2 controls out of reach:\n")
+                                                .arg(failures.size())
+                                                .arg(controls.size())
+                                            + failures.join(QLatin1Char('\n'))));
+}
+
+void TestSmallWindow::controlsAtTheViewsEdgeTakePresses_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addRow("least size") << QSize(300, 300);
+    QTest::addRow("narrow and low") << QSize(900, 600);
+    QTest::addRow("narrow, high enough") << QSize(900, 800);
+    QTest::addRow("wide enough, low") << QSize(1200, 500);
+}
+
+// The dashboard's edit-mode button stands at the right edge of the view: scrolled to it, a press at
+// its middle switches the edit mode, whichever scroll bars the view shows.
+void TestSmallWindow::controlsAtTheViewsEdgeTakePresses()
+{
+    QFETCH(QSize, size);
+    resizeTo(size);
+    showPage(2);
+    QQuickItem *button = find(QStringLiteral("editModeButton"));
+    QVERIFY(button);
+    TM_WAIT_AT_REST(button);
+    QObject *layoutState = qvariant_cast<QObject *>(button->parentItem()->parentItem()->property("layoutState"));
+    QVERIFY2(layoutState, "the toolbar's layout state was not found");
+    const bool before = layoutState->property("editMode").toBool();
+    auto *viewport = find(QStringLiteral("mainViewport"));
+    QVERIFY(viewport);
+    const auto press = [&] {
+        const QPoint point = ItemReach::pressPoint(button);
+        const QString reach = ItemReach::whyOutOfReach(button, QuickWaits::sceneBox(viewport));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, point);
+        return reach;
+    };
+    const QString reach = press();
+    QTRY_VERIFY2(layoutState->property("editMode").toBool() != before,
+                 qPrintable(QStringLiteral("the press did not switch the edit mode: ") + reach));
+    press();
+    QTRY_COMPARE(layoutState->property("editMode").toBool(), before);
+}
+
+void TestSmallWindow::wheelOverAFormAtItsEndScrollsTheView_data()
+{
+    QTest::addColumn<int>("pageId");
+    QTest::addColumn<QString>("formName");
+    QTest::addRow("interface form") << 1 << "fieldsListView";
+    // A settings view whose content fits scrolls not at all.
+    QTest::addRow("settings view") << 5 << "settingsViewScroll";
+}
+
+// At the least size a form that has scrolled to its end hands the wheel on to the view, which
+// scrolls on the same way.
+void TestSmallWindow::wheelOverAFormAtItsEndScrollsTheView()
+{
+    QFETCH(int, pageId);
+    QFETCH(QString, formName);
+    showPage(pageId);
+    QQuickItem *form = find(formName);
+    QVERIFY(form);
+    TM_WAIT_AT_REST(form);
+    // A scroll view scrolls the Flickable it holds.
+    QQuickItem *scrolled = form->inherits("QQuickFlickable") ? form : qvariant_cast<QQuickItem *>(form->property("contentItem"));
+    QVERIFY(scrolled && scrolled->inherits("QQuickFlickable"));
+    auto *viewport = find(QStringLiteral("mainViewport"));
+    QVERIFY(viewport);
+    const QPoint at = ItemReach::pressPoint(form);
+    const qreal before = viewport->property("contentY").toReal();
+    // Down where the view has room below, else up; the form stands at its end that way.
+    const bool down = before < viewport->property("contentHeight").toReal() - viewport->height() - 1;
+    scrolled->setProperty("contentY", down ? std::max(0.0, scrolled->property("contentHeight").toReal() - scrolled->height())
+                                           : 0.0);
+    // The page shown before may still fade out over the form.
+    QQuickItem *under = nullptr;
+    const auto overForm = [&] {
+        under = ItemReach::pressTargetAt(m_window->contentItem(), at);
+        for (QQuickItem *up = under; up; up = up->parentItem()) {
+            if (up == form)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY2(overForm(), qPrintable(QStringLiteral("the pointer is over %1, not the form")
+                                            .arg(under ? ItemReach::nameOf(under) : QStringLiteral("nothing"))));
+    QWheelEvent wheel(at, m_window->mapToGlobal(at), QPoint(), QPoint(0, down ? -120 : 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QGuiApplication::sendEvent(m_window, &wheel);
+    QTRY_VERIFY2(down ? viewport->property("contentY").toReal() > before
+                      : viewport->property("contentY").toReal() < before,
+                 "the view did not scroll");
+}
+
+int main(int argc, char *argv[])
+{
+    return ProgramWindow::exec<TestSmallWindow>(argc, argv);
+}
+
+#include "tst_smallwindow.moc"
