@@ -1,6 +1,7 @@
 // Widgets dragged from the library to the canvas of the real window, the signals dropped on them and
 // the video widget.
 #include "dashboardwindowtest.h"
+#include "tests/support/machineload.h"
 
 #include <QQmlIncubationController>
 
@@ -220,6 +221,11 @@ void TestDashboardLibrary::videoWidgetPlaysTheSourceChosenInItsDialog()
     QVERIFY(video);
     QQuickItem *status = ItemSearch::named(video, QStringLiteral("statusText"));
     QCOMPARE(status->property("text").toString(), QStringLiteral("No video source"));
+    QQuickItem *overlay = ItemSearch::named(video, QStringLiteral("statusOverlay"));
+    QVERIFY(overlay && overlay->isVisible());
+    // Playing hides the overlay; caught as it happens, since a busy machine may hand the window the
+    // start and the end of so short a clip in one go.
+    QSignalSpy overlayShownOrHidden(overlay, &QQuickItem::visibleChanged);
 
     QQuickItem *button = ItemSearch::named(video, QStringLiteral("setSourceButton"));
     TM_WAIT_AT_REST(button);
@@ -234,10 +240,13 @@ void TestDashboardLibrary::videoWidgetPlaysTheSourceChosenInItsDialog()
     const QVariantMap stored = DashboardManager::instance().widgetConfig(widgetId);
     QCOMPARE(stored.value(QStringLiteral("url")).toString(), QUrl::fromLocalFile(clip).toString());
     QCOMPARE(stored.value(QStringLiteral("sourceType")).toString(), QStringLiteral("url"));
-    // Playing hides the overlay; the end of the clip brings it back.
-    QTRY_VERIFY_WITH_TIMEOUT(!ItemSearch::named(video, QStringLiteral("statusOverlay"))->isVisible(), 20000);
+    QVERIFY2(MachineLoad::waitFor([&] { return !overlayShownOrHidden.isEmpty(); }, 20000),
+             "the overlay stays over the video");
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-video.png"))));
-    QTRY_COMPARE_WITH_TIMEOUT(status->property("text").toString(), QStringLiteral("Playback finished"), 20000);
+    // The end of the clip brings it back.
+    const QString finished = QStringLiteral("Playback finished");
+    (void)MachineLoad::waitFor([&] { return status->property("text").toString() == finished; }, 20000);
+    QCOMPARE(status->property("text").toString(), finished);
 }
 
 int main(int argc, char *argv[])
