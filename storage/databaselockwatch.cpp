@@ -3,6 +3,7 @@
 #include "storage/writequeue.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -76,11 +77,14 @@ bool DatabaseLockWatch::waitOnce(int attempt)
             m_probeTimer->start();
         return false;
     }
-    const int sleepMs = int(qMin<qint64>(left, StepMs));
     if (attempt == 0)
         ++m_waitRecord.waitingStatements;
-    m_waitRecord.sleptMs += sleepMs;
-    sqlite3_sleep(sleepMs);
+    // A busy machine wakes the thread late, and the window stood still for all of it.
+    QElapsedTimer asleep;
+    asleep.start();
+    sqlite3_sleep(int(qMin<qint64>(left, StepMs)));
+    m_sleptNs += asleep.nsecsElapsed();
+    m_waitRecord.sleptMs = m_sleptNs / 1000000;
     return true;
 }
 

@@ -43,8 +43,8 @@ public:
     quint64 giveUpCount() const { return m_giveUps; }
 
     // What waiting for held databases has cost the thread of the connection: how many statements
-    // waited at all, and how long they asked to sleep in all. Sleeps are counted as asked for, so a
-    // busy machine that oversleeps does not add to them.
+    // waited at all, and how long they slept in all, as the clock measured it (a sleep on a busy
+    // machine ends late).
     struct WaitRecord
     {
         int waitingStatements = 0;
@@ -75,4 +75,6 @@ private:
     bool m_blocked = false;
     quint64 m_giveUps = 0;
     WaitRecord m_waitRecord;
+    // Summed unrounded: many short sleeps would otherwise each lose their fraction of a millisecond.
+    qint64 m_sleptNs = 0;
 };

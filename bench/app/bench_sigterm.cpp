@@ -21,6 +21,7 @@
 #include "log/archivebuilder.h"
 #include "log/tdmxreader.h"
 #include "storage/unstoredchanges.h"
+#include "tests/support/idlemachineclock.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -52,7 +53,8 @@ enum class Setting {
 
 // How long the program records before the signal, once its recording holds data.
 const int RecordMs = benchSize(3000, 1000);
-// How long a start, a recording or an end may take before the run counts as failed.
+// How long a start, a recording or an end may take before the run counts as failed: guards against a
+// hang, counted as an idle machine would have given the time (tests/support/idlemachineclock.h).
 constexpr int StartLimitMs = 180000;
 constexpr int EndLimitMs = 120000;
 
@@ -197,6 +199,7 @@ public:
     bool waitForRecording()
     {
         int growths = 0;
+        MachineLoad::IdleMachineClock clock;
         const bool recording = readUntil(
                 [&](const QByteArray &line) {
                     if (line.startsWith("recorded ")) {
@@ -205,14 +208,16 @@ public:
                     }
                     return growths >= 2;
                 },
-                StartLimitMs);
+                [&] { return clock.hasCounted(StartLimitMs); });
         return BenchVerdict::check(recording, "the program records within " + std::to_string(StartLimitMs / 1000) + " s");
     }
 
-    /// Lets the program record for ms, reading what the driver says meanwhile; false when it ended.
+    /// Lets the program record for ms on the clock, reading what the driver says meanwhile; false when
+    /// it ended.
     bool recordFor(int ms)
     {
-        readUntil([](const QByteArray &) { return false; }, ms);
+        const QDeadlineTimer deadline(ms);
+        readUntil([](const QByteArray &) { return false; }, [&] { return deadline.hasExpired(); });
         return m_process.state() == QProcess::Running;
     }
 
@@ -222,9 +227,13 @@ public:
         const qint64 pid = m_process.processId();
         const Moment signalled = threadSchedule(pid, monotonicNs());
         ::kill(pid_t(pid), SIGTERM);
-        if (!m_process.waitForFinished(EndLimitMs)) {
-            BenchVerdict::fail("the program did not end within " + std::to_string(EndLimitMs / 1000) + " s of SIGTERM");
-            return false;
+        MachineLoad::IdleMachineClock clock;
+        while (m_process.state() != QProcess::NotRunning) {
+            if (clock.hasCounted(EndLimitMs)) {
+                BenchVerdict::fail("the program did not end within " + std::to_string(EndLimitMs / 1000) + " s of SIGTERM");
+                return false;
+            }
+            m_process.waitForFinished(200);
         }
         const qint64 ended = monotonicNs();
         ending.seconds = double(ended - signalled.at) / 1e9;
@@ -279,13 +288,12 @@ public:
     }
 
 private:
-    // Reads the driver's lines until done() holds for one (true), or until ms pass, the program ends
-    // or the driver reports an error (false).
-    template<typename Done>
-    bool readUntil(Done done, int ms)
+    // Reads the driver's lines until done() holds for one (true), or until timeIsUp() holds, the program
+    // ends or the driver reports an error (false).
+    template<typename Done, typename TimeIsUp>
+    bool readUntil(Done done, TimeIsUp timeIsUp)
     {
-        const QDeadlineTimer deadline(ms);
-        while (!deadline.hasExpired()) {
+        while (!timeIsUp()) {
             while (m_process.canReadLine()) {
                 const QByteArray line = m_process.readLine().trimmed();
                 if (line.startsWith("error ")) {
@@ -300,7 +308,7 @@ private:
                                    + QString::fromUtf8(m_process.readAllStandardError().right(4000)).toStdString());
                 return false;
             }
-            m_process.waitForReadyRead(int(std::clamp<qint64>(deadline.remainingTime(), 1, 200)));
+            m_process.waitForReadyRead(200);
         }
         return false;
     }

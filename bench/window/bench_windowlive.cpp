@@ -29,6 +29,7 @@
 #include "bench/log/benchratios.h"
 #include "bench/window/recordingtail.h"
 #include "tests/mqtt/mosquittobroker.h"
+#include "tests/support/idlemachineclock.h"
 #include "tests/support/loopbackaddress.h"
 #include "tests/support/qmlsingleton.h"
 
@@ -276,14 +277,20 @@ quint16 freeUdpPort()
     return probe.localPort();
 }
 
-// Runs the event loop until done() or the time is up; true when done.
-bool runUntil(const std::function<bool()> &done, qint64 timeoutMs)
+// Runs the event loop until done() or the time is up; true when done. The limit guards against a hang
+// and counts the time an idle machine would have given (tests/support/idlemachineclock.h), looked at
+// every 100 ms so that the looks cost the measured GUI thread next to nothing.
+bool runUntil(const std::function<bool()> &done, qint64 idleMachineMs)
 {
-    QElapsedTimer timer;
-    timer.start();
+    MachineLoad::IdleMachineClock clock;
+    QElapsedTimer sinceLook;
+    sinceLook.start();
     while (!done()) {
-        if (timer.elapsed() >= timeoutMs)
-            return false;
+        if (sinceLook.elapsed() >= 100) {
+            if (clock.hasCounted(double(idleMachineMs)))
+                return false;
+            sinceLook.start();
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -984,7 +991,10 @@ int main(int argc, char **argv)
     QProcess laterStart;
     laterStart.setProcessChannelMode(QProcess::ForwardedChannels);
     laterStart.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--later-start")});
-    if (!laterStart.waitForFinished(120000) || laterStart.exitCode() != 0) {
+    MachineLoad::IdleMachineClock startClock;
+    while (laterStart.state() != QProcess::NotRunning && !startClock.hasCounted(120000))
+        laterStart.waitForFinished(200);
+    if (laterStart.state() != QProcess::NotRunning || laterStart.exitCode() != 0) {
         std::printf("start-up (a later start): the program did not start and end\n");
         return 1;
     }

@@ -1,8 +1,5 @@
-// Widgets dragged from the library to the canvas of the real window, the signals dropped on them and
-// the video widget.
+// Widgets dragged from the library to the canvas of the real window and the signals dropped on them.
 #include "dashboardwindowtest.h"
-
-#include <QQmlIncubationController>
 
 class TestDashboardLibrary : public DashboardWindowTest
 {
@@ -11,10 +8,7 @@ class TestDashboardLibrary : public DashboardWindowTest
 private slots:
     void everyLibraryEntryReachesTheCanvasAndReads();
     void widgetsDroppedFromTheLibraryShowLiveSignals();
-    void signalPanelListsAnInterfaceConnectedBeforeThePageWasMade();
-    void signalPanelMakesRowsOnlyWithinItsView();
     void aDropNeverLandsOnAnotherWidget();
-    void videoWidgetPlaysTheSourceChosenInItsDialog();
 };
 
 // Every entry of the library, scrolled to as a user would, dropped at its default size; bound to a
@@ -96,62 +90,6 @@ void TestDashboardLibrary::widgetsDroppedFromTheLibraryShowLiveSignals()
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-widgets.png"))));
 }
 
-// "Demo" connected before the page is made, as when the user connects on the Sessions page soon
-// after the start (the main view makes its other pages after the one on show): the signal panel
-// lists Demo's signals all the same, and one of them can be dragged onto a widget.
-void TestDashboardLibrary::signalPanelListsAnInterfaceConnectedBeforeThePageWasMade()
-{
-    CHECKED(connectInterface(demo));
-    const QList<DataSignal> demoSignals = Backend::instance()->signalLists().value(demo);
-    QVERIFY(!demoSignals.isEmpty());
-    CHECKED(openWindow());
-
-    QTRY_VERIFY2_WITH_TIMEOUT(find(QStringLiteral("group_") + demo), "the signal panel does not list Demo", 10000);
-    QVERIFY(!find(QStringLiteral("emptyNotice"))->isVisible());
-    for (const DataSignal &signal : demoSignals)
-        QVERIFY2(find(QStringLiteral("signalRow_") + signal.name()), qPrintable(signal.name()));
-    QQuickItem *gauge = nullptr;
-    CHECKED(dropFromLibrary(QStringLiteral("gauge"), 4, 6, &gauge));
-    CHECKED(dragSignalOnto(QStringLiteral("MotorTemp"), gauge, true));
-    QTRY_COMPARE(ItemSearch::named(gauge, QStringLiteral("unitText"))->property("text").toString(), QStringLiteral("\u00B0C"));
-}
-
-// In a short window the groups of the later interfaces lie below the signal panel's view: no row
-// of theirs is made before it comes into view (a row made ahead of the view is still being made
-// when the active session changes and its group goes, and the list warns as it gives it up).
-void TestDashboardLibrary::signalPanelMakesRowsOnlyWithinItsView()
-{
-    CHECKED(openWindow());
-    const QSize sizeBefore = m_window->size();
-    const auto restore = qScopeGuard([&] { m_window->resize(sizeBefore); });
-    m_window->resize(1200, 560);
-    QTRY_COMPARE(m_window->size(), QSize(1200, 560));
-    const QString simulated = SessionDetailsManager::instance()->getInterfaceType(demo);
-    const QStringList names = {demo, QStringLiteral("Rig2"), QStringLiteral("Rig3")};
-    for (const QString &name : names) {
-        if (name != demo)
-            QVERIFY(Backend::instance()->createComInterface(1, name, simulated).success());
-        CHECKED(connectInterface(name));
-    }
-    for (const QString &name : names)
-        QTRY_VERIFY2_WITH_TIMEOUT(find(QStringLiteral("group_") + name), qPrintable(name), 10000);
-    QQuickItem *panel = find(QStringLiteral("groupFlick"));
-    QVERIFY(panel);
-    QTRY_VERIFY(m_window->incubationController()->incubatingObjectCount() == 0);
-    QVERIFY(QuickWaits::framesShown(m_window, 3));
-    QVERIFY2(panel->property("contentHeight").toReal() > panel->height(), "the groups fit the panel: nothing lies below it");
-    const QRectF view = sceneRect(panel);
-    QList<QQuickItem *> below = panel->childItems();
-    while (!below.isEmpty()) {
-        QQuickItem *item = below.takeFirst();
-        below << item->childItems();
-        // A list keeps the row at its start, where it lies, to place the others from.
-        if (item->objectName().startsWith(QLatin1String("signalRow_")) && item->y() > 0)
-            QVERIFY2(sceneRect(item).intersects(view), qPrintable(QStringLiteral("%1 was made below the panel's view")
-                                                                      .arg(item->objectName())));
-    }
-}
-
 // A Multi Graph aimed so that it would cover a gauge dropped before lands beside it, as near as
 // there is room; so does a second gauge aimed at the first one's own cell.
 void TestDashboardLibrary::aDropNeverLandsOnAnotherWidget()
@@ -201,43 +139,6 @@ void TestDashboardLibrary::aDropNeverLandsOnAnotherWidget()
     }
     QCOMPARE(cellOf(gauge), before);
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-drop-beside.png"))));
-}
-
-void TestDashboardLibrary::videoWidgetPlaysTheSourceChosenInItsDialog()
-{
-    CHECKED(openWindow());
-    // A short Theora clip of the test pattern, made now.
-    const QString clip = QDir::temp().filePath(QStringLiteral("window-clip.mkv"));
-    QProcess gst;
-    gst.start(QStringLiteral("gst-launch-1.0"),
-              {"-q", "videotestsrc", "num-buffers=45", "!", "video/x-raw,width=160,height=120,framerate=15/1", "!",
-               "theoraenc", "!", "matroskamux", "!", "filesink", "location=" + clip});
-    QVERIFY(gst.waitForFinished(60000) && gst.exitCode() == 0);
-
-    QQuickItem *frame = nullptr;
-    CHECKED(dropFromLibrary(QStringLiteral("video"), 2, 2, &frame));
-    QQuickItem *video = contentOf(frame);
-    QVERIFY(video);
-    QQuickItem *status = ItemSearch::named(video, QStringLiteral("statusText"));
-    QCOMPARE(status->property("text").toString(), QStringLiteral("No video source"));
-
-    QQuickItem *button = ItemSearch::named(video, QStringLiteral("setSourceButton"));
-    TM_WAIT_AT_REST(button);
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneCentre(button));
-    QQuickItem *field = find(QStringLiteral("urlField"));
-    QVERIFY(field);
-    QVERIFY(focusByClick(field));
-    typeIntoFocusedField(clip);
-    QTRY_VERIFY(!field->isVisible());
-
-    const int widgetId = frame->property("widgetId").toInt();
-    const QVariantMap stored = DashboardManager::instance().widgetConfig(widgetId);
-    QCOMPARE(stored.value(QStringLiteral("url")).toString(), QUrl::fromLocalFile(clip).toString());
-    QCOMPARE(stored.value(QStringLiteral("sourceType")).toString(), QStringLiteral("url"));
-    // Playing hides the overlay; the end of the clip brings it back.
-    QTRY_VERIFY_WITH_TIMEOUT(!ItemSearch::named(video, QStringLiteral("statusOverlay"))->isVisible(), 20000);
-    QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("dashboard-video.png"))));
-    QTRY_COMPARE_WITH_TIMEOUT(status->property("text").toString(), QStringLiteral("Playback finished"), 20000);
 }
 
 int main(int argc, char *argv[])

@@ -12,6 +12,7 @@
 #include "storage/databaselockwatch.h"
 #include "storage/sqlitedataaccess.h"
 #include "tests/support/databaseholder.h"
+#include "tests/support/runqueuewait.h"
 #include "tests/support/threadholdmeter.h"
 #include "tests/support/timerwaits.h"
 
@@ -363,6 +364,7 @@ void TestRecordingControl::stopIsStoredOnceTheDatabaseIsFreeAgain()
     ThreadHoldMeter guiThread;
     guiThread.start();
     const DatabaseLockWatch::WaitRecord waitsBefore = DatabaseLockWatch::instance()->waitRecord();
+    const RunQueueWait::Since lateness;
     m_backend->setLoggingEnabled(false);
     QVERIFY(!m_backend->loggingEnabled());
     QCOMPARE(m_backend->pendingRunStateCount(), 1);
@@ -373,12 +375,12 @@ void TestRecordingControl::stopIsStoredOnceTheDatabaseIsFreeAgain()
     guiThread.stop();
     QVERIFY2(guiThread.longestHoldMs() < 500,
              qPrintable(QStringLiteral("the GUI thread was held for %1 ms").arg(guiThread.longestHoldMs())));
-    // Measured by the watch itself, which a busy machine cannot inflate: the stop, the list and the
-    // probes met the lock, and only the first statement waited, one short slice.
+    // Measured by the watch itself, less what a busy machine added by waking the thread late: the
+    // stop, the list and the probes met the lock, and only the first statement waited, one short slice.
     const DatabaseLockWatch::WaitRecord waitsAfter = DatabaseLockWatch::instance()->waitRecord();
     QCOMPARE(waitsAfter.waitingStatements - waitsBefore.waitingStatements, 1);
-    QVERIFY2(waitsAfter.sleptMs - waitsBefore.sleptMs <= 50,
-             qPrintable(QStringLiteral("statements waited %1 ms").arg(waitsAfter.sleptMs - waitsBefore.sleptMs)));
+    const qint64 ownWaitMs = waitsAfter.sleptMs - waitsBefore.sleptMs - lateness.ms();
+    QVERIFY2(ownWaitMs <= 50, qPrintable(QStringLiteral("statements waited %1 ms").arg(ownWaitMs)));
     QCOMPARE(answersAgain.count(), 0);
     QCOMPARE(recordingNotices(logged),
              (QList<QVariantList>{{QStringLiteral("The end of a recording could not be stored yet"),

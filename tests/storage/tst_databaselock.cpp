@@ -5,12 +5,15 @@
 #include "storage/writequeue.h"
 #include "tests/support/databasefixture.h"
 #include "tests/support/databaseholder.h"
+#include "tests/support/runqueuewait.h"
 #include "tests/support/testsignals.h"
 
 #include <QJsonObject>
 #include <QSqlRecord>
 
 #include <functional>
+
+#include <sys/prctl.h>
 
 // The program's connection against a database that another program holds: how long the GUI thread
 // waits for it, and what becomes of the changes made meanwhile.
@@ -24,6 +27,7 @@ private slots:
     void cleanupTestCase() { DatabaseFixture::closeConnection(); }
 
     void aHeldDatabaseCostsOneShortWaitNotOneEach();
+    void aLongerWaitIsWaitedOutOnlyWhenAskedFor_data();
     void aLongerWaitIsWaitedOutOnlyWhenAskedFor();
     void waitingChangesAreStoredInOrderBeforeViewsReadAgain();
     void changesThatCannotWaitOrWhoseOwnerIsGone();
@@ -38,6 +42,12 @@ private:
     static qint64 sleptSince(const DatabaseLockWatch::WaitRecord &before)
     {
         return DatabaseLockWatch::instance()->waitRecord().sleptMs - before.sleptMs;
+    }
+    // What the statements since `before` held the thread for, less what a busy machine added by
+    // waking it late.
+    static qint64 ownWaitSince(const DatabaseLockWatch::WaitRecord &before, const RunQueueWait::Since &lateness)
+    {
+        return sleptSince(before) - lateness.ms();
     }
 
     SqliteDataAccess m_dataAccess;
@@ -75,17 +85,18 @@ void DatabaseLockTest::aHeldDatabaseCostsOneShortWaitNotOneEach()
     DatabaseLockWatch *watch = DatabaseLockWatch::instance();
     QVERIFY(DatabaseHolder::hold(SqliteDataAccessImpl::databasePath()));
     const DatabaseLockWatch::WaitRecord before = watch->waitRecord();
+    const RunQueueWait::Since lateness;
 
     QVERIFY(!addNote(1));
     QVERIFY(watch->isBlocked());
-    QVERIFY2(sleptSince(before) <= longestStatementWaitMs,
-             qPrintable(QStringLiteral("the first statement waited %1 ms").arg(sleptSince(before))));
+    QVERIFY2(ownWaitSince(before, lateness) <= longestStatementWaitMs,
+             qPrintable(QStringLiteral("the first statement waited %1 ms").arg(ownWaitSince(before, lateness))));
 
     // Once one has given up, the rest give up at once: waits must not add up to a frozen window.
     for (int n = 2; n <= 20; ++n)
         QVERIFY(!addNote(n));
     QCOMPARE(watch->waitRecord().waitingStatements - before.waitingStatements, 1);
-    QVERIFY(sleptSince(before) <= longestStatementWaitMs);
+    QVERIFY(ownWaitSince(before, lateness) <= longestStatementWaitMs);
 
     QSignalSpy answers(watch, &DatabaseLockWatch::answersAgain);
     QVERIFY(DatabaseHolder::release());
@@ -97,10 +108,26 @@ void DatabaseLockTest::aHeldDatabaseCostsOneShortWaitNotOneEach()
     QCOMPARE(notes(), QList<int>{21});
 }
 
+void DatabaseLockTest::aLongerWaitIsWaitedOutOnlyWhenAskedFor_data()
+{
+    QTest::addColumn<int>("timerSlackMs");
+    QTest::newRow("sleeps that end on time") << 0;
+    // Each short sleep ends up to this much later, as on a busy machine: the longer wait is over
+    // by the clock after a few of them.
+    QTest::newRow("sleeps that end late") << 50;
+}
+
 // The last attempt at exit may hold the window for its longer wait; that wait applies to the
 // statements that asked for it alone.
 void DatabaseLockTest::aLongerWaitIsWaitedOutOnlyWhenAskedFor()
 {
+    QFETCH(int, timerSlackMs);
+    const int slackBefore = ::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+    QVERIFY(slackBefore >= 0);
+    const auto restoreSlack = qScopeGuard([slackBefore] { ::prctl(PR_SET_TIMERSLACK, slackBefore, 0, 0, 0); });
+    if (timerSlackMs > 0)
+        QCOMPARE(::prctl(PR_SET_TIMERSLACK, timerSlackMs * 1000000UL, 0, 0, 0), 0);
+
     DatabaseLockWatch *watch = DatabaseLockWatch::instance();
     WriteQueue *queue = WriteQueue::instance();
     QVERIFY(DatabaseHolder::hold(SqliteDataAccessImpl::databasePath()));

@@ -30,4 +30,22 @@ inline qint64 ns(const QString &schedStatPath)
     return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
 }
 
+/// How long the calling thread has stood ready for a processor since this was made: by how much a
+/// busy machine has made the thread's sleeps end late meanwhile.
+class Since
+{
+public:
+    Since()
+        : m_path(schedStatPathOfThisThread())
+        , m_startNs(ns(m_path))
+    {
+    }
+
+    qint64 ms() const { return (ns(m_path) - m_startNs) / 1000000; }
+
+private:
+    QString m_path;
+    qint64 m_startNs;
+};
+
 } // namespace RunQueueWait

@@ -1,26 +1,17 @@
-// Every field, editor and inline form of the sessions page in the real window, with an edit begun
-// and not finished when what it edits changes under it: another interface, another session viewed,
-// another active session, another page, or the program quitting. The edit is stored in the session
-// or interface it was begun on, or dropped, never stored in the one on show next; the database says
-// where it landed. The same holds for a file or folder chooser left open while another session comes.
+#include "tests/session/pendingeditstest.h"
+
 #include "app/backend.h"
-#include "app/uistatemanager.h"
 #include "core/loggingconfig.h"
 #include "storage/databaselockwatch.h"
 #include "storage/sqlitedataaccess.h"
 #include "tests/support/artefacts.h"
 #include "tests/support/databaseholder.h"
-#include "tests/support/programwindow.h"
+#include "tests/support/machineload.h"
 #include "tests/support/quickwaits.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QQuickItem>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <QtTest>
 
 #include <sys/stat.h>
 
@@ -32,26 +23,6 @@ namespace {
 // How long the window is given to show what a click asks for: a guard against a hang on a machine
 // busy with other tests, not a speed limit.
 constexpr int UiWaitMs = 30000;
-
-// The edits, each as the user begins it on the interface "Device" of the session "Default".
-enum class Field {
-    LogFolder, // typed without Return; both sessions record into the default folder
-    OwnLogFolder, // the same, while "Bench" records into a folder of its own
-    Text, // an S7 interface's address
-    Number, // a UDP interface's port
-    Password, // an MQTT interface's password
-    File, // an audio-file interface's file
-    TypedChoice, // a serial interface's port, typed into its editable choice box
-    Slider, // a simulated interface's update rate, moved with the arrow keys
-    NewSignal, // the signal editor's add form, filled and not added
-    EditedSignal, // the signal editor's edit form, changed and not saved
-    RemoveAll, // the signal editor's question whether to remove all signals, not answered
-    SignalFile, // a signal-list file chosen for an S7 interface, still being read
-    SessionName, // the session's rename field, typed and not confirmed
-    NewInterface, // the add-interface row, type and name chosen and not accepted
-};
-
-enum class Change { Interface, Session, ActiveSession, Page, Quit };
 
 // Where an edit must end up: in what it was begun on, or nowhere.
 enum class Landing { Origin, Nowhere };
@@ -126,177 +97,11 @@ void letTheDatabaseGo()
 {
     DatabaseHolder::release();
     // Not a check: the test has said what failed, this only tidies up after it.
-    static_cast<void>(QTest::qWaitFor([] { return !DatabaseLockWatch::instance()->isBlocked(); }, 10000));
+    static_cast<void>(MachineLoad::waitFor([] { return !DatabaseLockWatch::instance()->isBlocked(); }, 10000));
 }
-
-// The sessions and interfaces as the database file holds them, read through a connection of its
-// own, past the program's cache and its live state.
-class StoredSessions
-{
-public:
-    ~StoredSessions()
-    {
-        if (QSqlDatabase::contains(Connection))
-            QSqlDatabase::removeDatabase(Connection);
-    }
-
-    void open(const QString &file)
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Connection);
-        db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        db.open();
-    }
-
-    QJsonObject configuration(int sessionId, const QString &instanceName) const
-    {
-        const QVariantList row = firstRow(QStringLiteral("SELECT configuration FROM com_interfaces "
-                                                         "WHERE session_id = ? AND instance_name = ?"),
-                                          {sessionId, instanceName});
-        return row.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(row.first().toByteArray()).object();
-    }
-
-    QStringList interfaces(int sessionId) const
-    {
-        return column(QStringLiteral("SELECT instance_name FROM com_interfaces WHERE session_id = ? ORDER BY id"),
-                      {sessionId});
-    }
-
-    QString folder(int sessionId) const
-    {
-        const QVariantList row = firstRow(QStringLiteral("SELECT file_path FROM session_logging_config "
-                                                         "WHERE session_id = ?"),
-                                          {sessionId});
-        return row.isEmpty() ? QString() : row.first().toString();
-    }
-
-    QString sessionName(int sessionId) const
-    {
-        const QVariantList row = firstRow(QStringLiteral("SELECT name FROM sessions WHERE id = ?"), {sessionId});
-        return row.isEmpty() ? QString() : row.first().toString();
-    }
-
-    QStringList signalNames(int sessionId, const QString &instanceName) const
-    {
-        return column(QStringLiteral("SELECT name FROM com_interface_signals WHERE session_id = ? "
-                                     "AND instance_name = ? ORDER BY sort_order"),
-                      {sessionId, instanceName});
-    }
-
-    QStringList signalUnits(int sessionId, const QString &instanceName) const
-    {
-        return column(QStringLiteral("SELECT unit FROM com_interface_signals WHERE session_id = ? "
-                                     "AND instance_name = ? ORDER BY sort_order"),
-                      {sessionId, instanceName});
-    }
-
-private:
-    static constexpr const char *Connection = "pending-edits-reader";
-
-    QSqlQuery run(const QString &statement, const QVariantList &values) const
-    {
-        QSqlQuery query(QSqlDatabase::database(QLatin1String(Connection)));
-        query.prepare(statement);
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        if (!query.exec())
-            qWarning() << "StoredSessions: cannot read" << statement;
-        return query;
-    }
-
-    QVariantList firstRow(const QString &statement, const QVariantList &values) const
-    {
-        QSqlQuery query = run(statement, values);
-        QVariantList row;
-        if (query.next()) {
-            for (int i = 0; i < query.record().count(); ++i)
-                row << query.value(i);
-        }
-        return row;
-    }
-
-    QStringList column(const QString &statement, const QVariantList &values) const
-    {
-        QSqlQuery query = run(statement, values);
-        QStringList cells;
-        while (query.next())
-            cells << query.value(0).toString();
-        return cells;
-    }
-};
-
 } // namespace
 
-Q_DECLARE_METATYPE(Field)
-Q_DECLARE_METATYPE(Change)
-
-class TestPendingEdits : public QObject
-{
-    Q_OBJECT
-
-private slots:
-    void initTestCase();
-    void anEditLandsOnWhatItWasBegunOn_data();
-    void anEditLandsOnWhatItWasBegunOn();
-    void aRemovalAnsweredLaterRemovesWhatItNamed();
-    void anEditOpenWhileAnotherSessionComesKeepsItsTarget_data();
-    void anEditOpenWhileAnotherSessionComesKeepsItsTarget();
-
-private:
-    // A session, or an interface of it, that an edit may land on: "Default", on show and active as
-    // each case begins, or "Bench".
-    struct Thing
-    {
-        int sessionId;
-        QString instanceName;
-    };
-
-    QString loadWindow();
-    void prepare(Field field);
-    void begin(Field field, const QString &value);
-    void change(Change change);
-    void setBenchActiveFromItsMenu();
-    void finish(Field field, const QString &value);
-    // Writes the signal-list file being read, with one signal of the given name, and waits for the
-    // read to end.
-    void completeSignalFile(const QString &signalName);
-    void verifyLanding(Field field, Change change, const QString &value);
-    // Whether the edit with this value is stored in the session or interface.
-    bool holds(Field field, const Thing &thing, const QString &value) const;
-    // The list and the file's path are two writes: a case is over once both have landed, so that
-    // neither lands on the interfaces the next case makes anew.
-    bool holdsTheWholeSignalFile(const Thing &thing, const QString &signalName) const;
-    // Where an edit of the field begun on "Default" must not land.
-    QList<Thing> othersThanTheOrigin(Field field) const;
-    static QString describe(const Thing &thing);
-
-    QQuickItem *sessionsMain() const;
-    QQuickItem *find(const char *objectName) const;
-    QQuickItem *findVisible(const QString &objectName) const;
-    QQuickItem *sessionRow(const QString &name) const;
-    QQuickItem *menuItem(const QString &text) const;
-    void click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton);
-    void clickToType(QQuickItem *input);
-    QQuickItem *contentOf(QQuickItem *control) const;
-    void typeKeys(const QString &text);
-    QString scratchFolder(const QString &name) const;
-
-    ProgramWindow m_program;
-    QPointer<QQuickWindow> m_window;
-    UiStateManager *m_uiState = nullptr;
-    StoredSessions m_stored;
-    int m_defaultId = 1;
-    int m_benchId = -1;
-    // A session without interfaces, made by the first case that needs it.
-    int m_emptyId = -1;
-    int m_case = 0;
-    QString m_benchFolder;
-    QString m_signalFile;
-    // The object name looked for last, for the message when it was not found.
-    mutable QString m_lookedFor;
-};
-
-QString TestPendingEdits::loadWindow()
+QString PendingEditsTest::loadWindow()
 {
     const QString failure = m_program.load();
     if (!failure.isEmpty())
@@ -309,7 +114,7 @@ QString TestPendingEdits::loadWindow()
     return m_uiState ? QString() : QStringLiteral("no UiStateManager");
 }
 
-void TestPendingEdits::initTestCase()
+void PendingEditsTest::initTestCase()
 {
     ProgramWindow::markReturningUser();
     const QString failure = loadWindow();
@@ -330,12 +135,12 @@ void TestPendingEdits::initTestCase()
     QTRY_VERIFY_WITH_TIMEOUT(sessionRow(QStringLiteral("Bench")), UiWaitMs);
 }
 
-QString TestPendingEdits::scratchFolder(const QString &name) const
+QString PendingEditsTest::scratchFolder(const QString &name) const
 {
     return QDir(qEnvironmentVariable("TANDEMIX_TEST_SCRATCH", QDir::tempPath())).filePath(name);
 }
 
-QQuickItem *TestPendingEdits::sessionsMain() const
+QQuickItem *PendingEditsTest::sessionsMain() const
 {
     return m_window ? m_window->findChild<QQuickItem *>(QStringLiteral("sessionsMain")) : nullptr;
 }
@@ -369,7 +174,7 @@ QQuickItem *buttonWithText(QQuickItem *root, const QString &text)
 
 } // namespace
 
-QQuickItem *TestPendingEdits::find(const char *objectName) const
+QQuickItem *PendingEditsTest::find(const char *objectName) const
 {
     m_lookedFor = QLatin1String(objectName);
     QQuickItem *main = sessionsMain();
@@ -379,7 +184,7 @@ QQuickItem *TestPendingEdits::find(const char *objectName) const
     return found.isEmpty() ? nullptr : found.first();
 }
 
-QQuickItem *TestPendingEdits::findVisible(const QString &objectName) const
+QQuickItem *PendingEditsTest::findVisible(const QString &objectName) const
 {
     m_lookedFor = objectName;
     QQuickItem *main = sessionsMain();
@@ -393,7 +198,7 @@ QQuickItem *TestPendingEdits::findVisible(const QString &objectName) const
     return nullptr;
 }
 
-QQuickItem *TestPendingEdits::sessionRow(const QString &name) const
+QQuickItem *PendingEditsTest::sessionRow(const QString &name) const
 {
     QQuickItem *list = find("sessionList");
     for (int i = 0; list && i < list->property("count").toInt(); ++i) {
@@ -405,7 +210,7 @@ QQuickItem *TestPendingEdits::sessionRow(const QString &name) const
     return nullptr;
 }
 
-QQuickItem *TestPendingEdits::menuItem(const QString &text) const
+QQuickItem *PendingEditsTest::menuItem(const QString &text) const
 {
     // A menu's items stand in the window's overlay, outside the page.
     QList<QQuickItem *> items{m_window->contentItem()};
@@ -418,7 +223,7 @@ QQuickItem *TestPendingEdits::menuItem(const QString &text) const
     return nullptr;
 }
 
-void TestPendingEdits::click(QQuickItem *item, Qt::MouseButton button)
+void PendingEditsTest::click(QQuickItem *item, Qt::MouseButton button)
 {
     QVERIFY2(item, qPrintable(QStringLiteral("nothing to click; looked for ") + m_lookedFor));
     QVERIFY2(QuickWaits::waitUntilAtRest(item).isEmpty(), qPrintable(item->objectName()));
@@ -426,17 +231,17 @@ void TestPendingEdits::click(QQuickItem *item, Qt::MouseButton button)
     QTest::mouseClick(m_window, button, {}, centre.toPoint());
 }
 
-QQuickItem *TestPendingEdits::contentOf(QQuickItem *control) const
+QQuickItem *PendingEditsTest::contentOf(QQuickItem *control) const
 {
     return control ? control->property("contentItem").value<QQuickItem *>() : nullptr;
 }
 
-void TestPendingEdits::clickToType(QQuickItem *input)
+void PendingEditsTest::clickToType(QQuickItem *input)
 {
     click(input);
     if (QTest::currentTestFailed())
         return;
-    if (!QTest::qWaitFor([input] { return input->hasActiveFocus(); }, 5000)) {
+    if (!MachineLoad::waitFor([input] { return input->hasActiveFocus(); }, 5000)) {
         m_window->grabWindow().save(artefactPath(QStringLiteral("pending-edits-nofocus-%1.png").arg(m_case)));
         QQuickItem *holder = m_window->activeFocusItem();
         QFAIL(qPrintable(input->objectName() + QStringLiteral(" has no focus; it is with ")
@@ -447,7 +252,7 @@ void TestPendingEdits::clickToType(QQuickItem *input)
     QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
 }
 
-void TestPendingEdits::typeKeys(const QString &text)
+void PendingEditsTest::typeKeys(const QString &text)
 {
     for (const QChar c : text)
         QTest::keyClick(m_window, c.toLatin1());
@@ -455,7 +260,7 @@ void TestPendingEdits::typeKeys(const QString &text)
 
 // Both sessions hold the interfaces "Device" and "Spare" of the field's type, as new, and no folder
 // or name of an earlier case; "Default" is active and on show, on the page the edit is made on.
-void TestPendingEdits::prepare(Field field)
+void PendingEditsTest::prepare(Field field)
 {
     Backend *backend = Backend::instance();
     const QString type = QLatin1String(specOf(field).pluginType);
@@ -501,7 +306,7 @@ void TestPendingEdits::prepare(Field field)
     QTRY_COMPARE_WITH_TIMEOUT(findVisible(QStringLiteral("signalList"))->property("count").toInt(), storedSignals, UiWaitMs);
 }
 
-void TestPendingEdits::begin(Field field, const QString &value)
+void PendingEditsTest::begin(Field field, const QString &value)
 {
     switch (field) {
     case Field::LogFolder:
@@ -590,7 +395,7 @@ void TestPendingEdits::begin(Field field, const QString &value)
     typeKeys(value);
 }
 
-void TestPendingEdits::change(Change change)
+void PendingEditsTest::change(Change change)
 {
     switch (change) {
     case Change::Interface:
@@ -625,7 +430,7 @@ void TestPendingEdits::change(Change change)
     }
 }
 
-void TestPendingEdits::setBenchActiveFromItsMenu()
+void PendingEditsTest::setBenchActiveFromItsMenu()
 {
     click(sessionRow(QStringLiteral("Bench")), Qt::RightButton);
     QTRY_VERIFY_WITH_TIMEOUT(menuItem(QStringLiteral("Set as Active Session")), UiWaitMs);
@@ -639,7 +444,7 @@ void TestPendingEdits::setBenchActiveFromItsMenu()
 }
 
 // The user ends what is still open as they would have: the button or key of a form still on show.
-void TestPendingEdits::finish(Field field, const QString &value)
+void PendingEditsTest::finish(Field field, const QString &value)
 {
     switch (field) {
     case Field::NewSignal:
@@ -671,7 +476,7 @@ void TestPendingEdits::finish(Field field, const QString &value)
     }
 }
 
-void TestPendingEdits::completeSignalFile(const QString &signalName)
+void PendingEditsTest::completeSignalFile(const QString &signalName)
 {
     QFile pipe(m_signalFile);
     QVERIFY(pipe.open(QIODevice::WriteOnly));
@@ -683,7 +488,7 @@ void TestPendingEdits::completeSignalFile(const QString &signalName)
     QTRY_VERIFY_WITH_TIMEOUT(!Backend::instance()->isReadingSignalFile(QStringLiteral("Device")), UiWaitMs);
 }
 
-bool TestPendingEdits::holds(Field field, const Thing &thing, const QString &value) const
+bool PendingEditsTest::holds(Field field, const Thing &thing, const QString &value) const
 {
     const FieldSpec spec = specOf(field);
     switch (field) {
@@ -714,7 +519,7 @@ bool TestPendingEdits::holds(Field field, const Thing &thing, const QString &val
     return false;
 }
 
-bool TestPendingEdits::holdsTheWholeSignalFile(const Thing &thing, const QString &signalName) const
+bool PendingEditsTest::holdsTheWholeSignalFile(const Thing &thing, const QString &signalName) const
 {
     return m_stored.signalNames(thing.sessionId, thing.instanceName).contains(signalName)
             && m_stored.configuration(thing.sessionId, thing.instanceName)
@@ -723,7 +528,7 @@ bool TestPendingEdits::holdsTheWholeSignalFile(const Thing &thing, const QString
                        == m_signalFile;
 }
 
-QList<TestPendingEdits::Thing> TestPendingEdits::othersThanTheOrigin(Field field) const
+QList<PendingEditsTest::Thing> PendingEditsTest::othersThanTheOrigin(Field field) const
 {
     const bool ofTheSession = field == Field::LogFolder || field == Field::OwnLogFolder
             || field == Field::SessionName || field == Field::NewInterface;
@@ -733,12 +538,12 @@ QList<TestPendingEdits::Thing> TestPendingEdits::othersThanTheOrigin(Field field
                                        {m_benchId, QStringLiteral("Spare")}};
 }
 
-QString TestPendingEdits::describe(const Thing &thing)
+QString PendingEditsTest::describe(const Thing &thing)
 {
     return QStringLiteral("session %1, interface %2").arg(thing.sessionId).arg(thing.instanceName);
 }
 
-void TestPendingEdits::verifyLanding(Field field, Change change, const QString &value)
+void PendingEditsTest::verifyLanding(Field field, Change change, const QString &value)
 {
     const Landing landing = expectedLanding(field, change);
     const Thing origin{m_defaultId, QStringLiteral("Device")};
@@ -777,13 +582,10 @@ void TestPendingEdits::verifyLanding(Field field, Change change, const QString &
     }
 }
 
-void TestPendingEdits::anEditLandsOnWhatItWasBegunOn_data()
+void PendingEditsTest::addLandingRows(std::initializer_list<Field> fields)
 {
     QTest::addColumn<Field>("field");
     QTest::addColumn<Change>("change");
-    const Field fields[] = {Field::LogFolder, Field::OwnLogFolder, Field::Text, Field::Number, Field::Password,
-                            Field::File, Field::TypedChoice, Field::Slider, Field::NewSignal, Field::EditedSignal,
-                            Field::RemoveAll, Field::SignalFile, Field::SessionName, Field::NewInterface};
     const Change changes[] = {Change::Interface, Change::Session, Change::ActiveSession, Change::Page, Change::Quit};
     for (const Field field : fields) {
         for (const Change change : changes) {
@@ -799,7 +601,7 @@ void TestPendingEdits::anEditLandsOnWhatItWasBegunOn_data()
     }
 }
 
-void TestPendingEdits::anEditLandsOnWhatItWasBegunOn()
+void PendingEditsTest::checkWhereTheEditLands()
 {
     QFETCH(Field, field);
     QFETCH(Change, change);
@@ -848,7 +650,7 @@ void TestPendingEdits::anEditLandsOnWhatItWasBegunOn()
 // The user asks to remove an interface of the session on show while another session, clicked while
 // another program held the database, is still to come: it comes while the question is open. The
 // answer removes the interface the question named, from the session it named.
-void TestPendingEdits::aRemovalAnsweredLaterRemovesWhatItNamed()
+void PendingEditsTest::checkThatALaterAnswerRemovesWhatTheQuestionNamed()
 {
     if (!m_window) {
         const QString failure = loadWindow();
@@ -890,7 +692,7 @@ void TestPendingEdits::aRemovalAnsweredLaterRemovesWhatItNamed()
     QCOMPARE(m_stored.interfaces(m_benchId), (QStringList{QStringLiteral("Device"), QStringLiteral("Spare")}));
 }
 
-void TestPendingEdits::anEditOpenWhileAnotherSessionComesKeepsItsTarget_data()
+void PendingEditsTest::addOpenWhileAnotherSessionComesRows()
 {
     QTest::addColumn<Field>("field");
     QTest::addColumn<Change>("change");
@@ -914,7 +716,7 @@ void TestPendingEdits::anEditOpenWhileAnotherSessionComesKeepsItsTarget_data()
 // ends. The typed value goes to its interface as its row goes. A chooser still open then takes what
 // it was opened for; one that closed has taken nothing. Either way nothing lands in "Bench", nor in
 // the other interface of "Default".
-void TestPendingEdits::anEditOpenWhileAnotherSessionComesKeepsItsTarget()
+void PendingEditsTest::checkThatTheOpenEditKeepsItsTarget()
 {
     QFETCH(Field, field);
     QFETCH(Change, change);
@@ -1034,10 +836,3 @@ void TestPendingEdits::anEditOpenWhileAnotherSessionComesKeepsItsTarget()
         QCOMPARE(Backend::instance()->logRoot(), taken && change == Change::Session ? value : defaultFolder);
     }
 }
-
-int main(int argc, char *argv[])
-{
-    return ProgramWindow::exec<TestPendingEdits>(argc, argv);
-}
-
-#include "tst_pendingedits.moc"
