@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import imports.utils 1.0 as TmUtils
 import imports.controls 1.0 as TmControls
@@ -10,7 +9,8 @@ import imports.controls 1.0 as TmControls
 RowLayout {
     id: root
 
-    required property TabBar bar
+    // A TabBar: its tabs are counted and reached through count and itemAt().
+    required property Item bar
     readonly property Flickable _view: bar ? bar.contentItem : null
     // Half a pixel either way: tabs that fill the bar exactly add up to its width only roughly.
     readonly property bool overflows: _view !== null && _view.contentWidth > _view.width + 0.5
