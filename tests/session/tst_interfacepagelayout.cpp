@@ -274,10 +274,11 @@ void TestInterfacePageLayout::tabsThatDoNotFitAreSignalledAndReached()
     QVERIFY(shownWhole(0));
 }
 
-// Starts during which the active session changes at every frame, from one with a UDP interface to
-// one without any and back, while the pages are made and for a while after: the interface form's
-// rows, made between frames with the page, go with their model before they are whole. A row whose
-// making was cancelled made Qt warn ("DelegateModel::cancel"), which fails the test.
+// Starts during which the active session changes at every frame, from the seeded session with its
+// interfaces to one without any and back, while the pages are made and for a while after: the rows
+// of the interface's form and of its signal list, made between frames with the page, went with
+// their models before they were whole, and Qt warned of each row it gave up ("DelegateModel::cancel:
+// index out range"), which fails the test.
 void TestInterfacePageLayout::aSwitchDuringTheStartLeavesNoRowHalfMade()
 {
     QVERIFY(m_emptySession > 0);
