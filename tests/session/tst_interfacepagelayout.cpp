@@ -248,7 +248,7 @@ void TestInterfacePageLayout::tabsThatDoNotFitAreSignalledAndReached()
     TM_WAIT_AT_REST(forward);
     QVERIFY(!shownWhole(interfaces - 1));
     QVERIFY(!back->isEnabled());
-    // Each press brings at least one more tab into view; every tab is seen on the way.
+    // Pressed until it has nothing more to show: every tab is seen whole on the way.
     QSet<int> seen;
     for (int press = 0; press <= interfaces && forward->isEnabled(); ++press) {
         for (int index = 0; index < interfaces; ++index) {

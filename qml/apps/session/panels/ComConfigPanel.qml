@@ -121,7 +121,7 @@ Item {
         // The fields and the list are a layout of their own, not rows of this column: a layout
         // nested in another is arranged again only when its size changes, and kept the columns of
         // the width before after a resize had changed their number. On its own it is arranged anew
-        // at every change, and this column learns from it what it needs at least.
+        // at every change; its holder tells this column the least height the fields and the list take.
         Item {
             objectName: "fieldsAndListArea"
             Layout.fillWidth: true
