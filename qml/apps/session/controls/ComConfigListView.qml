@@ -38,6 +38,16 @@ Item {
         "owner": { "sessionId": sessionId, "instanceName": instanceName }
     }))
 
+    // No rows before the form has been on show once: a page made between the window's frames
+    // stands hidden until it is whole, and rows made then would be made between frames too, where
+    // another session made active meanwhile takes them away half made.
+    property bool _shownOnce: visible
+
+    onVisibleChanged: {
+        if (visible)
+            _shownOnce = true
+    }
+
     function _report(row, value) {
         fieldUpdated(row.fieldId, value, row.owner.sessionId, row.owner.instanceName)
     }
@@ -131,7 +141,7 @@ Item {
             width: fieldsListView.width - fieldsListView._barRoom
 
             Repeater {
-                model: root._rows
+                model: root._shownOnce ? root._rows : []
 
                 delegate: Loader {
                     id: fieldLoader

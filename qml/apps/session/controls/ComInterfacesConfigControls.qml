@@ -140,7 +140,8 @@ RowLayout {
 
     // The tabs take their width from the bar; the holder keeps the bar's own content width out of
     // the row's layout, so the two never size each other. Tabs beyond its width are cut off at its
-    // edges, never drawn over the buttons beside it; the bar scrolls the current tab into view.
+    // edges, never drawn over the buttons beside it; the bar scrolls the current tab into view, and
+    // the arrows after it show that there are more tabs and bring each into view.
     Item {
         objectName: "interfaceTabsHolder"
         clip: true
@@ -172,5 +173,10 @@ RowLayout {
                 }
             }
         }
+    }
+
+    TmControls.TabOverflowArrows {
+        objectName: "interfaceTabsArrows"
+        bar: comInterfacesTabs
     }
 }

@@ -241,7 +241,15 @@ FocusScope {
             // Rows are made as they come into view, none ahead of it between frames: the rows go at once
             // when another interface or session is shown, and Qt 6.4 warns of a row it was making ahead.
             cacheBuffer: 0
-            model: root.signalListModel
+            // Nor before the list has been on show once: a page made between the window's frames
+            // stands hidden until it is whole, and the rows in view would be made between frames
+            // too, where another session made active meanwhile takes them away half made.
+            property bool _shownOnce: visible
+            onVisibleChanged: {
+                if (visible)
+                    _shownOnce = true
+            }
+            model: _shownOnce ? root.signalListModel : null
             interactive: contentHeight > height
             ScrollBar.vertical: ScrollBar {
                 id: listScrollBar

@@ -21,6 +21,8 @@ Item {
     // The audio-file plug-in makes its signals from the audio file and reads no signal-list file:
     // its page neither offers one nor speaks of one.
     readonly property bool _readsSignalFiles: viewState.currentPluginType !== "Audio File"
+    // The fields beside the list in the desktop layout, above it in a narrower window.
+    readonly property bool _sideBySide: TmUtils.ScreenUtils.isDesktopView
 
     signal fieldUpdated(string fieldId, var value, int sessionId, string instanceName)
     signal connectRequested()
@@ -116,89 +118,106 @@ Item {
             }
         }
 
-        GridLayout {
-            id: contentLayout
-
+        // The fields and the list are a layout of their own, not rows of this column: a layout
+        // nested in another is arranged again only when its size changes, and kept the columns of
+        // the width before after a resize had changed their number. On its own it is arranged anew
+        // at every change; its holder tells this column the least height the fields and the list take.
+        Item {
+            objectName: "fieldsAndListArea"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            columns: TmUtils.ScreenUtils.isDesktopView ? 2 : 1
-
-            ComConfigListView {
-                id: configFieldsListView
-
-                objectName: "configFieldsListView"
-                Layout.fillWidth: true
-                // Beside the list the form takes the whole height; above it, no more than its rows
-                // need, and less where the window is short: it scrolls then, and the list and the
-                // buttons below it stay in the window.
-                Layout.fillHeight: true
-                Layout.maximumHeight: TmUtils.ScreenUtils.isDesktopView ? Number.POSITIVE_INFINITY : implicitHeight
-                Layout.minimumHeight: 60
-                Layout.leftMargin: 60
-                Layout.rightMargin: 60
-                configFields: root.viewState.configFields
-                configValues: root.viewState.configValues
-                fieldsAwaitingConnect: root.viewState.fieldsAwaitingConnect
-                sessionId: root.viewState.configSessionId
-                instanceName: root.viewState.currentInstanceName
-                onFieldUpdated: (fieldId, value, sessionId, instanceName) => root.fieldUpdated(fieldId, value, sessionId, instanceName)
+            Layout.minimumHeight: {
+                const fields = configFieldsListView.Layout.minimumHeight
+                const list = root.viewState.discoveryActive ? discoveryListViewItem.Layout.minimumHeight
+                                                            : signalListViewItem.Layout.minimumHeight
+                return root._sideBySide ? Math.max(fields, list) : fields + contentLayout.rowSpacing + list
             }
+            implicitWidth: contentLayout.implicitWidth
+            implicitHeight: contentLayout.implicitHeight
 
-            ComSignalsListView {
-                id: signalListViewItem
+            GridLayout {
+                id: contentLayout
 
-                objectName: "signalListView"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                // Never shorter than what keeps the editor's form buttons whole.
-                Layout.minimumHeight: Math.max(60, minimumHeight)
-                Layout.leftMargin: 60
-                Layout.rightMargin: 60
-                visible: !root.viewState.discoveryActive
-                signalListModel: root.viewState.signalListModel
-                currentPluginType: root.viewState.currentPluginType
-                sessionId: root.viewState.configSessionId
-                instanceName: root.viewState.currentInstanceName
-                hasDataSignals: root.viewState.hasDataSignals
-                pendingImportPath: root.pendingImportPath
-                signalFileReading: root.viewState.signalFileReading
-                signalsUnread: root.viewState.signalsUnread
-                // What is on show is not the stored list: nothing may replace that until it is read.
-                enabled: !root.viewState.signalsUnread
+                anchors.fill: parent
+                columns: root._sideBySide ? 2 : 1
 
-                onLoadSignalList: (path) => {
-                    root.pendingImportPath = ""
-                    root.loadSignalList(path)
+                ComConfigListView {
+                    id: configFieldsListView
+
+                    objectName: "configFieldsListView"
+                    Layout.fillWidth: true
+                    // Beside the list the form takes the whole height; above it, no more than its rows
+                    // need, and less where the window is short: it scrolls then, and the list and the
+                    // buttons below it stay in the window.
+                    Layout.fillHeight: true
+                    Layout.maximumHeight: root._sideBySide ? Number.POSITIVE_INFINITY : implicitHeight
+                    Layout.minimumHeight: 60
+                    Layout.leftMargin: 60
+                    Layout.rightMargin: 60
+                    configFields: root.viewState.configFields
+                    configValues: root.viewState.configValues
+                    fieldsAwaitingConnect: root.viewState.fieldsAwaitingConnect
+                    sessionId: root.viewState.configSessionId
+                    instanceName: root.viewState.currentInstanceName
+                    onFieldUpdated: (fieldId, value, sessionId, instanceName) => root.fieldUpdated(fieldId, value, sessionId, instanceName)
                 }
-                onAppendSignalList: (path) => {
-                    root.pendingImportPath = ""
-                    root.appendSignalList(path)
+
+                ComSignalsListView {
+                    id: signalListViewItem
+
+                    objectName: "signalListView"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    // Never shorter than what keeps the editor's form buttons whole.
+                    Layout.minimumHeight: Math.max(60, minimumHeight)
+                    Layout.leftMargin: 60
+                    Layout.rightMargin: 60
+                    visible: !root.viewState.discoveryActive
+                    signalListModel: root.viewState.signalListModel
+                    currentPluginType: root.viewState.currentPluginType
+                    sessionId: root.viewState.configSessionId
+                    instanceName: root.viewState.currentInstanceName
+                    hasDataSignals: root.viewState.hasDataSignals
+                    pendingImportPath: root.pendingImportPath
+                    signalFileReading: root.viewState.signalFileReading
+                    signalsUnread: root.viewState.signalsUnread
+                    // What is on show is not the stored list: nothing may replace that until it is read.
+                    enabled: !root.viewState.signalsUnread
+
+                    onLoadSignalList: (path) => {
+                        root.pendingImportPath = ""
+                        root.loadSignalList(path)
+                    }
+                    onAppendSignalList: (path) => {
+                        root.pendingImportPath = ""
+                        root.appendSignalList(path)
+                    }
+                    onImportCancelled: root.pendingImportPath = ""
+                    onAddSignalRequested: (name, description, unit, valueKind, minValue, maxValue) =>
+                                          root.addSignalRequested(name, description, unit, valueKind, minValue, maxValue)
+                    onUpdateSignalRequested: (index, name, description, unit, valueKind, minValue, maxValue) =>
+                                             root.updateSignalRequested(index, name, description, unit, valueKind,
+                                                                        minValue, maxValue)
+                    onRemoveSignalRequested: (index) => root.removeSignalRequested(index)
+                    onDuplicateSignalRequested: (index) => root.duplicateSignalRequested(index)
+                    onRemoveAllSignalsRequested: root.removeAllSignalsRequested()
                 }
-                onImportCancelled: root.pendingImportPath = ""
-                onAddSignalRequested: (name, description, unit, valueKind, minValue, maxValue) =>
-                                      root.addSignalRequested(name, description, unit, valueKind, minValue, maxValue)
-                onUpdateSignalRequested: (index, name, description, unit, valueKind, minValue, maxValue) =>
-                                         root.updateSignalRequested(index, name, description, unit, valueKind,
-                                                                    minValue, maxValue)
-                onRemoveSignalRequested: (index) => root.removeSignalRequested(index)
-                onDuplicateSignalRequested: (index) => root.duplicateSignalRequested(index)
-                onRemoveAllSignalsRequested: root.removeAllSignalsRequested()
-            }
 
-            ComDiscoveryListView {
-                id: discoveryListViewItem
+                ComDiscoveryListView {
+                    id: discoveryListViewItem
 
-                objectName: "discoveryListView"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.minimumHeight: 60
-                Layout.leftMargin: 60
-                Layout.rightMargin: 60
-                visible: root.viewState.discoveryActive
-                discoveryListModel: root.viewState.discoveryListModel
-                currentPluginType: root.viewState.currentPluginType
-                onStopDiscoveryRequested: root.stopDiscoveryRequested()
-                onCommitSelectedRequested: (selectedItems) => root.commitDiscoveredSignalsRequested(selectedItems)
+                    objectName: "discoveryListView"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.minimumHeight: 60
+                    Layout.leftMargin: 60
+                    Layout.rightMargin: 60
+                    visible: root.viewState.discoveryActive
+                    discoveryListModel: root.viewState.discoveryListModel
+                    currentPluginType: root.viewState.currentPluginType
+                    onStopDiscoveryRequested: root.stopDiscoveryRequested()
+                    onCommitSelectedRequested: (selectedItems) => root.commitDiscoveredSignalsRequested(selectedItems)
+                }
             }
         }
 

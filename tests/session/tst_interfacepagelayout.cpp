@@ -1,0 +1,324 @@
+// The interface page of the sessions page in the real window as its width changes and as it is
+// made: the layout each width asks for, the tab strip of a session with more interfaces than it
+// shows, and starts during which the session on show changes.
+#include "app/backend.h"
+#include "app/sessiondetailsmanager.h"
+#include "app/uistatemanager.h"
+#include "tests/support/itemreach.h"
+#include "tests/support/programwindow.h"
+#include "tests/support/quickwaits.h"
+
+#include <QQuickItem>
+
+#include <memory>
+
+class TestInterfacePageLayout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void everyResizeLaysThePageOutForItsWidth_data();
+    void everyResizeLaysThePageOutForItsWidth();
+    void tabsThatDoNotFitAreSignalledAndReached_data();
+    void tabsThatDoNotFitAreSignalledAndReached();
+    void aSwitchDuringTheStartLeavesNoRowHalfMade();
+
+private:
+    void start();
+    QQuickItem *find(const char *objectName) const;
+    QList<QQuickItem *> visibleItemsBelow(QQuickItem *top, const char *className) const;
+    void resizeTo(const QSize &size);
+    void click(QQuickItem *item);
+    void showInterface(const QString &name);
+    void showSessionAnew(int sessionId);
+    UiStateManager *uiState() const;
+
+    ProgramWindow m_program;
+    QPointer<QQuickWindow> m_window;
+    int m_emptySession = -1;
+};
+
+void TestInterfacePageLayout::initTestCase()
+{
+    ProgramWindow::markReturningUser();
+    start();
+    Backend *backend = Backend::instance();
+    QVERIFY(backend->comInterfaceNames().contains(QStringLiteral("Udp")));
+    QVERIFY(SessionDetailsManager::instance()->loadSession(1));
+    QVERIFY(SessionDetailsManager::instance()->createComInterface(QStringLiteral("Feed"), QStringLiteral("Udp")).isSuccess());
+    QSignalSpy created(backend, &Backend::sessionCreated);
+    QVERIFY(backend->createSession(QStringLiteral("Nothing yet")).isSuccess());
+    QCOMPARE(created.size(), 1);
+    m_emptySession = created.constFirst().constFirst().toInt();
+    showSessionAnew(1);
+}
+
+void TestInterfacePageLayout::start()
+{
+    const QString failure = m_program.load();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    m_window = m_program.window();
+    const QString pages = m_program.waitForPages();
+    QVERIFY2(pages.isEmpty(), qPrintable(pages));
+}
+
+UiStateManager *TestInterfacePageLayout::uiState() const
+{
+    return qobject_cast<UiStateManager *>(m_program.singleton("Tandemix", "UiStateManager"));
+}
+
+// On the sessions page, also the rows a list or a repeater makes, which are only visual children of
+// their parent.
+QQuickItem *TestInterfacePageLayout::find(const char *objectName) const
+{
+    auto *page = m_window ? m_window->findChild<QQuickItem *>(QStringLiteral("sessionsMain")) : nullptr;
+    if (!page)
+        return nullptr;
+    QList<QQuickItem *> below{page};
+    while (!below.isEmpty()) {
+        QQuickItem *item = below.takeFirst();
+        if (item->objectName() == QLatin1String(objectName))
+            return item;
+        below << item->childItems();
+    }
+    return nullptr;
+}
+
+QList<QQuickItem *> TestInterfacePageLayout::visibleItemsBelow(QQuickItem *top, const char *className) const
+{
+    QList<QQuickItem *> found;
+    QList<QQuickItem *> below{top};
+    while (!below.isEmpty()) {
+        QQuickItem *item = below.takeFirst();
+        if (!item->isVisible())
+            continue;
+        if (item != top && item->inherits(className))
+            found << item;
+        below << item->childItems();
+    }
+    return found;
+}
+
+void TestInterfacePageLayout::resizeTo(const QSize &size)
+{
+    m_window->resize(size);
+    QTRY_COMPARE(m_window->size(), size);
+    // The window's items take the new size a little after the window.
+    QTRY_COMPARE(m_window->contentItem()->size(), QSizeF(size));
+}
+
+void TestInterfacePageLayout::click(QQuickItem *item)
+{
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, ItemReach::pressPoint(item));
+}
+
+void TestInterfacePageLayout::showInterface(const QString &name)
+{
+    QQuickItem *tab = nullptr;
+    QTRY_VERIFY((tab = find(qPrintable(QStringLiteral("interfaceTab_") + name))));
+    find("interfaceTabs")->setProperty("currentIndex", tab->property("index"));
+    QTRY_COMPARE(find("instanceLabel")->property("text").toString(), name);
+}
+
+// Makes the session active, and so shows it, read anew: the page reads a session as it is shown.
+void TestInterfacePageLayout::showSessionAnew(int sessionId)
+{
+    UiStateManager *uiState = this->uiState();
+    QVERIFY(uiState);
+    uiState->setActiveSessionId(sessionId == m_emptySession ? 1 : m_emptySession);
+    uiState->setActiveSessionId(sessionId);
+}
+
+void TestInterfacePageLayout::everyResizeLaysThePageOutForItsWidth_data()
+{
+    QTest::addColumn<QList<QSize>>("sizes");
+    QTest::newRow("a laptop's screen and a small one") << QList<QSize>{{1366, 768}, {1024, 768}, {1366, 768}, {1024, 768}};
+    QTest::newRow("a wide window and the least one") << QList<QSize>{{1600, 900}, {1000, 700}, {1600, 900}};
+}
+
+// A UDP interface stays on show while the window changes its width: at every width the form and
+// the signal list stand beside each other where the width is that of the desktop layout, else one
+// above the other, and no editor of the form is squeezed below the width its value and its buttons
+// take, nor reaches past the form.
+void TestInterfacePageLayout::everyResizeLaysThePageOutForItsWidth()
+{
+    QFETCH(QList<QSize>, sizes);
+    UiStateManager *uiState = this->uiState();
+    QVERIFY(uiState);
+    uiState->setActiveSessionId(1);
+    const QSize before = m_window->size();
+    const auto restore = qScopeGuard([&] { m_window->resize(before); });
+    QObject *constants = m_program.singleton("imports.utils", "Constants");
+    QVERIFY(constants);
+    const int tabletBreakpoint = constants->property("tabletBreakpoint").toInt();
+    resizeTo(sizes.constFirst());
+    showInterface(QStringLiteral("Feed"));
+    for (const QSize size : sizes) {
+        resizeTo(size);
+        QQuickItem *form = find("configFieldsListView");
+        QQuickItem *signalList = find("signalListView");
+        QVERIFY(form && signalList);
+        TM_WAIT_AT_REST(form);
+        TM_WAIT_AT_REST(signalList);
+        const QRectF formBox = QuickWaits::sceneBox(form);
+        const QRectF listBox = QuickWaits::sceneBox(signalList);
+        const QString where = QStringLiteral("at %1 x %2 the form lies at (%3, %4, %5 x %6), the signal list at (%7, %8, %9 x %10)")
+                                  .arg(size.width()).arg(size.height())
+                                  .arg(formBox.x()).arg(formBox.y()).arg(formBox.width()).arg(formBox.height())
+                                  .arg(listBox.x()).arg(listBox.y()).arg(listBox.width()).arg(listBox.height());
+        if (size.width() > tabletBreakpoint)
+            QVERIFY2(formBox.right() <= listBox.left() + 0.5 && qAbs(formBox.top() - listBox.top()) < 0.5, qPrintable(where));
+        else
+            QVERIFY2(formBox.bottom() <= listBox.top() + 0.5 && qAbs(formBox.left() - listBox.left()) < 0.5, qPrintable(where));
+        const QList<QQuickItem *> editors = visibleItemsBelow(form, "QQuickControl");
+        QVERIFY(editors.size() >= 5);
+        for (QQuickItem *editor : editors) {
+            const QRectF box = QuickWaits::sceneBox(editor);
+            const QString name = ItemReach::nameOf(editor);
+            QVERIFY2(editor->width() + 0.5 >= editor->implicitWidth(),
+                     qPrintable(QStringLiteral("at %1 x %2 %3 is %4 wide, less than the %5 it takes")
+                                    .arg(size.width()).arg(size.height()).arg(name).arg(editor->width())
+                                    .arg(editor->implicitWidth())));
+            QVERIFY2(box.right() <= formBox.right() + 0.5,
+                     qPrintable(QStringLiteral("at %1 x %2 %3 ends at %4, past the form's edge at %5")
+                                    .arg(size.width()).arg(size.height()).arg(name).arg(box.right())
+                                    .arg(formBox.right())));
+        }
+    }
+}
+
+void TestInterfacePageLayout::tabsThatDoNotFitAreSignalledAndReached_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("interfaces");
+    QTest::newRow("two at 1366 x 768") << QSize(1366, 768) << 2;
+    QTest::newRow("seven at 1366 x 768") << QSize(1366, 768) << 7;
+    QTest::newRow("seven at 1000 x 700") << QSize(1000, 700) << 7;
+}
+
+// The tab strip shows five interfaces' tabs. With more, arrows beside it say so, and the user
+// brings each tab wholly into view with them, forth to the last and back to the first; with all
+// tabs on show there are no arrows.
+void TestInterfacePageLayout::tabsThatDoNotFitAreSignalledAndReached()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, interfaces);
+    UiStateManager *uiState = this->uiState();
+    QVERIFY(uiState);
+    uiState->setActiveSessionId(1);
+    const QSize before = m_window->size();
+    const auto restore = qScopeGuard([&] { m_window->resize(before); });
+    SessionDetailsManager *details = SessionDetailsManager::instance();
+    for (int next = 1; Backend::instance()->sessionInterfaceNames(1).size() < interfaces; ++next) {
+        const QString name = QStringLiteral("Line %1").arg(next);
+        if (!Backend::instance()->sessionInterfaceNames(1).contains(name))
+            QVERIFY(details->createComInterface(name, QStringLiteral("Simulated")).isSuccess());
+    }
+    const QStringList names = Backend::instance()->sessionInterfaceNames(1);
+    QCOMPARE(names.size(), interfaces);
+    showSessionAnew(1);
+    resizeTo(size);
+    QQuickItem *bar = find("interfaceTabs");
+    QVERIFY(bar);
+    QTRY_COMPARE(bar->property("count").toInt(), interfaces);
+    showInterface(names.constFirst());
+    QQuickItem *holder = find("interfaceTabsHolder");
+    QQuickItem *arrows = find("interfaceTabsArrows");
+    QVERIFY2(arrows, "the tab strip has no arrows");
+    TM_WAIT_AT_REST(holder);
+    const auto tab = [&](int index) {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+        return item;
+    };
+    const auto shownWhole = [&](int index) {
+        return ItemReach::whyOutOfReach(tab(index), QuickWaits::sceneBox(holder)).isEmpty();
+    };
+    if (interfaces <= 5) {
+        QTRY_VERIFY(!arrows->isVisible());
+        for (int index = 0; index < interfaces; ++index)
+            QVERIFY2(shownWhole(index), qPrintable(ItemReach::whyOutOfReach(tab(index), QuickWaits::sceneBox(holder))));
+        return;
+    }
+    QTRY_VERIFY2(arrows->isVisible(), "tabs are cut off with no sign that there are more");
+    QQuickItem *back = find("tabsBackArrow");
+    QQuickItem *forward = find("tabsForwardArrow");
+    QVERIFY(back && forward);
+    TM_WAIT_AT_REST(forward);
+    QVERIFY(!shownWhole(interfaces - 1));
+    QVERIFY(!back->isEnabled());
+    // Pressed until it has nothing more to show: every tab is seen whole on the way.
+    QSet<int> seen;
+    for (int press = 0; press <= interfaces && forward->isEnabled(); ++press) {
+        for (int index = 0; index < interfaces; ++index) {
+            if (shownWhole(index))
+                seen << index;
+        }
+        click(forward);
+        QVERIFY(QuickWaits::framesShown(m_window, 2));
+    }
+    QVERIFY(!forward->isEnabled());
+    QVERIFY2(shownWhole(interfaces - 1), qPrintable(ItemReach::whyOutOfReach(tab(interfaces - 1), QuickWaits::sceneBox(holder))));
+    for (int index = 0; index < interfaces; ++index) {
+        if (shownWhole(index))
+            seen << index;
+    }
+    QCOMPARE(seen.size(), interfaces);
+    QVERIFY(back->isEnabled());
+    for (int press = 0; press <= interfaces && back->isEnabled(); ++press) {
+        click(back);
+        QVERIFY(QuickWaits::framesShown(m_window, 2));
+    }
+    QVERIFY(!back->isEnabled());
+    QVERIFY(shownWhole(0));
+}
+
+// Starts during which the active session changes at every frame, from the seeded session with its
+// interfaces to one without any and back, while the pages are made and for a while after: the rows
+// of the interface's form and of its signal list, made between frames with the page, went with
+// their models before they were whole, and Qt warned of each row it gave up ("DelegateModel::cancel:
+// index out range"), which fails the test.
+void TestInterfacePageLayout::aSwitchDuringTheStartLeavesNoRowHalfMade()
+{
+    QVERIFY(m_emptySession > 0);
+    const auto restore = qScopeGuard([this] {
+        if (UiStateManager *uiState = this->uiState())
+            uiState->setActiveSessionId(1);
+    });
+    for (int run = 0; run < 3; ++run) {
+        UiStateManager *uiState = nullptr;
+        int frames = 0;
+        // Ends the switching when it goes, also where a check below fails.
+        auto switcher = std::make_unique<QObject>();
+        const QString failure = m_program.load([&](QQuickWindow *window) {
+            uiState = this->uiState();
+            QVERIFY(uiState);
+            uiState->setActiveSessionId(1);
+            QObject::connect(window, &QQuickWindow::afterAnimating, switcher.get(), [&] {
+                ++frames;
+                uiState->setActiveSessionId(frames % 2 ? m_emptySession : 1);
+            });
+        });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        m_window = m_program.window();
+        const QString pages = m_program.waitForPages();
+        QVERIFY2(pages.isEmpty(), qPrintable(pages));
+        QVERIFY2(frames > 0, "the session was never switched while the pages were made");
+        QVERIFY(QuickWaits::framesShown(m_window, 20));
+        switcher.reset();
+        uiState->setActiveSessionId(1);
+        const auto shownInterface = [this] {
+            const QQuickItem *label = find("instanceLabel");
+            return label ? label->property("text").toString() : QString();
+        };
+        QTRY_VERIFY(Backend::instance()->sessionInterfaceNames(1).contains(shownInterface()));
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    return ProgramWindow::exec<TestInterfacePageLayout>(argc, argv);
+}
+
+#include "tst_interfacepagelayout.moc"
