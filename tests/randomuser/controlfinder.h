@@ -103,6 +103,18 @@ inline QList<Control> reachableControls(QQuickWindow *window, const std::functio
     return found;
 }
 
+/// The part of the item that the window shows: what no clipping item around it cuts away, in scene
+/// coordinates.
+inline QRectF shownPart(QQuickWindow *window, const QQuickItem *item)
+{
+    QRectF part = QuickWaits::sceneBox(item) & QRectF(0, 0, window->width(), window->height());
+    for (const QQuickItem *around = item->parentItem(); around; around = around->parentItem()) {
+        if (around->clip())
+            part &= QuickWaits::sceneBox(around);
+    }
+    return part;
+}
+
 enum class PopupState { Opened, Shown };
 
 /// The popup items that stand open in the window's overlay, lowest first; `Shown` counts also those

@@ -201,7 +201,7 @@ private:
         const QList<ControlFinder::Control> found = controls(window);
         if (found.isEmpty())
             return;
-        const ControlFinder::Control &control = anyOf(found);
+        ControlFinder::Control control = anyOf(found);
         const QPoint point = pointIn(control.reachable);
         m_log.begin(QStringLiteral("double-click %1 %2").arg(ControlFinder::describe(control.item), at(point)));
         QTest::mouseDClick(window, Qt::LeftButton, {}, point);
@@ -402,10 +402,13 @@ private:
         return clickShown(window, button, QStringLiteral("press the interface's button"));
     }
 
-    // Whether the user can press the control it means to click; a finding where it cannot. What
-    // moves or fades for a moment (a page coming in, the navigation rail narrowing) is waited for.
+    // Whether the user can press the control it means to click, once scrolled to; a finding where it
+    // cannot. What moves or fades for a moment (a page coming in, the navigation rail narrowing) is
+    // waited for.
     bool withinReach(QQuickWindow *window, QQuickItem *control)
     {
+        if (control)
+            ItemReach::bringIntoView(control);
         const QPointer<QQuickItem> alive = control;
         QString why;
         const bool reached = MachineLoad::waitFor(
@@ -418,6 +421,17 @@ private:
             m_finding = QStringLiteral("a control the user means to click is out of reach at %1 x %2: %3")
                             .arg(window->width()).arg(window->height()).arg(why);
         return reached;
+    }
+
+    // As above, for a control found where it showed: the part of it that shows once it is scrolled to
+    // takes the place of the part that showed.
+    bool withinReach(QQuickWindow *window, ControlFinder::Control &control)
+    {
+        if (!withinReach(window, control.item.data()))
+            return false;
+        if (control.item)
+            control.reachable = ControlFinder::shownPart(window, control.item);
+        return true;
     }
 
     // The shown, enabled items of that name (within `below`), wherever they lie.
@@ -555,7 +569,7 @@ private:
         });
         if (entries.isEmpty())
             return;
-        const ControlFinder::Control &entry = anyOf(entries);
+        ControlFinder::Control entry = anyOf(entries);
         const QPoint entryPoint = entry.reachable.center().toPoint();
         m_log.begin(QStringLiteral("choose %1 %2").arg(ControlFinder::describe(entry.item), at(entryPoint)));
         QTest::mouseClick(window, Qt::LeftButton, {}, entryPoint);
@@ -588,8 +602,8 @@ private:
         const QList<ControlFinder::Control> entries = controlsInside(window, QStringLiteral("sessionList"));
         if (entries.isEmpty())
             return goToSessionsPage(window);
-        const ControlFinder::Control &entry = anyOf(entries);
-        if (!withinReach(window, entry.item))
+        ControlFinder::Control entry = anyOf(entries);
+        if (!withinReach(window, entry))
             return;
         const QPoint point = pointIn(entry.reachable);
         m_log.begin(QStringLiteral("view the session %1 %2").arg(ControlFinder::describe(entry.item), at(point)));
@@ -607,8 +621,8 @@ private:
         // A session without interfaces: another session, where the page shows.
         if (tabs.isEmpty())
             return controlsInside(window, QStringLiteral("sessionList")).isEmpty() ? goToSessionsPage(window) : openSession(window);
-        const ControlFinder::Control &tab = anyOf(tabs);
-        if (!withinReach(window, tab.item))
+        ControlFinder::Control tab = anyOf(tabs);
+        if (!withinReach(window, tab))
             return;
         // On its name, clear of the remove button at its right end.
         const QPoint point = QPointF(tab.reachable.left() + tab.reachable.width() * 0.3, tab.reachable.center().y()).toPoint();
@@ -631,8 +645,8 @@ private:
         };
         if (chance(0.15) && pressInterfaceButton(window))
             return;
-        const ControlFinder::Control &field = anyOf(fields);
-        if (!withinReach(window, field.item))
+        ControlFinder::Control field = anyOf(fields);
+        if (!withinReach(window, field))
             return;
         if (field.kind == ControlFinder::Kind::Slider) {
             const QPoint from = pointIn(field.reachable);
@@ -763,9 +777,11 @@ private:
                 findRows(child);
         };
         findRows(*last);
+        // A list that makes its rows as they come into view makes them by the next action.
+        if (signalRows.isEmpty())
+            return;
         m_goOn = nullptr;
-        if (!signalRows.isEmpty())
-            clickShown(window, anyOf(signalRows), QStringLiteral("tick the signal of the last interface"));
+        clickShown(window, anyOf(signalRows), QStringLiteral("tick the signal of the last interface"));
     }
 
     // Clicks the middle of the item, brought into view first, where the user can reach it; a finding
@@ -1009,8 +1025,8 @@ private:
         const QList<ControlFinder::Control> entries = otherSessions(window, skipped);
         if (entries.isEmpty())
             return false;
-        const ControlFinder::Control &entry = anyOf(entries);
-        if (!withinReach(window, entry.item))
+        ControlFinder::Control entry = anyOf(entries);
+        if (!withinReach(window, entry))
             return false;
         const QPoint point = pointIn(entry.reachable);
         m_log.begin(QStringLiteral("%1 another session %2").arg(what, at(point)));
@@ -1045,10 +1061,10 @@ private:
     // Clicks the reachable control with that text in the popup; false when none shows.
     bool clickWithText(QQuickWindow *window, const QString &text, QQuickItem *popupItem)
     {
-        for (const ControlFinder::Control &control : ControlFinder::reachableControls(window, m_excluded)) {
+        for (ControlFinder::Control control : ControlFinder::reachableControls(window, m_excluded)) {
             if (control.popupItem != popupItem || control.item->property("text").toString() != text)
                 continue;
-            if (!withinReach(window, control.item))
+            if (!withinReach(window, control))
                 return false;
             const QPoint point = control.reachable.center().toPoint();
             m_log.begin(QStringLiteral("click %1 %2").arg(ControlFinder::describe(control.item), at(point)));
@@ -1066,8 +1082,8 @@ private:
         });
         if (tabs.isEmpty())
             return false;
-        const ControlFinder::Control &tab = anyOf(tabs);
-        if (!withinReach(window, tab.item))
+        ControlFinder::Control tab = anyOf(tabs);
+        if (!withinReach(window, tab))
             return false;
         // On its name, clear of a remove button at its right end.
         const QPoint point = QPointF(tab.reachable.left() + tab.reachable.width() * 0.3, tab.reachable.center().y()).toPoint();
@@ -1095,8 +1111,8 @@ private:
     {
         if (found.isEmpty())
             return false;
-        const ControlFinder::Control &control = anyOf(found);
-        if (!withinReach(window, control.item))
+        ControlFinder::Control control = anyOf(found);
+        if (!withinReach(window, control))
             return false;
         if (clicked)
             *clicked = control.item;
