@@ -201,7 +201,7 @@ private:
         const QList<ControlFinder::Control> found = controls(window);
         if (found.isEmpty())
             return;
-        ControlFinder::Control control = anyOf(found);
+        const ControlFinder::Control &control = anyOf(found);
         const QPoint point = pointIn(control.reachable);
         m_log.begin(QStringLiteral("double-click %1 %2").arg(ControlFinder::describe(control.item), at(point)));
         QTest::mouseDClick(window, Qt::LeftButton, {}, point);
@@ -569,7 +569,7 @@ private:
         });
         if (entries.isEmpty())
             return;
-        ControlFinder::Control entry = anyOf(entries);
+        const ControlFinder::Control &entry = anyOf(entries);
         const QPoint entryPoint = entry.reachable.center().toPoint();
         m_log.begin(QStringLiteral("choose %1 %2").arg(ControlFinder::describe(entry.item), at(entryPoint)));
         QTest::mouseClick(window, Qt::LeftButton, {}, entryPoint);
@@ -788,7 +788,6 @@ private:
     // where not.
     bool clickShown(QQuickWindow *window, QQuickItem *item, const QString &what)
     {
-        ItemReach::bringIntoView(item);
         if (!withinReach(window, item))
             return false;
         const QPoint point = ItemReach::pressPoint(item);

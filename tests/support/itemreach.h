@@ -93,11 +93,28 @@ inline bool anyPopupOpen(QQuickWindow *window)
     return false;
 }
 
-/// Whether a Flickable has more content than room, so that the user can scroll it.
+/// The directions in which a Flickable has more content than room and moves it, so that the user
+/// can scroll it. A list scrolls only along its rows, also where its rows stand taller than it (a
+/// tab bar's).
+inline Qt::Orientations scrollDirections(const QQuickItem *flickable)
+{
+    // Flickable.HorizontalFlick and VerticalFlick; AutoFlickDirection (0) and AutoFlickIfNeeded
+    // (0xc) move the content wherever there is more of it than room.
+    int direction = flickable->property("flickableDirection").toInt();
+    if (inherits(flickable, "QQuickListView"))
+        direction = flickable->property("orientation").toInt() == Qt::Horizontal ? 0x1 : 0x2;
+    const bool either = direction == 0 || direction == 0xc;
+    Qt::Orientations directions;
+    if ((either || (direction & 0x1)) && flickable->property("contentWidth").toReal() > flickable->width() + 1)
+        directions |= Qt::Horizontal;
+    if ((either || (direction & 0x2)) && flickable->property("contentHeight").toReal() > flickable->height() + 1)
+        directions |= Qt::Vertical;
+    return directions;
+}
+
 inline bool scrolls(const QQuickItem *flickable)
 {
-    return flickable->property("contentWidth").toReal() > flickable->width() + 1
-        || flickable->property("contentHeight").toReal() > flickable->height() + 1;
+    return scrollDirections(flickable) != Qt::Orientations();
 }
 
 /// All that scrolling a Flickable can bring into its view, in scene coordinates: its content, and
@@ -113,7 +130,8 @@ inline QRectF scrollableBox(const QQuickItem *flickable)
 }
 
 /// Scrolls a Flickable that holds the item (as far as its bounds allow) so that the item's centre
-/// stands at the middle of its view; a Flickable that shows all of its content stays where it is.
+/// stands at the middle of its view, in the directions it scrolls; one that shows all of its
+/// content stays where it is.
 inline void scrollIntoView(QQuickItem *flickable, QQuickItem *item)
 {
     auto *content = qvariant_cast<QQuickItem *>(flickable->property("contentItem"));
@@ -123,10 +141,13 @@ inline void scrollIntoView(QQuickItem *flickable, QQuickItem *item)
     const auto bounded = [](qreal wanted, qreal origin, qreal contentLength, qreal viewLength) {
         return std::clamp(wanted, origin, origin + std::max(qreal(0), contentLength - viewLength));
     };
-    flickable->setProperty("contentX", bounded(centre.x() - flickable->width() / 2, flickable->property("originX").toReal(),
-                                               flickable->property("contentWidth").toReal(), flickable->width()));
-    flickable->setProperty("contentY", bounded(centre.y() - flickable->height() / 2, flickable->property("originY").toReal(),
-                                               flickable->property("contentHeight").toReal(), flickable->height()));
+    const Qt::Orientations directions = scrollDirections(flickable);
+    if (directions & Qt::Horizontal)
+        flickable->setProperty("contentX", bounded(centre.x() - flickable->width() / 2, flickable->property("originX").toReal(),
+                                                   flickable->property("contentWidth").toReal(), flickable->width()));
+    if (directions & Qt::Vertical)
+        flickable->setProperty("contentY", bounded(centre.y() - flickable->height() / 2, flickable->property("originY").toReal(),
+                                                   flickable->property("contentHeight").toReal(), flickable->height()));
 }
 
 /// Scrolls every list and panel around the item that scrolls, the innermost first, as a user
