@@ -30,6 +30,12 @@ inline QString typeName(const QObject *object)
     return QString::fromLatin1(object->metaObject()->className()).remove(qmlSuffix);
 }
 
+/// The item's object name, or its class where it has none.
+inline QString nameOf(const QQuickItem *item)
+{
+    return item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className()) : item->objectName();
+}
+
 /// A short name for a report: type, object name and text where there are, and where there is no
 /// object name the nearest named item around it.
 inline QString describe(const QQuickItem *item)
@@ -168,18 +174,17 @@ inline QPoint pressPoint(QQuickItem *item)
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
-namespace detail {
-
-// The item that a press at this point of the scene goes to, below `item`: the topmost one that takes
-// presses there, as the window finds it (children above their parent, later siblings and higher z
-// above earlier ones; nothing outside an item that clips). The control meant counts also where it
-// takes presses only by a pointer handler, and as enabled, as are the items around it: where it
-// stands is judged, also while it waits to be enabled. A text takes presses only for its links.
-inline QQuickItem *pressTakerAt(QQuickItem *item, const QPointF &scenePoint, const QQuickItem *control)
+/// The item that a press at this point of the scene goes to, below `item`: the topmost one that takes
+/// presses there, as the window finds it (children above their parent, later siblings and higher z
+/// above earlier ones; nothing outside an item that clips). The control meant, where one is, counts
+/// also where it takes presses only by a pointer handler, and as enabled, as do the items around
+/// it: where it stands is judged, also while it waits to be enabled. A text takes presses only for
+/// its links.
+inline QQuickItem *pressTargetAt(QQuickItem *item, const QPointF &scenePoint, const QQuickItem *control = nullptr)
 {
     if (!item->isVisible() || item->opacity() < 0.01)
         return nullptr;
-    if (!item->isEnabled() && item != control && !item->isAncestorOf(control))
+    if (!item->isEnabled() && (!control || (item != control && !item->isAncestorOf(control))))
         return nullptr;
     const QPointF local = item->mapFromScene(scenePoint);
     const bool inside = QRectF(0, 0, item->width(), item->height()).contains(local);
@@ -188,7 +193,7 @@ inline QQuickItem *pressTakerAt(QQuickItem *item, const QPointF &scenePoint, con
     QList<QQuickItem *> children = item->childItems();
     std::stable_sort(children.begin(), children.end(), [](QQuickItem *a, QQuickItem *b) { return a->z() < b->z(); });
     for (auto child = children.crbegin(); child != children.crend(); ++child) {
-        if (QQuickItem *taker = pressTakerAt(*child, scenePoint, control))
+        if (QQuickItem *taker = pressTargetAt(*child, scenePoint, control))
             return taker;
     }
     if (!inside || (inherits(item, "QQuickText") && !item->property("text").toString().contains(QLatin1String("href"))))
@@ -196,9 +201,11 @@ inline QQuickItem *pressTakerAt(QQuickItem *item, const QPointF &scenePoint, con
     // A pointer handler alone lets the press go on to what lies below until it takes it over: only
     // the control's own counts. The press is one of a button the control takes (a right click for
     // a context menu's area).
-    const Qt::MouseButtons buttons = control->acceptedMouseButtons() ? control->acceptedMouseButtons() : Qt::LeftButton;
+    const Qt::MouseButtons buttons = control && control->acceptedMouseButtons() ? control->acceptedMouseButtons() : Qt::LeftButton;
     return (item->acceptedMouseButtons() & buttons) || (item == control && hasEnabledPointerHandler(item)) ? item : nullptr;
 }
+
+namespace detail {
 
 inline QString placed(const QQuickItem *item, const QRectF &box)
 {
@@ -246,7 +253,7 @@ inline QString whyOutOfReach(QQuickItem *item, const QRectF &area)
         return QStringLiteral("%1 is cut off by %2").arg(detail::placed(item, box), describe(cutBy));
     }
     const QPointF middle = (seen & inView).center();
-    QQuickItem *taker = detail::pressTakerAt(item->window()->contentItem(), middle, item);
+    QQuickItem *taker = pressTargetAt(item->window()->contentItem(), middle, item);
     if (!taker || taker == item || item->isAncestorOf(taker))
         return {};
     for (QQuickItem *over = taker; over; over = over->parentItem()) {
