@@ -167,10 +167,14 @@ inline void bringIntoView(QQuickItem *item)
     }
 }
 
-/// Where a user presses the item, once it is brought into view: its centre.
+/// Where a user presses the item: the window's view, where the window is smaller than the least size
+/// the pages are laid out at, is first scrolled to it, as the user would, and its centre is answered.
+/// The lists around it stay as they are, and so do the rows they show.
 inline QPoint pressPoint(QQuickItem *item)
 {
-    bringIntoView(item);
+    QQuickWindow *window = item->window();
+    if (auto *view = window ? window->findChild<QQuickItem *>(QStringLiteral("mainViewport")) : nullptr)
+        scrollIntoView(view, item);
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
@@ -234,8 +238,8 @@ inline QString whyOutOfReach(QQuickItem *item, const QRectF &area)
         if (inherits(around, "QQuickFlickable") && (around->clip() || scrolls(around))) {
             const QRectF scrollable = scrollableBox(around);
             if (!holds(scrollable, box))
-                return QStringLiteral("%1 lies past the end of what %2 scrolls, %3 x %4")
-                    .arg(detail::placed(item, box), describe(around)).arg(scrollable.width()).arg(scrollable.height());
+                return QStringLiteral("%1 lies past the end of what %2 scrolls, %3")
+                    .arg(detail::placed(item, box), detail::placed(around, scrollable));
             inView &= aroundBox;
         }
         if (!around->clip())
