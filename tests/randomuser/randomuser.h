@@ -509,6 +509,7 @@ private:
         QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, below(count)));
         if (!entry || !entry->isVisible())
             return click(window, Qt::LeftButton);
+        ItemReach::bringIntoView(entry);
         const QPoint point = ItemReach::pressPoint(entry);
         // Just after a resize the bar may not yet stand where the window's new size puts it.
         if (!QRect(QPoint(0, 0), window->size()).contains(point))
