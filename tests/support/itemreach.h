@@ -238,7 +238,7 @@ inline QString whyOutOfReach(QQuickItem *item, const QRectF &area)
         if (inherits(around, "QQuickFlickable") && (around->clip() || scrolls(around))) {
             const QRectF scrollable = scrollableBox(around);
             if (!holds(scrollable, box))
-                return QStringLiteral("%1 lies past the end of what %2 scrolls, %3")
+                return QStringLiteral("%1 lies past the end of what %2 scrolls")
                     .arg(detail::placed(item, box), detail::placed(around, scrollable));
             inView &= aroundBox;
         }
