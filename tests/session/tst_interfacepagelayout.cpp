@@ -232,8 +232,11 @@ void TestInterfacePageLayout::tabsThatDoNotFitAreSignalledAndReached()
         QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
         return item;
     };
+    // Whole in the strip as it stands now, not merely within the user's reach by scrolling it.
     const auto shownWhole = [&](int index) {
-        return ItemReach::whyOutOfReach(tab(index), QuickWaits::sceneBox(holder)).isEmpty();
+        const QRectF strip = QuickWaits::sceneBox(bar).intersected(QuickWaits::sceneBox(holder)).adjusted(-0.5, -0.5, 0.5, 0.5);
+        return strip.contains(QuickWaits::sceneBox(tab(index)))
+                && ItemReach::whyOutOfReach(tab(index), QuickWaits::sceneBox(holder)).isEmpty();
     };
     if (interfaces <= 5) {
         QTRY_VERIFY(!arrows->isVisible());
