@@ -5,6 +5,7 @@
 #include "app/sessiondetailsmanager.h"
 #include "app/uistatemanager.h"
 #include "tests/support/itemreach.h"
+#include "tests/support/itemsearch.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/quickwaits.h"
 
@@ -73,16 +74,7 @@ UiStateManager *TestInterfacePageLayout::uiState() const
 QQuickItem *TestInterfacePageLayout::find(const char *objectName) const
 {
     auto *page = m_window ? m_window->findChild<QQuickItem *>(QStringLiteral("sessionsMain")) : nullptr;
-    if (!page)
-        return nullptr;
-    QList<QQuickItem *> below{page};
-    while (!below.isEmpty()) {
-        QQuickItem *item = below.takeFirst();
-        if (item->objectName() == QLatin1String(objectName))
-            return item;
-        below << item->childItems();
-    }
-    return nullptr;
+    return ItemSearch::named(page, QLatin1String(objectName));
 }
 
 QList<QQuickItem *> TestInterfacePageLayout::visibleItemsBelow(QQuickItem *top, const char *className) const
