@@ -2,15 +2,17 @@
 
 // A user who does random things to the program's windows, chosen by a seeded generator: clicks on
 // what is shown and enabled (mostly in the popup on top, when one is open), double and right clicks,
-// drags, wheel turns, text typed or pasted into inputs, keys and shortcuts, window sizes between
-// 1000 x 700 and 1920 x 1080, page switches on the navigation rail, connecting and disconnecting the
-// status bar's interfaces, starting and stopping recordings, the entries of the menus, and, more often
-// than a click anywhere would, the sessions of the Sessions page, the tabs of its interfaces and the
-// fields of the interface form, and edits typed without Return while the user goes to another
-// session, dashboard or interface before accepting them. Each action is noted in the action log
-// before it is carried out. A control the user means to click (one it goes to by its name or role,
-// not one hit at random) that lies outside the window, is cut off or lies under another item is a
-// finding: the user cannot do what it set out to.
+// drags, wheel turns, text typed or pasted into inputs, keys and shortcuts, window sizes between the
+// least the window allows and 1920 x 1080 (each button of the interface on show pressed after one),
+// page switches on the navigation rail, connecting and disconnecting the status bar's interfaces,
+// starting and stopping recordings, the entries of the menus, and, more often than a click anywhere
+// would, the sessions of the Sessions page, the tabs of its interfaces and the fields of the
+// interface form, the signals of a recording of many interfaces on ANALYSIS, and edits typed
+// without Return while the user goes to another session, dashboard or interface before accepting
+// them. Each action is noted in the action log before it is carried out. A control the user means to
+// click (one it goes to by its name or role, not one hit at random) that it cannot reach once
+// scrolled to, by the rule of tests/support/itemreach.h, is a finding: the user cannot do what it
+// set out to.
 
 #include "tests/randomuser/actionlog.h"
 #include "tests/randomuser/controlfinder.h"
@@ -73,7 +75,7 @@ public:
             {5, [&] { turnWheel(window); }},
             {12, [&] { type(window); }},
             {12, [&] { pressKey(window); }},
-            {2, [&] { resize(mainWindow); }},
+            {3, [&] { resize(mainWindow); }},
             {6, [&] { switchPage(mainWindow); }},
             {3, [&] { toggleConnection(mainWindow); }},
             {3, [&] { toggleRecording(mainWindow); }},
@@ -83,6 +85,7 @@ public:
             {4, [&] { useInterfaceForm(mainWindow); }},
             {6, [&] { beginEditThenGoElsewhere(mainWindow); }},
             {4, [&] { useSettings(mainWindow); }},
+            {3, [&] { analyseManyInterfaces(mainWindow); }},
         };
         int total = 0;
         for (const Action &action : actions)
@@ -96,6 +99,10 @@ public:
             chosen -= action.weight;
         }
     }
+
+    /// The name of a recording of many interfaces, whose signals the user now and then looks into on
+    /// the Logging page's ANALYSIS.
+    void setRecordingOfManyInterfaces(const QString &name) { m_recordingOfManyInterfaces = name; }
 
     /// What the last action found out of the user's reach, if anything; taken once.
     QString takeFinding() { return std::exchange(m_finding, {}); }
@@ -335,11 +342,18 @@ private:
         QTest::keyClick(window, key->key, key->modifiers);
     }
 
-    // Any size down to the smallest a laptop gives, and now and then one of the common ones.
+    // Any size the window allows, now and then its least one (the view then keeps the least size
+    // the pages are laid out at, and scrolls), and now and then one of the common ones. Where the
+    // Sessions page shows an interface, the user then presses each of its buttons, one an action:
+    // a tall form must leave them within reach at the new size.
     void resize(QQuickWindow *window)
     {
         static const QList<QSize> common = {{1000, 700}, {1024, 768}, {1280, 720}, {1366, 768}, {1600, 800}, {1920, 1080}};
-        const QSize size = chance(0.4) ? anyOf(common) : QSize(1000 + below(921), 700 + below(381));
+        const QSize least = window->minimumSize();
+        const int roll = below(10);
+        const QSize size = roll < 2 ? least
+            : roll < 5              ? anyOf(common)
+                                    : QSize(least.width() + below(1921 - least.width()), least.height() + below(1081 - least.height()));
         m_log.begin(QStringLiteral("resize the window to %1 x %2").arg(size.width()).arg(size.height()));
         window->resize(size);
         // The next action meets the window at its new size, laid out and drawn.
@@ -350,17 +364,56 @@ private:
         window->update();
         (void)MachineLoad::waitFor([&drawn] { return drawn; }, 3000);
         QObject::disconnect(frames);
+        for (const QPointer<QQuickItem> &button : interfaceButtons(window))
+            m_plan << [this, button](QQuickWindow *mainWindow) { return pressShownButton(mainWindow, button); };
     }
 
-    // Whether the user can press the control it means to click; a finding where it cannot. What
-    // moves or fades for a moment (a page coming in, the navigation rail narrowing) is waited for.
+    // The buttons of the interface the Sessions page shows, but those in a list or a form that
+    // scrolls, where the user scrolls to them; none where the page does not show one.
+    static QList<QPointer<QQuickItem>> interfaceButtons(QQuickWindow *window)
+    {
+        QQuickItem *panel = namedItem(window, QStringLiteral("comConfigPanel"));
+        QList<QPointer<QQuickItem>> buttons;
+        if (!panel || !ItemReach::shown(panel))
+            return buttons;
+        QList<QQuickItem *> below{panel};
+        while (!below.isEmpty()) {
+            QQuickItem *item = below.takeFirst();
+            if (!item->isVisible() || ControlFinder::inherits(item, "QQuickFlickable"))
+                continue;
+            if (ControlFinder::kindOf(item) == ControlFinder::Kind::Button && item->isEnabled())
+                buttons << item;
+            below << item->childItems();
+        }
+        return buttons;
+    }
+
+    // Presses the button where it still shows, closing first what the last press opened over the
+    // window; a finding where the user cannot reach it.
+    bool pressShownButton(QQuickWindow *window, const QPointer<QQuickItem> &button)
+    {
+        activate(window);
+        if (!ControlFinder::openPopupItems(window, ControlFinder::PopupState::Shown).isEmpty()) {
+            m_log.begin(QStringLiteral("Escape (close what the last button opened)"));
+            QTest::keyClick(window, Qt::Key_Escape);
+        }
+        if (!button || !ItemReach::shown(button) || !button->isEnabled())
+            return true;
+        return clickShown(window, button, QStringLiteral("press the interface's button"));
+    }
+
+    // Whether the user can press the control it means to click, once scrolled to; a finding where it
+    // cannot. What moves or fades for a moment (a page coming in, the navigation rail narrowing) is
+    // waited for.
     bool withinReach(QQuickWindow *window, QQuickItem *control)
     {
+        if (control)
+            ItemReach::bringIntoView(control);
         const QPointer<QQuickItem> alive = control;
         QString why;
         const bool reached = MachineLoad::waitFor(
             [&] {
-                why = alive ? ControlFinder::outOfReach(window, alive) : QString();
+                why = alive ? ItemReach::whyOutOfReach(alive) : QString();
                 return why.isEmpty();
             },
             1000);
@@ -368,6 +421,17 @@ private:
             m_finding = QStringLiteral("a control the user means to click is out of reach at %1 x %2: %3")
                             .arg(window->width()).arg(window->height()).arg(why);
         return reached;
+    }
+
+    // As above, for a control found where it showed: the part of it that shows once it is scrolled to
+    // takes the place of the part that showed.
+    bool withinReach(QQuickWindow *window, ControlFinder::Control &control)
+    {
+        if (!withinReach(window, control.item.data()))
+            return false;
+        if (control.item)
+            control.reachable = ControlFinder::shownPart(window, control.item);
+        return true;
     }
 
     // The shown, enabled items of that name (within `below`), wherever they lie.
@@ -393,8 +457,10 @@ private:
         // One that shows but lies beyond the window's edge, or under another item, is a finding,
         // unless another of that name is within reach.
         const QList<QQuickItem *> named = shownNamed(window, name, below);
-        if (!named.isEmpty() && std::none_of(named.cbegin(), named.cend(), [window](QQuickItem *item) {
-                return ControlFinder::outOfReach(window, item).isEmpty();
+        if (!named.isEmpty())
+            ItemReach::bringIntoView(named.constFirst());
+        if (!named.isEmpty() && std::none_of(named.cbegin(), named.cend(), [](QQuickItem *item) {
+                return ItemReach::whyOutOfReach(item).isEmpty();
             })) {
             (void)withinReach(window, named.constFirst());
             if (!m_finding.isEmpty())
@@ -443,7 +509,8 @@ private:
         QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, below(count)));
         if (!entry || !entry->isVisible())
             return click(window, Qt::LeftButton);
-        const QPoint point = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint();
+        ItemReach::bringIntoView(entry);
+        const QPoint point = ItemReach::pressPoint(entry);
         // Just after a resize the bar may not yet stand where the window's new size puts it.
         if (!QRect(QPoint(0, 0), window->size()).contains(point))
             return click(window, Qt::LeftButton);
@@ -536,8 +603,8 @@ private:
         const QList<ControlFinder::Control> entries = controlsInside(window, QStringLiteral("sessionList"));
         if (entries.isEmpty())
             return goToSessionsPage(window);
-        const ControlFinder::Control &entry = anyOf(entries);
-        if (!withinReach(window, entry.item))
+        ControlFinder::Control entry = anyOf(entries);
+        if (!withinReach(window, entry))
             return;
         const QPoint point = pointIn(entry.reachable);
         m_log.begin(QStringLiteral("view the session %1 %2").arg(ControlFinder::describe(entry.item), at(point)));
@@ -555,8 +622,8 @@ private:
         // A session without interfaces: another session, where the page shows.
         if (tabs.isEmpty())
             return controlsInside(window, QStringLiteral("sessionList")).isEmpty() ? goToSessionsPage(window) : openSession(window);
-        const ControlFinder::Control &tab = anyOf(tabs);
-        if (!withinReach(window, tab.item))
+        ControlFinder::Control tab = anyOf(tabs);
+        if (!withinReach(window, tab))
             return;
         // On its name, clear of the remove button at its right end.
         const QPoint point = QPointF(tab.reachable.left() + tab.reachable.width() * 0.3, tab.reachable.center().y()).toPoint();
@@ -579,8 +646,8 @@ private:
         };
         if (chance(0.15) && pressInterfaceButton(window))
             return;
-        const ControlFinder::Control &field = anyOf(fields);
-        if (!withinReach(window, field.item))
+        ControlFinder::Control field = anyOf(fields);
+        if (!withinReach(window, field))
             return;
         if (field.kind == ControlFinder::Kind::Slider) {
             const QPoint from = pointIn(field.reachable);
@@ -650,6 +717,84 @@ private:
         QTest::mouseClick(window, Qt::LeftButton, {}, point);
         if (control.kind == ControlFinder::Kind::TextInput && control.item)
             typeText(window);
+    }
+
+    // A user who looks into the recording of many interfaces: to the Logging page, the recording's
+    // row, its ANALYSIS tab, and a signal of its last interface ticked for the plot, one step an
+    // action. The signal list is scrolled to its end first, where it scrolls.
+    void analyseManyInterfaces(QQuickWindow *window)
+    {
+        if (m_recordingOfManyInterfaces.isEmpty())
+            return click(window, Qt::LeftButton);
+        m_goOn = [this](QQuickWindow *mainWindow) { analyseManyInterfaces(mainWindow); };
+        const QList<QQuickItem *> rows = shownNamed(window, QStringLiteral("runDelegate"), nullptr);
+        const auto row = std::find_if(rows.cbegin(), rows.cend(), [this](const QQuickItem *item) {
+            return item->property("run").toMap().value(QStringLiteral("name")).toString() == m_recordingOfManyInterfaces;
+        });
+        if (row == rows.cend()) {
+            m_log.begin(QStringLiteral("(sets out to look into the recording \"%1\")").arg(m_recordingOfManyInterfaces));
+            if (!clickNamed(window, QStringLiteral("navLogging")))
+                click(window, Qt::LeftButton);
+            return;
+        }
+        QQuickItem *sideBar = namedItem(window, QStringLiteral("sideBar"));
+        if (!sideBar || sideBar->property("selectedRunId") != (*row)->property("runId")) {
+            clickShown(window, *row, QStringLiteral("pick the recording"));
+            return;
+        }
+        QQuickItem *signalList = shownNamed(window, QStringLiteral("signalList"), sideBar).value(0);
+        if (!signalList) {
+            clickNamed(window, QStringLiteral("analysisTab"));
+            return;
+        }
+        QList<QQuickItem *> groups;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (!item->isVisible())
+                return;
+            if (item->objectName().startsWith(QLatin1String("group_"))) {
+                groups << item;
+                return;
+            }
+            if (ControlFinder::inherits(item, "QQuickFlickable") && ItemReach::scrolls(item))
+                item->setProperty("contentY", item->property("originY").toReal()
+                                                  + std::max(qreal(0), item->property("contentHeight").toReal() - item->height()));
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(signalList);
+        // Until the recording has opened, the list holds no signals.
+        if (groups.isEmpty())
+            return;
+        const auto last = std::max_element(groups.cbegin(), groups.cend(), [](const QQuickItem *a, const QQuickItem *b) {
+            return a->objectName() < b->objectName();
+        });
+        QList<QQuickItem *> signalRows;
+        std::function<void(QQuickItem *)> findRows = [&](QQuickItem *item) {
+            if (!item->isVisible())
+                return;
+            if (item->objectName().startsWith(QLatin1String("row_")))
+                signalRows << item;
+            for (QQuickItem *child : item->childItems())
+                findRows(child);
+        };
+        findRows(*last);
+        // A list that makes its rows as they come into view makes them by the next action.
+        if (signalRows.isEmpty())
+            return;
+        m_goOn = nullptr;
+        clickShown(window, anyOf(signalRows), QStringLiteral("tick the signal of the last interface"));
+    }
+
+    // Clicks the middle of the item, brought into view first, where the user can reach it; a finding
+    // where not.
+    bool clickShown(QQuickWindow *window, QQuickItem *item, const QString &what)
+    {
+        if (!withinReach(window, item))
+            return false;
+        const QPoint point = ItemReach::pressPoint(item);
+        m_log.begin(QStringLiteral("%1 %2 %3").arg(what, ControlFinder::describe(item), at(point)));
+        QTest::mouseClick(window, Qt::LeftButton, {}, point);
+        return true;
     }
 
     // A user who set out to change a setting goes to the Settings page and mostly stays a while: a
@@ -880,8 +1025,8 @@ private:
         const QList<ControlFinder::Control> entries = otherSessions(window, skipped);
         if (entries.isEmpty())
             return false;
-        const ControlFinder::Control &entry = anyOf(entries);
-        if (!withinReach(window, entry.item))
+        ControlFinder::Control entry = anyOf(entries);
+        if (!withinReach(window, entry))
             return false;
         const QPoint point = pointIn(entry.reachable);
         m_log.begin(QStringLiteral("%1 another session %2").arg(what, at(point)));
@@ -916,10 +1061,10 @@ private:
     // Clicks the reachable control with that text in the popup; false when none shows.
     bool clickWithText(QQuickWindow *window, const QString &text, QQuickItem *popupItem)
     {
-        for (const ControlFinder::Control &control : ControlFinder::reachableControls(window, m_excluded)) {
+        for (ControlFinder::Control control : ControlFinder::reachableControls(window, m_excluded)) {
             if (control.popupItem != popupItem || control.item->property("text").toString() != text)
                 continue;
-            if (!withinReach(window, control.item))
+            if (!withinReach(window, control))
                 return false;
             const QPoint point = control.reachable.center().toPoint();
             m_log.begin(QStringLiteral("click %1 %2").arg(ControlFinder::describe(control.item), at(point)));
@@ -937,8 +1082,8 @@ private:
         });
         if (tabs.isEmpty())
             return false;
-        const ControlFinder::Control &tab = anyOf(tabs);
-        if (!withinReach(window, tab.item))
+        ControlFinder::Control tab = anyOf(tabs);
+        if (!withinReach(window, tab))
             return false;
         // On its name, clear of a remove button at its right end.
         const QPoint point = QPointF(tab.reachable.left() + tab.reachable.width() * 0.3, tab.reachable.center().y()).toPoint();
@@ -966,8 +1111,8 @@ private:
     {
         if (found.isEmpty())
             return false;
-        const ControlFinder::Control &control = anyOf(found);
-        if (!withinReach(window, control.item))
+        ControlFinder::Control control = anyOf(found);
+        if (!withinReach(window, control))
             return false;
         if (clicked)
             *clicked = control.item;
@@ -988,4 +1133,5 @@ private:
     Step m_goOn; // the next step of what the user set out to do, if any
     QList<PlanStep> m_plan; // the steps left of an edit begun before going elsewhere
     QString m_finding; // what the action found out of reach
+    QString m_recordingOfManyInterfaces;
 };

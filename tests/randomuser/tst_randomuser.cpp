@@ -1,6 +1,7 @@
 // A random user on the program's assembled window: seeded, replayable random clicks, drags, wheel
 // turns, typing, keys, window sizes, page switches, connections, recordings, menu entries, the
-// fields of interfaces, and edits left pending while the user goes elsewhere, for a while. The run
+// fields and buttons of interfaces, the signals of a recording of many interfaces, and edits left
+// pending while the user goes elsewhere, for a while. The run
 // fails on a crash, on a QML warning or error (or a warning of Qt itself), on a GUI thread held for
 // more than 2 s by one action (beyond how late a timer fired and how much slower work ran on the
 // machine meanwhile), on a database that stays locked, on an edit stored elsewhere than on what its
@@ -19,6 +20,9 @@
 #include "app/backend.h"
 #include "app/coresettingspages.h"
 #include "app/sessiondetailsmanager.h"
+#include "core/enums.h"
+#include "core/loggingsession.h"
+#include "log/archivebuilder.h"
 #include "services/statusreporter.h"
 #include "storage/sqlitedataaccess.h"
 #include "tests/randomuser/actionlog.h"
@@ -29,6 +33,7 @@
 #include "tests/randomuser/timerlateness.h"
 #include "tests/support/machineload.h"
 #include "tests/support/programwindow.h"
+#include "tests/support/recordingfixture.h"
 #include "tests/support/threadholdmeter.h"
 #include "video/mediabackendwarmup.h"
 
@@ -43,6 +48,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
 #include <memory>
@@ -51,6 +58,7 @@
 namespace {
 
 constexpr qint64 LongestHoldMs = 2000;
+const QLatin1String RecordingOfManyInterfaces("Twelve stations");
 
 quint32 seedFromEnvironment()
 {
@@ -131,6 +139,44 @@ bool failsTheRun(QtMsgType type, const QMessageLogContext &context, const QStrin
     const QRegularExpressionMatch said = origin.match(message);
     return category.startsWith(QLatin1String("qt.")) || qmlOrQt.match(message).hasMatch() || !said.hasMatch()
         || !programOrigins().contains(said.captured(1));
+}
+
+// A finished recording of twelve interfaces of the session, made in the log folder and converted
+// for ANALYSIS as the program converts its own; the reason when it cannot be made.
+QString makeRecordingOfManyInterfaces(int sessionId, const QString &name, const QString &logRoot)
+{
+    LoggingConfig config;
+    config.filePath = logRoot;
+    LoggingSession run;
+    run.setSessionId(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    run.setParentSessionId(sessionId);
+    run.setName(name);
+    const QDateTime start = QDateTime::currentDateTime().addDays(-1);
+    run.setStartTime(start);
+    run.setEndTime(start.addSecs(60));
+    run.setStatus(int(Enums::LoggingSessionStatus::Completed));
+    run.setLoggingConfig(config);
+    const QString runId = SqliteDataAccess::instance()->createLoggingSession(run);
+    if (runId.isEmpty())
+        return QStringLiteral("the recording's run could not be stored");
+    const QString folder = QDir(logRoot).filePath(QStringLiteral("sessions/") + runId);
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("no folder %1").arg(folder);
+    for (int station = 1; station <= 12; ++station) {
+        RecordingFixture recording;
+        recording.runId = runId;
+        recording.interfaceName = QStringLiteral("Station%1").arg(station, 2, 10, QLatin1Char('0'));
+        recording.columns = {QStringLiteral("flow"), QStringLiteral("pressure"), QStringLiteral("temperature")};
+        recording.rows = 20;
+        const QString path = QStringLiteral("%1/%2-000.tdmx").arg(folder, recording.interfaceName);
+        if (!recording.write(path))
+            return QStringLiteral("%1 could not be written").arg(path);
+        Log::ArchiveBuilder builder;
+        const auto converted = builder.convertRecording(path, logRoot);
+        if (!converted.ok)
+            return QStringLiteral("%1 could not be converted: %2").arg(path, converted.error);
+    }
+    return {};
 }
 
 // Qt Multimedia's notice that its video sink gave up waiting for the GUI thread, which it gives a
@@ -216,6 +262,7 @@ private:
     LoopHeartbeat m_guiLoop;
     std::unique_ptr<ActionLog> m_log;
     LinkSink m_links;
+    QTemporaryDir m_logRoot;
     bool m_quitRequested = false;
     int m_starts = 0;
 };
@@ -269,6 +316,12 @@ void TestRandomUser::initTestCase()
     for (const auto &[session, name] : {std::pair(1, QStringLiteral("Demo")), std::pair(1, QStringLiteral("Rig2")),
                                         std::pair(bench, QStringLiteral("Demo"))})
         QVERIFY(backend->saveInterfaceSignals(session, name, simulatedSignals).isSuccess());
+    // A recording of many interfaces in "Bench", which the Logging page lists once the session's
+    // settings are stored again.
+    QVERIFY(m_logRoot.isValid());
+    const QString recording = makeRecordingOfManyInterfaces(bench, RecordingOfManyInterfaces, m_logRoot.path());
+    QVERIFY2(recording.isEmpty(), qPrintable(recording));
+    QVERIFY(backend->updateSession(backend->getSessionById(bench)).isSuccess());
     // The Sessions page reads a session as the user views it.
     QVERIFY(details->loadSession(1));
 }
@@ -405,6 +458,7 @@ void TestRandomUser::randomUserLeavesTheProgramWhole()
             || (ControlFinder::inherits(item, "QQuickMenuItem") && item->property("text").toString() == QLatin1String("Quit"));
     };
     RandomUser user(m_log->seed(), *m_log, excluded, quits);
+    user.setRecordingOfManyInterfaces(RecordingOfManyInterfaces);
     ThreadHoldMeter guiThread;
     TimerLateness machineLateness;
     StoredEditsWatch storedEdits;

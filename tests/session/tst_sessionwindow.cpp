@@ -586,7 +586,7 @@ void TestSessionWindow::interfacePageInReachAtEverySize()
             if (scrolls && windowScrolls) {
                 const QRectF box = QuickWaits::sceneBox(item);
                 if (!aboveStatusBar().adjusted(-0.5, -0.5, 0.5, 0.5).contains(box))
-                    failure = ItemReach::nameOf(item) + QStringLiteral(" does not lie in the view above the status bar");
+                    failure = ItemReach::describe(item) + QStringLiteral(" does not lie in the view above the status bar");
             } else {
                 ItemReach::scrollIntoView(viewport, item);
                 failure = ItemReach::whyOutOfReach(item, aboveStatusBar() & QuickWaits::sceneBox(viewport));

@@ -194,6 +194,8 @@ private slots:
     void menusHoldTheirEntries();
     void aboutBoxShowsEachNoticeLineOnOneRow();
     void zenShortcuts();
+    void windowContextTellsTheLaidOutSize_data();
+    void windowContextTellsTheLaidOutSize();
     void statusBarConnectsRecordsAndStops();
     void errorsRaiseTheBadgeAndToasts();
     void toastsStandAboveTheStatusBarAndLineUp();
@@ -453,6 +455,45 @@ void TestMainWindow::zenShortcuts()
     QTest::keyClick(m_window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QTRY_VERIFY(!windowContext->property("zenMode").toBool());
     QVERIFY(!windowContext->property("zenFullScreen").toBool());
+}
+
+void TestMainWindow::windowContextTellsTheLaidOutSize_data()
+{
+    QTest::addColumn<QSize>("size");
+    // An empty size stands for the least the window allows.
+    QTest::newRow("the window's least size") << QSize();
+    QTest::newRow("narrower than the pages' least") << QSize(800, 900);
+    QTest::newRow("lower than the pages' least") << QSize(1300, 500);
+    QTest::newRow("the pages' least") << QSize(1000, 700);
+    QTest::newRow("wide") << QSize(1600, 800);
+}
+
+// The pages choose their layout by what WindowContext tells: the size the main view lays them out
+// at, which below the pages' least size is that least size, and otherwise the window less its
+// menu bar.
+void TestMainWindow::windowContextTellsTheLaidOutSize()
+{
+    QFETCH(QSize, size);
+    QObject *windowContext = m_program.singleton("imports.utils", "WindowContext");
+    auto *laidOut = m_window->findChild<QQuickItem *>(QStringLiteral("mainLoader"));
+    QVERIFY(windowContext && laidOut);
+    const QSize before = m_window->size();
+    // Also after a failed check, which would end a check's wait at once.
+    const auto restore = qScopeGuard([this, before] {
+        m_window->resize(before);
+        (void)MachineLoad::waitFor([this, before] { return m_window->contentItem()->size() == QSizeF(before); }, 5000);
+    });
+    if (size.isEmpty())
+        size = m_window->minimumSize();
+    m_window->resize(size);
+    QTRY_COMPARE(m_window->size(), size);
+    // The window's items take the new size a little after the window.
+    QTRY_COMPARE(m_window->contentItem()->size(), QSizeF(size));
+    const auto told = [windowContext] {
+        return QSizeF(windowContext->property("windowWidth").toReal(), windowContext->property("windowHeight").toReal());
+    };
+    QTRY_COMPARE(told(), laidOut->size());
+    QCOMPARE(mainView()->size(), laidOut->size());
 }
 
 void TestMainWindow::click(QQuickItem *item)
