@@ -3,6 +3,7 @@
 #include "app/backend.h"
 #include "app/sessiondetailsmanager.h"
 #include "app/uistatemanager.h"
+#include "core/enums.h"
 #include "models/realtimedatamodel.h"
 #include "tests/support/artefacts.h"
 #include "tests/support/itemreach.h"
@@ -478,9 +479,10 @@ void TestSessionWindow::interfacePageInReachAtEverySize_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("viewedIsActive");
     QTest::addColumn<bool>("signalFormOpen");
+    QTest::addColumn<bool>("discovering");
     const QStringList pluginTypes = Backend::instance()->comInterfaceNames();
     if (pluginTypes.isEmpty())
-        QTest::addRow("no plug-in type is loaded") << QString() << QSize() << true << false;
+        QTest::addRow("no plug-in type is loaded") << QString() << QSize() << true << false << false;
     // The smallest size the window allows, and the sizes users work with.
     const QSize smallest = m_window->minimumSize();
     QList<QSize> sizes{smallest};
@@ -491,15 +493,20 @@ void TestSessionWindow::interfacePageInReachAtEverySize_data()
     for (const QString &pluginType : pluginTypes) {
         for (const QSize size : sizes) {
             QTest::addRow("%s at %dx%d", qPrintable(pluginType), size.width(), size.height())
-                << pluginType << size << true << false;
+                << pluginType << size << true << false << false;
         }
         // The page of a session that is not the active one asks to make it active, above the buttons.
         QTest::addRow("%s at %dx%d, session not active", qPrintable(pluginType), smallest.width(), smallest.height())
-            << pluginType << smallest << false << false;
+            << pluginType << smallest << false << false << false;
         // The form of a new signal takes room from the list and the fields.
         QTest::addRow("%s at %dx%d, a new signal's form open", qPrintable(pluginType), smallest.width(),
                       smallest.height())
-            << pluginType << smallest << true << true;
+            << pluginType << smallest << true << true << false;
+        // The list of what a running discovery found stands where the signal list stood.
+        if (Backend::instance()->getSignalDiscoveryMode(pluginType) == int(Enums::SignalDiscoveryMode::AutoDiscover)) {
+            QTest::addRow("%s at %dx%d, discovering", qPrintable(pluginType), smallest.width(), smallest.height())
+                << pluginType << smallest << true << false << true;
+        }
     }
 }
 
@@ -514,6 +521,7 @@ void TestSessionWindow::interfacePageInReachAtEverySize()
     QFETCH(QSize, size);
     QFETCH(bool, viewedIsActive);
     QFETCH(bool, signalFormOpen);
+    QFETCH(bool, discovering);
     QVERIFY2(!pluginType.isEmpty(), "no plug-in type is loaded");
     UiStateManager *uiState = this->uiState();
     QVERIFY(uiState);
@@ -538,6 +546,14 @@ void TestSessionWindow::interfacePageInReachAtEverySize()
             QMetaObject::invokeMethod(signalEditor, "clearSelection");
     });
     QTRY_COMPARE(signalEditor->property("detailVisible").toBool(), signalFormOpen);
+    // The page as a discovery shows it, without a broker to discover on.
+    QObject *store = sessionsMain()->property("_configStore").value<QObject *>();
+    QVERIFY(store);
+    store->setProperty("discoveryActive", discovering);
+    const auto endDiscovery = qScopeGuard([store] { store->setProperty("discoveryActive", false); });
+    QTRY_COMPARE(find("discoveryListView")->isVisible(), discovering);
+    if (discovering)
+        TM_WAIT_AT_REST(find("stopDiscoveryButton"));
     TM_WAIT_AT_REST(find("configFieldsListView"));
     TM_WAIT_AT_REST(find("viewRawConsoleButton"));
     // A toast stands over the page for a few seconds, clear of the control the user used last.
@@ -600,10 +616,11 @@ void TestSessionWindow::interfacePageInReachAtEverySize()
     for (const QString &always : {"connectButton", "disconnectButton", "viewRawConsoleButton"})
         QVERIFY2(checked.contains(always), qPrintable(always + QStringLiteral(" was not found on the page")));
     if (size == m_window->minimumSize()) {
-        saveScreenshot(QStringLiteral("interface-page-%1%2%3-smallest.png")
+        saveScreenshot(QStringLiteral("interface-page-%1%2%3%4-smallest.png")
                            .arg(QString(pluginType).remove(QLatin1Char(' ')),
                                 viewedIsActive ? QString() : QStringLiteral("-inactive"),
-                                signalFormOpen ? QStringLiteral("-signalform") : QString()));
+                                signalFormOpen ? QStringLiteral("-signalform") : QString(),
+                                discovering ? QStringLiteral("-discovering") : QString()));
     }
 }
 

@@ -18,6 +18,12 @@ Item {
     signal stopDiscoveryRequested()
     signal commitSelectedRequested(var selectedItems)
 
+    // The least height at which the buttons below the list are whole: the list of found items
+    // gives up its rows first, down to its own least height.
+    readonly property real minimumHeight: discoveryMainLayout.anchors.topMargin + discoveryMainLayout.implicitHeight
+                                          - Math.max(0, discoveryListView.implicitHeight
+                                                        - discoveryListView.Layout.minimumHeight)
+
     clip: true
     implicitHeight: discoveryMainLayout.implicitHeight
 
@@ -112,7 +118,8 @@ Item {
             objectName: "discoveryList"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.minimumHeight: 100
+            // One row where the window is short: the list scrolls, and the buttons below stay whole.
+            Layout.minimumHeight: 30
             model: root.discoveryListModel
             clip: true
             ScrollBar.vertical: ScrollBar { active: true }

@@ -209,7 +209,8 @@ Item {
                     objectName: "discoveryListView"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    Layout.minimumHeight: 60
+                    // Never shorter than what keeps its buttons whole.
+                    Layout.minimumHeight: Math.max(60, minimumHeight)
                     Layout.leftMargin: 60
                     Layout.rightMargin: 60
                     visible: root.viewState.discoveryActive
