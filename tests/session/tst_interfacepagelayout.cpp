@@ -38,6 +38,8 @@ private:
     ProgramWindow m_program;
     QPointer<QQuickWindow> m_window;
     int m_emptySession = -1;
+    // A session with an interface of every plug-in type, each named after its type.
+    int m_everyTypeSession = -1;
 };
 
 void TestInterfacePageLayout::initTestCase()
@@ -46,12 +48,18 @@ void TestInterfacePageLayout::initTestCase()
     start();
     Backend *backend = Backend::instance();
     QVERIFY(backend->comInterfaceNames().contains(QStringLiteral("Udp")));
-    QVERIFY(SessionDetailsManager::instance()->loadSession(1));
-    QVERIFY(SessionDetailsManager::instance()->createComInterface(QStringLiteral("Feed"), QStringLiteral("Udp")).isSuccess());
+    SessionDetailsManager *details = SessionDetailsManager::instance();
     QSignalSpy created(backend, &Backend::sessionCreated);
     QVERIFY(backend->createSession(QStringLiteral("Nothing yet")).isSuccess());
-    QCOMPARE(created.size(), 1);
-    m_emptySession = created.constFirst().constFirst().toInt();
+    QVERIFY(backend->createSession(QStringLiteral("Every type")).isSuccess());
+    QCOMPARE(created.size(), 2);
+    m_emptySession = created.at(0).constFirst().toInt();
+    m_everyTypeSession = created.at(1).constFirst().toInt();
+    QVERIFY(details->loadSession(m_everyTypeSession));
+    for (const QString &pluginType : backend->comInterfaceNames())
+        QVERIFY(details->createComInterface(pluginType, pluginType).isSuccess());
+    QVERIFY(details->loadSession(1));
+    QVERIFY(details->createComInterface(QStringLiteral("Feed"), QStringLiteral("Udp")).isSuccess());
     showSessionAnew(1);
 }
 
@@ -125,27 +133,40 @@ void TestInterfacePageLayout::showSessionAnew(int sessionId)
 void TestInterfacePageLayout::everyResizeLaysThePageOutForItsWidth_data()
 {
     QTest::addColumn<QList<QSize>>("sizes");
-    QTest::newRow("a laptop's screen and a small one") << QList<QSize>{{1366, 768}, {1024, 768}, {1366, 768}, {1024, 768}};
-    QTest::newRow("a wide window and the least one") << QList<QSize>{{1600, 900}, {1000, 700}, {1600, 900}};
+    QTest::addColumn<int>("session");
+    QTest::addColumn<QString>("interfaceName");
+    QTest::newRow("a laptop's screen and a small one")
+            << QList<QSize>{{1366, 768}, {1024, 768}, {1366, 768}, {1024, 768}} << 1 << QStringLiteral("Feed");
+    QTest::newRow("a wide window and the least one")
+            << QList<QSize>{{1600, 900}, {1000, 700}, {1600, 900}} << 1 << QStringLiteral("Feed");
+    // Wider than a tablet's screen, but not by as much as two columns of the widest form take.
+    for (const QString &pluginType : Backend::instance()->comInterfaceNames()) {
+        QTest::newRow(qPrintable(QStringLiteral("just wider than a tablet's, %1").arg(pluginType)))
+                << QList<QSize>{{1366, 768}, {1060, 768}, {1120, 768}, {1200, 800}, {1366, 768}}
+                << m_everyTypeSession << pluginType;
+    }
 }
 
-// A UDP interface stays on show while the window changes its width: at every width the form and
-// the signal list stand beside each other where the width is that of the desktop layout, else one
-// above the other, and no editor of the form is squeezed below the width its value and its buttons
-// take, nor reaches past the form.
+// An interface stays on show while the window changes its width: the form and the signal list
+// stand beside each other in a wide window and one above the other in a tablet's width; between the
+// two, beside each other only where the form's editors fit. At no width is an editor of the form
+// squeezed below the width its value and its buttons take, or reaches past the form.
 void TestInterfacePageLayout::everyResizeLaysThePageOutForItsWidth()
 {
     QFETCH(QList<QSize>, sizes);
+    QFETCH(int, session);
+    QFETCH(QString, interfaceName);
     UiStateManager *uiState = this->uiState();
     QVERIFY(uiState);
-    uiState->setActiveSessionId(1);
+    const auto showSeeded = qScopeGuard([uiState] { uiState->setActiveSessionId(1); });
+    uiState->setActiveSessionId(session);
     const QSize before = m_window->size();
     const auto restore = qScopeGuard([&] { m_window->resize(before); });
     QObject *constants = m_program.singleton("imports.utils", "Constants");
     QVERIFY(constants);
     const int tabletBreakpoint = constants->property("tabletBreakpoint").toInt();
     resizeTo(sizes.constFirst());
-    showInterface(QStringLiteral("Feed"));
+    showInterface(interfaceName);
     for (const QSize size : sizes) {
         resizeTo(size);
         QQuickItem *form = find("configFieldsListView");
@@ -159,12 +180,16 @@ void TestInterfacePageLayout::everyResizeLaysThePageOutForItsWidth()
                                   .arg(size.width()).arg(size.height())
                                   .arg(formBox.x()).arg(formBox.y()).arg(formBox.width()).arg(formBox.height())
                                   .arg(listBox.x()).arg(listBox.y()).arg(listBox.width()).arg(listBox.height());
-        if (size.width() > tabletBreakpoint)
-            QVERIFY2(formBox.right() <= listBox.left() + 0.5 && qAbs(formBox.top() - listBox.top()) < 0.5, qPrintable(where));
-        else
-            QVERIFY2(formBox.bottom() <= listBox.top() + 0.5 && qAbs(formBox.left() - listBox.left()) < 0.5, qPrintable(where));
+        const bool beside = formBox.right() <= listBox.left() + 0.5 && qAbs(formBox.top() - listBox.top()) < 0.5;
+        const bool above = formBox.bottom() <= listBox.top() + 0.5 && qAbs(formBox.left() - listBox.left()) < 0.5;
+        QVERIFY2(beside || above, qPrintable(where));
+        if (size.width() >= 1366)
+            QVERIFY2(beside, qPrintable(where));
+        if (size.width() <= tabletBreakpoint)
+            QVERIFY2(above, qPrintable(where));
         const QList<QQuickItem *> editors = visibleItemsBelow(form, "QQuickControl");
-        QVERIFY(editors.size() >= 5);
+        // Every plug-in type's form has three editors at least, besides its scroll bar.
+        QVERIFY(editors.size() >= 4);
         for (QQuickItem *editor : editors) {
             const QRectF box = QuickWaits::sceneBox(editor);
             const QString name = ItemReach::nameOf(editor);

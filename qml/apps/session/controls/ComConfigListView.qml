@@ -28,6 +28,20 @@ Item {
     // The ids of the fields whose value the connected interface does not run with yet.
     property var fieldsAwaitingConnect: []
 
+    // The least width of the widest row, its label and its editor beside each other with the editor at
+    // the width its value and its buttons take, and room for the scroll bar: narrower, an editor is
+    // squeezed or reaches past the form. The widths of the editors alone count, never those of the
+    // wrapping notes under them, which follow the form's width.
+    readonly property real leastWidth: {
+        let widest = 0
+        for (let i = 0; i < rowsRepeater.count; ++i) {
+            const loader = rowsRepeater.itemAt(i)
+            if (loader && loader.item && loader.item.leastWidth !== undefined)
+                widest = Math.max(widest, loader.item.leastWidth)
+        }
+        return widest + fieldsScrollBar.width
+    }
+
     signal fieldUpdated(string fieldId, var value, int sessionId, string instanceName)
 
     // One entry per field, naming the interface its row is made for. A view keeps its rows
@@ -141,6 +155,8 @@ Item {
             width: fieldsListView.width - fieldsListView._barRoom
 
             Repeater {
+                id: rowsRepeater
+
                 model: root._shownOnce ? root._rows : []
 
                 delegate: Loader {
@@ -213,6 +229,8 @@ Item {
 
         ColumnLayout {
             id: numberRow
+
+            readonly property real leastWidth: editorLine.implicitWidth
 
             property var owner: ({ "sessionId": -1, "instanceName": "" })
             property string fieldId
@@ -291,6 +309,8 @@ Item {
             Component.onDestruction: _commitTyped(true)
 
             RowLayout {
+                id: editorLine
+
                 spacing: 20
                 FieldLabel { text: numberRow.label }
                 TmControls.TmSpinBox {
@@ -351,6 +371,8 @@ Item {
         ColumnLayout {
             id: passwordRow
 
+            readonly property real leastWidth: editorLine.implicitWidth
+
             property var owner: ({ "sessionId": -1, "instanceName": "" })
             property string fieldId
             property string label
@@ -376,6 +398,8 @@ Item {
             Component.onDestruction: _commit()
 
             RowLayout {
+                id: editorLine
+
                 spacing: 20
                 FieldLabel { text: passwordRow.label }
                 TmControls.TmTextField {
@@ -404,6 +428,8 @@ Item {
 
         ColumnLayout {
             id: textRow
+
+            readonly property real leastWidth: editorLine.implicitWidth
 
             property var owner: ({ "sessionId": -1, "instanceName": "" })
             property string fieldId
@@ -470,6 +496,8 @@ Item {
             }
 
             RowLayout {
+                id: editorLine
+
                 spacing: 20
                 FieldLabel { text: textRow.label }
                 TmControls.TmTextField {
@@ -505,6 +533,8 @@ Item {
         ColumnLayout {
             id: fileField
 
+            readonly property real leastWidth: editorLine.implicitWidth
+
             property var owner: ({ "sessionId": -1, "instanceName": "" })
             property string fieldId
             property string label
@@ -535,6 +565,8 @@ Item {
             }
 
             RowLayout {
+                id: editorLine
+
                 spacing: 20
                 FieldLabel { text: fileField.label }
                 TmControls.TmTextField {
@@ -580,6 +612,8 @@ Item {
 
         ColumnLayout {
             id: comboRow
+
+            readonly property real leastWidth: editorLine.implicitWidth
 
             property var owner: ({ "sessionId": -1, "instanceName": "" })
             property string fieldId
@@ -637,6 +671,8 @@ Item {
             }
 
             RowLayout {
+                id: editorLine
+
                 spacing: 20
                 FieldLabel { text: comboRow.label }
                 TmControls.TmComboBox {
@@ -679,6 +715,8 @@ Item {
         ColumnLayout {
             id: sliderRow
 
+            readonly property real leastWidth: editorLine.implicitWidth
+
             property var owner: ({ "sessionId": -1, "instanceName": "" })
             property string fieldId
             property string label
@@ -696,6 +734,8 @@ Item {
             onInitialValueChanged: slider.value = Number(initialValue) || 0
 
             RowLayout {
+                id: editorLine
+
                 spacing: 20
                 FieldLabel { text: sliderRow.label }
                 Label {
@@ -717,6 +757,9 @@ Item {
                     id: slider
 
                     objectName: "slider_" + sliderRow.fieldId
+                    // It takes what the row has to spare, but needs less than a slider's usual 200 px:
+                    // its value stands beside it as text, and it only has to be long enough to drag.
+                    implicitWidth: 100
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                     snapMode: Slider.SnapAlways

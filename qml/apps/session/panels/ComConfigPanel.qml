@@ -21,8 +21,13 @@ Item {
     // The audio-file plug-in makes its signals from the audio file and reads no signal-list file:
     // its page neither offers one nor speaks of one.
     readonly property bool _readsSignalFiles: viewState.currentPluginType !== "Audio File"
-    // The fields beside the list in the desktop layout, above it in a narrower window.
+    // The fields beside the list in the desktop layout where the widest of them fits in its half of
+    // the width, above the list otherwise.
     readonly property bool _sideBySide: TmUtils.ScreenUtils.isDesktopView
+                                        && (width - contentLayout.columnSpacing) / 2 >= _formLeastWidth
+    readonly property real _formLeastWidth: configFieldsListView.leastWidth
+                                            + configFieldsListView.Layout.leftMargin
+                                            + configFieldsListView.Layout.rightMargin
 
     signal fieldUpdated(string fieldId, var value, int sessionId, string instanceName)
     signal connectRequested()
