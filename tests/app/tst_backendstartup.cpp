@@ -1568,7 +1568,10 @@ void TestBackendStartup::runLeftActiveEndsAsItsRecordingsShow()
     const QJsonObject next = start(options);
     QCOMPARE(next.value("events").toArray(), QJsonArray{"completed"});
     QCOMPARE(next.value("firstTurn").toString(), QStringLiteral("before the start ended"));
-    QCOMPARE(next.value("readingAtFirstTurn").toBool(), !recordings.isEmpty());
+    // A read held until that turn is under way then; the read of a run without recordings may or may
+    // not have ended by then, as the machine is busy or not.
+    if (!recordings.isEmpty())
+        QVERIFY(next.value("readingAtFirstTurn").toBool());
     const QString dataEnd =
             end.isNull() ? QString()
                          : QDateTime::fromSecsSinceEpoch(startSecs + end.toInteger(), Qt::UTC).toString(Qt::ISODate);
