@@ -755,7 +755,7 @@ private:
                 groups << item;
                 return;
             }
-            if (ControlFinder::inherits(item, "QQuickFlickable") && ItemReach::scrolls(item))
+            if (ControlFinder::inherits(item, "QQuickFlickable") && ItemReach::userScrolls(item))
                 item->setProperty("contentY", item->property("originY").toReal()
                                                   + std::max(qreal(0), item->property("contentHeight").toReal() - item->height()));
             for (QQuickItem *child : item->childItems())

@@ -586,17 +586,23 @@ void TestSessionWindow::interfacePageInReachAtEverySize()
         area.setBottom(QuickWaits::sceneBox(statusBar).top());
         return area;
     };
-    // Buttons inside a scrolling area scroll into reach with it; the area itself must lie in the
-    // view above the status bar. Where the window is smaller than the view, the view scrolls each
-    // button into the window before it is pressed.
+    // Buttons and editors inside an area the user scrolls scroll into reach with it; the area itself
+    // must lie in the view above the status bar. An area that only the program moves (one that takes
+    // no drag and shows no scroll bar) is no way to them: they are judged where they stand. Where the
+    // window is smaller than the view, the view scrolls each one into the window before it is pressed.
+    const auto pressedByTheUser = [](const QQuickItem *item) {
+        static const char *const kinds[] = {"QQuickAbstractButton", "QQuickTextField", "QQuickTextArea",
+                                            "QQuickComboBox", "QQuickSpinBox", "QQuickSlider"};
+        return std::any_of(std::cbegin(kinds), std::cend(kinds), [item](const char *kind) { return item->inherits(kind); });
+    };
     QStringList checked;
     QList<QQuickItem *> below{page};
     while (!below.isEmpty()) {
         QQuickItem *item = below.takeFirst();
         if (!item->isVisible() || item->width() <= 0 || item->height() <= 0)
             continue;
-        const bool scrolls = item->inherits("QQuickFlickable");
-        if (scrolls || item->inherits("QQuickAbstractButton")) {
+        const bool scrolls = item->inherits("QQuickFlickable") && ItemReach::userScrolls(item);
+        if (scrolls || pressedByTheUser(item)) {
             checked << item->objectName();
             QString failure;
             if (scrolls && windowScrolls) {

@@ -26,12 +26,12 @@ QQuickItem *itemNamed(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
-// The Flickables that hold item, innermost first, up to (not including) top.
+// The Flickables that hold item and that a user can scroll, innermost first, up to (not including) top.
 QList<QQuickItem *> scrollingAround(QQuickItem *item, QQuickItem *top)
 {
     QList<QQuickItem *> around;
     for (QQuickItem *up = item->parentItem(); up && up != top; up = up->parentItem()) {
-        if (up->inherits("QQuickFlickable"))
+        if (up->inherits("QQuickFlickable") && ItemReach::userScrolls(up))
             around << up;
     }
     return around;

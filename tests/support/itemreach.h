@@ -123,6 +123,20 @@ inline bool scrolls(const QQuickItem *flickable)
     return scrollDirections(flickable) != Qt::Orientations();
 }
 
+/// Whether a user can scroll the Flickable: it has more content than room, and takes drags and the
+/// wheel or shows a scroll bar to drag. One that only the program moves holds its content as any
+/// item that clips does: what lies past its edges is out of the user's reach.
+inline bool userScrolls(const QQuickItem *flickable)
+{
+    if (!scrolls(flickable))
+        return false;
+    if (flickable->property("interactive").toBool())
+        return true;
+    const QList<QQuickItem *> children = flickable->childItems();
+    return std::any_of(children.cbegin(), children.cend(),
+                       [](const QQuickItem *child) { return inherits(child, "QQuickScrollBar") && child->isVisible(); });
+}
+
 /// All that scrolling a Flickable can bring into its view, in scene coordinates: its content, and
 /// the view's own room where the content is smaller.
 inline QRectF scrollableBox(const QQuickItem *flickable)
@@ -162,7 +176,7 @@ inline void scrollIntoView(QQuickItem *flickable, QQuickItem *item)
 inline void bringIntoView(QQuickItem *item)
 {
     for (QQuickItem *around = item->parentItem(); around; around = around->parentItem()) {
-        if (inherits(around, "QQuickFlickable") && scrolls(around))
+        if (inherits(around, "QQuickFlickable") && userScrolls(around))
             scrollIntoView(around, item);
     }
 }
@@ -234,8 +248,8 @@ inline QString whyOutOfReach(QQuickItem *item, const QRectF &area)
     for (const QQuickItem *around = item->parentItem(); around; around = around->parentItem()) {
         const QRectF aroundBox = QuickWaits::sceneBox(around);
         // Also where the list draws past its edges and an item around it does the cutting (a tab
-        // bar's strip).
-        if (inherits(around, "QQuickFlickable") && (around->clip() || scrolls(around))) {
+        // bar's strip). A list that only the program scrolls cuts as it clips, below.
+        if (inherits(around, "QQuickFlickable") && (userScrolls(around) || (around->clip() && !scrolls(around)))) {
             const QRectF scrollable = scrollableBox(around);
             if (!holds(scrollable, box))
                 return QStringLiteral("%1 lies past the end of what %2 scrolls")
