@@ -895,6 +895,10 @@ void TestRecordingControl::runEndedByTheLogThreadIsInterrupted()
     QCOMPARE(notices.size(), 1);
     QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("Recording stopped unexpectedly"));
     QCOMPARE(notices.at(0).at(1).value<Enums::NotificationSeverity>(), Enums::NotificationSeverity::Warning);
+    // Its archive is still to be made: the notice promises it, and says nothing of it as done.
+    QCOMPARE(notices.at(0).at(2).toString(),
+             QStringLiteral("The recording was ended by the logging subsystem rather than by you. Everything captured "
+                            "up to that point has been written and will be archived."));
 }
 
 void TestRecordingControl::runIsKeptOnlyWhenSomethingWasRecorded_data()
