@@ -27,6 +27,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 #include <random>
@@ -124,7 +126,13 @@ private:
                                            -rect.height() * 0.15);
         const double x = inner.left() + std::uniform_real_distribution<double>(0, 1)(m_random) * inner.width();
         const double y = inner.top() + std::uniform_real_distribution<double>(0, 1)(m_random) * inner.height();
-        return QPointF(x, y).toPoint();
+        // Rounded, a point of a sliver at the window's edge may land on the first pixel past it: kept
+        // on the pixels the rectangle covers.
+        const auto onPixels = [](double value, qreal low, qreal high) {
+            const int first = int(std::ceil(low));
+            return std::clamp(int(std::lround(value)), first, std::max(first, int(std::ceil(high)) - 1));
+        };
+        return QPoint(onPixels(x, rect.left(), rect.right()), onPixels(y, rect.top(), rect.bottom()));
     }
 
     QPoint anywhere(QQuickWindow *window)
