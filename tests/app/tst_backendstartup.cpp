@@ -52,6 +52,14 @@
 
 namespace {
 
+// The event that ends a run left active whose recording files end without their end marker.
+QString interruptedAtStartup(const QString &dataEnd)
+{
+    return QStringLiteral("Interrupted: Still marked active at startup; its recording files end without their end "
+                          "marker. The data end at %1.")
+        .arg(dataEnd);
+}
+
 void setApplicationNames()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Tandemix"));
@@ -1579,9 +1587,7 @@ void TestBackendStartup::runLeftActiveEndsAsItsRecordingsShow()
             ? QStringLiteral("Completed: Stopped, but its end could not be stored then; the end is taken from its "
                              "recording files.")
             : end.isNull() ? QStringLiteral("Interrupted: Still marked active at startup; no recording file of it holds data.")
-                           : QStringLiteral("Interrupted: Still marked active at startup; its recording files end "
-                                            "without their end marker. The data end at %1.")
-                                     .arg(dataEnd);
+                           : interruptedAtStartup(dataEnd);
     QCOMPARE(next.value("runs").toArray(),
              (QJsonArray{QJsonObject{{"id", runId},
                                      {"status", status},
@@ -1644,10 +1650,7 @@ void TestBackendStartup::recordingCutShortByAFullDiskAtQuitIsToldAsFound()
     QCOMPARE(run.value("status").toInt(), int(Enums::LoggingSessionStatus::Interrupted));
     QCOMPARE(run.value("end").toInteger(), lastSample.toSecsSinceEpoch());
     QCOMPARE(run.value("events").toArray(),
-             (QJsonArray{"Started: Logging enabled by user",
-                         QStringLiteral("Interrupted: Still marked active at startup; its recording files end without "
-                                        "their end marker. The data end at %1.")
-                                 .arg(dataEnd)}));
+             (QJsonArray{"Started: Logging enabled by user", interruptedAtStartup(dataEnd)}));
     QJsonArray told;
     for (const QJsonValue &notice : next.value("notices").toArray()) {
         if (notice.toArray().at(0).toString() == QLatin1String("Recording"))
@@ -1736,10 +1739,7 @@ void TestBackendStartup::quitDuringTheReadOfRunsLeftActiveEndsTheStart()
              (QJsonArray{QJsonObject{{"id", runId},
                                      {"status", int(Enums::LoggingSessionStatus::Interrupted)},
                                      {"end", end},
-                                     {"events", QJsonArray{QStringLiteral("Interrupted: Still marked active at startup; "
-                                                                          "its recording files end without their end "
-                                                                          "marker. The data end at %1.")
-                                                                   .arg(dataEnd)}}}}));
+                                     {"events", QJsonArray{interruptedAtStartup(dataEnd)}}}}));
     QJsonArray told;
     for (const QJsonValue &notice : quit.value("notices").toArray())
         told.append(notice.toArray().at(1));
