@@ -3,6 +3,8 @@
 // status bar does, and says on standard output how much the recording holds ("recorded <bytes>
 // <path>") each time that grows. A line "stop" on standard input switches recording off as the status
 // bar does ("stopped" is said then).
+#include "tests/app/preloaddriver.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -39,11 +41,7 @@ QtObject {
 }
 )";
 
-void say(const QByteArray &text)
-{
-    const QByteArray line = text + '\n';
-    [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, line.constData(), size_t(line.size()));
-}
+using PreloadDriver::say;
 
 class RecordingDriver
 {
@@ -138,10 +136,7 @@ private:
 
 void startDriving()
 {
-    // The program's own child processes (GStreamer's plug-in scanner) are not driven.
-    qunsetenv("LD_PRELOAD");
-    auto *driver = new RecordingDriver;
-    QObject::connect(qApp, &QObject::destroyed, [driver] { delete driver; });
+    PreloadDriver::start<RecordingDriver>();
 }
 
 } // namespace

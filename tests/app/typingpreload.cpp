@@ -3,6 +3,7 @@
 // Settings page and its "Notifications" page as a user does, types TANDEMIX_TEST_TYPED into the first
 // status target's name field without leaving it, says "typed" on standard output and presses the
 // quit key. From then on the program's own quit path decides what becomes of the typed text.
+#include "tests/app/preloaddriver.h"
 #include "tests/support/itemsearch.h"
 
 #include <QCoreApplication>
@@ -18,11 +19,7 @@
 
 namespace {
 
-void say(const QByteArray &text)
-{
-    const QByteArray line = text + '\n';
-    [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, line.constData(), size_t(line.size()));
-}
+using PreloadDriver::say;
 
 QRectF sceneRect(const QQuickItem *item)
 {
@@ -46,7 +43,7 @@ private:
 
     void step()
     {
-        QQuickWindow *window = programWindow();
+        QQuickWindow *window = PreloadDriver::programWindow();
         if (!window || !window->isExposed())
             return;
         // Keys and the quit shortcut reach the window only while it is the active one.
@@ -73,16 +70,6 @@ private:
         case Step::Done:
             break;
         }
-    }
-
-    static QQuickWindow *programWindow()
-    {
-        for (QWindow *window : QGuiApplication::topLevelWindows()) {
-            auto *quickWindow = qobject_cast<QQuickWindow *>(window);
-            if (quickWindow && ItemSearch::named(quickWindow->contentItem(), QStringLiteral("mainView")))
-                return quickWindow;
-        }
-        return nullptr;
     }
 
     // Clicks the item's centre once it has stood still for a few turns of the timer (the pages move
@@ -136,10 +123,7 @@ private:
 
 void startDriving()
 {
-    // The program's own child processes (GStreamer's plug-in scanner) are not driven.
-    qunsetenv("LD_PRELOAD");
-    auto *driver = new TypingDriver;
-    QObject::connect(qApp, &QObject::destroyed, [driver] { delete driver; });
+    PreloadDriver::start<TypingDriver>();
 }
 
 } // namespace

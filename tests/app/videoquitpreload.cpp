@@ -8,6 +8,7 @@
 // context beside the window's, until the quit's end lets the window's thread run again with the
 // window still standing. A window that goes while the hand-over is held ends the program at once
 // with exit code 3 and says so; going on would make that context share one that is gone.
+#include "tests/app/preloaddriver.h"
 #include "tests/support/itemsearch.h"
 
 #include <QCoreApplication>
@@ -26,11 +27,7 @@
 
 namespace {
 
-void say(const QByteArray &text)
-{
-    const QByteArray line = text + '\n';
-    [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, line.constData(), size_t(line.size()));
-}
+using PreloadDriver::say;
 
 // The hand-over of the window's graphics to a video sink, held inside GStreamer's context making.
 class HandOverHold
@@ -109,7 +106,7 @@ private:
         }
         if (m_closed)
             return;
-        QQuickWindow *window = programWindow();
+        QQuickWindow *window = PreloadDriver::programWindow();
         if (!window || !window->isExposed())
             return;
         if (!m_watched) {
@@ -136,16 +133,6 @@ private:
         window->close();
     }
 
-    static QQuickWindow *programWindow()
-    {
-        for (QWindow *window : QGuiApplication::topLevelWindows()) {
-            auto *quickWindow = qobject_cast<QQuickWindow *>(window);
-            if (quickWindow && ItemSearch::named(quickWindow->contentItem(), QStringLiteral("mainView")))
-                return quickWindow;
-        }
-        return nullptr;
-    }
-
     // Whether a video widget has begun handing the window's graphics to its sink: its output stands
     // aside (not ready) while the hand-over's thread runs.
     static bool handOverBegun(QQuickWindow *window)
@@ -168,10 +155,7 @@ private:
 
 void startDriving()
 {
-    // The program's own child processes (GStreamer's plug-in scanner) are not driven.
-    qunsetenv("LD_PRELOAD");
-    auto *driver = new VideoQuitDriver;
-    QObject::connect(qApp, &QObject::destroyed, [driver] { delete driver; });
+    PreloadDriver::start<VideoQuitDriver>();
 }
 
 } // namespace
