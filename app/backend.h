@@ -282,9 +282,9 @@ public:
     /// Makes one last attempt, waiting up to 5 s for a database that another program holds (unless
     /// the user chose to quit without the waiting changes), to store the run states that are still
     /// waiting for the database; called once at exit. The runs left active by an earlier process
-    /// that a start still reads are ended first, and the start goes no further. Those still not stored are noted beside the
-    /// database, and the next start stores them; a run whose end could not be noted either is found
-    /// still active by the next start and marked interrupted.
+    /// that a start still reads are ended first, and the start goes no further. Those still not
+    /// stored are noted beside the database, and the next start stores them; a run whose end could
+    /// not be noted either is found still active by the next start and marked interrupted.
     LeftAtExit storePendingRunStates();
     /// How many run-state changes wait for the database.
     int pendingRunStateCount() const { return int(m_pendingRunStates.size()); }

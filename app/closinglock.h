@@ -15,10 +15,11 @@
 // keeps the kernel's lock on it while its process lives. It holds a start only while a process of the
 // user still holds that lock (or, where the file system has no such locks, while it names another
 // running process of that program) on this machine and since its last restart. A lock that a process
-// of another user holds holds no start: the mark is removed and the user told whose it was. A mark that no process holds, which
-// names another machine or boot, or which cannot be read at all, was left by a copy that ended
-// without removing it (a kill, a power cut) or by something else; the next start removes it. A
-// start never waits for a mark that names its own process id: its id was given to it again.
+// of another user holds holds no start: the mark is removed and the user told whose it was. A mark
+// that no process holds, which names another machine or boot, or which cannot be read at all, was
+// left by a copy that ended without removing it (a kill, a power cut) or by something else; the next
+// start removes it. A start never waits for a mark that names its own process id: its id was given
+// to it again.
 //
 // What is not a regular file (a named pipe, a folder, a socket) is no mark: it is never opened
 // (reading a named pipe would wait for a writer for ever), never waited for and never removed.
