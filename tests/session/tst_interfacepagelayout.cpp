@@ -110,7 +110,8 @@ void TestInterfacePageLayout::resizeTo(const QSize &size)
 
 void TestInterfacePageLayout::click(QQuickItem *item)
 {
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, ItemReach::pressPoint(item));
+    const QString unreached = ItemReach::click(item);
+    QVERIFY2(unreached.isEmpty(), qPrintable(unreached));
 }
 
 void TestInterfacePageLayout::showInterface(const QString &name)

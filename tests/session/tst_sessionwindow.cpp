@@ -114,7 +114,8 @@ QQuickItem *TestSessionWindow::find(const char *objectName) const
 
 void TestSessionWindow::click(QQuickItem *item)
 {
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, ItemReach::pressPoint(item));
+    const QString unreached = ItemReach::click(item);
+    QVERIFY2(unreached.isEmpty(), qPrintable(unreached));
 }
 
 void TestSessionWindow::saveScreenshot(const QString &fileName)
@@ -610,8 +611,9 @@ void TestSessionWindow::interfacePageInReachAtEverySize()
                 if (!aboveStatusBar().adjusted(-0.5, -0.5, 0.5, 0.5).contains(box))
                     failure = ItemReach::describe(item) + QStringLiteral(" does not lie in the view above the status bar");
             } else {
-                ItemReach::scrollIntoView(viewport, item);
-                failure = ItemReach::whyOutOfReach(item, aboveStatusBar() & QuickWaits::sceneBox(viewport));
+                failure = ItemReach::scrollTo(item);
+                if (failure.isEmpty())
+                    failure = ItemReach::whyOutOfPlace(item, aboveStatusBar() & QuickWaits::sceneBox(viewport));
             }
             QVERIFY2(failure.isEmpty(), qPrintable(failure));
             if (scrolls)

@@ -199,10 +199,8 @@ void TestSmallWindow::popupsFitTheSmallestWindow()
         QQuickItem *opener = find(openerName);
         QVERIFY(opener);
         TM_WAIT_AT_REST(opener);
-        const QPoint at = ItemReach::pressPoint(opener);
-        const QString reach = ItemReach::whyOutOfReach(opener, QuickWaits::sceneBox(find(QStringLiteral("mainViewport"))));
+        const QString reach = ItemReach::click(opener, Qt::LeftButton, QuickWaits::sceneBox(find(QStringLiteral("mainViewport"))));
         QVERIFY2(reach.isEmpty(), qPrintable(reach));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, at);
     } else {
         QMetaObject::invokeMethod(popup, "open");
     }
@@ -221,8 +219,10 @@ void TestSmallWindow::popupsFitTheSmallestWindow()
     for (QQuickItem *control : controls) {
         QQuickItem *judged = control;
         const QList<QQuickItem *> scrolling = scrollingAround(control, popupItem);
-        for (QQuickItem *area : scrolling)
-            ItemReach::scrollIntoView(area, control);
+        if (const QString unreached = ItemReach::scrollTo(control); !unreached.isEmpty()) {
+            failures << unreached;
+            continue;
+        }
         // A text longer than its scrolling area is reached where the area shows it.
         if (!scrolling.isEmpty()
             && (control->width() > scrolling.first()->width() || control->height() > scrolling.first()->height()))
@@ -232,7 +232,8 @@ void TestSmallWindow::popupsFitTheSmallestWindow()
             if (around->clip() && (judged->width() > around->width() || judged->height() > around->height()))
                 judged = around;
         }
-        const QString failure = ItemReach::whyOutOfReach(judged, windowArea);
+        // Where it stands: a control may wait to be enabled.
+        const QString failure = ItemReach::whyOutOfPlace(judged, windowArea);
         if (!failure.isEmpty())
             failures << failure;
     }
@@ -266,16 +267,11 @@ void TestSmallWindow::controlsAtTheViewsEdgeTakePresses()
     const bool before = layoutState->property("editMode").toBool();
     auto *viewport = find(QStringLiteral("mainViewport"));
     QVERIFY(viewport);
-    const auto press = [&] {
-        const QPoint point = ItemReach::pressPoint(button);
-        const QString reach = ItemReach::whyOutOfReach(button, QuickWaits::sceneBox(viewport));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, point);
-        return reach;
-    };
-    const QString reach = press();
-    QTRY_VERIFY2(layoutState->property("editMode").toBool() != before,
-                 qPrintable(QStringLiteral("the press did not switch the edit mode: ") + reach));
-    press();
+    const QString reach = ItemReach::click(button, Qt::LeftButton, QuickWaits::sceneBox(viewport));
+    QVERIFY2(reach.isEmpty(), qPrintable(reach));
+    QTRY_VERIFY2(layoutState->property("editMode").toBool() != before, "the press did not switch the edit mode");
+    const QString back = ItemReach::click(button, Qt::LeftButton, QuickWaits::sceneBox(viewport));
+    QVERIFY2(back.isEmpty(), qPrintable(back));
     QTRY_COMPARE(layoutState->property("editMode").toBool(), before);
 }
 
@@ -303,12 +299,16 @@ void TestSmallWindow::wheelOverAFormAtItsEndScrollsTheView()
     QVERIFY(scrolled && scrolled->inherits("QQuickFlickable"));
     auto *viewport = find(QStringLiteral("mainViewport"));
     QVERIFY(viewport);
-    const QPoint at = ItemReach::pressPoint(form);
+    const QString shown = ItemReach::scrollTo(form);
+    QVERIFY2(shown.isEmpty(), qPrintable(shown));
+    // Down where the view has room below, else up; the user turns the form to its end that way.
+    const bool down = viewport->property("contentY").toReal() < viewport->property("contentHeight").toReal() - viewport->height() - 1;
+    const QString atEnd = ItemReach::scrollToEnd(scrolled, Qt::Vertical, down ? 1 : -1);
+    QVERIFY2(atEnd.isEmpty(), qPrintable(atEnd));
+    const std::optional<QPoint> over = ItemReach::pressPoint(form, QRectF(QPointF(0, 0), QSizeF(m_window->size())));
+    QVERIFY2(over, "the form does not show");
+    const QPoint at = *over;
     const qreal before = viewport->property("contentY").toReal();
-    // Down where the view has room below, else up; the form stands at its end that way.
-    const bool down = before < viewport->property("contentHeight").toReal() - viewport->height() - 1;
-    scrolled->setProperty("contentY", down ? std::max(0.0, scrolled->property("contentHeight").toReal() - scrolled->height())
-                                           : 0.0);
     // The page shown before may still fade out over the form.
     QQuickItem *under = nullptr;
     const auto overForm = [&] {
