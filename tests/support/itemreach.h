@@ -622,34 +622,51 @@ inline void dragBar(QQuickItem *flickable, QQuickItem *bar, Qt::Orientation orie
 
 // Turns the wheel over the Flickable along the orientation (towards its end where `towards` is
 // positive), at the first of the points that moves it: at a point over a list inside it that hands
-// the wheel on, the turns move that list to its end first. Whether the Flickable moved; the point
+// the wheel on, the turns move that list to its end first. Sideways the wheel is turned sideways (a
+// tilting wheel, a touchpad) or up and down with Shift held. Whether the Flickable moved; the point
 // that moved it comes first after.
 inline bool turnWheelOver(const QPointer<QQuickItem> &flickable, QList<QPointF> &points, Qt::Orientation orientation,
                           int towards, int units)
 {
     const qreal before = position(flickable, orientation);
     const auto moved = [&] { return !flickable || std::abs(position(flickable, orientation) - before) > 0.01; };
+    const QList<bool> ways = orientation == Qt::Horizontal ? QList<bool>{false, true} : QList<bool>{false};
     while (!points.isEmpty()) {
         const QPointF at = points.constFirst();
         const QList<QPointer<QQuickItem>> inner = listsUnder(flickable, at, orientation);
-        // A list inside at its far end already hands the turns on at once.
-        for (int turn = 0; turn < 40 && flickable; ++turn) {
-            QList<qreal> innerBefore;
-            for (const QPointer<QQuickItem> &list : inner)
-                innerBefore << (list ? position(list, orientation) : 0);
-            turnWheel(flickable->window(), at, orientation, -towards * units);
-            waitUntilStill(QList<QPointer<QQuickItem>>{flickable} + inner);
-            if (moved())
-                return true;
-            bool innerMoved = false;
-            for (qsizetype i = 0; i < inner.size(); ++i)
-                innerMoved = innerMoved || (inner.at(i) && std::abs(position(inner.at(i), orientation) - innerBefore.at(i)) > 0.01);
-            if (!innerMoved)
-                break;
+        for (const bool shifted : ways) {
+            // A list inside at its far end already hands the turns on at once.
+            for (int turn = 0; turn < 40 && flickable; ++turn) {
+                QList<qreal> innerBefore;
+                for (const QPointer<QQuickItem> &list : inner)
+                    innerBefore << (list ? position(list, orientation) : 0);
+                if (shifted)
+                    turnWheel(flickable->window(), at, Qt::Vertical, -towards * units, Qt::ShiftModifier);
+                else
+                    turnWheel(flickable->window(), at, orientation, -towards * units);
+                waitUntilStill(QList<QPointer<QQuickItem>>{flickable} + inner);
+                if (moved())
+                    return true;
+                bool innerMoved = false;
+                for (qsizetype i = 0; i < inner.size(); ++i)
+                    innerMoved = innerMoved || (inner.at(i) && std::abs(position(inner.at(i), orientation) - innerBefore.at(i)) > 0.01);
+                if (!innerMoved)
+                    break;
+            }
         }
         points.removeFirst();
     }
     return moved();
+}
+
+// The scroll bar along the orientation that a user can move, if any.
+inline QQuickItem *movableBar(QQuickItem *flickable, Qt::Orientation orientation)
+{
+    for (QQuickItem *bar : scrollBarsOf(flickable)) {
+        if (bar->property("orientation").toInt() == orientation && userMoves(bar))
+            return bar;
+    }
+    return nullptr;
 }
 
 // Moves the Flickable along the orientation as a user does until the item shows within it; empty
@@ -706,11 +723,7 @@ inline QString scrollAlong(QQuickItem *flickableItem, QQuickItem *target, Qt::Or
             continue;
         // A mouse wheel turns up and down: sideways the user drags the scroll bar where a turn does
         // not move the list.
-        QQuickItem *bar = nullptr;
-        for (QQuickItem *candidate : scrollBarsOf(flickable)) {
-            if (candidate->property("orientation").toInt() == orientation && userMoves(candidate))
-                bar = candidate;
-        }
+        QQuickItem *bar = movableBar(flickable, orientation);
         if (orientation == Qt::Vertical || !bar)
             return QStringLiteral("the wheel over %1 does not scroll it towards %2")
                 .arg(placed(flickable, QuickWaits::sceneBox(flickable)), describe(item));
@@ -806,7 +819,16 @@ inline QString scrollToEnd(QQuickItem *list, Qt::Orientation orientation = Qt::V
                     : QStringLiteral("the wheel cannot scroll %1: where the window shows it, %2 keeps every turn")
                           .arg(describe(flickable), keptBy);
         }
-        if (!detail::turnWheelOver(flickable, points, orientation, towards, 120) && flickable)
+        if (detail::turnWheelOver(flickable, points, orientation, towards, 120) || !flickable)
+            continue;
+        // Sideways, where no turn moves the list, the user drags its scroll bar to the end.
+        QQuickItem *bar = orientation == Qt::Horizontal ? detail::movableBar(flickable, orientation) : nullptr;
+        const qreal before = detail::position(flickable, orientation);
+        if (bar) {
+            detail::dragBar(flickable, bar, orientation, towards * flickable->property("contentWidth").toReal());
+            detail::waitUntilStill({flickable});
+        }
+        if (!bar || (flickable && std::abs(detail::position(flickable, orientation) - before) <= 0.01))
             return QStringLiteral("the wheel over %1 does not scroll it to its %2")
                 .arg(detail::placed(flickable, QuickWaits::sceneBox(flickable)),
                      towards > 0 ? QStringLiteral("end") : QStringLiteral("start"));
