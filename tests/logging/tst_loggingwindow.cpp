@@ -14,6 +14,7 @@
 #include "tests/support/parquetfixture.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/quickwaits.h"
+#include "tests/support/recordingfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <QWheelEvent>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -143,6 +145,7 @@ private slots:
     void switchingFromAFolderToAnotherRecordingShowsItsOverview();
     void analysisLegendCrossUnplotsItsSignal();
     void overviewGivesTheLengthAnalysisGives();
+    void analysisTakesInTheFilesConvertedWhileItIsOpen();
     void analysisOfManyInterfacesFitsTheWindow_data();
     void analysisOfManyInterfacesFitsTheWindow();
 
@@ -155,6 +158,7 @@ private:
     QObject *loggingStore() const;
     void pickRecording(const QString &runId);
     QString analysisStillOpening() const;
+    QStringList listedGroups() const;
     bool laidOut() const;
     QString manyInterfacesFolder();
     void pickFolder(const QString &folder);
@@ -472,6 +476,88 @@ void TestLoggingWindow::overviewGivesTheLengthAnalysisGives()
                                                        : QString();
     QVERIFY2(!analysisLength.isEmpty(), qPrintable(describeItems(m_page, QStringLiteral("rangeHeader"))));
     QCOMPARE(overviewLength, analysisLength);
+}
+
+// The groups the signal list of ANALYSIS shows: one per interface of the open recording.
+QStringList TestLoggingWindow::listedGroups() const
+{
+    QStringList groups;
+    for (QQuickItem *list : visibleItemsNamed(m_page, QStringLiteral("signalList"))) {
+        for (QQuickItem *group : itemsNamedFrom(list, QStringLiteral("group_"))) {
+            if (group->isVisible())
+                groups << group->property("title").toString();
+        }
+    }
+    groups.sort();
+    return groups;
+}
+
+// A recording of four interfaces of which only "Demo" is converted when ANALYSIS opens it: while the
+// others are converted ANALYSIS says so rather than show a part of the recording, and once the
+// conversion ends it lists the signals of every interface without being picked again.
+void TestLoggingWindow::analysisTakesInTheFilesConvertedWhileItIsOpen()
+{
+    Backend *backend = Backend::instance();
+    const QString runId = record();
+    QVERIFY(!runId.isEmpty());
+    const QVariantMap artifacts = backend->loggingSessionArtifacts(runId);
+    const QDir recordingDir(artifacts.value(QStringLiteral("recordingDir")).toString());
+    const QVariantList recorded = artifacts.value(QStringLiteral("recordings")).toList();
+    QVERIFY(!recordingDir.path().isEmpty() && recorded.size() == 1);
+    // Three more interfaces recorded over the same time, whose files wait for their conversion.
+    const QStringList others {QStringLiteral("Lathe"), QStringLiteral("Mill"), QStringLiteral("Press")};
+    for (const QString &name : others) {
+        RecordingFixture recording;
+        recording.runId = runId;
+        recording.interfaceName = name;
+        recording.columns = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        recording.firstTimeUs = recorded.first().toMap().value(QStringLiteral("firstTUs")).toLongLong();
+        QVERIFY(recording.write(recordingDir.filePath(name + QStringLiteral("-000.tdmx"))));
+    }
+
+    CHECKED(pickRecording(runId));
+    const QString tabMissing = waitUntil([this] { return notShown(m_page, QStringLiteral("analysisTab")); });
+    QVERIFY2(tabMissing.isEmpty(), qPrintable(tabMissing));
+    click(visibleItemsNamed(m_page, QStringLiteral("analysisTab")).first());
+    QString opening = waitUntil([this] { return analysisStillOpening(); });
+    QVERIFY2(opening.isEmpty(), qPrintable(opening));
+    QVERIFY(laidOut());
+    QCOMPARE(listedGroups(), QStringList {QStringLiteral("Demo")});
+
+    // What ANALYSIS shows as the conversion starts: the QML bindings follow the change before this.
+    QString duringConversion = QStringLiteral("the conversion never started");
+    const QMetaObject::Connection watching = connect(backend, &Backend::archivingChanged, this, [&] {
+        if (!backend->archiving())
+            return;
+        auto *panel = m_page->findChild<QQuickItem *>(QStringLiteral("analysisPanel"));
+        const QList<QQuickItem *> texts = panel ? visibleItemsNamed(panel, QStringLiteral("emptyText")) : QList<QQuickItem *>();
+        const bool says = texts.size() == 1
+                && texts.first()->property("text").toString().startsWith(QLatin1String("Archiving now.\n"));
+        duringConversion = says ? QString()
+                                : QStringLiteral("while the conversion ran ANALYSIS said nothing of it and showed the "
+                                                 "signals of [%1]; %2")
+                                          .arg(listedGroups().join(QStringLiteral(", ")),
+                                               panel ? describeItems(panel, QStringLiteral("emptyText")) : QString());
+    });
+    const auto stopWatching = qScopeGuard([&] { disconnect(watching); });
+    // As the conversion buttons do.
+    QVERIFY(QMetaObject::invokeMethod(loggingStore(), "retryArchiving"));
+    const QString converted = waitUntil([&]() -> QString {
+        const QVariantList recordings = backend->loggingSessionArtifacts(runId).value(QStringLiteral("recordings")).toList();
+        const bool allArchived = std::all_of(recordings.cbegin(), recordings.cend(), [](const QVariant &recording) {
+            return recording.toMap().value(QStringLiteral("archived")).toBool();
+        });
+        return recordings.size() == 4 && allArchived && !backend->archiving()
+                ? QString()
+                : QStringLiteral("the four recordings are not all converted");
+    });
+    QVERIFY2(converted.isEmpty(), qPrintable(converted));
+
+    opening = waitUntil([this] { return analysisStillOpening(); });
+    QVERIFY2(opening.isEmpty(), qPrintable(opening));
+    QVERIFY(laidOut());
+    QCOMPARE(listedGroups(), QStringList({QStringLiteral("Demo")}) + others);
+    QVERIFY2(duringConversion.isEmpty(), qPrintable(duringConversion));
 }
 
 // The archive files of the many interfaces in a folder of their own, written once and registered
