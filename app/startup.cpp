@@ -4,7 +4,7 @@
 #include "app/runningcopy.h"
 #include "app/runningcopychannel.h"
 #include "app/terminationsignals.h"
-#include "app/windowgraphicsuse.h"
+#include "core/windowgraphicsuse.h"
 #include "com/commanager.h"
 #include "com/secretstore.h"
 #include "services/statusreporter.h"

@@ -1,6 +1,6 @@
 #include "videooutputpreparer.h"
 
-#include "app/windowgraphicsuse.h"
+#include "core/windowgraphicsuse.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -1,4 +1,4 @@
-#include "app/windowgraphicsuse.h"
+#include "core/windowgraphicsuse.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

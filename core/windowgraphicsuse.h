@@ -5,6 +5,7 @@
 // A window that goes meanwhile takes that context from under the work, and Mesa crashes in it; so
 // the end of a window waits until no such work is under way (Startup::closeWindow). The items that
 // begin such work go with the window's items, after its graphics, too late to wait for it themselves.
+// Plain Qt Core, below the application and the video module alike, which both use it.
 class WindowGraphicsUse
 {
 public:
