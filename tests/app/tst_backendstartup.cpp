@@ -520,6 +520,7 @@ private slots:
     void startWaitsForTheCopyClosedLastToEnd();
     void closingProgramHoldsAStartUntilItHasEnded();
     void secondStartBesideARecordingCopyChangesNothing();
+    void endOfAWindowWhoseGraphicsStayInUseIsBoundedAndLosesNothing();
     void markOfNoClosingCopyHoldsNoStart_data();
     void markOfNoClosingCopyHoldsNoStart();
     void namedPipeInPlaceOfTheMarkIsNamedAndPassed();
@@ -1088,6 +1089,43 @@ void TestBackendStartup::secondStartBesideARecordingCopyChangesNothing()
     QVERIFY(first.state() == QProcess::NotRunning || first.waitForFinished(60000));
     QCOMPARE(first.exitStatus(), QProcess::NormalExit);
     QCOMPARE(first.exitCode(), 0);
+}
+
+// SIGTERM ends the program while it records and while another thread uses its window's graphics
+// for good (a video sink stuck as it is handed them). The end waits for that use only so long and
+// leaves the window standing rather than take the graphics from under it; everything else ends in
+// order: the recording closed whole, the run's end stored as the quit's, the data folder let go.
+void TestBackendStartup::endOfAWindowWhoseGraphicsStayInUseIsBoundedAndLosesNothing()
+{
+    QProcess program;
+    startProgram(program, true);
+    const auto stop = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished(10000);
+    });
+    const QString recording = recordingOf(program, 1);
+    QVERIFY2(!recording.isEmpty(), "the program does not record");
+    const QString runId = QFileInfo(recording).dir().dirName();
+    program.write("hold the graphics\n");
+    bool held = false;
+    QVERIFY(QTest::qWaitFor(
+            [&] {
+                while (program.canReadLine())
+                    held = held || program.readLine().trimmed() == "held";
+                return held || program.state() == QProcess::NotRunning;
+            },
+            60000));
+    QVERIFY(held);
+
+    program.terminate();
+    QVERIFY2(program.waitForFinished(120000), "the end waits for the window's graphics without bound");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    Log::TdmxReader reader;
+    QVERIFY2(reader.open(recording), qPrintable(reader.error()));
+    QVERIFY(reader.hasEndMarker());
+    QCOMPARE(storedRunStatus(databasePath(), runId), QStringLiteral("Completed"));
+    QVERIFY(!QFileInfo::exists(ClosingLock::markPath(databasePath())));
 }
 
 void TestBackendStartup::markOfNoClosingCopyHoldsNoStart_data()
