@@ -227,6 +227,7 @@ bool closeWindow(QQuickWindow *window, std::unique_ptr<QQmlEngine> engine)
 
 bool endProgram(QQuickWindow *window, std::unique_ptr<QQmlEngine> engine)
 {
+    Backend::instance()->endStart();
     Com::ComManager::instance().stopArchiving();
     const bool windowWent = closeWindow(window, std::move(engine));
     shutdownServices();

@@ -61,11 +61,11 @@ inline constexpr int GraphicsUseWaitMs = 10000;
 bool closeWindow(QQuickWindow *window, std::unique_ptr<QQmlEngine> engine);
 
 /// The end of the program once its event loop is over, as main() ends it and every test and
-/// benchmark that ends the program: the archive work stops (the next start converts what it
-/// leaves, rather than the quit sharing the processors with it), the window goes with its engine
-/// (closeWindow), then the services (shutdownServices), which close the recordings and store the
-/// ends of runs also where the window could not go. False when the window was left standing (see
-/// closeWindow).
+/// benchmark that ends the program: the start goes no further, the archive work stops (the next
+/// start converts what it leaves, rather than the quit sharing the processors with it), the window
+/// goes with its engine (closeWindow), then the services (shutdownServices), which close the
+/// recordings and store the ends of runs also where the window could not go. False when the window
+/// was left standing (see closeWindow).
 bool endProgram(QQuickWindow *window, std::unique_ptr<QQmlEngine> engine);
 /// The same for a program without a window.
 void endProgram();

@@ -13,10 +13,12 @@
 namespace {
 
 int s_signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t s_signalArrived = 0;
 
 void onTerminationSignal(int)
 {
-    // Only async-signal-safe work here: wake the event loop through the pipe.
+    // Only async-signal-safe work here: note it, and wake the event loop through the pipe.
+    s_signalArrived = 1;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(s_signalPipe[0], &byte, 1);
 }
@@ -58,6 +60,11 @@ void quitOnTerminationSignals(QCoreApplication &application)
         // Not quit(): in Qt 6 that first asks every window to close.
         QCoreApplication::exit(0);
     });
+}
+
+bool terminationSignalArrived()
+{
+    return s_signalArrived != 0;
 }
 
 void endOnTerminationSignals(QCoreApplication &application)

@@ -39,6 +39,8 @@ ApplicationWindow {
         _heldToasts = []
         for (const toast of held)
             toastManager.show(toast.text, toast.duration, toast.severity)
+        // Shown in a window that stays: what they name need not be kept for the next start.
+        Backend.startNoticesShown()
     }
 
     // Objects handed in here stand in for the services of the same name (tests use this).
