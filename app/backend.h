@@ -241,6 +241,13 @@ public:
     Q_INVOKABLE void startNewRun();
     /// Switches recording off as the program quits; the run's history says that quitting stopped it.
     Q_INVOKABLE void stopLoggingForQuit();
+    /// The user quits (before the quit asks about a recording end the database refused, which this
+    /// stores): the archive work stops first, so that the conversion of the run the quit ends is never
+    /// begun (the next start converts it), then recording is switched off (stopLoggingForQuit).
+    Q_INVOKABLE void beginQuit();
+    /// The user cancelled a quit that had begun: the archive work runs again, and converts what the
+    /// quit left unconverted.
+    Q_INVOKABLE void quitCancelled();
     /// Id of the current run; empty while no run is open.
     QString currentRunId() const { return m_logConfig.sessionId; }
 
@@ -508,6 +515,8 @@ private:
     std::shared_ptr<QHash<QString, RecordedEnd>> m_recordedEnds;
     // The program quits: a start still under way ends where it stands (endStart).
     bool m_quitting = false;
+    // The quit stopped the archive work (beginQuit); a cancelled quit lets it run again.
+    bool m_archiveStoppedByQuit = false;
     // This start named the changes the last quit lost; their note goes once the window shows them.
     bool m_lostChangesNamed = false;
     bool m_databaseOpened = false;

@@ -1,7 +1,6 @@
 #include "app/terminationsignals.h"
 
 #include "app/backend.h"
-#include "com/commanager.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -55,8 +54,7 @@ void quitOnTerminationSignals(QCoreApplication &application)
     onTerminationSignals(application, [] {
         // The end is final: the recording closed here is converted at the next start, not while the
         // program ends.
-        Com::ComManager::instance().stopArchiving();
-        Backend::instance()->stopLoggingForQuit();
+        Backend::instance()->beginQuit();
         // Not quit(): in Qt 6 that first asks every window to close.
         QCoreApplication::exit(0);
     });
