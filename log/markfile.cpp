@@ -85,8 +85,7 @@ bool userOfProcess(qint64 pid, uid_t *user)
 // Who holds the kernel's lock on a file that someone holds, from the kernel's list of locks: each line
 // names the holder's process and the file as device and inode ("1: FLOCK ADVISORY WRITE 4711
 // 08:01:12345 0 EOF"); a process waiting for a lock has "->" before the kind and holds nothing yet.
-MarkFile::Holder holdersOf(const struct stat &file, uid_t *holderUser,
-                           MarkFile::Holder unlisted = MarkFile::Holder::Unknown)
+MarkFile::Holder holdersOf(const struct stat &file, uid_t *holderUser)
 {
     QFile locks(QStringLiteral("/proc/locks"));
     if (!locks.open(QIODevice::ReadOnly))
@@ -115,8 +114,6 @@ MarkFile::Holder holdersOf(const struct stat &file, uid_t *holderUser,
     }
     if (thisUser)
         return MarkFile::Holder::ThisUser;
-    if (!anotherUser && !unnamed)
-        return unlisted;
     // A lock the list does not show (let go of meanwhile, or a file system that shows it otherwise)
     // is not known to be another user's.
     return anotherUser && !unnamed ? MarkFile::Holder::AnotherUser : MarkFile::Holder::Unknown;
@@ -260,14 +257,6 @@ MarkFile::Holder MarkFile::holderOf(const QString &path, uid_t *holderUser)
         holder = holdersOf(file, holderUser);
     ::close(fd);
     return holder;
-}
-
-MarkFile::Holder MarkFile::listedHolderOf(const QString &path, uid_t *holderUser)
-{
-    struct stat file {};
-    if (::stat(QFile::encodeName(path).constData(), &file) != 0)
-        return Holder::Nobody;
-    return holdersOf(file, holderUser, Holder::Nobody);
 }
 
 QString MarkFile::userName(uid_t user)
