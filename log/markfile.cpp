@@ -85,7 +85,8 @@ bool userOfProcess(qint64 pid, uid_t *user)
 // Who holds the kernel's lock on a file that someone holds, from the kernel's list of locks: each line
 // names the holder's process and the file as device and inode ("1: FLOCK ADVISORY WRITE 4711
 // 08:01:12345 0 EOF"); a process waiting for a lock has "->" before the kind and holds nothing yet.
-MarkFile::Holder holdersOf(const struct stat &file, uid_t *holderUser)
+MarkFile::Holder holdersOf(const struct stat &file, uid_t *holderUser,
+                           MarkFile::Holder unlisted = MarkFile::Holder::Unknown)
 {
     QFile locks(QStringLiteral("/proc/locks"));
     if (!locks.open(QIODevice::ReadOnly))
@@ -114,6 +115,8 @@ MarkFile::Holder holdersOf(const struct stat &file, uid_t *holderUser)
     }
     if (thisUser)
         return MarkFile::Holder::ThisUser;
+    if (!anotherUser && !unnamed)
+        return unlisted;
     // A lock the list does not show (let go of meanwhile, or a file system that shows it otherwise)
     // is not known to be another user's.
     return anotherUser && !unnamed ? MarkFile::Holder::AnotherUser : MarkFile::Holder::Unknown;
