@@ -241,9 +241,9 @@ public:
     Q_INVOKABLE void startNewRun();
     /// Switches recording off as the program quits; the run's history says that quitting stopped it.
     Q_INVOKABLE void stopLoggingForQuit();
-    /// The user quits (before the quit asks about a recording end the database refused, which this
-    /// stores): the archive work stops first, so that the conversion of the run the quit ends is never
-    /// begun (the next start converts it), then recording is switched off (stopLoggingForQuit).
+    /// The user quits: the archive work stops first, so that the conversion of the run the quit ends
+    /// is never begun (the next start converts it); then recording is switched off
+    /// (stopLoggingForQuit), before the quit asks about a run's end that the database refused.
     Q_INVOKABLE void beginQuit();
     /// The user cancelled a quit that had begun: the archive work runs again, and converts what the
     /// quit left unconverted.

@@ -128,7 +128,7 @@ Note take(const QString &databasePath)
     if (!QFile::exists(path))
         return {};
     const Note noted = read(path);
-    // A note left with nothing readable in it goes now: no change of it waits to be shown.
+    // The run states go from the note, and so does a note with nothing readable left in it.
     if ((!noted.runStates.isEmpty() || noted.changes.isEmpty()) && !write(path, {noted.changes, {}}))
         qWarning().noquote() << "UnstoredChanges::take - the run states stay in" << path << "; they may be stored again";
     return noted;
