@@ -170,7 +170,7 @@ inline bool userMoves(QQuickItem *bar);
 inline Qt::Orientations userScrollDirections(const QQuickItem *flickable)
 {
     const Qt::Orientations directions = scrollDirections(flickable);
-    if (!directions || flickable->property("interactive").toBool())
+    if (!directions || (flickable->property("interactive").toBool() && flickable->isEnabled()))
         return directions;
     Qt::Orientations alongBars;
     for (QQuickItem *bar : scrollBarsOf(flickable)) {
