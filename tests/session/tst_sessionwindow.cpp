@@ -588,7 +588,7 @@ void TestSessionWindow::interfacePageInReachAtEverySize()
         return area;
     };
     // Buttons and editors inside an area the user scrolls scroll into reach with it; the area itself
-    // must lie in the view above the status bar. An area that only the program moves (one that takes
+    // must lie in the view above the status bar, and move under the wheel. An area that only the program moves (one that takes
     // no drag and shows no scroll bar) is no way to them: they are judged where they stand. Where the
     // window is smaller than the view, the view scrolls each one into the window before it is pressed.
     const auto pressedByTheUser = [](const QQuickItem *item) {
@@ -614,6 +614,15 @@ void TestSessionWindow::interfacePageInReachAtEverySize()
                 failure = ItemReach::scrollTo(item);
                 if (failure.isEmpty())
                     failure = ItemReach::whyOutOfPlace(item, aboveStatusBar() & QuickWaits::sceneBox(viewport));
+            }
+            // A list or form with more than it shows moves under the wheel: once for each type and
+            // size, in whichever state shows it first.
+            static QSet<QString> wheeled;
+            const QString wheelCase = QStringLiteral("%1 %2x%3 %4").arg(pluginType).arg(size.width()).arg(size.height())
+                                          .arg(item->objectName());
+            if (failure.isEmpty() && scrolls && !wheeled.contains(wheelCase)) {
+                failure = ItemReach::movesByTheWheel(item);
+                wheeled << wheelCase;
             }
             QVERIFY2(failure.isEmpty(), qPrintable(failure));
             if (scrolls)

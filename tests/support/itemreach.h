@@ -836,6 +836,36 @@ inline QString scrollToEnd(QQuickItem *list, Qt::Orientation orientation = Qt::V
     return QStringLiteral("the wheel over %1 did not bring it to its end").arg(describe(flickable));
 }
 
+/// Empty where a turn of the wheel over the list moves it along the orientation (towards its end,
+/// or its start where it stands at its end), as a list with more than it shows must; the list is
+/// turned back after. Else why not.
+inline QString movesByTheWheel(QQuickItem *list, Qt::Orientation orientation = Qt::Vertical)
+{
+    const QPointer<QQuickItem> flickable = list;
+    if (!flickable || !(scrollDirections(flickable) & orientation))
+        return {};
+    const int towards = detail::atEnd(flickable, orientation, 1) ? -1 : 1;
+    QString keptBy;
+    QList<QPointF> points = detail::wheelPoints(flickable, orientation, &keptBy);
+    // The pointer reaches the list where the window shows it: the lists around it first.
+    if (points.isEmpty() && keptBy.isEmpty()) {
+        if (const QString why = scrollTo(flickable); !why.isEmpty())
+            return why;
+        if (!flickable)
+            return {};
+        points = detail::wheelPoints(flickable, orientation, &keptBy);
+    }
+    if (points.isEmpty())
+        return keptBy.isEmpty() ? QStringLiteral("%1 does not show in the window").arg(describe(flickable))
+                                : QStringLiteral("the wheel cannot scroll %1: where the window shows it, %2 keeps every turn")
+                                      .arg(describe(flickable), keptBy);
+    if (!detail::turnWheelOver(flickable, points, orientation, towards, 120))
+        return QStringLiteral("the wheel over %1 does not scroll it").arg(detail::placed(flickable, QuickWaits::sceneBox(flickable)));
+    if (flickable && !points.isEmpty())
+        detail::turnWheelOver(flickable, points, orientation, -towards, 120);
+    return {};
+}
+
 /// Clicks the item as a user does: scrolled to with the pointer, then pressed at the middle of what
 /// shows of it, where it is within reach inside area (the whole window where none is given). Empty
 /// once clicked, else why the user cannot.
