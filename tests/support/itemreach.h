@@ -520,13 +520,29 @@ inline QList<QPointer<QQuickItem>> listsUnder(QQuickItem *flickable, const QPoin
     return found;
 }
 
+// Whether an open popup (a menu, a card, a dialog or the dimming under a modal one) or a toast other
+// than the one that holds the Flickable stands over the point: a turn of the wheel there goes to it.
+inline bool underAPopup(QQuickItem *flickable, const QPointF &point)
+{
+    for (QQuickItem *over = pressTargetAt(flickable->window()->contentItem(), point); over; over = over->parentItem()) {
+        if ((inherits(over, "QQuickOverlay") || isPopupItem(over) || over->objectName() == QLatin1String("toastManager"))
+            && !over->isAncestorOf(flickable))
+            return true;
+    }
+    return false;
+}
+
 // Points of what the window shows of the Flickable where a user turns the wheel to scroll it along
 // the orientation, the best first: those over nothing inside it that scrolls that way, then those
 // over a list inside it that hands the wheel on once it stands at its end (a list does; a scroll
 // view keeps every turn over it unless it hands it on, WheelPassOn). None over what keeps the
-// wheel: a control that takes it, a scroll view that keeps it, a zoom.
-inline QList<QPointF> wheelPoints(QQuickItem *flickable, Qt::Orientation orientation, QString *keptBy = nullptr)
+// wheel: a control that takes it, a scroll view that keeps it, a zoom; none under a popup.
+// `underPopups` tells where a popup stands over every point that would do.
+inline QList<QPointF> wheelPoints(QQuickItem *flickable, Qt::Orientation orientation, QString *keptBy = nullptr,
+                                  bool *underPopups = nullptr)
 {
+    if (underPopups)
+        *underPopups = false;
     const QRectF part = shownPart(flickable);
     if (part.width() < 2 || part.height() < 2)
         return {};
@@ -561,14 +577,21 @@ inline QList<QPointF> wheelPoints(QQuickItem *flickable, Qt::Orientation orienta
     };
     QList<QPointF> clear;
     QList<QPointF> passing;
+    int covered = 0;
     for (const qreal y : {0.5, 0.3, 0.7, 0.1, 0.9}) {
         for (const qreal x : {0.5, 0.3, 0.7, 0.1, 0.9}) {
             const QPointF point(part.left() + part.width() * x, part.top() + part.height() * y);
             if (over(keepers, point))
                 continue;
+            if (underAPopup(flickable, point)) {
+                ++covered;
+                continue;
+            }
             (over(passers, point) ? passing : clear) << point;
         }
     }
+    if (underPopups)
+        *underPopups = covered > 0 && clear.isEmpty() && passing.isEmpty();
     return clear + passing;
 }
 
@@ -702,14 +725,21 @@ inline QString scrollAlong(QQuickItem *flickableItem, QQuickItem *target, Qt::Or
             return QStringLiteral("%1 lies past the end of what %2 scrolls")
                 .arg(placed(item, QuickWaits::sceneBox(item)), placed(flickable, scrollableBox(flickable)));
         // The pointer reaches the list where the window shows it: the lists around it first.
-        QList<QPointF> points = wheelPoints(flickable, orientation);
+        // A popup over the list takes the wheel: the user closes it first, and a popup over what the
+        // user means to reach does not count.
+        bool underPopups = false;
+        QList<QPointF> points = wheelPoints(flickable, orientation, nullptr, &underPopups);
+        if (underPopups)
+            return {};
         if (points.isEmpty()) {
             if (const QString why = scrollTo(flickable); !why.isEmpty())
                 return why;
             if (!flickable || !item)
                 continue;
             QString keptBy;
-            points = wheelPoints(flickable, orientation, &keptBy);
+            points = wheelPoints(flickable, orientation, &keptBy, &underPopups);
+            if (underPopups)
+                return {};
             if (points.isEmpty())
                 return keptBy.isEmpty()
                     ? QStringLiteral("%1 does not show in the window, and the wheel cannot scroll it to %2")
@@ -807,12 +837,17 @@ inline QString scrollToEnd(QQuickItem *list, Qt::Orientation orientation = Qt::V
             return QStringLiteral("the list went while the user scrolled it");
         if (!(scrollDirections(flickable) & orientation) || detail::atEnd(flickable, orientation, towards))
             return {};
-        QList<QPointF> points = detail::wheelPoints(flickable, orientation);
+        bool underPopups = false;
+        QList<QPointF> points = detail::wheelPoints(flickable, orientation, nullptr, &underPopups);
+        if (underPopups)
+            return {};
         if (points.isEmpty()) {
             if (const QString why = scrollTo(flickable); !why.isEmpty())
                 return why;
             QString keptBy;
-            points = flickable ? detail::wheelPoints(flickable, orientation, &keptBy) : QList<QPointF>();
+            points = flickable ? detail::wheelPoints(flickable, orientation, &keptBy, &underPopups) : QList<QPointF>();
+            if (underPopups)
+                return {};
             if (points.isEmpty())
                 return keptBy.isEmpty()
                     ? QStringLiteral("%1 does not show in the window, and the wheel cannot scroll it").arg(describe(flickable))
@@ -846,15 +881,19 @@ inline QString movesByTheWheel(QQuickItem *list, Qt::Orientation orientation = Q
         return {};
     const int towards = detail::atEnd(flickable, orientation, 1) ? -1 : 1;
     QString keptBy;
-    QList<QPointF> points = detail::wheelPoints(flickable, orientation, &keptBy);
+    bool underPopups = false;
+    QList<QPointF> points = detail::wheelPoints(flickable, orientation, &keptBy, &underPopups);
     // The pointer reaches the list where the window shows it: the lists around it first.
-    if (points.isEmpty() && keptBy.isEmpty()) {
+    if (points.isEmpty() && keptBy.isEmpty() && !underPopups) {
         if (const QString why = scrollTo(flickable); !why.isEmpty())
             return why;
         if (!flickable)
             return {};
-        points = detail::wheelPoints(flickable, orientation, &keptBy);
+        points = detail::wheelPoints(flickable, orientation, &keptBy, &underPopups);
     }
+    // A popup over the list takes the wheel: not judged.
+    if (underPopups)
+        return {};
     if (points.isEmpty())
         return keptBy.isEmpty() ? QStringLiteral("%1 does not show in the window").arg(describe(flickable))
                                 : QStringLiteral("the wheel cannot scroll %1: where the window shows it, %2 keeps every turn")
