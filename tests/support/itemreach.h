@@ -1,7 +1,8 @@
 // Whether a user can reach an item of a window with the pointer, by one rule for the window tests
 // and the random user: the item shows whole inside the area the user sees (the window, or a part of
 // it such as the window less its status bar), no clipping item around it cuts it, a press at its
-// middle goes to it rather than to an item stacked above it, and it is enabled. A part scrolled out
+// middle (along a scroll bar, anywhere along it) goes to it rather than to an item stacked above it,
+// and it is enabled. A part scrolled out
 // of a list or a scrolling panel counts as reached, since the user scrolls to it; a part past the end
 // of what such a list or panel scrolls does not. A list the user scrolls takes drags and the wheel,
 // or shows a scroll bar the user can move (enabled, with something to scroll, itself within reach);
@@ -10,7 +11,8 @@
 // The user scrolls to an item with the pointer, as a user does (`scrollTo`, `click`): the wheel turned
 // over each list around it, the outer ones first where the list itself lies out of sight, or a
 // scroll bar dragged where a list moves sideways only by its bar. A list with more than it shows that
-// the wheel over it does not move is out of the user's reach.
+// the wheel over it does not move is out of the user's reach; one that a popup or another item
+// stands over is not scrolled, and the rule judges what stands over the item.
 #pragma once
 
 #include "tests/support/quickwaits.h"
@@ -243,9 +245,9 @@ struct Judgement
     std::optional<QPointF> middle;
 };
 
-// `alongIt`: a press anywhere along the item will do (a scroll bar's track, whose handle stands
-// anywhere on it), not only at its middle.
-inline Judgement judge(QQuickItem *item, const QRectF &area, bool alongIt = false)
+// A scroll bar takes a press anywhere along its track, where its handle may stand: any point along it
+// will do, not only its middle.
+inline Judgement judge(QQuickItem *item, const QRectF &area)
 {
     Judgement judgement;
     if (!item || !shown(item))
@@ -297,7 +299,7 @@ inline Judgement judge(QQuickItem *item, const QRectF &area, bool alongIt = fals
     }
     const QRectF part = seen & inView;
     QList<QPointF> points{part.center()};
-    if (alongIt) {
+    if (inherits(item, "QQuickScrollBar")) {
         for (const qreal at : {0.25, 0.75, 0.1, 0.9})
             points << (part.width() > part.height() ? QPointF(part.left() + part.width() * at, part.center().y())
                                                     : QPointF(part.center().x(), part.top() + part.height() * at));
@@ -332,7 +334,7 @@ inline Judgement judge(QQuickItem *item, const QRectF &area, bool alongIt = fals
 inline bool userMoves(QQuickItem *bar)
 {
     return shown(bar) && bar->isEnabled() && bar->property("interactive").toBool() && bar->property("size").toReal() < 1
-        && detail::judge(bar, windowArea(bar), true).why.isEmpty();
+        && detail::judge(bar, windowArea(bar)).why.isEmpty();
 }
 
 /// Empty where the shown item stands within a user's reach inside area (scene coordinates), enabled
@@ -520,24 +522,22 @@ inline QList<QPointer<QQuickItem>> listsUnder(QQuickItem *flickable, const QPoin
     return found;
 }
 
-// Whether an open popup (a menu, a card, a dialog or the dimming under a modal one) or a toast other
-// than the one that holds the Flickable stands over the point: a turn of the wheel there goes to it.
-inline bool underAPopup(QQuickItem *flickable, const QPointF &point)
+// Whether something other than the Flickable and what it holds stands over the point and takes the
+// pointer there: an open popup (a menu, a card, a dialog or the dimming under a modal one), or a page
+// coming in over one going: a turn of the wheel there goes to it.
+inline bool coveredAt(QQuickItem *flickable, const QPointF &point)
 {
-    for (QQuickItem *over = pressTargetAt(flickable->window()->contentItem(), point); over; over = over->parentItem()) {
-        if ((inherits(over, "QQuickOverlay") || isPopupItem(over) || over->objectName() == QLatin1String("toastManager"))
-            && !over->isAncestorOf(flickable))
-            return true;
-    }
-    return false;
+    QQuickItem *taker = pressTargetAt(flickable->window()->contentItem(), point);
+    return taker && taker != flickable && !flickable->isAncestorOf(taker) && !taker->isAncestorOf(flickable);
 }
 
 // Points of what the window shows of the Flickable where a user turns the wheel to scroll it along
 // the orientation, the best first: those over nothing inside it that scrolls that way, then those
 // over a list inside it that hands the wheel on once it stands at its end (a list does; a scroll
 // view keeps every turn over it unless it hands it on, WheelPassOn). None over what keeps the
-// wheel: a control that takes it, a scroll view that keeps it, a zoom; none under a popup.
-// `underPopups` tells where a popup stands over every point that would do.
+// wheel: a control that takes it, a scroll view that keeps it, a zoom; none where something else
+// stands over the list (`coveredAt`). `underPopups` tells where something else stands over every
+// point that would do.
 inline QList<QPointF> wheelPoints(QQuickItem *flickable, Qt::Orientation orientation, QString *keptBy = nullptr,
                                   bool *underPopups = nullptr)
 {
@@ -583,7 +583,7 @@ inline QList<QPointF> wheelPoints(QQuickItem *flickable, Qt::Orientation orienta
             const QPointF point(part.left() + part.width() * x, part.top() + part.height() * y);
             if (over(keepers, point))
                 continue;
-            if (underAPopup(flickable, point)) {
+            if (coveredAt(flickable, point)) {
                 ++covered;
                 continue;
             }
@@ -726,7 +726,8 @@ inline QString scrollAlong(QQuickItem *flickableItem, QQuickItem *target, Qt::Or
                 .arg(placed(item, QuickWaits::sceneBox(item)), placed(flickable, scrollableBox(flickable)));
         // The pointer reaches the list where the window shows it: the lists around it first.
         // A popup over the list takes the wheel: the user closes it first, and a popup over what the
-        // user means to reach does not count.
+        // user means to reach does not count; what else stands over it the rule judges as it stands
+        // over the item.
         bool underPopups = false;
         QList<QPointF> points = wheelPoints(flickable, orientation, nullptr, &underPopups);
         if (underPopups)
@@ -891,7 +892,7 @@ inline QString movesByTheWheel(QQuickItem *list, Qt::Orientation orientation = Q
             return {};
         points = detail::wheelPoints(flickable, orientation, &keptBy, &underPopups);
     }
-    // A popup over the list takes the wheel: not judged.
+    // What stands over the list takes the wheel: not judged here.
     if (underPopups)
         return {};
     if (points.isEmpty())
