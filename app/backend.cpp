@@ -17,6 +17,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 const QString DatabaseSource = QStringLiteral("Database");
@@ -158,6 +160,15 @@ void Backend::tryInitialize()
 
 void Backend::initialize()
 {
+    if (!m_unguardedReason.isEmpty()) {
+        notify(DatabaseSource, tr("A second Tandemix on this data folder would not be noticed"),
+               Enums::NotificationSeverity::Warning,
+               tr("%1\n\nTandemix could not mark its data folder as in use, so another Tandemix started on it "
+                  "while this one runs would not be turned away: both would work on the same database and "
+                  "recordings. Start Tandemix only once until the file can be opened again (remove it, or make "
+                  "it yours).")
+                       .arg(std::exchange(m_unguardedReason, QString())));
+    }
     if (m_initialized || !m_startWaitReason.isEmpty() || m_runEndReader || m_quitting)
         return;
     continueStart();

@@ -112,6 +112,9 @@ public:
 
     /// Opens or creates the database, seeds the first session and registers the mediator handlers.
     Q_INVOKABLE void tryInitialize();
+    /// The start could not mark the data folder as in use (RunningCopy::Claim::NotChecked), for the
+    /// reason given: the user is told in the window as the start begins, once.
+    void setDataFolderUnguarded(const QString &reason) { m_unguardedReason = reason; }
     /// What failed in the last initialisation, with the database path and the driver's reason;
     /// empty when none happened.
     Q_INVOKABLE QString lastInitError() const { return m_lastInitError; }
@@ -363,6 +366,7 @@ private slots:
     void onRecordingCaughtUp(const QString &interfaceName);
     void onLogRunStopped(const QString &sessionId);
     void onArchiveFailed(const QString &tdmxPath, const QString &reason);
+    void onArchivedUnmarked(const QString &tdmxPath, const QString &note);
     void onRunArchived(const QString &runId, int archived, int failed);
 
 private:
@@ -453,6 +457,7 @@ private:
     void archiveRecordingsLeftUnconverted();
     bool isRecordingOfAnotherDatabase(const QString &tdmxPath);
     void reportArchiveFailures();
+    void reportArchivesUnmarked();
     void dropRunIfNothingRecorded(const QString &runId);
     QString runLogRoot(const QString &runId);
     QString existingRunDirectory(const QString &runId);
@@ -489,6 +494,8 @@ private:
     QHash<QString, SwitchedOffRun> m_switchedOffRuns;
     bool m_archiving = false;
     QList<QPair<QString, QString>> m_pendingArchiveFailures;
+    // Recordings archived whose folder could not be marked so, with what was done instead.
+    QList<QPair<QString, QString>> m_pendingUnmarkedArchives;
     bool m_initialized = false;
     // The runs left active by an earlier process are ended; until then the start waits for the
     // reader of their recordings, which runs while it is set.
@@ -511,6 +518,7 @@ private:
     QString m_startWaitReason;
     bool m_waitForChangesAtExit = true;
     QString m_lastInitError;
+    QString m_unguardedReason;
     // Run-state changes not yet stored, oldest first, and the timer that retries them.
     struct PendingRunState
     {

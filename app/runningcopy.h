@@ -45,6 +45,8 @@ public:
     Claim claim();
     /// Lets go of the data folder; a start from now on is no second copy.
     void release();
+    /// Why the data folder could not be claimed, after a claim() that was NotChecked.
+    QString errorString() const { return m_mark.errorString(); }
 
     /// The file whose lock holds the data folder of the database at databasePath.
     static QString lockPath(const QString &databasePath);

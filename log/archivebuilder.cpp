@@ -1,5 +1,6 @@
 #include "log/archivebuilder.h"
 
+#include "core/folderowner.h"
 #include "log/earliestextremes.h"
 #include "log/minmaxsummary.h"
 #include "log/recordingpaths.h"
@@ -101,6 +102,7 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
             *error = file.errorString();
         return false;
     }
+    FolderOwner::handOver(path);
     return true;
 }
 
@@ -376,6 +378,7 @@ private:
     QStringList m_signalNames;
     QStringList m_columnNames;
 
+    QString m_archiveRoot;
     QString m_archiveFolder;
     QString m_finalPath;
     QString m_partialPath;
@@ -419,6 +422,7 @@ bool RecordingConversion::openRecording()
 
 bool RecordingConversion::prepareArchiveFolder(const QString &archiveRoot)
 {
+    m_archiveRoot = archiveRoot;
     m_archiveFolder = ArchiveBuilder::archiveDirForRun(archiveRoot, m_runId);
     if (!m_createdFolders.make(m_archiveFolder))
         return fail(QStringLiteral("could not create %1").arg(m_archiveFolder));
@@ -629,9 +633,11 @@ bool RecordingConversion::publishArchive()
         QFile::remove(m_partialPath);
         return fail(QStringLiteral("could not rename %1 to %2").arg(m_partialPath, m_finalPath));
     }
+    FolderOwner::handOver(m_finalPath);
     if (m_summary) {
-        if (const std::optional<SummaryStamp> stamp = SummaryStamp::of(m_finalPath))
-            m_summary->write(MinMaxSummary::sidecarPath(m_finalPath), *stamp);
+        if (const std::optional<SummaryStamp> stamp = SummaryStamp::of(m_finalPath);
+            stamp && m_summary->write(MinMaxSummary::sidecarPath(m_finalPath), *stamp))
+            FolderOwner::handOver(MinMaxSummary::sidecarPath(m_finalPath));
     }
     syncPath(m_archiveFolder, true);
     return true;
@@ -647,10 +653,23 @@ bool RecordingConversion::writeDoneSidecar()
         {QStringLiteral("recovered"), m_result.recovered},
         {QStringLiteral("skippedRows"), qint64(m_result.skippedRows)},
     };
-    if (QString error; !writeWholeFile(ArchiveBuilder::doneSidecarPath(m_tdmxPath),
-                                       QJsonDocument(done).toJson(QJsonDocument::Compact), &error))
-        return fail(QStringLiteral("archived, but could not write the .done sidecar: %1").arg(error));
-    syncPath(QFileInfo(m_tdmxPath).absolutePath(), true);
+    const QByteArray content = QJsonDocument(done).toJson(QJsonDocument::Compact);
+    const QString sidecar = ArchiveBuilder::doneSidecarPath(m_tdmxPath);
+    if (QString error; !writeWholeFile(sidecar, content, &error)) {
+        // A run folder that cannot be written (left read-only by a crash, or another user's) would
+        // have its recordings converted again at every start: the sidecar is kept beside the
+        // archive instead, which this conversion has just written.
+        const QString kept = ArchiveBuilder::keptSidecarPath(sidecar, m_archiveRoot);
+        QString keptError;
+        if (kept.isEmpty() || !QDir().mkpath(QFileInfo(kept).absolutePath()) || !writeWholeFile(kept, content, &keptError))
+            return fail(QStringLiteral("archived, but could not write the .done sidecar: %1").arg(error));
+        syncPath(QFileInfo(kept).absolutePath(), true);
+        m_result.note = QStringLiteral("archived as %1; its folder %2 cannot be marked as archived (%3), so this is "
+                                       "noted in the archive folder instead (%4)")
+                                .arg(m_finalPath, QFileInfo(m_tdmxPath).absolutePath(), error, kept);
+    } else {
+        syncPath(QFileInfo(m_tdmxPath).absolutePath(), true);
+    }
     m_result.parquetPath = m_finalPath;
     m_result.ok = true;
     return true;
@@ -725,7 +744,7 @@ void ArchiveBuilder::buildPending(const QString &sessionsRoot, const QString &ar
             continue;
         // Converted for good: its folder is not even held, which would write into it at every batch
         // (and fail in a folder this user may only read).
-        if (QFileInfo::exists(doneSidecarPath(path)))
+        if (isArchived(path, archiveRoot))
             continue;
         // Recorded, waiting for its conversion or being converted by another copy of the program,
         // or by another converter here: it is theirs.
@@ -745,21 +764,27 @@ void ArchiveBuilder::buildPending(const QString &sessionsRoot, const QString &ar
             }
         }
         // A conversion that ended after the first look, before the hold, is not made a second time.
-        if (QFileInfo::exists(doneSidecarPath(path)))
+        if (isArchived(path, archiveRoot))
             continue;
-        if (!retryPermanent && isPermanentFailure(path))
+        if (!retryPermanent && isPermanentFailure(path, archiveRoot))
             continue;
 
         const ArchiveResult result = convertRecording(path, archiveRoot);
         if (result.ok) {
             QFile::remove(failedSidecarPath(path));
+            if (const QString kept = keptSidecarPath(failedSidecarPath(path), archiveRoot); !kept.isEmpty())
+                QFile::remove(kept);
             emit archived(path, result.parquetPath, result.rows);
+            if (!result.note.isEmpty()) {
+                qWarning() << "ArchiveBuilder:" << path << result.note;
+                emit archivedUnmarked(path, result.note);
+            }
         } else if (result.interrupted) {
             // Not a failure of the recording: it stays as it was and the next batch converts it.
             break;
         } else {
             qWarning() << "ArchiveBuilder:" << path << "failed:" << result.error;
-            writeFailedSidecar(path, result);
+            writeFailedSidecar(path, result, archiveRoot);
             emit failed(path, result.error);
         }
     }
@@ -913,16 +938,35 @@ QString ArchiveBuilder::cleanAbsolutePath(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-bool ArchiveBuilder::isPermanentFailure(const QString &tdmxPath)
+QString ArchiveBuilder::keptSidecarPath(const QString &sidecarPath, const QString &archiveRoot)
+{
+    const QFileInfo sidecar(sidecarPath);
+    const QString runId = sidecar.absoluteDir().dirName();
+    if (archiveRoot.isEmpty() || !isCanonicalUuid(runId))
+        return {};
+    return QDir(archiveDirForRun(archiveRoot, runId)).filePath(sidecar.fileName());
+}
+
+bool ArchiveBuilder::isArchived(const QString &tdmxPath, const QString &archiveRoot)
+{
+    if (QFileInfo::exists(doneSidecarPath(tdmxPath)))
+        return true;
+    const QString kept = keptSidecarPath(doneSidecarPath(tdmxPath), archiveRoot);
+    return !kept.isEmpty() && QFileInfo::exists(kept);
+}
+
+bool ArchiveBuilder::isPermanentFailure(const QString &tdmxPath, const QString &archiveRoot)
 {
     QFile file(failedSidecarPath(tdmxPath));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
+        file.setFileName(keptSidecarPath(failedSidecarPath(tdmxPath), archiveRoot));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
         return false;
     const QJsonValue permanent = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("permanent"));
     return permanent.isBool() && permanent.toBool();
 }
 
-void ArchiveBuilder::writeFailedSidecar(const QString &tdmxPath, const ArchiveResult &result)
+void ArchiveBuilder::writeFailedSidecar(const QString &tdmxPath, const ArchiveResult &result, const QString &archiveRoot)
 {
     const QJsonObject failure {
         {QStringLiteral("reason"), result.error},
@@ -930,8 +974,17 @@ void ArchiveBuilder::writeFailedSidecar(const QString &tdmxPath, const ArchiveRe
         {QStringLiteral("at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
     };
     const QString path = failedSidecarPath(tdmxPath);
-    if (QString error; !writeWholeFile(path, QJsonDocument(failure).toJson(QJsonDocument::Compact), &error))
-        qWarning().noquote() << "ArchiveBuilder: could not write" << path << "-" << error;
+    const QByteArray content = QJsonDocument(failure).toJson(QJsonDocument::Compact);
+    QString error;
+    if (writeWholeFile(path, content, &error))
+        return;
+    // A folder that cannot be written would otherwise have its recording retried, and told, at every
+    // start, however its failure was classed.
+    const QString kept = keptSidecarPath(path, archiveRoot);
+    if (QString keptError; !kept.isEmpty() && QDir().mkpath(QFileInfo(kept).absolutePath())
+        && writeWholeFile(kept, content, &keptError))
+        return;
+    qWarning().noquote() << "ArchiveBuilder: could not write" << path << "-" << error;
 }
 
 namespace {

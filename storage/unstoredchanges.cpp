@@ -1,5 +1,7 @@
 #include "storage/unstoredchanges.h"
 
+#include "core/folderowner.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -107,6 +109,7 @@ bool note(const QString &databasePath, const QList<CheckedChange> &changes, cons
         qWarning().noquote() << "UnstoredChanges::note - cannot write" << path << file.errorString();
         return false;
     }
+    FolderOwner::handOver(path);
     return true;
 }
 
