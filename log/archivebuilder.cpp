@@ -143,6 +143,31 @@ private:
     QStringList m_folders;
 };
 
+// Whether this process may not write the folder (read-only, or another user's).
+bool mayNotWrite(const QString &folder)
+{
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK, AT_EACCESS) == 0)
+        return false;
+    return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
+// Keeps a sidecar that cannot be written beside its recording, in a folder this process may not
+// write, in the archive folder of the run (ArchiveBuilder::keptSidecarPath); false, leaving nothing
+// behind, where the folder may be written (the failure is another: a full disk, say) or the sidecar
+// cannot be kept either. kept is set to where it is.
+bool keepInArchiveFolder(const QString &sidecarPath, const QString &archiveRoot, const QByteArray &content, QString *kept)
+{
+    if (!mayNotWrite(QFileInfo(sidecarPath).absolutePath()))
+        return false;
+    const QString path = ArchiveBuilder::keptSidecarPath(sidecarPath, archiveRoot);
+    CreatedFolders folders;
+    if (path.isEmpty() || !folders.make(QFileInfo(path).absolutePath()) || !writeWholeFile(path, content, nullptr))
+        return false;
+    syncPath(QFileInfo(path).absolutePath(), true);
+    *kept = path;
+    return true;
+}
+
 // last - first, saturated: row times may lie anywhere in the 64-bit range.
 qint64 spanOf(qint64 first, qint64 last)
 {
@@ -659,11 +684,9 @@ bool RecordingConversion::writeDoneSidecar()
         // A run folder that cannot be written (left read-only by a crash, or another user's) would
         // have its recordings converted again at every start: the sidecar is kept beside the
         // archive instead, which this conversion has just written.
-        const QString kept = ArchiveBuilder::keptSidecarPath(sidecar, m_archiveRoot);
-        QString keptError;
-        if (kept.isEmpty() || !QDir().mkpath(QFileInfo(kept).absolutePath()) || !writeWholeFile(kept, content, &keptError))
+        QString kept;
+        if (!keepInArchiveFolder(sidecar, m_archiveRoot, content, &kept))
             return fail(QStringLiteral("archived, but could not write the .done sidecar: %1").arg(error));
-        syncPath(QFileInfo(kept).absolutePath(), true);
         m_result.note = QStringLiteral("archived as %1; its folder %2 cannot be marked as archived (%3), so this is "
                                        "noted in the archive folder instead (%4)")
                                 .arg(m_finalPath, QFileInfo(m_tdmxPath).absolutePath(), error, kept);
@@ -976,13 +999,9 @@ void ArchiveBuilder::writeFailedSidecar(const QString &tdmxPath, const ArchiveRe
     const QString path = failedSidecarPath(tdmxPath);
     const QByteArray content = QJsonDocument(failure).toJson(QJsonDocument::Compact);
     QString error;
-    if (writeWholeFile(path, content, &error))
-        return;
     // A folder that cannot be written would otherwise have its recording retried, and told, at every
     // start, however its failure was classed.
-    const QString kept = keptSidecarPath(path, archiveRoot);
-    if (QString keptError; !kept.isEmpty() && QDir().mkpath(QFileInfo(kept).absolutePath())
-        && writeWholeFile(kept, content, &keptError))
+    if (QString kept; writeWholeFile(path, content, &error) || keepInArchiveFolder(path, archiveRoot, content, &kept))
         return;
     qWarning().noquote() << "ArchiveBuilder: could not write" << path << "-" << error;
 }

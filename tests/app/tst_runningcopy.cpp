@@ -802,15 +802,15 @@ void TestRunningCopy::holderThatProcHidesIsNoCopy()
             return inodeOf(markPath) != leftMark && lockIsListed(markPath);
         return QFileInfo::exists(recordingPath + QStringLiteral(".done"));
     };
-    QVERIFY(QTest::qWaitFor(
+    const bool decided = QTest::qWaitFor(
             [&] {
                 said += first.readAllStandardError();
                 return taken() || said.contains(AlreadyRunning) || first.state() == QProcess::NotRunning;
             },
-            120000));
+            120000);
     if (first.state() == QProcess::NotRunning && first.exitCode() == 77)
         QSKIP(qPrintable(QStringLiteral("/proc cannot be mounted with hidepid here: ") + QString::fromLocal8Bit(said)));
-    QVERIFY2(taken(), said.constData());
+    QVERIFY2(decided && taken(), said.constData());
     if (mark == QLatin1String(".running")) {
         QProcess second;
         startProgramAsTheUser(second, true);
