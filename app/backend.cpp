@@ -165,8 +165,7 @@ void Backend::initialize()
                Enums::NotificationSeverity::Warning,
                tr("%1\n\nTandemix could not mark its data folder as in use, so another Tandemix started on it "
                   "while this one runs would not be turned away: both would work on the same database and "
-                  "recordings. Start Tandemix only once until the file can be opened again (remove it, or make "
-                  "it yours).")
+                  "recordings. Until this is put right, start Tandemix only once.")
                        .arg(std::exchange(m_unguardedReason, QString())));
     }
     if (m_initialized || !m_startWaitReason.isEmpty() || m_runEndReader || m_quitting)
