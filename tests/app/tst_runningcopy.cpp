@@ -153,6 +153,7 @@ private slots:
     void copyHoldsTheDataFolderUntilItHasMarkedItsClose();
     void rootStartLeavesTheUsersDataTheUsers_data();
     void rootStartLeavesTheUsersDataTheUsers();
+    void rootStartBesideTheUsersCopyIsTurnedAway();
     void holderThatProcHidesIsNoCopy_data();
     void holderThatProcHidesIsNoCopy();
     void startThatCannotTakeTheDataFolderSaysSoInTheWindow();
@@ -746,6 +747,39 @@ void TestRunningCopy::rootStartLeavesTheUsersDataTheUsers()
         second.waitForFinished(60000);
     });
     QVERIFY(!alreadyRunningWord(second).isEmpty());
+}
+
+// Root, started on the user's data while the user's copy runs, is a second copy on it like any other
+// start: what root makes there is the user's, and so is the copy that holds it.
+void TestRunningCopy::rootStartBesideTheUsersCopyIsTurnedAway()
+{
+    if (!AnotherUser::available())
+        QSKIP(AnotherUser::Unavailable);
+    QVERIFY(AnotherUser::letEnter(m_home->path()));
+    const QString dataHome = m_home->filePath(QStringLiteral("data"));
+    const QString runtime = m_home->filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(dataHome) && QDir().mkpath(m_home->filePath(QStringLiteral("config"))) && QDir().mkpath(runtime));
+    QVERIFY(::chmod(QFile::encodeName(runtime).constData(), 0700) == 0);
+    QVERIFY(handToTheUser(dataHome) && handToTheUser(m_home->filePath(QStringLiteral("config"))) && handToTheUser(runtime));
+    const QString mark = RunningCopy::lockPath(dataHome + QStringLiteral("/Tandemix/Tandemix/tandemix_db.sqlite"));
+
+    QProcess users;
+    startProgramAsTheUser(users);
+    const auto stopUsers = qScopeGuard([&users] {
+        users.kill();
+        users.waitForFinished(60000);
+    });
+    QVERIFY(QTest::qWaitFor([&] { return lockIsListed(mark) || users.state() == QProcess::NotRunning; }, 120000));
+    QVERIFY2(lockIsListed(mark), users.readAllStandardError().constData());
+    const ino_t usersMark = inodeOf(mark);
+    QProcess root;
+    startProgram(root);
+    const auto stopRoot = qScopeGuard([&root] {
+        root.kill();
+        root.waitForFinished(60000);
+    });
+    QVERIFY(!alreadyRunningWord(root).isEmpty());
+    QCOMPARE(inodeOf(mark), usersMark);
 }
 
 void TestRunningCopy::holderThatProcHidesIsNoCopy_data()
