@@ -332,14 +332,6 @@ MarkFile::Holder MarkFile::holderOf(const QString &path, uid_t *holderUser)
     return holder;
 }
 
-MarkFile::Holder MarkFile::listedHolderOf(const QString &path, uid_t *holderUser)
-{
-    struct stat file {};
-    if (::stat(QFile::encodeName(path).constData(), &file) != 0)
-        return Holder::Nobody;
-    return holdersOf(file, markOwnerOf(QFile::encodeName(path)), holderUser, Holder::Nobody);
-}
-
 QString MarkFile::userName(uid_t user)
 {
     passwd entry {};
