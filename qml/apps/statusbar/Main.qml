@@ -69,9 +69,14 @@ Item {
                 letterSpacing: 1
             }
 
+            // The strip gives up width where the window is narrow: its interfaces scroll, and the
+            // indicators after it stay inside the bar at every width the window allows.
             ComStatusPanel {
                 objectName: "comStatusPanel"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 120
                 Layout.preferredWidth: 600
+                Layout.maximumWidth: 600
                 Layout.fillHeight: true
                 Layout.alignment: Qt.AlignVCenter
                 model: root.store.comStatusModel
@@ -180,8 +185,9 @@ Item {
             }
 
             TmControls.TmIcon {
-                Layout.preferredWidth: rootRect.height * 1.1
-                Layout.preferredHeight: rootRect.height * 1.1
+                objectName: "productLogo"
+                Layout.preferredWidth: rootRect.height
+                Layout.preferredHeight: rootRect.height
                 Layout.alignment: Qt.AlignVCenter
                 iconSource: TmUtils.Icons.tandemix
                 iconColor: TmUtils.Colors.textSecondary
