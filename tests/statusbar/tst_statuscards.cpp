@@ -20,6 +20,22 @@ namespace {
 const QString demo = QStringLiteral("Demo");
 const QString second = QStringLiteral("Second");
 
+// The part of the scene an item and what shows of its items cover, each cut by the items around it
+// that clip, up to `top`.
+QRectF coveredBox(QQuickItem *item, QQuickItem *top)
+{
+    QRectF box = QuickWaits::sceneBox(item);
+    for (QQuickItem *around = item->parentItem(); around && around != top; around = around->parentItem()) {
+        if (around->clip())
+            box &= QuickWaits::sceneBox(around);
+    }
+    for (QQuickItem *child : item->childItems()) {
+        if (child->isVisible() && child->width() > 0 && child->height() > 0)
+            box |= coveredBox(child, top);
+    }
+    return box;
+}
+
 // The items below root (visual children too, as repeated rows have no QObject parent) that show.
 QList<QQuickItem *> shownBelow(QQuickItem *root)
 {
@@ -288,7 +304,7 @@ void TestStatusCards::indicatorsStandInsideTheWindow()
         // Shown, and no spacer.
         if (!indicator->isVisible() || indicator->width() <= 0 || indicator->height() <= 0)
             continue;
-        const QRectF inBar = indicator->mapRectToItem(bar, QRectF(0, 0, indicator->width(), indicator->height()));
+        const QRectF inBar = bar->mapRectFromScene(coveredBox(indicator, bar));
         if (inBar.left() < -0.5 || inBar.right() > bar->width() + 0.5) {
             failures << QStringLiteral("%1 stands at %2 to %3 in a bar %4 wide")
                             .arg(ItemReach::describe(indicator))
@@ -300,7 +316,7 @@ void TestStatusCards::indicatorsStandInsideTheWindow()
         // Scrolled to, as a user would; what is wider than the window (the interface strip in a
         // narrow one) is seen in parts.
         ItemReach::pressPoint(indicator);
-        const QRectF shown = QuickWaits::sceneBox(indicator);
+        const QRectF shown = coveredBox(indicator, bar);
         const QRectF seen = QuickWaits::sceneBox(viewport).adjusted(-0.5, -0.5, 0.5, 0.5);
         if (shown.width() <= seen.width() && !seen.contains(shown))
             failures << QStringLiteral("%1 stands at %2,%3 %4 x %5, past the window's edge")

@@ -144,6 +144,8 @@ Item {
                     id: eventLogButton
                     objectName: "eventLogButton"
                     anchors.centerIn: parent
+                    // No taller than the bar, so that it stays inside the window's foot.
+                    size: TmControls.TmIconButton.Size.Small
                     iconSource: TmUtils.Icons.list
                     iconSize: 18
                     iconColor: TmUtils.Colors.textTertiary
