@@ -11,6 +11,7 @@
 
 #include <QQuickItem>
 
+#include <algorithm>
 #include <memory>
 
 class TestInterfacePageLayout : public QObject
@@ -135,31 +136,77 @@ void TestInterfacePageLayout::everyResizeLaysThePageOutForItsWidth_data()
     QTest::addColumn<QList<QSize>>("sizes");
     QTest::addColumn<int>("session");
     QTest::addColumn<QString>("interfaceName");
+    // Stored in the interface before it is shown.
+    QTest::addColumn<QVariantMap>("values");
+    // The window's width from which the form stands beside the list.
+    QTest::addColumn<int>("besideFrom");
     QTest::newRow("a laptop's screen and a small one")
-            << QList<QSize>{{1366, 768}, {1024, 768}, {1366, 768}, {1024, 768}} << 1 << QStringLiteral("Feed");
+            << QList<QSize>{{1366, 768}, {1024, 768}, {1366, 768}, {1024, 768}} << 1 << QStringLiteral("Feed")
+            << QVariantMap() << 1366;
     QTest::newRow("a wide window and the least one")
-            << QList<QSize>{{1600, 900}, {1000, 700}, {1600, 900}} << 1 << QStringLiteral("Feed");
+            << QList<QSize>{{1600, 900}, {1000, 700}, {1600, 900}} << 1 << QStringLiteral("Feed") << QVariantMap()
+            << 1366;
     // Wider than a tablet's screen, but not by as much as two columns of the widest form take.
+    const QList<QSize> justWider{{1366, 768}, {1060, 768}, {1120, 768}, {1200, 800}, {1366, 768}};
     for (const QString &pluginType : Backend::instance()->comInterfaceNames()) {
         QTest::newRow(qPrintable(QStringLiteral("just wider than a tablet's, %1").arg(pluginType)))
-                << QList<QSize>{{1366, 768}, {1060, 768}, {1120, 768}, {1200, 800}, {1366, 768}}
-                << m_everyTypeSession << pluginType;
+                << justWider << m_everyTypeSession << pluginType << QVariantMap() << 1366;
     }
+    // Values longer than an editor's usual width: the form stands beside the list in a wide window, and
+    // leaves its side somewhere between that and a laptop's screen.
+    const QList<QSize> aroundTheTurn{{1920, 1080}, {1366, 768}, {1240, 768}, {1200, 768}, {1160, 768},
+                                     {1100, 768}, {1280, 800}, {1920, 1080}};
+    QTest::newRow("a serial port named under /dev/serial/by-id")
+            << aroundTheTurn << m_everyTypeSession << QStringLiteral("SerialPort")
+            << QVariantMap{{QStringLiteral("portName"), QStringLiteral("/dev/serial/by-id/usb-1a86_USB_Serial-if00-port0")}}
+            << 1920;
+    QTest::newRow("an audio file in a folder of the user's")
+            << aroundTheTurn << m_everyTypeSession << QStringLiteral("Audio File")
+            << QVariantMap{{QStringLiteral("audioFile"), QStringLiteral("/home/someone/Recordings/bench run/left.wav")}}
+            << 1920;
+}
+
+// Why the text of an item of the form is not shown whole; empty when it is. A text editor (a text
+// field, the text of a choice box or a spin box) has the width its text and its margins take, a
+// text of its own is not cut short.
+static QString whyTextIsCut(QQuickItem *item)
+{
+    if (item->inherits("QQuickTextInput")) {
+        const qreal needs = item->property("contentWidth").toReal() + item->property("leftPadding").toReal()
+                + item->property("rightPadding").toReal();
+        if (needs > item->width() + 0.5) {
+            return QStringLiteral("the text \"%1\" needs %2 px and has %3")
+                    .arg(item->property("text").toString()).arg(needs).arg(item->width());
+        }
+    } else if (item->inherits("QQuickText") && item->property("truncated").toBool()) {
+        return QStringLiteral("the text \"%1\" is cut short").arg(item->property("text").toString());
+    }
+    return QString();
 }
 
 // An interface stays on show while the window changes its width: the form and the signal list
 // stand beside each other in a wide window and one above the other in a tablet's width; between the
-// two, beside each other only where the form's editors fit. At no width is an editor of the form
-// squeezed below the width its value and its buttons take, or reaches past the form.
+// two, beside each other only where the form's editors fit with the values they hold. At no width is
+// an editor of the form squeezed below the width its value and its buttons take, cuts its text short,
+// or reaches past the form.
 void TestInterfacePageLayout::everyResizeLaysThePageOutForItsWidth()
 {
     QFETCH(QList<QSize>, sizes);
     QFETCH(int, session);
     QFETCH(QString, interfaceName);
+    QFETCH(QVariantMap, values);
+    QFETCH(int, besideFrom);
     UiStateManager *uiState = this->uiState();
     QVERIFY(uiState);
-    const auto showSeeded = qScopeGuard([uiState] { uiState->setActiveSessionId(1); });
-    uiState->setActiveSessionId(session);
+    SessionDetailsManager *details = SessionDetailsManager::instance();
+    const auto showSeeded = qScopeGuard([&] {
+        for (auto value = values.cbegin(); value != values.cend(); ++value)
+            details->updateInterfaceFieldOf(session, interfaceName, value.key(), QVariant());
+        uiState->setActiveSessionId(1);
+    });
+    for (auto value = values.cbegin(); value != values.cend(); ++value)
+        QVERIFY(details->updateInterfaceFieldOf(session, interfaceName, value.key(), value.value()).isSuccess());
+    showSessionAnew(session);
     const QSize before = m_window->size();
     const auto restore = qScopeGuard([&] { m_window->resize(before); });
     QObject *constants = m_program.singleton("imports.utils", "Constants");
@@ -183,7 +230,7 @@ void TestInterfacePageLayout::everyResizeLaysThePageOutForItsWidth()
         const bool beside = formBox.right() <= listBox.left() + 0.5 && qAbs(formBox.top() - listBox.top()) < 0.5;
         const bool above = formBox.bottom() <= listBox.top() + 0.5 && qAbs(formBox.left() - listBox.left()) < 0.5;
         QVERIFY2(beside || above, qPrintable(where));
-        if (size.width() >= 1366)
+        if (size.width() >= besideFrom)
             QVERIFY2(beside, qPrintable(where));
         if (size.width() <= tabletBreakpoint)
             QVERIFY2(above, qPrintable(where));
@@ -201,6 +248,17 @@ void TestInterfacePageLayout::everyResizeLaysThePageOutForItsWidth()
                      qPrintable(QStringLiteral("at %1 x %2 %3 ends at %4, past the form's edge at %5")
                                     .arg(size.width()).arg(size.height()).arg(name).arg(box.right())
                                     .arg(formBox.right())));
+        }
+        for (QQuickItem *text : visibleItemsBelow(form, "QQuickText") + visibleItemsBelow(form, "QQuickTextInput")) {
+            const QString cut = whyTextIsCut(text);
+            QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1: %2; %3").arg(ItemReach::nameOf(text), cut, where)));
+        }
+        for (auto value = values.cbegin(); value != values.cend(); ++value) {
+            const auto shows = [&](QQuickItem *text) {
+                return text->inherits("QQuickTextInput") && text->property("text") == value.value();
+            };
+            const QList<QQuickItem *> inputs = visibleItemsBelow(form, "QQuickTextInput");
+            QVERIFY2(std::any_of(inputs.begin(), inputs.end(), shows), qPrintable(value.key() + QStringLiteral(" is not on show")));
         }
     }
 }
