@@ -24,6 +24,8 @@ private slots:
     void everyResizeLaysThePageOutForItsWidth();
     void tabsThatDoNotFitAreSignalledAndReached_data();
     void tabsThatDoNotFitAreSignalledAndReached();
+    void anArrowPressMovesTheStrip_data();
+    void anArrowPressMovesTheStrip();
     void aSwitchDuringTheStartLeavesNoRowHalfMade();
 
 private:
@@ -350,6 +352,108 @@ void TestInterfacePageLayout::tabsThatDoNotFitAreSignalledAndReached()
     }
     QVERIFY(!back->isEnabled());
     QVERIFY(shownWhole(0));
+}
+
+void TestInterfacePageLayout::anArrowPressMovesTheStrip_data()
+{
+    QTest::addColumn<QString>("change");
+    // Pressed again as soon as the window has drawn the change, before its layout has settled.
+    QTest::addColumn<bool>("pressedAtOnce");
+    QTest::newRow("a resize") << QStringLiteral("resize") << false;
+    QTest::newRow("a resize, pressed as it is laid out") << QStringLiteral("resize") << true;
+    QTest::newRow("the recording view and back") << QStringLiteral("view") << true;
+    QTest::newRow("another page and back") << QStringLiteral("page") << true;
+}
+
+// The strip of seven tabs stands where the forward arrow put it, also after the window's width or the
+// view on show changed; a press made while the page is laid out anew is not undone by that layout. The
+// strip moved back to the current tab, the first, whenever the tabs changed their width.
+void TestInterfacePageLayout::anArrowPressMovesTheStrip()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, pressedAtOnce);
+    UiStateManager *uiState = this->uiState();
+    QVERIFY(uiState);
+    uiState->setActiveSessionId(1);
+    const QSize before = m_window->size();
+    const auto restore = qScopeGuard([&] { m_window->resize(before); });
+    SessionDetailsManager *details = SessionDetailsManager::instance();
+    for (int next = 1; Backend::instance()->sessionInterfaceNames(1).size() < 7; ++next) {
+        const QString name = QStringLiteral("Line %1").arg(next);
+        if (!Backend::instance()->sessionInterfaceNames(1).contains(name))
+            QVERIFY(details->createComInterface(name, QStringLiteral("Simulated")).isSuccess());
+    }
+    const QStringList names = Backend::instance()->sessionInterfaceNames(1);
+    QCOMPARE(names.size(), 7);
+    showSessionAnew(1);
+    resizeTo(QSize(1366, 768));
+    QQuickItem *bar = find("interfaceTabs");
+    QVERIFY(bar);
+    QTRY_COMPARE(bar->property("count").toInt(), names.size());
+    showInterface(names.constFirst());
+    QQuickItem *holder = find("interfaceTabsHolder");
+    QQuickItem *forward = find("tabsForwardArrow");
+    QVERIFY(holder && forward);
+    TM_WAIT_AT_REST(forward);
+    QTRY_VERIFY(forward->isEnabled());
+    const auto shownWhole = [&](int index) {
+        QQuickItem *tab = nullptr;
+        QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem *, tab), Q_ARG(int, index));
+        const QRectF strip = QuickWaits::sceneBox(bar).intersected(QuickWaits::sceneBox(holder)).adjusted(-0.5, -0.5, 0.5, 0.5);
+        return tab && strip.contains(QuickWaits::sceneBox(tab));
+    };
+    const auto firstShownWhole = [&] {
+        for (int index = 0; index < names.size(); ++index) {
+            if (shownWhole(index))
+                return index;
+        }
+        return -1;
+    };
+    const auto lastShownWhole = [&] {
+        for (int index = names.size() - 1; index >= 0; --index) {
+            if (shownWhole(index))
+                return index;
+        }
+        return -1;
+    };
+    QVERIFY(shownWhole(0));
+    const int cutOff = lastShownWhole() + 1;
+    click(forward);
+    QTRY_VERIFY(shownWhole(cutOff));
+    QVERIFY(!shownWhole(0));
+
+    if (change == QLatin1String("resize")) {
+        m_window->resize(1200, 800);
+        QTRY_COMPARE(m_window->contentItem()->size(), QSizeF(1200, 800));
+    } else if (change == QLatin1String("view")) {
+        click(find("loggingTab"));
+        QTRY_VERIFY(!forward->isVisible());
+        click(find("comTab"));
+        QTRY_VERIFY(forward->isVisible());
+    } else {
+        click(m_window->findChild<QQuickItem *>(QStringLiteral("navDashboard")));
+        QTRY_VERIFY(!bar->isVisible());
+        click(m_window->findChild<QQuickItem *>(QStringLiteral("navSessions")));
+        QTRY_VERIFY(bar->isVisible());
+        // The dashboard fades out over the page and takes the clicks meant for it until it is gone.
+        QTRY_VERIFY(!m_window->findChild<QObject *>(QStringLiteral("dashboardPageLoader"))
+                             ->property("item").value<QQuickItem *>()->isVisible());
+    }
+    int brought = cutOff;
+    if (pressedAtOnce) {
+        QVERIFY(QuickWaits::framesShown(m_window, 1));
+        click(forward);
+        ++brought;
+    }
+    TM_WAIT_AT_REST(forward);
+    QVERIFY(QuickWaits::framesShown(m_window, 2));
+    QVERIFY2(shownWhole(brought) && !shownWhole(0),
+             qPrintable(QStringLiteral("the strip shows the tabs %1 to %2 whole, not the tab %3 the arrow brought")
+                                .arg(firstShownWhole()).arg(lastShownWhole()).arg(brought)));
+    if (brought + 1 < names.size()) {
+        click(forward);
+        QTRY_VERIFY(shownWhole(brought + 1));
+    }
 }
 
 // Starts during which the active session changes at every frame, from the seeded session with its
