@@ -112,6 +112,14 @@ public:
 
     /// Opens or creates the database, seeds the first session and registers the mediator handlers.
     Q_INVOKABLE void tryInitialize();
+    /// The program quits: no step of the start begins from now on, whatever the start waits for (a
+    /// held database, a copy that still closes, the read of runs left active). Called as the event
+    /// loop ends (the application's aboutToQuit) and by the program's end.
+    void endStart();
+    /// The window shows the notices the start raised (held while it showed its splash screen): the
+    /// note of the changes lost at the last quit, named among them, goes. A start that ends before
+    /// leaves the note to the next start, which names them again.
+    Q_INVOKABLE void startNoticesShown();
     /// What failed in the last initialisation, with the database path and the driver's reason;
     /// empty when none happened.
     Q_INVOKABLE QString lastInitError() const { return m_lastInitError; }
@@ -236,6 +244,13 @@ public:
     Q_INVOKABLE void startNewRun();
     /// Switches recording off as the program quits; the run's history says that quitting stopped it.
     Q_INVOKABLE void stopLoggingForQuit();
+    /// The user quits: the archive work stops first, so that the conversion of the run the quit ends
+    /// is never begun (the next start converts it); then recording is switched off
+    /// (stopLoggingForQuit), before the quit asks about a run's end that the database refused.
+    Q_INVOKABLE void beginQuit();
+    /// The user cancelled a quit that had begun: the archive work runs again, and converts what the
+    /// quit left unconverted.
+    Q_INVOKABLE void quitCancelled();
     /// Id of the current run; empty while no run is open.
     QString currentRunId() const { return m_logConfig.sessionId; }
 
@@ -440,8 +455,10 @@ private:
     // long recording: it runs on a worker thread.
     static RecordedEnd readRecordedEnd(const QString &runFolder);
     void endRunsLeftActive(const QList<LoggingSession> &runs, const QHash<QString, RecordedEnd> &ends);
-    // Waits for the reader of the runs left active, if one is still at work, and ends those runs.
-    void finishRunEndRead();
+    // Waits for the reader of the runs left active, if one is still at work, at most waitMs, and ends
+    // those runs; false when the reader had not ended by then (the runs stay active for the next
+    // start, which reads them again).
+    bool finishRunEndRead(int waitMs);
     // Stores the ends of runs that the last quit could not store; a run among them is no run a
     // crash left open.
     void storeRunStatesNotedAtLastQuit(const QList<RunStateChange> &noted);
@@ -499,8 +516,12 @@ private:
     QThread *m_runEndReader = nullptr;
     QList<LoggingSession> m_runsLeftActive;
     std::shared_ptr<QHash<QString, RecordedEnd>> m_recordedEnds;
-    // The program quits: a start still under way ends where it stands.
+    // The program quits: a start still under way ends where it stands (endStart).
     bool m_quitting = false;
+    // The quit stopped the archive work (beginQuit); a cancelled quit lets it run again.
+    bool m_archiveStoppedByQuit = false;
+    // This start named the changes the last quit lost; their note goes once the window shows them.
+    bool m_lostChangesNamed = false;
     bool m_databaseOpened = false;
     bool m_tablesReady = false;
     // How far the seeding of the first session got before a held database stopped it.

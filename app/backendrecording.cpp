@@ -136,6 +136,27 @@ void Backend::stopLoggingForQuit()
         stopLogging(QStringLiteral("Logging stopped by quitting the program"));
 }
 
+void Backend::beginQuit()
+{
+    // Before recording is switched off: the log thread asks for the conversion of the run it closes
+    // as it closes it, and a conversion begun would share the processors with the quit, which then
+    // abandons it half done.
+    if (!m_archiveStoppedByQuit) {
+        m_archiveStoppedByQuit = true;
+        m_comManager->stopArchiving();
+    }
+    stopLoggingForQuit();
+}
+
+void Backend::quitCancelled()
+{
+    if (!std::exchange(m_archiveStoppedByQuit, false))
+        return;
+    m_comManager->resumeArchiving();
+    if (m_initialized)
+        archiveRecordingsLeftUnconverted();
+}
+
 // Closes the current run with the given details in its history; the caller checked that recording is on.
 void Backend::stopLogging(const QString &details)
 {

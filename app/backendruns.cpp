@@ -11,7 +11,7 @@
 #include "storage/unstoredchanges.h"
 #include "storage/writequeue.h"
 
-#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
@@ -107,31 +107,29 @@ bool Backend::recoverInterruptedRuns()
             ends->insert(it.key(), readRecordedEnd(it.value()));
     });
     m_runEndReader->setObjectName(QStringLiteral("run-end-reader"));
-    // A quit during the read ends the start there: the runs are still ended as their files show, but
-    // nothing more starts (the log thread, conversions) while the program goes.
-    if (const QCoreApplication *application = QCoreApplication::instance())
-        QObject::connect(application, &QCoreApplication::aboutToQuit, this, [this] { m_quitting = true; });
+    // A quit during the read ends the start there (continueStart): the runs are still ended as their
+    // files show, but nothing more starts (the log thread, conversions) while the program goes.
     QObject::connect(m_runEndReader, &QThread::finished, this, [this] {
         // Finished at exit already.
         if (!m_runEndReader)
             return;
-        finishRunEndRead();
-        if (!m_quitting)
-            continueStart();
+        finishRunEndRead(-1);
+        continueStart();
     });
     m_runEndReader->start();
     return true;
 }
 
-void Backend::finishRunEndRead()
+bool Backend::finishRunEndRead(int waitMs)
 {
-    QThread *reader = std::exchange(m_runEndReader, nullptr);
-    if (!reader)
-        return;
-    reader->wait();
-    delete reader;
+    if (!m_runEndReader)
+        return true;
+    if (!m_runEndReader->wait(waitMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(waitMs)))
+        return false;
+    delete std::exchange(m_runEndReader, nullptr);
     endRunsLeftActive(std::exchange(m_runsLeftActive, {}), *std::exchange(m_recordedEnds, nullptr));
     m_runsRecovered = true;
+    return true;
 }
 
 void Backend::endRunsLeftActive(const QList<LoggingSession> &runs, const QHash<QString, RecordedEnd> &ends)
@@ -251,8 +249,14 @@ bool Backend::writeRunStates(int waitMs)
 
 Backend::LeftAtExit Backend::storePendingRunStates()
 {
-    m_quitting = true;
-    finishRunEndRead();
+    endStart();
+    // A long recording read whole may outlast the exit's patience: its run then stays active, and
+    // the next start reads it again.
+    if (!finishRunEndRead(ExitWaitMs)) {
+        QObject::disconnect(m_runEndReader, nullptr, this, nullptr);
+        qWarning("Backend::storePendingRunStates - the recordings of runs left active are still being read; those "
+                 "runs stay active, and the next start ends them");
+    }
     if (writePendingRunStates(m_waitForChangesAtExit ? ExitWaitMs : 0))
         return {};
     LeftAtExit left;

@@ -146,6 +146,11 @@ ClosingLock::ClosingLock(const QString &databasePath)
 
 ClosingLock::~ClosingLock()
 {
+    release();
+}
+
+void ClosingLock::release()
+{
     m_mark.release(Log::MarkFile::Removal::RemoveFile);
 }
 

@@ -84,8 +84,14 @@ int main(int argc, char *argv[])
     engine->load(QUrl(QString::fromLatin1(Startup::RootUrl)));
 
     const int exitCode = app->exec();
-    Startup::endProgram(nullptr, std::move(engine));
+    const bool windowWent = Startup::endProgram(nullptr, std::move(engine));
     MediaBackendWarmUp::finish();
+    if (!windowWent) {
+        // The window's graphics are still in use by another thread: neither the window nor the
+        // application under it may go. Everything is put away; the process ends without them.
+        closing.release();
+        Startup::endProcess(exitCode);
+    }
     app.reset();
     return exitCode;
 }

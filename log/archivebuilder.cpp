@@ -296,6 +296,11 @@ void ArchiveBuilder::requestStop()
         duckdb_interrupt(m_runningConnection);
 }
 
+void ArchiveBuilder::resume()
+{
+    m_stopRequested.store(false);
+}
+
 namespace {
 
 // One conversion of a recording into its archive, step by step. Each step returns false with the

@@ -70,8 +70,11 @@ public:
     void releaseHeld(const QString &folder);
 
     /// Asks the running and all later batches to stop between files and interrupts a running
-    /// DuckDB query (thread-safe). Used once, at exit; what is left is converted at the next start.
+    /// DuckDB query (thread-safe). Used at a quit; what is left is converted at the next start.
     void requestStop();
+    /// Lets the batches that come after it run again, once a quit that stopped them was cancelled
+    /// (thread-safe).
+    void resume();
     bool isStopRequested() const { return m_stopRequested.load(); }
 
     /// "archive/<runId>" resolved against archiveRoot.

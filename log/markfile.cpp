@@ -262,14 +262,6 @@ MarkFile::Holder MarkFile::holderOf(const QString &path, uid_t *holderUser)
     return holder;
 }
 
-MarkFile::Holder MarkFile::listedHolderOf(const QString &path, uid_t *holderUser)
-{
-    struct stat file {};
-    if (::stat(QFile::encodeName(path).constData(), &file) != 0)
-        return Holder::Nobody;
-    return holdersOf(file, holderUser, Holder::Nobody);
-}
-
 QString MarkFile::userName(uid_t user)
 {
     passwd entry {};

@@ -68,10 +68,6 @@ public:
     /// Who holds the kernel's lock on the mark at path, which may be held only for an instant to look.
     /// holderUser, when given, is set to the user of a holder that is AnotherUser.
     static Holder holderOf(const QString &path, uid_t *holderUser = nullptr);
-    /// The same from the kernel's list of locks alone, taking no lock: a holder that tries at that
-    /// moment is not turned away. Nobody where the list shows none, which includes a holder in another
-    /// pid namespace, or where the mark cannot be found.
-    static Holder listedHolderOf(const QString &path, uid_t *holderUser = nullptr);
     /// The name of the user, or its number where it has none.
     static QString userName(uid_t user);
 

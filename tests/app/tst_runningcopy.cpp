@@ -512,9 +512,8 @@ void TestRunningCopy::marksAreThisUsersAlone()
         closing = std::make_unique<ClosingLock>(database);
         taken = taken && closing->hold();
     } else {
-        taken = !Log::RunFolderLock::isRecording(runFolder);
         runFolderLock = std::make_unique<Log::RunFolderLock>(runFolder);
-        taken = taken && runFolderLock->isHeld();
+        taken = runFolderLock->isHeld();
     }
     QCOMPARE(taken, left != QLatin1String("this user"));
 

@@ -8,6 +8,9 @@
 // context beside the window's, until the quit's end lets the window's thread run again with the
 // window still standing. A window that goes while the hand-over is held ends the program at once
 // with exit code 3 and says so; going on would make that context share one that is gone.
+//
+// With TANDEMIX_TEST_SAY_VIDEO_STATUS set, the driver closes the window once the video widget shows its
+// status instead, and says that status first ("video status: <text>").
 #include "tests/app/preloaddriver.h"
 #include "tests/support/itemsearch.h"
 
@@ -126,8 +129,14 @@ private:
             m_dashboardAsked = QMetaObject::invokeMethod(view, "navigateToPage", Q_ARG(QVariant, 2));
             return;
         }
-        if (!handOverBegun(window) || (hold.enabled() && !hold.inside()))
+        if (m_sayStatus) {
+            const QString status = videoStatus(window);
+            if (status.isEmpty())
+                return;
+            say("video status: " + status.toUtf8());
+        } else if (!handOverBegun(window) || (hold.enabled() && !hold.inside())) {
             return;
+        }
         say("quit");
         m_closed = true;
         window->close();
@@ -146,7 +155,18 @@ private:
         return false;
     }
 
+    // The status text a video widget shows; empty while none shows one.
+    static QString videoStatus(QQuickWindow *window)
+    {
+        QQuickItem *widget = ItemSearch::firstWhere(window->contentItem(), [](QQuickItem *item) {
+            return QByteArray(item->metaObject()->className()).startsWith("VideoWidget");
+        });
+        QQuickItem *status = widget ? ItemSearch::named(widget, QStringLiteral("statusText")) : nullptr;
+        return status && status->isVisible() ? status->property("text").toString() : QString();
+    }
+
     QTimer m_timer;
+    const bool m_sayStatus = qEnvironmentVariableIsSet("TANDEMIX_TEST_SAY_VIDEO_STATUS");
     QPointer<QQuickWindow> m_watched;
     bool m_dashboardAsked = false;
     bool m_closed = false;
