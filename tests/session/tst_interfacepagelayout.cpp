@@ -362,7 +362,9 @@ void TestInterfacePageLayout::anArrowPressMovesTheStrip_data()
     QTest::newRow("a resize") << QStringLiteral("resize") << false;
     QTest::newRow("a resize, pressed as it is laid out") << QStringLiteral("resize") << true;
     QTest::newRow("the recording view and back") << QStringLiteral("view") << true;
-    QTest::newRow("another page and back") << QStringLiteral("page") << true;
+    // The main navigation opens under the pointer resting on it, and closes as the pointer goes to the
+    // arrow: the page narrows and widens again, the rail sliding.
+    QTest::newRow("another page and back, the navigation opening under the pointer") << QStringLiteral("page") << true;
 }
 
 // The strip of seven tabs stands where the forward arrow put it, also after the window's width or the
@@ -431,13 +433,19 @@ void TestInterfacePageLayout::anArrowPressMovesTheStrip()
         click(find("comTab"));
         QTRY_VERIFY(forward->isVisible());
     } else {
+        QQuickItem *navigation = m_window->findChild<QQuickItem *>(QStringLiteral("mainNav"));
+        QQuickItem *sessions = m_window->findChild<QQuickItem *>(QStringLiteral("navSessions"));
+        QVERIFY(navigation && sessions);
         click(m_window->findChild<QQuickItem *>(QStringLiteral("navDashboard")));
         QTRY_VERIFY(!bar->isVisible());
-        click(m_window->findChild<QQuickItem *>(QStringLiteral("navSessions")));
+        click(sessions);
+        QTest::mouseMove(m_window, ItemReach::pressPoint(sessions));
         QTRY_VERIFY(bar->isVisible());
         // The dashboard fades out over the page and takes the clicks meant for it until it is gone.
         QTRY_VERIFY(!m_window->findChild<QObject *>(QStringLiteral("dashboardPageLoader"))
                              ->property("item").value<QQuickItem *>()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(navigation->property("expanded").toBool(), 30000);
+        TM_WAIT_AT_REST(bar);
     }
     int brought = cutOff;
     if (pressedAtOnce) {
@@ -445,7 +453,9 @@ void TestInterfacePageLayout::anArrowPressMovesTheStrip()
         click(forward);
         ++brought;
     }
-    TM_WAIT_AT_REST(forward);
+    if (change == QLatin1String("page"))
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->findChild<QQuickItem *>(QStringLiteral("mainNav"))->property("expanded").toBool(), 30000);
+    TM_WAIT_AT_REST(bar);
     QVERIFY(QuickWaits::framesShown(m_window, 2));
     QVERIFY2(shownWhole(brought) && !shownWhole(0),
              qPrintable(QStringLiteral("the strip shows the tabs %1 to %2 whole, not the tab %3 the arrow brought")

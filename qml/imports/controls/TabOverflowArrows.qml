@@ -19,8 +19,10 @@ RowLayout {
     readonly property bool canGoForward: overflows
                                          && _view.contentX + _view.width < _view.originX + _view.contentWidth - 0.5
 
-    // The tabs are measured themselves: the list's own estimate lags behind tabs whose width changed.
+    // The tabs are measured themselves, laid out first: the list's own estimate lags behind tabs whose
+    // width changed, and it places them only at the next frame.
     function goBack() {
+        _view.forceLayout()
         for (let i = bar.count - 1; i >= 0; --i) {
             const tab = bar.itemAt(i)
             if (tab && tab.x < _view.contentX - 0.5) {
@@ -31,6 +33,7 @@ RowLayout {
     }
 
     function goForward() {
+        _view.forceLayout()
         const right = _view.contentX + _view.width
         for (let i = 0; i < bar.count; ++i) {
             const tab = bar.itemAt(i)

@@ -35,6 +35,14 @@ TabBar {
         value: ListView.NoHighlightRange
     }
 
+    // Nor does the list snap to a tab on its own: it would do so after every layout, a margin short of
+    // the tab, and slide the strip away from where it was put while the bar changes its width.
+    Binding {
+        target: control.contentItem
+        property: "snapMode"
+        value: ListView.NoSnap
+    }
+
     // Moves the strip's start to contentX, within its bounds, as the user asked (the arrows); it stays
     // there as the bar or its tabs change their width.
     function placeStrip(contentX) {
@@ -48,6 +56,7 @@ TabBar {
 
     function _keepStripWhereUserPut() {
         const view = control.contentItem
+        view.forceLayout()
         for (let i = control.count - 1; i >= 0; --i) {
             const tab = control.itemAt(i)
             if (tab && tab.x <= view.contentX + 0.5) {
@@ -64,12 +73,13 @@ TabBar {
         _fitStrip()
     }
 
-    // Measured on the tabs themselves: the list's own positioning goes by its estimate of where the
-    // tabs lie, which lags behind tabs that changed their width.
+    // Measured on the tabs themselves, laid out first: the list's own positioning goes by its estimate
+    // of where the tabs lie, and it places tabs that changed their width only at the next frame.
     function _fitStrip() {
         const view = control.contentItem
         if (!view || view.width <= 0)
             return
+        view.forceLayout()
         if (_placedStart >= 0) {
             const index = Math.min(Math.floor(_placedStart), control.count - 1)
             const start = control.itemAt(index)
