@@ -141,6 +141,9 @@ public:
     /// Sets the recording folder stored with the session, as it is stored; a failure when the
     /// session cannot be found.
     Result updateLoggingFolder(int sessionId, const QString &filePath);
+    /// Gives the stored session the name, its other settings as they are stored; a failure when the
+    /// session cannot be found.
+    Result renameSession(int sessionId, const QString &name);
     /// Deletes the session with its interfaces, signal lists, recording records and keyring secrets;
     /// refused while one of its runs records.
     Q_INVOKABLE Result deleteSession(int sessionId);
