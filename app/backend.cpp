@@ -19,6 +19,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 const QString DatabaseSource = QStringLiteral("Database");
@@ -175,6 +177,14 @@ void Backend::startNoticesShown()
 
 void Backend::initialize()
 {
+    if (!m_unguardedReason.isEmpty()) {
+        notify(DatabaseSource, tr("A second Tandemix on this data folder would not be noticed"),
+               Enums::NotificationSeverity::Warning,
+               tr("%1\n\nTandemix could not mark its data folder as in use, so another Tandemix started on it "
+                  "while this one runs would not be turned away: both would work on the same database and "
+                  "recordings. Until this is put right, start Tandemix only once.")
+                       .arg(std::exchange(m_unguardedReason, QString())));
+    }
     if (m_initialized || !m_startWaitReason.isEmpty() || m_runEndReader || m_quitting)
         return;
     continueStart();

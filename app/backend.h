@@ -112,6 +112,9 @@ public:
 
     /// Opens or creates the database, seeds the first session and registers the mediator handlers.
     Q_INVOKABLE void tryInitialize();
+    /// The start could not mark the data folder as in use (RunningCopy::Claim::NotChecked), for the
+    /// reason given: the user is told in the window as the start begins, once.
+    void setDataFolderUnguarded(const QString &reason) { m_unguardedReason = reason; }
     /// The program quits: no step of the start begins from now on, whatever the start waits for (a
     /// held database, a copy that still closes, the read of runs left active). Called as the event
     /// loop ends (the application's aboutToQuit) and by the program's end.
@@ -138,6 +141,9 @@ public:
     /// Sets the recording folder stored with the session, as it is stored; a failure when the
     /// session cannot be found.
     Result updateLoggingFolder(int sessionId, const QString &filePath);
+    /// Gives the stored session the name, its other settings as they are stored; a failure when the
+    /// session cannot be found.
+    Result renameSession(int sessionId, const QString &name);
     /// Deletes the session with its interfaces, signal lists, recording records and keyring secrets;
     /// refused while one of its runs records.
     Q_INVOKABLE Result deleteSession(int sessionId);
@@ -378,6 +384,7 @@ private slots:
     void onRecordingCaughtUp(const QString &interfaceName);
     void onLogRunStopped(const QString &sessionId);
     void onArchiveFailed(const QString &tdmxPath, const QString &reason);
+    void onArchivedUnmarked(const QString &tdmxPath, const QString &note);
     void onRunArchived(const QString &runId, int archived, int failed);
 
 private:
@@ -470,6 +477,7 @@ private:
     void archiveRecordingsLeftUnconverted();
     bool isRecordingOfAnotherDatabase(const QString &tdmxPath);
     void reportArchiveFailures();
+    void reportArchivesUnmarked();
     void dropRunIfNothingRecorded(const QString &runId);
     QString runLogRoot(const QString &runId);
     QString existingRunDirectory(const QString &runId);
@@ -506,6 +514,8 @@ private:
     QHash<QString, SwitchedOffRun> m_switchedOffRuns;
     bool m_archiving = false;
     QList<QPair<QString, QString>> m_pendingArchiveFailures;
+    // Recordings archived whose folder could not be marked so, with what was done instead.
+    QList<QPair<QString, QString>> m_pendingUnmarkedArchives;
     bool m_initialized = false;
     // The runs left active by an earlier process are ended; until then the start waits for the
     // reader of their recordings, which runs while it is set.
@@ -532,6 +542,7 @@ private:
     QString m_startWaitReason;
     bool m_waitForChangesAtExit = true;
     QString m_lastInitError;
+    QString m_unguardedReason;
     // Run-state changes not yet stored, oldest first, and the timer that retries them.
     struct PendingRunState
     {

@@ -251,6 +251,8 @@ void ComManager::connectLogCoordinator()
     connect(m_logManager, &Log::LogManager::archivingChanged, this, &ComManager::archivingChanged,
             Qt::QueuedConnection);
     connect(m_logManager, &Log::LogManager::archiveFailed, this, &ComManager::archiveFailed, Qt::QueuedConnection);
+    connect(m_logManager, &Log::LogManager::archivedUnmarked, this, &ComManager::archivedUnmarked,
+            Qt::QueuedConnection);
     connect(m_logManager, &Log::LogManager::runArchived, this, &ComManager::runArchived, Qt::QueuedConnection);
     connect(m_logManager, &Log::LogManager::recordingFailed, this, &ComManager::recordingFailed,
             Qt::QueuedConnection);

@@ -188,6 +188,7 @@ signals:
     void logRunStopped(const QString &sessionId);
     void archivingChanged(bool archiving);
     void archiveFailed(const QString &tdmxPath, const QString &reason);
+    void archivedUnmarked(const QString &tdmxPath, const QString &note);
     void runArchived(const QString &runId, int archived, int failed);
     void recordingFailed(const QString &interfaceName, const QString &reason);
     // More samples wait for the log thread than it should take to write, the last of them from this

@@ -26,6 +26,8 @@ LogManager::LogManager(QObject *parent)
     connect(m_archiveBuilder, &ArchiveBuilder::finished, this, &LogManager::onArchiveBatchFinished, Qt::QueuedConnection);
     connect(m_archiveBuilder, &ArchiveBuilder::archived, this, &LogManager::onArchived, Qt::QueuedConnection);
     connect(m_archiveBuilder, &ArchiveBuilder::failed, this, &LogManager::onArchiveFailed, Qt::QueuedConnection);
+    connect(m_archiveBuilder, &ArchiveBuilder::archivedUnmarked, this, &LogManager::archivedUnmarked,
+            Qt::QueuedConnection);
     m_archiveThread->start(QThread::InheritPriority);
 }
 

@@ -57,6 +57,8 @@ signals:
     /// The conversion request of a run finished with these counts; not emitted once the archive work
     /// was stopped.
     void runArchived(const QString &runId, int archived, int failed);
+    /// A recording was converted, but its folder could not be marked so; note says what was done.
+    void archivedUnmarked(const QString &tdmxPath, const QString &note);
 
 public slots:
     /// Switches recording on or off and starts, continues or ends runs.

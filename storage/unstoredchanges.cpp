@@ -1,5 +1,7 @@
 #include "storage/unstoredchanges.h"
 
+#include "core/folderowner.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -101,6 +103,7 @@ bool write(const QString &path, const Note &noted)
         qWarning().noquote() << "UnstoredChanges - cannot write" << path << file.errorString();
         return false;
     }
+    FolderOwner::handOver(path);
     return true;
 }
 

@@ -609,6 +609,7 @@ private slots:
     void quitDuringAWaitOfTheStartLeavesItsWorkToTheNextStart();
     void recordingEndedByAQuitDuringALockIsCompleted_data();
     void recordingEndedByAQuitDuringALockIsCompleted();
+    void runFolderThatCannotBeWrittenIsConvertedAndToldOnce();
 
 private:
     // A start with the options; environment adds "NAME=value" variables to the test's.
@@ -1933,6 +1934,64 @@ void TestBackendStartup::quitDuringAWaitOfTheStartLeavesItsWorkToTheNextStart()
     QVERIFY2(told.contains(QStringLiteral("A change was not stored when Tandemix last quit: ") + lost),
              QJsonDocument(told).toJson().constData());
     QVERIFY(!QFile::exists(UnstoredChanges::notePath(databasePath())));
+}
+
+// A crash left a run whose folder may only be read (a copy of another user's recordings, say) with
+// its mark still there: one recording that converts and one that cannot be. Neither ".done" nor
+// ".failed" can be written beside them. The first start converts the one, says that its archive is
+// there although its folder cannot be marked, and tells the failure of the other; the next start
+// converts neither again and tells nothing of them.
+void TestBackendStartup::runFolderThatCannotBeWrittenIsConvertedAndToldOnce()
+{
+    QVERIFY(!start().isEmpty());
+    QTemporaryDir logRoot;
+    QVERIFY(logRoot.isValid());
+    const QString runId = leaveRunActive(logRoot.path(), QDateTime::currentSecsSinceEpoch() - 3600, {{40, false}}, 500);
+    QVERIFY(!runId.isEmpty());
+    const QDir runFolder(Log::runDirectory(logRoot.path(), runId));
+    QFile broken(runFolder.filePath(QStringLiteral("Broken-000.tdmx")));
+    QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("no recording") > 0);
+    broken.close();
+    QFile mark(runFolder.filePath(QStringLiteral(".recording")));
+    QVERIFY(mark.open(QIODevice::WriteOnly));
+    mark.close();
+    QVERIFY(QFile::setPermissions(runFolder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const auto writable = qScopeGuard([&runFolder] {
+        QFile::setPermissions(runFolder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    const auto toldOfRecordings = [](const QJsonObject &report) {
+        QMap<QString, QString> told;
+        for (const QJsonValue &notice : report.value("notices").toArray()) {
+            if (notice.toArray().at(0).toString() == QLatin1String("Recording"))
+                told.insert(notice.toArray().at(1).toString(), notice.toArray().at(2).toString());
+        }
+        return told;
+    };
+
+    const QMap<QString, QString> first = toldOfRecordings(start({QStringLiteral("--until-archived")}));
+    QCOMPARE(first.keys(), (QStringList{"A recording could not be archived",
+                                        "A recording was archived, but its folder cannot be written",
+                                        "A recording was interrupted"}));
+    const QString recording = firstRecordingOf(logRoot.path(), runId);
+    const QString archiveFolder = Log::ArchiveBuilder::archiveDirForRun(logRoot.path(), runId);
+    const QString archive = Log::ArchiveBuilder::parquetPathFor(archiveFolder, recording);
+    const QString archived = first.value(QStringLiteral("A recording was archived, but its folder cannot be written"));
+    QVERIFY2(archived.startsWith(QStringLiteral("Probe0-000.tdmx: archived as %1; its folder ").arg(archive))
+                     && archived.contains(QStringLiteral(" cannot be marked as archived (")),
+             qPrintable(archived));
+    QVERIFY2(archived.contains(QStringLiteral("The archive is complete")), qPrintable(archived));
+    QVERIFY2(first.value(QStringLiteral("A recording could not be archived")).contains(QStringLiteral("Broken-000.tdmx: ")),
+             qPrintable(first.value(QStringLiteral("A recording could not be archived"))));
+    struct stat made = {};
+    QVERIFY(::stat(QFile::encodeName(archive).constData(), &made) == 0);
+
+    const QMap<QString, QString> second = toldOfRecordings(start({QStringLiteral("--until-archived")}));
+    QCOMPARE(second.keys(), QStringList());
+    struct stat kept = {};
+    QVERIFY(::stat(QFile::encodeName(archive).constData(), &kept) == 0);
+    QVERIFY2(kept.st_ino == made.st_ino && kept.st_mtim.tv_nsec == made.st_mtim.tv_nsec && kept.st_mtim.tv_sec == made.st_mtim.tv_sec,
+             "the recording was converted again");
+    QVERIFY(!QFileInfo::exists(Log::ArchiveBuilder::doneSidecarPath(recording)));
 }
 
 void TestBackendStartup::recordingEndedByAQuitDuringALockIsCompleted_data()

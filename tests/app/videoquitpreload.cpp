@@ -134,7 +134,7 @@ private:
             if (status.isEmpty())
                 return;
             say("video status: " + status.toUtf8());
-        } else if (!handOverBegun(window) || (hold.enabled() && !hold.inside())) {
+        } else if (hold.enabled() ? !hold.inside() : !handOverBegun(window)) {
             return;
         }
         say("quit");
@@ -142,14 +142,15 @@ private:
         window->close();
     }
 
-    // Whether a video widget has begun handing the window's graphics to its sink: its output stands
-    // aside (not ready) while the hand-over's thread runs.
+    // Whether a video widget has begun handing the window's graphics to its sink (its output stands
+    // aside, not ready, while the hand-over's thread runs) or has already handed them: on a quiet
+    // machine the hand-over can begin and end between two steps of the driver, and the quit right
+    // after it is as much a quit just after the widget shows.
     static bool handOverBegun(QQuickWindow *window)
     {
         const QList<QObject *> objects = window->findChildren<QObject *>();
         for (QObject *object : objects) {
-            if (object->inherits("VideoOutputPreparer") && !object->property("ready").toBool()
-                && object->property("output").value<QQuickItem *>())
+            if (object->inherits("VideoOutputPreparer") && object->property("output").value<QQuickItem *>())
                 return true;
         }
         return false;
