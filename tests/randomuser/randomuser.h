@@ -425,14 +425,25 @@ private:
     bool withinReach(QQuickWindow *window, QQuickItem *control)
     {
         const QPointer<QQuickItem> alive = control;
-        QString why = scrollTo(control);
-        const bool reached = why.isEmpty()
-            && MachineLoad::waitFor(
-                [&] {
-                    why = alive ? ItemReach::whyOutOfReach(alive) : QString();
-                    return why.isEmpty();
-                },
-                1000);
+        QString why;
+        bool reached = false;
+        // A form made anew or a page coming in moves for a moment: the user goes to it again.
+        for (int attempt = 0; attempt < 3 && !reached; ++attempt) {
+            if (!alive)
+                return false; // gone meanwhile: nothing left to click
+            if (attempt > 0 && !QuickWaits::framesShown(window, 5))
+                break;
+            why = scrollTo(alive);
+            reached = why.isEmpty()
+                && MachineLoad::waitFor(
+                    [&] {
+                        why = alive ? ItemReach::whyOutOfReach(alive) : QString();
+                        return why.isEmpty();
+                    },
+                    1000);
+            if (!alive)
+                return false; // gone meanwhile: nothing left to click
+        }
         if (!reached && m_finding.isEmpty())
             m_finding = QStringLiteral("a control the user means to click is out of reach at %1 x %2: %3")
                             .arg(window->width()).arg(window->height()).arg(why);

@@ -257,6 +257,9 @@ inline Judgement judge(QQuickItem *item, const QRectF &area)
     const auto holds = [](const QRectF &outer, const QRectF &inner) { return outer.adjusted(-1, -1, 1, 1).contains(inner); };
     QRectF inView = box; // what the lists and panels around it let be seen at their present scroll
     QRectF seen = box & area;
+    // Where the item comes to stand once the lists inside the one judged are scrolled to it: inside
+    // each of them.
+    QRectF scrolledTo = box;
     const QQuickItem *cutBy = nullptr;
     for (const QQuickItem *around = item->parentItem(); around; around = around->parentItem()) {
         const QRectF aroundBox = QuickWaits::sceneBox(around);
@@ -275,11 +278,15 @@ inline Judgement judge(QQuickItem *item, const QRectF &area)
                 reach.setTop(aroundBox.top());
                 reach.setBottom(aroundBox.bottom());
             }
-            if (!holds(reach, box)) {
+            if (!holds(reach, scrolledTo)) {
                 judgement.why = QStringLiteral("%1 lies past the end of what %2 scrolls").arg(placed(item, box), placed(around, reach));
                 return judgement;
             }
             inView &= aroundBox;
+            if (byUser) {
+                const QRectF within = scrolledTo & aroundBox;
+                scrolledTo = within.width() >= 1 && within.height() >= 1 ? within : aroundBox;
+            }
         }
         if (!around->clip())
             continue;
@@ -378,6 +385,8 @@ inline std::optional<QPoint> pressPoint(QQuickItem *item, const QRectF &area)
 inline QString scrollTo(QQuickItem *item);
 
 namespace detail {
+
+inline QString scrollTo(QQuickItem *item, bool *deferred);
 
 inline qreal along(const QPointF &point, Qt::Orientation orientation)
 {
@@ -693,8 +702,9 @@ inline QQuickItem *movableBar(QQuickItem *flickable, Qt::Orientation orientation
 }
 
 // Moves the Flickable along the orientation as a user does until the item shows within it; empty
-// once it does, else why the user cannot bring it there.
-inline QString scrollAlong(QQuickItem *flickableItem, QQuickItem *target, Qt::Orientation orientation)
+// once it does, else why the user cannot bring it there. `deferred` tells where something stood over
+// the list and took the wheel: the list was left as it stood.
+inline QString scrollAlong(QQuickItem *flickableItem, QQuickItem *target, Qt::Orientation orientation, bool *deferred)
 {
     const QPointer<QQuickItem> flickable = flickableItem;
     const QPointer<QQuickItem> item = target;
@@ -730,17 +740,21 @@ inline QString scrollAlong(QQuickItem *flickableItem, QQuickItem *target, Qt::Or
         // over the item.
         bool underPopups = false;
         QList<QPointF> points = wheelPoints(flickable, orientation, nullptr, &underPopups);
-        if (underPopups)
+        if (underPopups) {
+            *deferred = true;
             return {};
+        }
         if (points.isEmpty()) {
-            if (const QString why = scrollTo(flickable); !why.isEmpty())
+            if (const QString why = scrollTo(flickable, deferred); !why.isEmpty() || *deferred)
                 return why;
             if (!flickable || !item)
                 continue;
             QString keptBy;
             points = wheelPoints(flickable, orientation, &keptBy, &underPopups);
-            if (underPopups)
+            if (underPopups) {
+                *deferred = true;
                 return {};
+            }
             if (points.isEmpty())
                 return keptBy.isEmpty()
                     ? QStringLiteral("%1 does not show in the window, and the wheel cannot scroll it to %2")
@@ -783,11 +797,11 @@ inline bool atItsEnd(const QQuickItem *list, Qt::Orientation orientation = Qt::V
     return detail::atEnd(list, orientation, towards);
 }
 
-/// Scrolls every list and panel around the item that a user scrolls, the innermost first, with the
-/// pointer as a user scrolls to what they mean to press (see above): the window's own view too,
-/// where the window is smaller than the least size the pages are laid out at. Empty once the item
-/// shows in each, else why the user cannot bring it there.
-inline QString scrollTo(QQuickItem *item)
+namespace detail {
+
+// As scrollTo below; `deferred` tells where something stood over a list and took the wheel, and the
+// list was left as it stood.
+inline QString scrollTo(QQuickItem *item, bool *deferred)
 {
     if (!item)
         return QStringLiteral("no item to scroll to");
@@ -804,11 +818,24 @@ inline QString scrollTo(QQuickItem *item)
         for (const Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
             if (!(byUser & orientation))
                 continue;
-            if (const QString why = detail::scrollAlong(list, alive, orientation); !why.isEmpty())
+            if (const QString why = scrollAlong(list, alive, orientation, deferred); !why.isEmpty() || *deferred)
                 return why;
         }
     }
     return {};
+}
+
+} // namespace detail
+
+/// Scrolls every list and panel around the item that a user scrolls, the innermost first, with the
+/// pointer as a user scrolls to what they mean to press (see above): the window's own view too,
+/// where the window is smaller than the least size the pages are laid out at. Empty once the item
+/// shows in each, or where something stands over a list and takes the wheel (the rule judges what
+/// stands over the item), else why the user cannot bring it there.
+inline QString scrollTo(QQuickItem *item)
+{
+    bool deferred = false;
+    return detail::scrollTo(item, &deferred);
 }
 
 /// Whether the item shows within every list and panel around it that a user scrolls, or none of
@@ -843,7 +870,8 @@ inline QString scrollToEnd(QQuickItem *list, Qt::Orientation orientation = Qt::V
         if (underPopups)
             return {};
         if (points.isEmpty()) {
-            if (const QString why = scrollTo(flickable); !why.isEmpty())
+            bool deferred = false;
+            if (const QString why = detail::scrollTo(flickable, &deferred); !why.isEmpty() || deferred)
                 return why;
             QString keptBy;
             points = flickable ? detail::wheelPoints(flickable, orientation, &keptBy, &underPopups) : QList<QPointF>();
@@ -886,7 +914,8 @@ inline QString movesByTheWheel(QQuickItem *list, Qt::Orientation orientation = Q
     QList<QPointF> points = detail::wheelPoints(flickable, orientation, &keptBy, &underPopups);
     // The pointer reaches the list where the window shows it: the lists around it first.
     if (points.isEmpty() && keptBy.isEmpty() && !underPopups) {
-        if (const QString why = scrollTo(flickable); !why.isEmpty())
+        bool deferred = false;
+        if (const QString why = detail::scrollTo(flickable, &deferred); !why.isEmpty() || deferred)
             return why;
         if (!flickable)
             return {};
