@@ -942,6 +942,12 @@ inline QString click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton, 
 {
     if (!item || !item->window())
         return QStringLiteral("no item to click");
+    // A page that comes in is waited for, as a user waits to see it; the limit only guards against a
+    // hang.
+    const QPointer<QQuickItem> alive = item;
+    (void)QTest::qWaitFor([&alive] { return !alive || shown(alive); }, 30000);
+    if (!alive)
+        return QStringLiteral("what the user meant to click went");
     if (const QString why = scrollTo(item); !why.isEmpty())
         return why;
     if (area.isNull())
