@@ -253,8 +253,10 @@ void TestInterfacePageLayout::everyResizeLaysThePageOutForItsWidth()
         if (size.width() <= tabletBreakpoint)
             QVERIFY2(above, qPrintable(where));
         const QList<QQuickItem *> editors = visibleItemsBelow(form, "QQuickControl");
-        // Every plug-in type's form has three editors at least, besides its scroll bar.
-        QVERIFY(editors.size() >= 4);
+        // Every plug-in type's form has three editors at least, besides its scroll bar where that shows.
+        QVERIFY(std::count_if(editors.cbegin(), editors.cend(),
+                              [](const QQuickItem *editor) { return !editor->inherits("QQuickScrollBar"); })
+                >= 3);
         for (QQuickItem *editor : editors) {
             const QRectF box = QuickWaits::sceneBox(editor);
             const QString name = ItemReach::nameOf(editor);
