@@ -3,17 +3,14 @@
 // entry shows whole in it.
 #pragma once
 
+#include "tests/support/itemreach.h"
 #include "tests/support/quickwaits.h"
 
-#include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
 #include <QTest>
-#include <QWheelEvent>
 
-#include <algorithm>
 #include <functional>
 
 namespace ListWheel {
@@ -21,23 +18,11 @@ namespace ListWheel {
 // Which way the wheel turns: down towards a list's end, or up towards its start.
 enum class Towards { End, Start };
 
-// One notch of a mouse wheel down (or up), over the middle of the item. It is stamped on the clock the test's
-// mouse events run on, moved on by the time that passed since the notch before, as the window system
-// stamps a user's: a list takes its speed from the time between notches and drops a notch that seems
-// to come no later than the event before it.
+// One notch of a mouse wheel down (or up), over the middle of the item, as the reach rule turns it.
 inline void turnOver(QQuickItem *item, Towards towards = Towards::End)
 {
-    static QElapsedTimer sinceLastNotch;
-    QTest::lastMouseTimestamp += sinceLastNotch.isValid() ? int(std::max<qint64>(1, sinceLastNotch.restart())) : 1;
-    if (!sinceLastNotch.isValid())
-        sinceLastNotch.start();
-    QQuickWindow *window = item->window();
-    const QPointF point = QuickWaits::sceneBox(item).center();
-    const QPoint notch(0, towards == Towards::End ? -120 : 120);
-    QWheelEvent wheel(point, window->mapToGlobal(point), QPoint(), notch, Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    wheel.setTimestamp(ulong(QTest::lastMouseTimestamp));
-    QGuiApplication::sendEvent(window, &wheel);
+    ItemReach::turnWheel(item->window(), QuickWaits::sceneBox(item).center(), Qt::Vertical,
+                         towards == Towards::End ? -120 : 120);
 }
 
 // Whether the item shows, with a size.
