@@ -3,6 +3,8 @@
 #include "parquetconnection.h"
 #include "parquetfileset.h"
 
+#include "core/folderowner.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -99,6 +101,8 @@ bool ParquetSummaries::buildNext(ParquetConnection &connection, const ParquetFil
         QDir().mkpath(QFileInfo(path).absolutePath());
         if (!summary->write(path, *before, &error))
             qWarning().noquote() << "ParquetQueryWorker: could not store the summary of" << file << "-" << error;
+        else
+            FolderOwner::handOver(path);
         entry.summary = std::make_shared<MinMaxSummary>(std::move(*summary));
     } else if (!summary) {
         qWarning().noquote() << "ParquetQueryWorker: could not summarise" << file << "-" << error.section(QLatin1Char('\n'), 0, 0);

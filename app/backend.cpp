@@ -1,6 +1,7 @@
 #include "app/backend.h"
 
 #include "app/closinglock.h"
+#include "app/terminationsignals.h"
 
 #include "com/commanager.h"
 #include "com/comsecrets.h"
@@ -11,11 +12,14 @@
 #include "storage/unstoredchanges.h"
 #include "storage/writequeue.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonObject>
 #include <QSysInfo>
 #include <QThread>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -64,6 +68,10 @@ Backend::Backend(QObject *parent)
     QObject::connect(m_comManager, &ComManager::healthChanged, this, &Backend::comHealthChanged);
     connectRecordingReports();
     connectWriteQueueReports();
+    // However the user quits (the menu, the window's close, a termination signal), the event loop
+    // ends: a start that still waits goes no further.
+    if (const QCoreApplication *application = QCoreApplication::instance())
+        QObject::connect(application, &QCoreApplication::aboutToQuit, this, &Backend::endStart);
 
     // The plug-ins may have been loaded before this object existed.
     m_comInterfaceNames = m_comManager->comInterfaceNames();
@@ -71,10 +79,10 @@ Backend::Backend(QObject *parent)
 
 Backend::~Backend()
 {
-    // A start that ends before the recordings of its runs were read waits for the reader: a
-    // running thread must not be destroyed.
-    if (m_runEndReader)
-        m_runEndReader->wait();
+    // A reader of the runs left active that outlasted the exit's wait is left to end with the
+    // process: a running thread must not be destroyed, and it touches nothing of this object.
+    if (m_runEndReader && m_runEndReader->isFinished())
+        delete m_runEndReader;
 }
 
 // Changes the user made while another program held the database wait in the write queue; the user
@@ -156,17 +164,43 @@ void Backend::tryInitialize()
     initialize();
 }
 
+void Backend::endStart()
+{
+    m_quitting = true;
+}
+
+void Backend::startNoticesShown()
+{
+    if (std::exchange(m_lostChangesNamed, false))
+        UnstoredChanges::forgetChanges(SqliteDataAccess::databasePath());
+}
+
 void Backend::initialize()
 {
+    if (!m_unguardedReason.isEmpty()) {
+        notify(DatabaseSource, tr("A second Tandemix on this data folder would not be noticed"),
+               Enums::NotificationSeverity::Warning,
+               tr("%1\n\nTandemix could not mark its data folder as in use, so another Tandemix started on it "
+                  "while this one runs would not be turned away: both would work on the same database and "
+                  "recordings. Until this is put right, start Tandemix only once.")
+                       .arg(std::exchange(m_unguardedReason, QString())));
+    }
     if (m_initialized || !m_startWaitReason.isEmpty() || m_runEndReader || m_quitting)
         return;
     continueStart();
 }
 
-// Runs the start from where it stands: a start that waits for a held database comes back here each
-// time the database answers again, with the steps done before kept.
+// Runs the start from where it stands: a start that waits (for a held database, a copy that still
+// closes, the read of runs left active) comes back here each time the wait ends, with the steps done
+// before kept.
 void Backend::continueStart()
 {
+    // A quit ends the start where it stands, whatever it waited for: nothing more starts while the
+    // program goes, and nothing is taken that only a window that stays would show. A termination
+    // signal counts from its arrival, also where this thread meets the end of a wait before it.
+    if (m_quitting || terminationSignalArrived())
+        return;
+
     // The copy of the program closed last may still be finishing its recordings and archives on
     // this database: the start waits for it rather than working on the same files beside it.
     if (!m_databaseOpened && closingCopyHoldsTheStart()) {
@@ -218,7 +252,9 @@ void Backend::continueStart()
     if (!m_runsRecovered) {
         UnstoredChanges::Note lastQuit = UnstoredChanges::take(SqliteDataAccess::databasePath());
         storeRunStatesNotedAtLastQuit(lastQuit.runStates);
-        // Said as the note goes: a quit during the read below ends the start before it goes on.
+        // Said before the read below, which a quit may end the start in; the note keeps the changes
+        // until the window has shown them (startNoticesShown).
+        m_lostChangesNamed = !lastQuit.changes.isEmpty();
         reportChangesLostAtLastQuit(lastQuit.changes);
         // The recordings of runs left active are read on a worker: the window shows meanwhile, and
         // the start goes on from here once they are read.
@@ -323,6 +359,11 @@ void Backend::waitForClosingCopy()
     auto *poll = new QTimer(this);
     poll->setInterval(250);
     QObject::connect(poll, &QTimer::timeout, this, [this, poll] {
+        // A quit meanwhile ends the wait with the start.
+        if (m_quitting) {
+            poll->deleteLater();
+            return;
+        }
         if (ClosingLock::isHeldElsewhere(SqliteDataAccess::databasePath()))
             return;
         poll->deleteLater();

@@ -112,6 +112,17 @@ public:
 
     /// Opens or creates the database, seeds the first session and registers the mediator handlers.
     Q_INVOKABLE void tryInitialize();
+    /// The start could not mark the data folder as in use (RunningCopy::Claim::NotChecked), for the
+    /// reason given: the user is told in the window as the start begins, once.
+    void setDataFolderUnguarded(const QString &reason) { m_unguardedReason = reason; }
+    /// The program quits: no step of the start begins from now on, whatever the start waits for (a
+    /// held database, a copy that still closes, the read of runs left active). Called as the event
+    /// loop ends (the application's aboutToQuit) and by the program's end.
+    void endStart();
+    /// The window shows the notices the start raised (held while it showed its splash screen): the
+    /// note of the changes lost at the last quit, named among them, goes. A start that ends before
+    /// leaves the note to the next start, which names them again.
+    Q_INVOKABLE void startNoticesShown();
     /// What failed in the last initialisation, with the database path and the driver's reason;
     /// empty when none happened.
     Q_INVOKABLE QString lastInitError() const { return m_lastInitError; }
@@ -130,6 +141,9 @@ public:
     /// Sets the recording folder stored with the session, as it is stored; a failure when the
     /// session cannot be found.
     Result updateLoggingFolder(int sessionId, const QString &filePath);
+    /// Gives the stored session the name, its other settings as they are stored; a failure when the
+    /// session cannot be found.
+    Result renameSession(int sessionId, const QString &name);
     /// Deletes the session with its interfaces, signal lists, recording records and keyring secrets;
     /// refused while one of its runs records.
     Q_INVOKABLE Result deleteSession(int sessionId);
@@ -233,6 +247,13 @@ public:
     Q_INVOKABLE void startNewRun();
     /// Switches recording off as the program quits; the run's history says that quitting stopped it.
     Q_INVOKABLE void stopLoggingForQuit();
+    /// The user quits: the archive work stops first, so that the conversion of the run the quit ends
+    /// is never begun (the next start converts it); then recording is switched off
+    /// (stopLoggingForQuit), before the quit asks about a run's end that the database refused.
+    Q_INVOKABLE void beginQuit();
+    /// The user cancelled a quit that had begun: the archive work runs again, and converts what the
+    /// quit left unconverted.
+    Q_INVOKABLE void quitCancelled();
     /// Id of the current run; empty while no run is open.
     QString currentRunId() const { return m_logConfig.sessionId; }
 
@@ -363,6 +384,7 @@ private slots:
     void onRecordingCaughtUp(const QString &interfaceName);
     void onLogRunStopped(const QString &sessionId);
     void onArchiveFailed(const QString &tdmxPath, const QString &reason);
+    void onArchivedUnmarked(const QString &tdmxPath, const QString &note);
     void onRunArchived(const QString &runId, int archived, int failed);
 
 private:
@@ -437,8 +459,10 @@ private:
     // long recording: it runs on a worker thread.
     static RecordedEnd readRecordedEnd(const QString &runFolder);
     void endRunsLeftActive(const QList<LoggingSession> &runs, const QHash<QString, RecordedEnd> &ends);
-    // Waits for the reader of the runs left active, if one is still at work, and ends those runs.
-    void finishRunEndRead();
+    // Waits for the reader of the runs left active, if one is still at work, at most waitMs, and ends
+    // those runs; false when the reader had not ended by then (the runs stay active for the next
+    // start, which reads them again).
+    bool finishRunEndRead(int waitMs);
     // Stores the ends of runs that the last quit could not store; a run among them is no run a
     // crash left open.
     void storeRunStatesNotedAtLastQuit(const QList<RunStateChange> &noted);
@@ -453,6 +477,7 @@ private:
     void archiveRecordingsLeftUnconverted();
     bool isRecordingOfAnotherDatabase(const QString &tdmxPath);
     void reportArchiveFailures();
+    void reportArchivesUnmarked();
     void dropRunIfNothingRecorded(const QString &runId);
     QString runLogRoot(const QString &runId);
     QString existingRunDirectory(const QString &runId);
@@ -489,6 +514,8 @@ private:
     QHash<QString, SwitchedOffRun> m_switchedOffRuns;
     bool m_archiving = false;
     QList<QPair<QString, QString>> m_pendingArchiveFailures;
+    // Recordings archived whose folder could not be marked so, with what was done instead.
+    QList<QPair<QString, QString>> m_pendingUnmarkedArchives;
     bool m_initialized = false;
     // The runs left active by an earlier process are ended; until then the start waits for the
     // reader of their recordings, which runs while it is set.
@@ -496,8 +523,12 @@ private:
     QThread *m_runEndReader = nullptr;
     QList<LoggingSession> m_runsLeftActive;
     std::shared_ptr<QHash<QString, RecordedEnd>> m_recordedEnds;
-    // The program quits: a start still under way ends where it stands.
+    // The program quits: a start still under way ends where it stands (endStart).
     bool m_quitting = false;
+    // The quit stopped the archive work (beginQuit); a cancelled quit lets it run again.
+    bool m_archiveStoppedByQuit = false;
+    // This start named the changes the last quit lost; their note goes once the window shows them.
+    bool m_lostChangesNamed = false;
     bool m_databaseOpened = false;
     bool m_tablesReady = false;
     // How far the seeding of the first session got before a held database stopped it.
@@ -511,6 +542,7 @@ private:
     QString m_startWaitReason;
     bool m_waitForChangesAtExit = true;
     QString m_lastInitError;
+    QString m_unguardedReason;
     // Run-state changes not yet stored, oldest first, and the timer that retries them.
     struct PendingRunState
     {

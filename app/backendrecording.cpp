@@ -4,6 +4,7 @@
 #include "app/sessiondetails.h"
 #include "app/sessiondetailsmanager.h"
 #include "com/commanager.h"
+#include "core/folderowner.h"
 #include "core/loggingsession.h"
 #include "storage/databaselockwatch.h"
 #include "storage/sqlitedataaccess.h"
@@ -68,6 +69,7 @@ void Backend::connectRecordingReports()
 
     QObject::connect(m_comManager, &ComManager::logRunStopped, this, &Backend::onLogRunStopped);
     QObject::connect(m_comManager, &ComManager::archiveFailed, this, &Backend::onArchiveFailed);
+    QObject::connect(m_comManager, &ComManager::archivedUnmarked, this, &Backend::onArchivedUnmarked);
     QObject::connect(m_comManager, &ComManager::runArchived, this, &Backend::onRunArchived);
     QObject::connect(m_comManager, &ComManager::archivingChanged, this, &Backend::onComArchivingChanged);
 }
@@ -134,6 +136,27 @@ void Backend::stopLoggingForQuit()
 {
     if (m_loggingEnabled)
         stopLogging(QStringLiteral("Logging stopped by quitting the program"));
+}
+
+void Backend::beginQuit()
+{
+    // Before recording is switched off: the log thread asks for the conversion of the run it closes
+    // as it closes it, and a conversion begun would share the processors with the quit, which then
+    // abandons it half done.
+    if (!m_archiveStoppedByQuit) {
+        m_archiveStoppedByQuit = true;
+        m_comManager->stopArchiving();
+    }
+    stopLoggingForQuit();
+}
+
+void Backend::quitCancelled()
+{
+    if (!std::exchange(m_archiveStoppedByQuit, false))
+        return;
+    m_comManager->resumeArchiving();
+    if (m_initialized)
+        archiveRecordingsLeftUnconverted();
 }
 
 // Closes the current run with the given details in its history; the caller checked that recording is on.
@@ -282,6 +305,7 @@ QString Backend::defaultLogPath() const
     const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (appData.isEmpty() || !QDir(appData).mkpath(QStringLiteral("logs")))
         return QString();
+    FolderOwner::handOver(QDir(appData).filePath(QStringLiteral("logs")));
     return QDir(appData).filePath(QStringLiteral("logs")) + QLatin1Char('/');
 }
 
@@ -290,6 +314,7 @@ QString Backend::checkLogRootWritable(const QString &root)
     const QString sessions = QDir(root).filePath(QStringLiteral("sessions"));
     if (!QDir().mkpath(sessions))
         return tr("The log folder could not be created: %1").arg(sessions);
+    FolderOwner::handOver(sessions);
     QTemporaryFile probe(QDir(sessions).filePath(QStringLiteral(".write-check-XXXXXX")));
     if (!probe.open())
         return tr("The log folder is not writable: %1 (%2)").arg(sessions, probe.errorString());

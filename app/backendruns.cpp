@@ -11,7 +11,7 @@
 #include "storage/unstoredchanges.h"
 #include "storage/writequeue.h"
 
-#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
@@ -35,11 +35,14 @@ const QString RecordingSource = QStringLiteral("Recording");
 // The last attempt at exit may hold the window: it is closing.
 constexpr int ExitWaitMs = 5000;
 
-// The JSON object of a sidecar; empty when the file is missing, unreadable or holds no object.
-QJsonObject readSidecar(const QString &path)
+// The JSON object of a sidecar; empty when the file is missing, unreadable or holds no object. A
+// recording whose folder cannot be written has its sidecars kept in the archive folder below logRoot.
+QJsonObject readSidecar(const QString &path, const QString &logRoot)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
+        file.setFileName(Log::ArchiveBuilder::keptSidecarPath(path, logRoot));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(file.readAll()).object();
 }
@@ -107,31 +110,29 @@ bool Backend::recoverInterruptedRuns()
             ends->insert(it.key(), readRecordedEnd(it.value()));
     });
     m_runEndReader->setObjectName(QStringLiteral("run-end-reader"));
-    // A quit during the read ends the start there: the runs are still ended as their files show, but
-    // nothing more starts (the log thread, conversions) while the program goes.
-    if (const QCoreApplication *application = QCoreApplication::instance())
-        QObject::connect(application, &QCoreApplication::aboutToQuit, this, [this] { m_quitting = true; });
+    // A quit during the read ends the start there (continueStart): the runs are still ended as their
+    // files show, but nothing more starts (the log thread, conversions) while the program goes.
     QObject::connect(m_runEndReader, &QThread::finished, this, [this] {
         // Finished at exit already.
         if (!m_runEndReader)
             return;
-        finishRunEndRead();
-        if (!m_quitting)
-            continueStart();
+        finishRunEndRead(-1);
+        continueStart();
     });
     m_runEndReader->start();
     return true;
 }
 
-void Backend::finishRunEndRead()
+bool Backend::finishRunEndRead(int waitMs)
 {
-    QThread *reader = std::exchange(m_runEndReader, nullptr);
-    if (!reader)
-        return;
-    reader->wait();
-    delete reader;
+    if (!m_runEndReader)
+        return true;
+    if (!m_runEndReader->wait(waitMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(waitMs)))
+        return false;
+    delete std::exchange(m_runEndReader, nullptr);
     endRunsLeftActive(std::exchange(m_runsLeftActive, {}), *std::exchange(m_recordedEnds, nullptr));
     m_runsRecovered = true;
+    return true;
 }
 
 void Backend::endRunsLeftActive(const QList<LoggingSession> &runs, const QHash<QString, RecordedEnd> &ends)
@@ -251,8 +252,14 @@ bool Backend::writeRunStates(int waitMs)
 
 Backend::LeftAtExit Backend::storePendingRunStates()
 {
-    m_quitting = true;
-    finishRunEndRead();
+    endStart();
+    // A long recording read whole may outlast the exit's patience: its run then stays active, and
+    // the next start reads it again.
+    if (!finishRunEndRead(ExitWaitMs)) {
+        QObject::disconnect(m_runEndReader, nullptr, this, nullptr);
+        qWarning("Backend::storePendingRunStates - the recordings of runs left active are still being read; those "
+                 "runs stay active, and the next start ends them");
+    }
     if (writePendingRunStates(m_waitForChangesAtExit ? ExitWaitMs : 0))
         return {};
     LeftAtExit left;
@@ -403,8 +410,38 @@ void Backend::onComArchivingChanged(bool archiving)
         return;
     m_archiving = archiving;
     emit archivingChanged();
-    if (!archiving)
+    if (!archiving) {
+        reportArchivesUnmarked();
         reportArchiveFailures();
+    }
+}
+
+void Backend::onArchivedUnmarked(const QString &tdmxPath, const QString &note)
+{
+    if (isRecordingOfAnotherDatabase(tdmxPath)) {
+        qInfo().noquote() << "Backend::onArchivedUnmarked - not telling of" << tdmxPath
+                          << "which belongs to a run of another database:" << note;
+        return;
+    }
+    m_pendingUnmarkedArchives.append({tdmxPath, note});
+}
+
+// Told once: the mark kept in the archive folder keeps later starts from converting them again.
+void Backend::reportArchivesUnmarked()
+{
+    if (m_pendingUnmarkedArchives.isEmpty())
+        return;
+    QStringList lines;
+    for (const auto &[path, note] : std::as_const(m_pendingUnmarkedArchives))
+        lines << QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), note);
+    const int count = m_pendingUnmarkedArchives.size();
+    m_pendingUnmarkedArchives.clear();
+    const QString message = count == 1 ? tr("A recording was archived, but its folder cannot be written")
+                                       : tr("%1 recordings were archived, but their folders cannot be written").arg(count);
+    notify(RecordingSource, message, Enums::NotificationSeverity::Warning,
+           tr("%1\n\nThe archive is complete and can be analysed. Tandemix does not convert these recordings "
+              "again.")
+                   .arg(lines.join(QLatin1Char('\n'))));
 }
 
 void Backend::reportArchiveFailures()
@@ -416,7 +453,9 @@ void Backend::reportArchiveFailures()
     bool allPermanent = true;
     for (const auto &[path, reason] : std::as_const(m_pendingArchiveFailures)) {
         lines << QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), reason);
-        const QJsonObject sidecar = readSidecar(Log::ArchiveBuilder::failedSidecarPath(path));
+        const QString runId = QFileInfo(path).absoluteDir().dirName();
+        const QString logRoot = Log::ArchiveBuilder::isCanonicalUuid(runId) ? runLogRoot(runId) : QString();
+        const QJsonObject sidecar = readSidecar(Log::ArchiveBuilder::failedSidecarPath(path), logRoot);
         if (!sidecar.value(QStringLiteral("permanent")).toBool())
             allPermanent = false;
     }
@@ -540,7 +579,7 @@ QVariantMap Backend::loggingSessionArtifacts(const QString &runId)
                               {QStringLiteral("interface"), interfaceOfRecording(file)},
                               {QStringLiteral("archived"), false},
                               {QStringLiteral("failed"), false}};
-            const QJsonObject done = readSidecar(Log::ArchiveBuilder::doneSidecarPath(file.absoluteFilePath()));
+            const QJsonObject done = readSidecar(Log::ArchiveBuilder::doneSidecarPath(file.absoluteFilePath()), root);
             if (!done.isEmpty()) {
                 entry.insert(QStringLiteral("archived"), true);
                 entry.insert(QStringLiteral("rows"), done.value(QStringLiteral("rows")).toInteger());
@@ -550,8 +589,9 @@ QVariantMap Backend::loggingSessionArtifacts(const QString &runId)
                 entry.insert(QStringLiteral("skippedRows"), done.value(QStringLiteral("skippedRows")).toInteger());
                 entry.insert(QStringLiteral("parquet"), done.value(QStringLiteral("parquet")).toString());
             }
-            const QJsonObject failed = readSidecar(Log::ArchiveBuilder::failedSidecarPath(file.absoluteFilePath()));
-            if (!failed.isEmpty()) {
+            // A failure noted beside a recording whose folder could not be written since stays there.
+            const QJsonObject failed = readSidecar(Log::ArchiveBuilder::failedSidecarPath(file.absoluteFilePath()), root);
+            if (!failed.isEmpty() && done.isEmpty()) {
                 entry.insert(QStringLiteral("failed"), true);
                 entry.insert(QStringLiteral("failReason"), failed.value(QStringLiteral("reason")).toString());
                 entry.insert(QStringLiteral("permanent"), failed.value(QStringLiteral("permanent")).toBool());

@@ -104,6 +104,16 @@ Result Backend::updateLoggingFolder(int sessionId, const QString &filePath)
     return updateSession(details);
 }
 
+Result Backend::renameSession(int sessionId, const QString &name)
+{
+    // Read straight from the database, as the recording folder is: the session need not be the loaded one.
+    SessionDetailsDto details = m_dataAccess->getSessionById(sessionId);
+    if (details.id() < 1)
+        return Result::failure(QStringLiteral("Session %1 could not be read").arg(sessionId));
+    details.setName(name);
+    return updateSession(details);
+}
+
 bool Backend::isRecordingSession(int sessionId) const
 {
     return m_loggingEnabled && !m_logConfig.sessionId.isEmpty() && m_runParentSessionId == sessionId;
@@ -235,6 +245,10 @@ void Backend::registerMediatorHandlers()
         const QVariantMap map = params.toMap();
         return updateLoggingFolder(map.value(QStringLiteral("sessionId")).toInt(),
                                    map.value(QStringLiteral("filePath")).toString());
+    });
+    m_mediator->registerCommandHandler(QStringLiteral("session.rename"), [this](const QVariant &params) {
+        const QVariantMap map = params.toMap();
+        return renameSession(map.value(QStringLiteral("sessionId")).toInt(), map.value(QStringLiteral("name")).toString());
     });
     m_mediator->registerCommandHandler(QStringLiteral("session.delete"), [this](const QVariant &params) {
         return deleteSession(params.toMap().value(QStringLiteral("sessionId")).toInt());

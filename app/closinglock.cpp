@@ -85,6 +85,7 @@ Verdict judge(const QString &markPath)
     case Log::MarkFile::Holder::AnotherUser:
         return {false, Log::MarkFile::userName(user)};
     case Log::MarkFile::Holder::Nobody:
+    case Log::MarkFile::Holder::Hidden: // no process of this user has it open, as a closing copy does
         return {};
     case Log::MarkFile::Holder::Unknown:
         break;
@@ -145,6 +146,11 @@ ClosingLock::ClosingLock(const QString &databasePath)
 }
 
 ClosingLock::~ClosingLock()
+{
+    release();
+}
+
+void ClosingLock::release()
 {
     m_mark.release(Log::MarkFile::Removal::RemoveFile);
 }

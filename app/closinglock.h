@@ -50,6 +50,8 @@ public:
 
     /// Takes the lock for this process until the object goes; false when it could not be taken.
     bool hold();
+    /// Lets the lock go and removes the mark, as the object's end does.
+    void release();
 
     /// Whether a copy of the program that is still running is closing on the database. A mark that
     /// no such copy holds is removed on the way; `leftover`, when given, says what had to stay.

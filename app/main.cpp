@@ -9,6 +9,7 @@
 #include "app/runningcopy.h"
 #include "app/startup.h"
 #include "app/terminationsignals.h"
+#include "core/folderowner.h"
 #include "core/metatypes.h"
 #include "core/monotonicclock.h"
 #include "models/eventlogmodel.h"
@@ -22,6 +23,7 @@
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QSettings>
 #include <QUrl>
 
 #include <memory>
@@ -51,8 +53,13 @@ int main(int argc, char *argv[])
     // reports this start (the status pings).
     const QString databasePath = SqliteDataAccess::databasePath();
     RunningCopy runningCopy(databasePath);
-    if (runningCopy.claim() == RunningCopy::Claim::HeldElsewhere)
+    const RunningCopy::Claim claim = runningCopy.claim();
+    if (claim == RunningCopy::Claim::HeldElsewhere)
         return Startup::tellAlreadyRunning(databasePath);
+    // Root started on another user's data leaves that user's settings the user's: as it finds them
+    // (a root start that ended without its end may have left them root's) and as it ends.
+    const QString settingsFile = QSettings().fileName();
+    FolderOwner::handOver(settingsFile);
     // From the end of the event loop until the process ends a start meanwhile waits: the close still
     // finishes recordings and stores changes that waited for the database. The data folder is let go
     // only once it is so marked, so that a start from then on waits for the close rather than being
@@ -76,6 +83,8 @@ int main(int argc, char *argv[])
     RealtimeDataModel::create(engine.get(), engine.get());
     EventLogModel *eventLog = EventLogModel::create(engine.get(), engine.get());
     Status::StatusReporter::instance()->setStateSource(Backend::instance());
+    if (claim == RunningCopy::Claim::NotChecked)
+        Backend::instance()->setDataFolderUnguarded(runningCopy.errorString());
     startStatusReporter(eventLog, app.get());
     Onboarding::OnboardingManager::instance();
     Appearance::AppearanceSettings::instance();
@@ -84,8 +93,16 @@ int main(int argc, char *argv[])
     engine->load(QUrl(QString::fromLatin1(Startup::RootUrl)));
 
     const int exitCode = app->exec();
-    Startup::endProgram(nullptr, std::move(engine));
+    const bool windowWent = Startup::endProgram(nullptr, std::move(engine));
     MediaBackendWarmUp::finish();
+    if (!windowWent) {
+        // The window's graphics are still in use by another thread: neither the window nor the
+        // application under it may go. Everything is put away; the process ends without them.
+        closing.release();
+        FolderOwner::handOver(settingsFile);
+        Startup::endProcess(exitCode);
+    }
     app.reset();
+    FolderOwner::handOver(settingsFile);
     return exitCode;
 }

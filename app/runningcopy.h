@@ -20,7 +20,7 @@ class ShowWindowListener;
 // run programs, each copy being pid 1) still see each other. The file itself stays.
 //
 // The file is a mark (Log::MarkFile): the user's own, and a lock on it that a process of another user
-// holds turns no start away.
+// holds turns no start away. A start of root on the user's data leaves it the user's.
 //
 // A copy whose window has closed lets go (release()) once it has marked the database as closing
 // (ClosingLock): a start from then on is not turned away but waits for the close to end.
@@ -32,8 +32,9 @@ public:
     enum class Claim {
         Taken, ///< this process is the copy of the data folder
         HeldElsewhere, ///< another copy that still runs holds it
-        /// Neither taken nor tested (a file system without locks, a folder that cannot be read): the
-        /// start goes on without knowing
+        /// Neither taken nor tested (a file system without locks, a folder that cannot be read, a mark
+        /// that can be neither opened nor replaced): the start goes on without knowing, and tells the
+        /// user why (errorString())
         NotChecked,
     };
 
@@ -45,6 +46,8 @@ public:
     Claim claim();
     /// Lets go of the data folder; a start from now on is no second copy.
     void release();
+    /// Why the data folder could not be claimed, after a claim() that was NotChecked.
+    QString errorString() const { return m_mark.errorString(); }
 
     /// The file whose lock holds the data folder of the database at databasePath.
     static QString lockPath(const QString &databasePath);

@@ -11,12 +11,12 @@ class SessionDetails : public QObject
     Q_OBJECT
     /// Stored session id; -1 for the empty session.
     Q_PROPERTY(int id READ id CONSTANT)
-    /// Session name.
-    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+    /// Session name. Read-only to QML: a rename names its session (SessionDetailsManager::renameSession).
+    Q_PROPERTY(QString name READ name NOTIFY nameChanged)
     /// Creation time.
     Q_PROPERTY(QDateTime createdAt READ createdAt CONSTANT)
     /// The session's interfaces with their configurations.
-    Q_PROPERTY(QList<ComInterface> interfaces READ interfaces WRITE setInterfaces NOTIFY interfacesChanged)
+    Q_PROPERTY(QList<ComInterface> interfaces READ interfaces NOTIFY interfacesChanged)
 
 public:
     explicit SessionDetails(QObject *parent = nullptr);

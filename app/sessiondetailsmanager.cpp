@@ -105,6 +105,22 @@ Result SessionDetailsManager::saveSession()
                                                 QVariant::fromValue(m_currentSession->toDto())}});
 }
 
+Result SessionDetailsManager::renameSession(int sessionId, const QString &name)
+{
+    if (sessionId == m_currentSession->id()) {
+        // The loaded copy takes the name too: every later save of the loaded session stores it whole.
+        m_currentSession->setName(name);
+        return saveSession();
+    }
+    const Result stored = m_mediator->sendCommand(QStringLiteral("session.rename"),
+                                                  QVariantMap{{QStringLiteral("sessionId"), sessionId},
+                                                              {QStringLiteral("name"), name}});
+    if (!stored.isSuccess())
+        qWarning() << "SessionDetailsManager::renameSession - session" << sessionId << "was not renamed:"
+                   << stored.message();
+    return stored;
+}
+
 Result SessionDetailsManager::createComInterface(const QString &instanceName, const QString &pluginType)
 {
     return m_mediator->sendCommand(QStringLiteral("session.createInterface"),

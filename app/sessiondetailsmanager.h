@@ -10,16 +10,20 @@
 class Mediator;
 class SessionDetails;
 
-// Holds the one session that the session page edits and saves every edit at once. It reaches
+// Holds the one session that the session page shows and saves every edit at once. It reaches
 // the core only through the mediator, so nothing can be loaded before Backend is initialised.
+//
+// What QML calls names the session it writes (the `...Of` calls and renameSession): a page that
+// asked for another session while the database was held still shows the loaded one, and an edit
+// begun there belongs to the session it was begun on, whichever is loaded when it is saved. The
+// calls that write into the loaded session itself are for C++ only.
 class SessionDetailsManager : public QObject
 {
     Q_OBJECT
     /// The loaded session; an empty one (id -1) until the first successful load.
     Q_PROPERTY(SessionDetails *currentSession READ currentSession NOTIFY currentSessionChanged)
     /// Instance names of the current session's interfaces, in interface order.
-    Q_PROPERTY(QStringList comInstanceNames READ comInstanceNames WRITE setComInstanceNames NOTIFY
-                       comInstanceNamesChanged)
+    Q_PROPERTY(QStringList comInstanceNames READ comInstanceNames NOTIFY comInstanceNamesChanged)
 
 public:
     /// The process-wide instance, constructed on first use without parent.
@@ -29,16 +33,12 @@ public:
 
     SessionDetails *currentSession() const { return m_currentSession; }
     QStringList comInstanceNames() const { return m_comInstanceNames; }
-    void setComInstanceNames(const QStringList &names);
 
     /// Loads the session; false (with sessionNotFound or sessionLoadUnavailable) when it cannot.
     Q_INVOKABLE bool loadSession(int sessionId);
-    /// Stores the current session.
-    Q_INVOKABLE Result saveSession();
-    /// Adds an interface to the stored session; load again to see it.
-    Q_INVOKABLE Result createComInterface(const QString &instanceName, const QString &pluginType);
-    /// Removes an interface from the stored session; load again to see it.
-    Q_INVOKABLE Result removeComInterface(const QString &instanceName);
+    /// Gives the session, loaded or not, the name and stores it; while another program holds the
+    /// database the name waits for it. A failure when the session is gone or could not be written.
+    Q_INVOKABLE Result renameSession(int sessionId, const QString &name);
     /// Adds an interface to the given session, loaded or not; load it again to see it.
     Q_INVOKABLE Result createComInterfaceOf(int sessionId, const QString &instanceName, const QString &pluginType);
     /// Removes an interface from the given session, loaded or not; load it again to see it.
@@ -51,24 +51,31 @@ public:
     /// it stands, any other as it is stored. Empty when the session has no such interface or could
     /// not be read.
     Q_INVOKABLE QVariantMap interfaceOf(int sessionId, const QString &instanceName) const;
-    /// Replaces the interface's configuration and saves; secret fields go to the keyring.
-    Q_INVOKABLE void updateInterface(const QString &pluginType, const QString &instanceName,
-                                     const QJsonObject &config);
-    /// Changes one configuration field and saves; a secret field goes to the keyring.
-    Q_INVOKABLE void updateInterfaceField(const QString &instanceName, const QString &fieldId,
-                                          const QVariant &value);
     /// Changes one configuration field of an interface of the given session, loaded or not, and
     /// saves; a failure when the session or its interface is gone, or its stored form could not be
     /// read or written.
     Q_INVOKABLE Result updateInterfaceFieldOf(int sessionId, const QString &instanceName, const QString &fieldId,
                                               const QVariant &value);
-    /// Sets the recording folder from {"filePath"} and saves.
-    Q_INVOKABLE void updateLoggingConfig(const QVariantMap &config);
     /// Sets the recording folder of the given session, loaded or not, from {"filePath"} and saves;
     /// a failure when the session is gone or could not be written.
     Q_INVOKABLE Result updateLoggingConfigOf(int sessionId, const QVariantMap &config);
     /// {"filePath": the current session's recording folder}.
     Q_INVOKABLE QVariantMap getLoggingConfig() const;
+
+    // Writes into the loaded session, whichever it is by then: C++ only.
+
+    /// Stores the current session.
+    Result saveSession();
+    /// Adds an interface to the stored current session; load again to see it.
+    Result createComInterface(const QString &instanceName, const QString &pluginType);
+    /// Removes an interface from the stored current session; load again to see it.
+    Result removeComInterface(const QString &instanceName);
+    /// Replaces the interface's configuration and saves; secret fields go to the keyring.
+    void updateInterface(const QString &pluginType, const QString &instanceName, const QJsonObject &config);
+    /// Changes one configuration field and saves; a secret field goes to the keyring.
+    void updateInterfaceField(const QString &instanceName, const QString &fieldId, const QVariant &value);
+    /// Sets the recording folder from {"filePath"} and saves.
+    void updateLoggingConfig(const QVariantMap &config);
 
 signals:
     void currentSessionChanged();
@@ -80,6 +87,7 @@ signals:
     void sessionLoadUnavailable(int sessionId);
 
 private:
+    void setComInstanceNames(const QStringList &names);
     void loadOnceTheDatabaseAnswers(int sessionId);
     int interfaceIndex(const QString &instanceName) const;
     QStringList passwordFieldIds(const QString &pluginType) const;

@@ -4,7 +4,7 @@
 #include "app/runningcopy.h"
 #include "app/runningcopychannel.h"
 #include "app/terminationsignals.h"
-#include "app/windowgraphicsuse.h"
+#include "core/windowgraphicsuse.h"
 #include "com/commanager.h"
 #include "com/secretstore.h"
 #include "services/statusreporter.h"
@@ -23,6 +23,8 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -201,30 +203,46 @@ void shutdownServices()
     }
 }
 
-void closeWindow(QQuickWindow *window, std::unique_ptr<QQmlEngine> engine)
+bool closeWindow(QQuickWindow *window, std::unique_ptr<QQmlEngine> engine)
 {
     finishEditing(window);
     if (auto *applicationEngine = qobject_cast<QQmlApplicationEngine *>(engine.get()))
         finishEditing(*applicationEngine);
     if (engine)
         finishPendingCreations(*engine);
-    WindowGraphicsUse::waitUntilNoneUnderWay();
+    if (!WindowGraphicsUse::waitUntilNoneUnderWay(QDeadlineTimer(GraphicsUseWaitMs))) {
+        // A hand-over that never ends (a video sink stuck making its context) must not hold the quit
+        // for ever, nor may the window go from under it: the window stays, and the end goes on.
+        qWarning("Startup::closeWindow - the window's graphics are still in use by another thread; the window is "
+                 "left standing and the program ends without deleting it");
+        static_cast<void>(engine.release());
+        return false;
+    }
     // The window before its engine: a window outliving its engine evaluates its bindings again
     // against singletons that are gone.
     delete window;
     engine.reset();
+    return true;
 }
 
-void endProgram(QQuickWindow *window, std::unique_ptr<QQmlEngine> engine)
+bool endProgram(QQuickWindow *window, std::unique_ptr<QQmlEngine> engine)
 {
+    Backend::instance()->endStart();
     Com::ComManager::instance().stopArchiving();
-    closeWindow(window, std::move(engine));
+    const bool windowWent = closeWindow(window, std::move(engine));
     shutdownServices();
+    return windowWent;
 }
 
 void endProgram()
 {
     endProgram(nullptr, nullptr);
+}
+
+void endProcess(int exitCode)
+{
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
 }
 
 } // namespace Startup

@@ -48,19 +48,30 @@ void finishPendingCreations(QQmlEngine &engine);
 /// Stops what owns threads, timers and plug-ins while the application object still exists.
 void shutdownServices();
 
+/// How long the end waits for the work of other threads on the window's graphics.
+inline constexpr int GraphicsUseWaitMs = 10000;
+
 /// Deletes a window of the program, then its engine, as the quit does: the field with the keyboard
 /// is left (finishEditing), what the engine still makes asynchronously is made
 /// (finishPendingCreations) and the work of other threads on the window's graphics ends
-/// (WindowGraphicsUse) before the window goes. An application engine takes its root windows with it
-/// and needs no window given; either may be null.
-void closeWindow(QQuickWindow *window, std::unique_ptr<QQmlEngine> engine);
+/// (WindowGraphicsUse, waited for at most GraphicsUseWaitMs) before the window goes. An application
+/// engine takes its root windows with it and needs no window given; either may be null. False when
+/// that work had not ended by then: the window and its engine are then left as they are (deleted,
+/// they would take the graphics from under it), and the process is to end without them (endProcess).
+bool closeWindow(QQuickWindow *window, std::unique_ptr<QQmlEngine> engine);
 
 /// The end of the program once its event loop is over, as main() ends it and every test and
-/// benchmark that ends the program: the archive work stops (the next start converts what it leaves,
-/// rather than the quit sharing the processors with it), the window goes with its engine
-/// (closeWindow), then the services (shutdownServices).
-void endProgram(QQuickWindow *window, std::unique_ptr<QQmlEngine> engine);
+/// benchmark that ends the program: the start goes no further, the archive work stops (the next
+/// start converts what it leaves, rather than the quit sharing the processors with it), the window
+/// goes with its engine (closeWindow), then the services (shutdownServices), which close the
+/// recordings and store the ends of runs also where the window could not go. False when the window
+/// was left standing (see closeWindow).
+bool endProgram(QQuickWindow *window, std::unique_ptr<QQmlEngine> engine);
 /// The same for a program without a window.
 void endProgram();
+/// Ends the process with the exit code at once, without deleting what is left (a window left
+/// standing by closeWindow, the application object, the statics): for a program whose end has put
+/// everything away but could not delete its window.
+[[noreturn]] void endProcess(int exitCode);
 
 } // namespace Startup

@@ -1,7 +1,6 @@
 #include "app/terminationsignals.h"
 
 #include "app/backend.h"
-#include "com/commanager.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -13,10 +12,12 @@
 namespace {
 
 int s_signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t s_signalArrived = 0;
 
 void onTerminationSignal(int)
 {
-    // Only async-signal-safe work here: wake the event loop through the pipe.
+    // Only async-signal-safe work here: note it, and wake the event loop through the pipe.
+    s_signalArrived = 1;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(s_signalPipe[0], &byte, 1);
 }
@@ -53,11 +54,15 @@ void quitOnTerminationSignals(QCoreApplication &application)
     onTerminationSignals(application, [] {
         // The end is final: the recording closed here is converted at the next start, not while the
         // program ends.
-        Com::ComManager::instance().stopArchiving();
-        Backend::instance()->stopLoggingForQuit();
+        Backend::instance()->beginQuit();
         // Not quit(): in Qt 6 that first asks every window to close.
         QCoreApplication::exit(0);
     });
+}
+
+bool terminationSignalArrived()
+{
+    return s_signalArrived != 0;
 }
 
 void endOnTerminationSignals(QCoreApplication &application)

@@ -15,3 +15,7 @@ void quitOnTerminationSignals(QCoreApplication &application);
 // holds nothing (one that found its data folder held by a running copy). A program that runs as the
 // first process of a pid namespace (pid 1) is not ended by these signals unless it handles them.
 void endOnTerminationSignals(QCoreApplication &application);
+
+// Whether one of the signals has arrived, from the moment it arrives: the event loop may meet other
+// work first (the end of a wait of the start, which then goes no further).
+bool terminationSignalArrived();

@@ -185,6 +185,8 @@ void ComManager::connectLogCoordinator()
     });
     connect(this, &ComManager::archiveStopRequested, this,
             [feed] { feed->request([](Log::LogManager &coordinator) { coordinator.stopArchiving(); }); });
+    connect(this, &ComManager::archiveResumeRequested, this,
+            [feed] { feed->request([](Log::LogManager &coordinator) { coordinator.resumeArchiving(); }); });
     // What was handed in before the thread ends is recorded in its last turn; nothing after.
     connect(
         m_logThread, &QThread::finished, m_logThread,
@@ -249,6 +251,8 @@ void ComManager::connectLogCoordinator()
     connect(m_logManager, &Log::LogManager::archivingChanged, this, &ComManager::archivingChanged,
             Qt::QueuedConnection);
     connect(m_logManager, &Log::LogManager::archiveFailed, this, &ComManager::archiveFailed, Qt::QueuedConnection);
+    connect(m_logManager, &Log::LogManager::archivedUnmarked, this, &ComManager::archivedUnmarked,
+            Qt::QueuedConnection);
     connect(m_logManager, &Log::LogManager::runArchived, this, &ComManager::runArchived, Qt::QueuedConnection);
     connect(m_logManager, &Log::LogManager::recordingFailed, this, &ComManager::recordingFailed,
             Qt::QueuedConnection);
@@ -277,6 +281,11 @@ void ComManager::retryArchiving(const QString &logRoot, const QString &runId)
 void ComManager::stopArchiving()
 {
     emit archiveStopRequested();
+}
+
+void ComManager::resumeArchiving()
+{
+    emit archiveResumeRequested();
 }
 
 Result ComManager::createComInterface(const QString &instanceName, const QString &pluginType)

@@ -82,9 +82,10 @@ public:
     void archivePendingRecordings(const QString &logRoot);
     // Asks the log thread to convert a run's recordings again.
     void retryArchiving(const QString &logRoot, const QString &runId);
-    // Asks the log thread to stop the archive work for good (at a quit); the next start converts what
-    // is left.
+    // Asks the log thread to stop the archive work (at a quit); the next start converts what is left.
     void stopArchiving();
+    // Asks the log thread to let the archive work run again (the quit that stopped it was cancelled).
+    void resumeArchiving();
 
     // Creates an instance of the plug-in type.
     Result createComInterface(const QString &instanceName, const QString &pluginType);
@@ -172,8 +173,10 @@ signals:
     void archivePendingRequested(const QString &logRoot);
     // A request to archive a run again, for the log thread.
     void archiveRetryRequested(const QString &logRoot, const QString &runId);
-    // A request to stop the archive work for good, for the log thread.
+    // A request to stop the archive work (a quit), for the log thread.
     void archiveStopRequested();
+    // A request to let it run again (the quit was cancelled), for the log thread.
+    void archiveResumeRequested();
     // A busy flag changed.
     void anyInterfaceIsBusyChanged();
     // A disconnectAll finished.
@@ -185,6 +188,7 @@ signals:
     void logRunStopped(const QString &sessionId);
     void archivingChanged(bool archiving);
     void archiveFailed(const QString &tdmxPath, const QString &reason);
+    void archivedUnmarked(const QString &tdmxPath, const QString &note);
     void runArchived(const QString &runId, int archived, int failed);
     void recordingFailed(const QString &interfaceName, const QString &reason);
     // More samples wait for the log thread than it should take to write, the last of them from this

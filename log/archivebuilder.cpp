@@ -1,5 +1,6 @@
 #include "log/archivebuilder.h"
 
+#include "core/folderowner.h"
 #include "log/earliestextremes.h"
 #include "log/minmaxsummary.h"
 #include "log/recordingpaths.h"
@@ -101,6 +102,7 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
             *error = file.errorString();
         return false;
     }
+    FolderOwner::handOver(path);
     return true;
 }
 
@@ -140,6 +142,31 @@ public:
 private:
     QStringList m_folders;
 };
+
+// Whether this process may not write the folder (read-only, or another user's).
+bool mayNotWrite(const QString &folder)
+{
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK, AT_EACCESS) == 0)
+        return false;
+    return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
+// Keeps a sidecar that cannot be written beside its recording, in a folder this process may not
+// write, in the archive folder of the run (ArchiveBuilder::keptSidecarPath); false, leaving nothing
+// behind, where the folder may be written (the failure is another: a full disk, say) or the sidecar
+// cannot be kept either. kept is set to where it is.
+bool keepInArchiveFolder(const QString &sidecarPath, const QString &archiveRoot, const QByteArray &content, QString *kept)
+{
+    if (!mayNotWrite(QFileInfo(sidecarPath).absolutePath()))
+        return false;
+    const QString path = ArchiveBuilder::keptSidecarPath(sidecarPath, archiveRoot);
+    CreatedFolders folders;
+    if (path.isEmpty() || !folders.make(QFileInfo(path).absolutePath()) || !writeWholeFile(path, content, nullptr))
+        return false;
+    syncPath(QFileInfo(path).absolutePath(), true);
+    *kept = path;
+    return true;
+}
 
 // last - first, saturated: row times may lie anywhere in the 64-bit range.
 qint64 spanOf(qint64 first, qint64 last)
@@ -296,6 +323,11 @@ void ArchiveBuilder::requestStop()
         duckdb_interrupt(m_runningConnection);
 }
 
+void ArchiveBuilder::resume()
+{
+    m_stopRequested.store(false);
+}
+
 namespace {
 
 // One conversion of a recording into its archive, step by step. Each step returns false with the
@@ -376,6 +408,7 @@ private:
     QStringList m_signalNames;
     QStringList m_columnNames;
 
+    QString m_archiveRoot;
     QString m_archiveFolder;
     QString m_finalPath;
     QString m_partialPath;
@@ -419,6 +452,7 @@ bool RecordingConversion::openRecording()
 
 bool RecordingConversion::prepareArchiveFolder(const QString &archiveRoot)
 {
+    m_archiveRoot = archiveRoot;
     m_archiveFolder = ArchiveBuilder::archiveDirForRun(archiveRoot, m_runId);
     if (!m_createdFolders.make(m_archiveFolder))
         return fail(QStringLiteral("could not create %1").arg(m_archiveFolder));
@@ -629,9 +663,11 @@ bool RecordingConversion::publishArchive()
         QFile::remove(m_partialPath);
         return fail(QStringLiteral("could not rename %1 to %2").arg(m_partialPath, m_finalPath));
     }
+    FolderOwner::handOver(m_finalPath);
     if (m_summary) {
-        if (const std::optional<SummaryStamp> stamp = SummaryStamp::of(m_finalPath))
-            m_summary->write(MinMaxSummary::sidecarPath(m_finalPath), *stamp);
+        if (const std::optional<SummaryStamp> stamp = SummaryStamp::of(m_finalPath);
+            stamp && m_summary->write(MinMaxSummary::sidecarPath(m_finalPath), *stamp))
+            FolderOwner::handOver(MinMaxSummary::sidecarPath(m_finalPath));
     }
     syncPath(m_archiveFolder, true);
     return true;
@@ -647,10 +683,21 @@ bool RecordingConversion::writeDoneSidecar()
         {QStringLiteral("recovered"), m_result.recovered},
         {QStringLiteral("skippedRows"), qint64(m_result.skippedRows)},
     };
-    if (QString error; !writeWholeFile(ArchiveBuilder::doneSidecarPath(m_tdmxPath),
-                                       QJsonDocument(done).toJson(QJsonDocument::Compact), &error))
-        return fail(QStringLiteral("archived, but could not write the .done sidecar: %1").arg(error));
-    syncPath(QFileInfo(m_tdmxPath).absolutePath(), true);
+    const QByteArray content = QJsonDocument(done).toJson(QJsonDocument::Compact);
+    const QString sidecar = ArchiveBuilder::doneSidecarPath(m_tdmxPath);
+    if (QString error; !writeWholeFile(sidecar, content, &error)) {
+        // A run folder that cannot be written (left read-only by a crash, or another user's) would
+        // have its recordings converted again at every start: the sidecar is kept beside the
+        // archive instead, which this conversion has just written.
+        QString kept;
+        if (!keepInArchiveFolder(sidecar, m_archiveRoot, content, &kept))
+            return fail(QStringLiteral("archived, but could not write the .done sidecar: %1").arg(error));
+        m_result.note = QStringLiteral("archived as %1; its folder %2 cannot be marked as archived (%3), so this is "
+                                       "noted in the archive folder instead (%4)")
+                                .arg(m_finalPath, QFileInfo(m_tdmxPath).absolutePath(), error, kept);
+    } else {
+        syncPath(QFileInfo(m_tdmxPath).absolutePath(), true);
+    }
     m_result.parquetPath = m_finalPath;
     m_result.ok = true;
     return true;
@@ -725,7 +772,7 @@ void ArchiveBuilder::buildPending(const QString &sessionsRoot, const QString &ar
             continue;
         // Converted for good: its folder is not even held, which would write into it at every batch
         // (and fail in a folder this user may only read).
-        if (QFileInfo::exists(doneSidecarPath(path)))
+        if (isArchived(path, archiveRoot))
             continue;
         // Recorded, waiting for its conversion or being converted by another copy of the program,
         // or by another converter here: it is theirs.
@@ -745,21 +792,27 @@ void ArchiveBuilder::buildPending(const QString &sessionsRoot, const QString &ar
             }
         }
         // A conversion that ended after the first look, before the hold, is not made a second time.
-        if (QFileInfo::exists(doneSidecarPath(path)))
+        if (isArchived(path, archiveRoot))
             continue;
-        if (!retryPermanent && isPermanentFailure(path))
+        if (!retryPermanent && isPermanentFailure(path, archiveRoot))
             continue;
 
         const ArchiveResult result = convertRecording(path, archiveRoot);
         if (result.ok) {
             QFile::remove(failedSidecarPath(path));
+            if (const QString kept = keptSidecarPath(failedSidecarPath(path), archiveRoot); !kept.isEmpty())
+                QFile::remove(kept);
             emit archived(path, result.parquetPath, result.rows);
+            if (!result.note.isEmpty()) {
+                qWarning() << "ArchiveBuilder:" << path << result.note;
+                emit archivedUnmarked(path, result.note);
+            }
         } else if (result.interrupted) {
             // Not a failure of the recording: it stays as it was and the next batch converts it.
             break;
         } else {
             qWarning() << "ArchiveBuilder:" << path << "failed:" << result.error;
-            writeFailedSidecar(path, result);
+            writeFailedSidecar(path, result, archiveRoot);
             emit failed(path, result.error);
         }
     }
@@ -913,16 +966,35 @@ QString ArchiveBuilder::cleanAbsolutePath(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-bool ArchiveBuilder::isPermanentFailure(const QString &tdmxPath)
+QString ArchiveBuilder::keptSidecarPath(const QString &sidecarPath, const QString &archiveRoot)
+{
+    const QFileInfo sidecar(sidecarPath);
+    const QString runId = sidecar.absoluteDir().dirName();
+    if (archiveRoot.isEmpty() || !isCanonicalUuid(runId))
+        return {};
+    return QDir(archiveDirForRun(archiveRoot, runId)).filePath(sidecar.fileName());
+}
+
+bool ArchiveBuilder::isArchived(const QString &tdmxPath, const QString &archiveRoot)
+{
+    if (QFileInfo::exists(doneSidecarPath(tdmxPath)))
+        return true;
+    const QString kept = keptSidecarPath(doneSidecarPath(tdmxPath), archiveRoot);
+    return !kept.isEmpty() && QFileInfo::exists(kept);
+}
+
+bool ArchiveBuilder::isPermanentFailure(const QString &tdmxPath, const QString &archiveRoot)
 {
     QFile file(failedSidecarPath(tdmxPath));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
+        file.setFileName(keptSidecarPath(failedSidecarPath(tdmxPath), archiveRoot));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
         return false;
     const QJsonValue permanent = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("permanent"));
     return permanent.isBool() && permanent.toBool();
 }
 
-void ArchiveBuilder::writeFailedSidecar(const QString &tdmxPath, const ArchiveResult &result)
+void ArchiveBuilder::writeFailedSidecar(const QString &tdmxPath, const ArchiveResult &result, const QString &archiveRoot)
 {
     const QJsonObject failure {
         {QStringLiteral("reason"), result.error},
@@ -930,8 +1002,13 @@ void ArchiveBuilder::writeFailedSidecar(const QString &tdmxPath, const ArchiveRe
         {QStringLiteral("at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
     };
     const QString path = failedSidecarPath(tdmxPath);
-    if (QString error; !writeWholeFile(path, QJsonDocument(failure).toJson(QJsonDocument::Compact), &error))
-        qWarning().noquote() << "ArchiveBuilder: could not write" << path << "-" << error;
+    const QByteArray content = QJsonDocument(failure).toJson(QJsonDocument::Compact);
+    QString error;
+    // A folder that cannot be written would otherwise have its recording retried, and told, at every
+    // start, however its failure was classed.
+    if (QString kept; writeWholeFile(path, content, &error) || keepInArchiveFolder(path, archiveRoot, content, &kept))
+        return;
+    qWarning().noquote() << "ArchiveBuilder: could not write" << path << "-" << error;
 }
 
 namespace {

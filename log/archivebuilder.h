@@ -54,7 +54,9 @@ public:
     ~ArchiveBuilder() override;
 
     /// Converts one recording into "archive/<run id>" below archiveRoot and writes its ".done"
-    /// sidecar ({"parquet", "rows", "first_t_us", "last_t_us", "recovered", "skippedRows"}). Logs and emits nothing; every outcome is in the result.
+    /// sidecar ({"parquet", "rows", "first_t_us", "last_t_us", "recovered", "skippedRows"}), kept in
+    /// the archive folder where the recording's folder cannot be written (the result's note says so).
+    /// Logs and emits nothing; every outcome is in the result.
     ArchiveResult convertRecording(const QString &tdmxPath, const QString &archiveRoot);
 
     /// Marks a run folder as being recorded (thread-safe).
@@ -70,8 +72,11 @@ public:
     void releaseHeld(const QString &folder);
 
     /// Asks the running and all later batches to stop between files and interrupts a running
-    /// DuckDB query (thread-safe). Used once, at exit; what is left is converted at the next start.
+    /// DuckDB query (thread-safe). Used at a quit; what is left is converted at the next start.
     void requestStop();
+    /// Lets the batches that come after it run again, once a quit that stopped them was cancelled
+    /// (thread-safe).
+    void resume();
     bool isStopRequested() const { return m_stopRequested.load(); }
 
     /// "archive/<runId>" resolved against archiveRoot.
@@ -83,6 +88,13 @@ public:
     static QString doneSidecarPath(const QString &tdmxPath);
     /// tdmxPath + ".failed".
     static QString failedSidecarPath(const QString &tdmxPath);
+    /// Where a sidecar (sidecarPath, beside its recording) is kept when the recording's folder cannot
+    /// be written: under its own name in the archive folder below archiveRoot of the run that the
+    /// recording's folder names; empty where that folder names no run. A sidecar beside the
+    /// recording comes first; the kept one counts where there is none.
+    static QString keptSidecarPath(const QString &sidecarPath, const QString &archiveRoot);
+    /// Whether the recording has its ".done" sidecar, beside it or kept (keptSidecarPath).
+    static bool isArchived(const QString &tdmxPath, const QString &archiveRoot);
     /// interfaceName + "::" + signalName.
     static QString qualifiedColumnName(const QString &interfaceName, const QString &signalName);
     /// The Parquet column names of a recording: the qualified names, made unique without regard to
@@ -104,10 +116,13 @@ public:
     static qint64 rowGroupSize(quint64 rows, qint64 spanUs);
     /// The cleaned absolute form of path, the key of the active-folder registry.
     static QString cleanAbsolutePath(const QString &path);
-    /// Whether the ".failed" sidecar of tdmxPath marks a permanent failure.
-    static bool isPermanentFailure(const QString &tdmxPath);
-    /// Writes the ".failed" sidecar of tdmxPath from result.
-    static void writeFailedSidecar(const QString &tdmxPath, const ArchiveResult &result);
+    /// Whether the ".failed" sidecar of tdmxPath (beside it or, given archiveRoot, kept) marks a
+    /// permanent failure.
+    static bool isPermanentFailure(const QString &tdmxPath, const QString &archiveRoot = {});
+    /// Writes the ".failed" sidecar of tdmxPath from result; where the recording's folder cannot be
+    /// written and archiveRoot is given, it is kept in the archive folder (keptSidecarPath).
+    static void writeFailedSidecar(const QString &tdmxPath, const ArchiveResult &result,
+                                   const QString &archiveRoot = {});
     /// Removes what interrupted conversions left below "archive" of archiveRoot; only names this
     /// converter creates are touched, and only while the run's folder below "sessions" is held,
     /// by this call or, for ownFolders, by the coordinator (its conversion may be running elsewhere).
@@ -127,6 +142,10 @@ signals:
     void failed(const QString &tdmxPath, const QString &reason);
     /// One batch ended.
     void finished();
+    /// After archived(): the recording's folder could not be written, so its ".done" sidecar is kept
+    /// in the archive folder; note says what was done and what was not. Emitted once per recording,
+    /// as the kept sidecar keeps later batches from converting it again.
+    void archivedUnmarked(const QString &tdmxPath, const QString &note);
 
 private:
     friend class StagingGuard;

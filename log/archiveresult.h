@@ -8,7 +8,8 @@ namespace Log {
 /// The outcome of converting one recording into its Parquet archive.
 struct ArchiveResult
 {
-    /// True only once the Parquet file has its final name and the ".done" sidecar is written.
+    /// True only once the Parquet file has its final name and the ".done" sidecar is written (beside
+    /// the recording or, where its folder cannot be written, kept in the archive folder).
     bool ok = false;
     /// Why the conversion failed; empty on success.
     QString error;
@@ -25,6 +26,9 @@ struct ArchiveResult
     bool recovered = false;
     /// Retrying the same file cannot succeed.
     bool permanent = false;
+    /// On success: what could not be done beside the recording, and what was done instead (its
+    /// folder cannot be written, so the ".done" sidecar is kept in the archive folder).
+    QString note;
     /// The conversion was stopped on request (program exit); it left nothing behind and is taken
     /// up again by the next batch.
     bool interrupted = false;

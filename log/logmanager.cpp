@@ -26,6 +26,8 @@ LogManager::LogManager(QObject *parent)
     connect(m_archiveBuilder, &ArchiveBuilder::finished, this, &LogManager::onArchiveBatchFinished, Qt::QueuedConnection);
     connect(m_archiveBuilder, &ArchiveBuilder::archived, this, &LogManager::onArchived, Qt::QueuedConnection);
     connect(m_archiveBuilder, &ArchiveBuilder::failed, this, &LogManager::onArchiveFailed, Qt::QueuedConnection);
+    connect(m_archiveBuilder, &ArchiveBuilder::archivedUnmarked, this, &LogManager::archivedUnmarked,
+            Qt::QueuedConnection);
     m_archiveThread->start(QThread::InheritPriority);
 }
 
@@ -210,7 +212,16 @@ void LogManager::retryArchiving(const QString &logRoot, const QString &runId)
 
 void LogManager::stopArchiving()
 {
+    m_archiveStopped = true;
+    for (PendingArchive &request : m_pendingArchives)
+        request.stopped = true;
     m_archiveBuilder->requestStop();
+}
+
+void LogManager::resumeArchiving()
+{
+    m_archiveStopped = false;
+    m_archiveBuilder->resume();
 }
 
 void LogManager::onFileCreated(const QString &sessionId, const QString &filePath)
@@ -234,7 +245,7 @@ void LogManager::onArchiveBatchFinished()
         request.hold.reset();
     }
     // A batch that the quit stopped may have left recordings of its run unconverted.
-    if (!request.runId.isEmpty() && !m_archiveBuilder->isStopRequested())
+    if (!request.runId.isEmpty() && !request.stopped)
         emit runArchived(request.runId, request.archived, request.failed);
     if (m_pendingArchives.isEmpty())
         emit archivingChanged(false);
@@ -308,7 +319,7 @@ void LogManager::requestArchive(const QString &sessionsRoot, const QString &arch
             skipPaths << writer->filePath();
     }
     const QString heldFolder = hold ? sessionsRoot : QString();
-    m_pendingArchives.append({runId, 0, 0, std::move(hold), heldFolder});
+    m_pendingArchives.append({runId, 0, 0, std::move(hold), heldFolder, m_archiveStopped});
     if (m_pendingArchives.size() == 1)
         emit archivingChanged(true);
     emit archiveRequested(sessionsRoot, archiveRoot, skipPaths, retryPermanent);

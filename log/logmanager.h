@@ -57,6 +57,8 @@ signals:
     /// The conversion request of a run finished with these counts; not emitted once the archive work
     /// was stopped.
     void runArchived(const QString &runId, int archived, int failed);
+    /// A recording was converted, but its folder could not be marked so; note says what was done.
+    void archivedUnmarked(const QString &tdmxPath, const QString &note);
 
 public slots:
     /// Switches recording on or off and starts, continues or ends runs.
@@ -84,10 +86,13 @@ public slots:
     void archivePendingRecordingsIn(const QString &logRoot);
     /// Converts the recordings of one run again, permanent failures included.
     void retryArchiving(const QString &logRoot, const QString &runId);
-    /// Stops the archive work for good, at a quit: a running conversion is interrupted and no other
-    /// starts, so that the end neither waits for the archive thread nor shares the processors with it.
-    /// What is not converted stays as it is and is converted at the next start.
+    /// Stops the archive work at a quit: a running conversion is interrupted and no other starts,
+    /// so that the end neither waits for the archive thread nor shares the processors with it. What
+    /// is not converted stays as it is and is converted at the next start.
     void stopArchiving();
+    /// Lets the archive work run again once the quit that stopped it was cancelled; what that stop
+    /// left unconverted waits for the next request that covers it.
+    void resumeArchiving();
 
 private slots:
     void onFileCreated(const QString &sessionId, const QString &filePath);
@@ -103,6 +108,8 @@ private:
         // requests of folders the converter holds itself while it converts them.
         std::shared_ptr<RunFolderLock> hold;
         QString heldFolder;
+        // A stop of the archive work met the request: its run is not told as archived.
+        bool stopped = false;
     };
 
     void startRun(const LoggingConfig &config);
@@ -128,6 +135,7 @@ private:
     QThread *m_archiveThread = nullptr;
     ArchiveBuilder *m_archiveBuilder = nullptr;
     QList<PendingArchive> m_pendingArchives;
+    bool m_archiveStopped = false;
 
     QString m_runFolder;
     // Held from before the run's first recording file is made until the run's conversion has ended,

@@ -1,7 +1,11 @@
 #include "log/markfile.h"
 
+#include "core/folderowner.h"
+
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 
 #include <cerrno>
@@ -19,9 +23,16 @@ namespace {
 
 constexpr mode_t OwnerOnly = S_IRUSR | S_IWUSR;
 
-bool isOpenToOthers(const struct stat &info)
+// The user whose marks are made in the folder of the mark at path: this user or, for root on another
+// user's data, that user (FolderOwner).
+uid_t markOwnerOf(const QByteArray &path)
 {
-    return (info.st_mode & (S_IRWXG | S_IRWXO)) != 0 || info.st_uid != ::geteuid();
+    return FolderOwner::ownerOf(QFileInfo(QFile::decodeName(path)).absolutePath());
+}
+
+bool isOpenToOthers(const struct stat &info, uid_t owner)
+{
+    return (info.st_mode & (S_IRWXG | S_IRWXO)) != 0 || info.st_uid != owner;
 }
 
 bool isSameFile(const struct stat &one, const struct stat &other)
@@ -41,8 +52,10 @@ bool names(const QByteArray &path, const struct stat &file)
 int makeOwnersOnly(const QByteArray &path)
 {
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, OwnerOnly);
-    if (fd >= 0)
+    if (fd >= 0) {
         ::fchmod(fd, OwnerOnly);
+        FolderOwner::handOver(fd, QFile::decodeName(path));
+    }
     return fd;
 }
 
@@ -60,23 +73,53 @@ bool writeAll(int fd, const QByteArray &content)
     return true;
 }
 
-// The user whose process it is (its effective user, as the kernel shows it also for a process that
-// may not be looked into, whose /proc folder root owns); false when the process cannot be looked at
-// (it has ended, or lives in a pid namespace that this one does not see).
-bool userOfProcess(qint64 pid, uid_t *user)
+enum class ProcessUser {
+    Named,
+    /// In this pid namespace, but /proc does not show it to this user (mounted with hidepid), or it
+    /// has just ended.
+    Hidden,
+    /// Not in this pid namespace: the kernel names no process for it.
+    Unnamed,
+};
+
+// The user who started the process: its real user, which a program that changes its effective user
+// (a setuid one) or that may not be looked into (whose /proc folder root owns) keeps.
+ProcessUser userOfProcess(qint64 pid, uid_t *user)
 {
     if (pid <= 0)
-        return false;
+        return ProcessUser::Unnamed;
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
-        return false;
+        return ProcessUser::Hidden;
     // "Uid:" followed by the real, effective, saved and file system user.
     for (const QByteArray &line : status.readAll().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 3 && fields.at(0) == "Uid:") {
+        if (fields.size() >= 2 && fields.at(0) == "Uid:") {
             bool ok = false;
-            *user = uid_t(fields.at(2).toULongLong(&ok));
-            return ok;
+            *user = uid_t(fields.at(1).toULongLong(&ok));
+            return ok ? ProcessUser::Named : ProcessUser::Hidden;
+        }
+    }
+    return ProcessUser::Hidden;
+}
+
+// Whether a process other than this one, among those /proc shows this user and lets it look into
+// (its own), has the file open: a copy of the program that holds a mark has it open.
+bool isOpenInAnotherProcessOfThisUser(const struct stat &file)
+{
+    const QString self = QString::number(::getpid());
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &process : processes) {
+        bool numeric = false;
+        process.toLongLong(&numeric);
+        if (!numeric || process == self)
+            continue;
+        const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(process));
+        for (const QString &descriptor : descriptors.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+            struct stat opened {};
+            if (::stat(QFile::encodeName(descriptors.filePath(descriptor)).constData(), &opened) == 0
+                && isSameFile(opened, file))
+                return true;
         }
     }
     return false;
@@ -85,7 +128,8 @@ bool userOfProcess(qint64 pid, uid_t *user)
 // Who holds the kernel's lock on a file that someone holds, from the kernel's list of locks: each line
 // names the holder's process and the file as device and inode ("1: FLOCK ADVISORY WRITE 4711
 // 08:01:12345 0 EOF"); a process waiting for a lock has "->" before the kind and holds nothing yet.
-MarkFile::Holder holdersOf(const struct stat &file, uid_t *holderUser,
+// The process of a copy is one of this user's or, for root on another user's data, of that user.
+MarkFile::Holder holdersOf(const struct stat &file, uid_t owner, uid_t *holderUser,
                            MarkFile::Holder unlisted = MarkFile::Holder::Unknown)
 {
     QFile locks(QStringLiteral("/proc/locks"));
@@ -96,6 +140,7 @@ MarkFile::Holder holdersOf(const struct stat &file, uid_t *holderUser,
                                        .toLatin1();
     bool thisUser = false;
     bool unnamed = false;
+    bool hidden = false;
     bool anotherUser = false;
     const QList<QByteArray> lines = locks.readAll().split('\n');
     for (const QByteArray &line : lines) {
@@ -103,23 +148,34 @@ MarkFile::Holder holdersOf(const struct stat &file, uid_t *holderUser,
         if (fields.size() < 6 || fields.at(1) == "->" || fields.at(5) != fileKey)
             continue;
         uid_t user = 0;
-        if (!userOfProcess(fields.at(4).toLongLong(), &user))
+        switch (userOfProcess(fields.at(4).toLongLong(), &user)) {
+        case ProcessUser::Unnamed:
             unnamed = true;
-        else if (user == ::geteuid())
-            thisUser = true;
-        else {
-            anotherUser = true;
-            if (holderUser)
-                *holderUser = user;
+            break;
+        case ProcessUser::Hidden:
+            hidden = true;
+            break;
+        case ProcessUser::Named:
+            if (user == ::geteuid() || user == owner) {
+                thisUser = true;
+            } else {
+                anotherUser = true;
+                if (holderUser)
+                    *holderUser = user;
+            }
+            break;
         }
     }
     if (thisUser)
         return MarkFile::Holder::ThisUser;
-    if (!anotherUser && !unnamed)
-        return unlisted;
     // A lock the list does not show (let go of meanwhile, or a file system that shows it otherwise)
     // is not known to be another user's.
-    return anotherUser && !unnamed ? MarkFile::Holder::AnotherUser : MarkFile::Holder::Unknown;
+    if (unnamed || (!anotherUser && !hidden))
+        return unnamed ? MarkFile::Holder::Unknown : unlisted;
+    // /proc shows every process of this user: a copy that holds the mark is seen to have it open.
+    if (hidden)
+        return isOpenInAnotherProcessOfThisUser(file) ? MarkFile::Holder::ThisUser : MarkFile::Holder::Hidden;
+    return MarkFile::Holder::AnotherUser;
 }
 
 } // namespace
@@ -142,6 +198,7 @@ MarkFile::Outcome MarkFile::hold()
     const QByteArray path = QFile::encodeName(m_path);
     // A holder that removes the mark as it lets go may do so between this open and this lock: the
     // lock then holds a removed file, and is taken again on the one the path names now.
+    const uid_t owner = markOwnerOf(path);
     for (int attempt = 0; attempt < 3; ++attempt) {
         int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0 && errno == ENOENT) {
@@ -151,6 +208,24 @@ MarkFile::Outcome MarkFile::hold()
         } else if (fd < 0 && (errno == EACCES || errno == EROFS)) {
             // A lock needs no write access.
             fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        }
+        if (fd < 0 && errno == EACCES) {
+            // Another user's mark that this user may not even open (root's, say, made by a start of
+            // root on this user's data): where this user may write the folder, it is replaced like
+            // any other mark that is not this user's, judged by the kernel's list of locks alone.
+            struct stat found {};
+            if (::lstat(path.constData(), &found) == 0 && S_ISREG(found.st_mode) && found.st_uid != owner) {
+                bool changedMeanwhile = false;
+                uid_t user = 0;
+                const Holder holder = holdersOf(found, owner, &user, Holder::Nobody);
+                const Outcome outcome = replaceHeldBy(holder, user, found, &changedMeanwhile);
+                if (changedMeanwhile)
+                    continue;
+                if (outcome != Outcome::Failed)
+                    return outcome;
+            }
+            fail(QStringLiteral("cannot open"), EACCES);
+            return Outcome::Failed;
         }
         if (fd < 0) {
             fail(QStringLiteral("cannot open"), errno);
@@ -169,24 +244,19 @@ MarkFile::Outcome MarkFile::hold()
                 fail(QStringLiteral("cannot lock"), error);
                 return Outcome::Failed;
             }
-            uid_t user = 0;
-            if (holdersOf(held, &user) != Holder::AnotherUser)
-                return Outcome::HeldElsewhere;
-            qWarning().noquote() << "MarkFile -" << m_path << "is held by a process of the user" << userName(user)
-                                 << "which is no Tandemix of this user; it is replaced";
             bool changedMeanwhile = false;
-            m_fd = replaceAtPath(held, &changedMeanwhile);
-            if (m_fd >= 0)
-                return Outcome::Held;
+            uid_t user = 0;
+            const Holder holder = holdersOf(held, owner, &user);
+            const Outcome outcome = replaceHeldBy(holder, user, held, &changedMeanwhile);
             if (changedMeanwhile)
                 continue;
-            return Outcome::Failed;
+            return outcome;
         }
         if (!names(path, held)) {
             ::close(fd);
             continue;
         }
-        if (isOpenToOthers(held)) {
+        if (isOpenToOthers(held, owner)) {
             bool changedMeanwhile = false;
             const int replaced = replaceAtPath(held, &changedMeanwhile);
             if (replaced >= 0 || changedMeanwhile) {
@@ -257,17 +327,9 @@ MarkFile::Holder MarkFile::holderOf(const QString &path, uid_t *holderUser)
     if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
         holder = Holder::Nobody; // and let go again as the file is closed
     else if (errno == EWOULDBLOCK && ::fstat(fd, &file) == 0)
-        holder = holdersOf(file, holderUser);
+        holder = holdersOf(file, markOwnerOf(QFile::encodeName(path)), holderUser);
     ::close(fd);
     return holder;
-}
-
-MarkFile::Holder MarkFile::listedHolderOf(const QString &path, uid_t *holderUser)
-{
-    struct stat file {};
-    if (::stat(QFile::encodeName(path).constData(), &file) != 0)
-        return Holder::Nobody;
-    return holdersOf(file, holderUser, Holder::Nobody);
 }
 
 QString MarkFile::userName(uid_t user)
@@ -278,6 +340,23 @@ QString MarkFile::userName(uid_t user)
     if (::getpwuid_r(user, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
         return QString::fromLocal8Bit(found->pw_name);
     return QString::number(user);
+}
+
+// A mark that a process holds, or that this user may not open, is replaced only where no copy of the
+// program holds it: its holder is another user's process, or one that /proc does not show this user
+// (mounted with hidepid) and no process of this user has it open.
+MarkFile::Outcome MarkFile::replaceHeldBy(Holder holder, uid_t user, const struct stat &held, bool *changedMeanwhile)
+{
+    if (holder == Holder::ThisUser || holder == Holder::Unknown)
+        return Outcome::HeldElsewhere;
+    if (holder == Holder::AnotherUser)
+        qWarning().noquote() << "MarkFile -" << m_path << "is held by a process of the user" << userName(user)
+                             << "which is no Tandemix of this user; it is replaced";
+    else if (holder == Holder::Hidden)
+        qWarning().noquote() << "MarkFile -" << m_path << "is held by a process that this user may not look at"
+                             << "and that no process of this user has open: no Tandemix of this user; it is replaced";
+    m_fd = replaceAtPath(held, changedMeanwhile);
+    return m_fd >= 0 ? Outcome::Held : Outcome::Failed;
 }
 
 // Only the file that was looked at is replaced: another start may have replaced it meanwhile
@@ -291,6 +370,7 @@ int MarkFile::replaceAtPath(const struct stat &replaced, bool *changedMeanwhile)
         fail(QStringLiteral("cannot make a new"), errno);
         return -1;
     }
+    FolderOwner::handOver(fd, m_path);
     ::flock(fd, LOCK_EX | LOCK_NB);
     if (!names(path, replaced)) {
         *changedMeanwhile = true;

@@ -17,9 +17,14 @@ namespace Log {
 // could open it could take its lock and be taken for a copy of the program: every start of the user
 // would wait for it, turn away or leave the recordings unconverted. For the same reason a lock held by
 // a process of another user is never taken for a copy of the program (the kernel says whose process
-// holds it), and a mark found open to others (left so by an earlier version, or made by another user)
-// is replaced by a new file rather than made private: a descriptor opened on it before keeps what it
-// was given, and its lock with it.
+// holds it; the process is judged by the user who started it, its real user), and a mark found open
+// to others or not this user's (left so by an earlier version, made by another user, or by root on
+// this user's data) is replaced by a new file rather than made private: a descriptor opened on it
+// before keeps what it was given, and its lock with it. A holder that /proc hides (hidepid) counts
+// as a copy only where a process of this user, which /proc always shows, has the mark open.
+//
+// Root started on another user's data (FolderOwner) makes its marks there as that user's, and takes
+// a process of that user for a copy of the program as well.
 class MarkFile
 {
 public:
@@ -30,6 +35,9 @@ public:
         ThisUser,
         /// A process of another user, which no copy of the program is; holderUser says which.
         AnotherUser,
+        /// A process of this pid namespace that /proc does not show this user (mounted with hidepid),
+        /// while no process of this user has the mark open, as a copy holding it would: no copy.
+        Hidden,
         /// Held, but its holder cannot be named (a process of another pid namespace); or no lock can
         /// be tried there at all. Taken for a copy of the program, as nothing says otherwise.
         Unknown,
@@ -68,14 +76,11 @@ public:
     /// Who holds the kernel's lock on the mark at path, which may be held only for an instant to look.
     /// holderUser, when given, is set to the user of a holder that is AnotherUser.
     static Holder holderOf(const QString &path, uid_t *holderUser = nullptr);
-    /// The same from the kernel's list of locks alone, taking no lock: a holder that tries at that
-    /// moment is not turned away. Nobody where the list shows none, which includes a holder in another
-    /// pid namespace, or where the mark cannot be found.
-    static Holder listedHolderOf(const QString &path, uid_t *holderUser = nullptr);
     /// The name of the user, or its number where it has none.
     static QString userName(uid_t user);
 
 private:
+    Outcome replaceHeldBy(Holder holder, uid_t user, const struct stat &held, bool *changedMeanwhile);
     int replaceAtPath(const struct stat &replaced, bool *changedMeanwhile);
     void fail(const QString &what, int error);
 

@@ -26,12 +26,4 @@ RunFolderLock::~RunFolderLock()
     m_mark.release(MarkFile::Removal::RemoveFile);
 }
 
-bool RunFolderLock::isRecording(const QString &runFolder)
-{
-    // Even a shared lock taken only to look would turn a holder away that tries at that moment. A
-    // process of another user is no copy of the program: a converter takes the folder from it.
-    const MarkFile::Holder holder = MarkFile::listedHolderOf(lockFileOf(runFolder));
-    return holder == MarkFile::Holder::ThisUser || holder == MarkFile::Holder::Unknown;
-}
-
 } // namespace Log

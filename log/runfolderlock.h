@@ -34,11 +34,6 @@ public:
     /// folder is read-only, the mark is no file, ...); empty otherwise.
     QString error() const { return m_mark.errorString(); }
 
-    /// Whether a copy of the program (this process too) holds the run folder: a process of this user,
-    /// or one the kernel does not name; a process of another user is none. Takes no lock itself: a
-    /// holder that tries meanwhile must not find the folder taken.
-    static bool isRecording(const QString &runFolder);
-
 private:
     MarkFile m_mark;
 };

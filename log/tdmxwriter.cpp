@@ -1,5 +1,6 @@
 #include "log/tdmxwriter.h"
 
+#include "core/folderowner.h"
 #include "core/monotonicclock.h"
 #include "log/recordingpaths.h"
 
@@ -162,6 +163,7 @@ bool TdmxWriter::openFile()
         m_file.setFileName(path);
         // Unbuffered: every record goes to the operating system as soon as it is written.
         if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            FolderOwner::handOver(path);
             m_filePath = path;
             m_device = &m_file;
             return true;

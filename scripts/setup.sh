@@ -36,7 +36,7 @@ packages=(
   qml6-module-qt-labs-folderlistmodel
   qml6-module-qt5compat-graphicaleffects
   qml6-module-qtmultimedia qml6-module-qttest qml6-module-qtcore
-  qtkeychain-qt6-dev libsodium-dev libmosquitto-dev
+  qtkeychain-qt6-dev libsodium-dev libmosquitto-dev libgstreamer1.0-dev
   dbus dbus-x11 xvfb xauth libgl1-mesa-dri mesa-utils
   fonts-roboto-unhinted fonts-jetbrains-mono fonts-material-design-icons-iconfont
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav

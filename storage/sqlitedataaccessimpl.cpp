@@ -1,5 +1,6 @@
 #include "storage/sqlitedataaccessimpl.h"
 
+#include "core/folderowner.h"
 #include "storage/databaselockwatch.h"
 #include "storage/databaseschema.h"
 
@@ -19,6 +20,7 @@ QString SqliteDataAccessImpl::databasePath()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(folder);
+    FolderOwner::handOver(folder);
     return folder + QStringLiteral("/tandemix_db.sqlite");
 }
 
@@ -35,6 +37,8 @@ Enums::DbInitResult SqliteDataAccessImpl::initDatabase()
         return Enums::DbInitResult::Failed;
     }
     DatabaseLockWatch::instance()->attach(db);
+    if (!existed)
+        FolderOwner::handOver(path);
 
     QSqlQuery pragma(db);
     if (!pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"))) {

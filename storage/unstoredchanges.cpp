@@ -1,5 +1,7 @@
 #include "storage/unstoredchanges.h"
 
+#include "core/folderowner.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -65,21 +67,15 @@ Note read(const QString &path)
     return note;
 }
 
-} // namespace
-
-QString notePath(const QString &databasePath)
+// Writes the note whole, or removes it when it holds nothing; false when that failed.
+bool write(const QString &path, const Note &noted)
 {
-    return QFileInfo(databasePath).absoluteDir().filePath(QStringLiteral("unstored-changes.json"));
-}
-
-bool note(const QString &databasePath, const QList<CheckedChange> &changes, const QList<RunStateChange> &runStates)
-{
-    if (changes.isEmpty() && runStates.isEmpty())
-        return true;
-    const QString path = notePath(databasePath);
-    Note noted = read(path);
-    noted.changes += changes;
-    noted.runStates += runStates;
+    if (noted.changes.isEmpty() && noted.runStates.isEmpty()) {
+        if (QFile::remove(path) || !QFile::exists(path))
+            return true;
+        qWarning().noquote() << "UnstoredChanges - cannot remove" << path;
+        return false;
+    }
     QJsonArray names;
     QJsonArray checks;
     for (const CheckedChange &change : std::as_const(noted.changes)) {
@@ -95,19 +91,38 @@ bool note(const QString &databasePath, const QList<CheckedChange> &changes, cons
     // is closed, which the commit does not see, and an empty note would replace the one there.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        qWarning().noquote() << "UnstoredChanges::note - cannot write" << path << file.errorString();
+        qWarning().noquote() << "UnstoredChanges - cannot write" << path << file.errorString();
         return false;
     }
     if (file.write(text) != text.size()) {
-        qWarning().noquote() << "UnstoredChanges::note - cannot write" << path << file.errorString();
+        qWarning().noquote() << "UnstoredChanges - cannot write" << path << file.errorString();
         file.cancelWriting();
         return false;
     }
     if (!file.commit()) {
-        qWarning().noquote() << "UnstoredChanges::note - cannot write" << path << file.errorString();
+        qWarning().noquote() << "UnstoredChanges - cannot write" << path << file.errorString();
         return false;
     }
+    FolderOwner::handOver(path);
     return true;
+}
+
+} // namespace
+
+QString notePath(const QString &databasePath)
+{
+    return QFileInfo(databasePath).absoluteDir().filePath(QStringLiteral("unstored-changes.json"));
+}
+
+bool note(const QString &databasePath, const QList<CheckedChange> &changes, const QList<RunStateChange> &runStates)
+{
+    if (changes.isEmpty() && runStates.isEmpty())
+        return true;
+    const QString path = notePath(databasePath);
+    Note noted = read(path);
+    noted.changes += changes;
+    noted.runStates += runStates;
+    return write(path, noted);
 }
 
 Note take(const QString &databasePath)
@@ -116,9 +131,20 @@ Note take(const QString &databasePath)
     if (!QFile::exists(path))
         return {};
     const Note noted = read(path);
-    if (!QFile::remove(path))
-        qWarning().noquote() << "UnstoredChanges::take - cannot remove" << path << "; it may be said again";
+    // The run states go from the note, and so does a note with nothing readable left in it.
+    if ((!noted.runStates.isEmpty() || noted.changes.isEmpty()) && !write(path, {noted.changes, {}}))
+        qWarning().noquote() << "UnstoredChanges::take - the run states stay in" << path << "; they may be stored again";
     return noted;
+}
+
+void forgetChanges(const QString &databasePath)
+{
+    const QString path = notePath(databasePath);
+    if (!QFile::exists(path))
+        return;
+    const Note noted = read(path);
+    if (!write(path, {{}, noted.runStates}))
+        qWarning().noquote() << "UnstoredChanges::forgetChanges - the changes stay in" << path << "; they may be named again";
 }
 
 } // namespace UnstoredChanges

@@ -31,7 +31,13 @@ QString notePath(const QString &databasePath);
 bool note(const QString &databasePath, const QList<CheckedChange> &changes,
           const QList<RunStateChange> &runStates = {});
 
-/// What the note holds, and the note removed, so that each is said or stored once.
+/// What the note holds. The run states are removed from it, so that each is stored once; the changes
+/// stay until forgetChanges(), so that a start that ends before it has shown them leaves them to the
+/// next one.
 Note take(const QString &databasePath);
+
+/// Removes the changes from the note, once the user has been shown them; the note goes when nothing
+/// else is left in it.
+void forgetChanges(const QString &databasePath);
 
 } // namespace UnstoredChanges

@@ -8,6 +8,7 @@ class QThread;
 // seconds on a busy machine. Made on the window's thread,
 // it held the window when the first video widget or camera list came (a session switch to a
 // dashboard with a video stream). The back-end is made once per process; later users find it ready.
+// Where the player's GStreamer elements are missing (MediaBackendCheck) it makes no player.
 class MediaBackendWarmUp
 {
 public:

@@ -1,5 +1,6 @@
 #include "video/videostreamcontroller.h"
 
+#include "video/mediabackendcheck.h"
 #include "video/videourl.h"
 
 #include <QAudioOutput>
@@ -28,10 +29,18 @@ VideoStreamController::VideoStreamController(VideoDeviceSource *devices, CameraP
     : QObject(parent)
     , m_devices(devices)
     , m_permissions(permissions)
-    , m_player(new QMediaPlayer(this))
-    , m_audioOutput(new QAudioOutput(this))
-    , m_captureSession(new QMediaCaptureSession(this))
+    , m_unavailableReason(MediaBackendCheck::unavailableReason())
 {
+    connect(m_devices, &VideoDeviceSource::videoInputsChanged, this, &VideoStreamController::onVideoInputsChanged);
+    // Where the back-end lacks what its player needs, making one would end the process: nothing of
+    // video is made, and the status says what is missing.
+    if (!m_unavailableReason.isEmpty()) {
+        refreshState();
+        return;
+    }
+    m_player = new QMediaPlayer(this);
+    m_audioOutput = new QAudioOutput(this);
+    m_captureSession = new QMediaCaptureSession(this);
     // The player takes its audio output with the first address it opens (attachAudioOutput): given
     // here, the player looked for a sound device at once, trying each sound system in turn where none
     // answers, and held the window for every video widget made, also one without a source.
@@ -43,7 +52,6 @@ VideoStreamController::VideoStreamController(VideoDeviceSource *devices, CameraP
     // The live flag reads hasVideo, which can arrive after the media status it belongs to.
     connect(m_player, &QMediaPlayer::hasVideoChanged, this, &VideoStreamController::refreshState);
     connect(m_player, &QMediaPlayer::errorOccurred, this, &VideoStreamController::onPlayerError);
-    connect(m_devices, &VideoDeviceSource::videoInputsChanged, this, &VideoStreamController::onVideoInputsChanged);
 
     refreshState();
 }
@@ -51,9 +59,11 @@ VideoStreamController::VideoStreamController(VideoDeviceSource *devices, CameraP
 VideoStreamController::~VideoStreamController()
 {
     // Stopping reports back synchronously; nothing of a controller being destroyed may answer.
-    disconnect(m_player, nullptr, this, nullptr);
     disconnect(m_devices, nullptr, this, nullptr);
     forgetFailure();
+    if (!m_player)
+        return;
+    disconnect(m_player, nullptr, this, nullptr);
     m_player->stop();
     m_player->setVideoSink(nullptr);
     m_captureSession->setVideoSink(nullptr);
@@ -102,7 +112,8 @@ void VideoStreamController::setActive(bool active)
 
 void VideoStreamController::updateMute()
 {
-    m_audioOutput->setMuted(m_config ? m_config->isMuted() : true);
+    if (m_audioOutput)
+        m_audioOutput->setMuted(m_config ? m_config->isMuted() : true);
 }
 
 void VideoStreamController::queueApply()
@@ -124,6 +135,10 @@ void VideoStreamController::applySource()
     m_errorText.clear();
     m_cameraMode = m_config && m_config->sourceType() == VideoSourceConfig::LocalCamera;
     routeSink();
+    if (!m_player) {
+        refreshState();
+        return;
+    }
     if (m_active && m_config) {
         if (m_cameraMode) {
             stopPlayer();
@@ -170,6 +185,8 @@ bool VideoStreamController::playerKeepsSource(const QUrl &address) const
 
 void VideoStreamController::routeSink()
 {
+    if (!m_player)
+        return;
     if (m_cameraMode) {
         m_player->setVideoSink(nullptr);
         m_captureSession->setVideoSink(m_videoSink.data());
@@ -352,13 +369,16 @@ VideoStreamController::Snapshot VideoStreamController::snapshot() const
         s.cameraError = m_camera->hasError();
         s.cameraErrorString = m_camera->errorString();
     }
-    s.playerHasSource = !m_player->source().isEmpty();
-    s.playerError = m_player->error() != QMediaPlayer::NoError;
+    s.unavailableReason = m_unavailableReason;
     s.playerFailure = m_playerFailure;
     s.diagnosingFailure = !m_probe.isNull();
-    s.mediaStatus = m_player->mediaStatus();
-    s.hasVideo = m_player->hasVideo();
-    s.seekable = m_player->isSeekable();
+    if (m_player) {
+        s.playerHasSource = !m_player->source().isEmpty();
+        s.playerError = m_player->error() != QMediaPlayer::NoError;
+        s.mediaStatus = m_player->mediaStatus();
+        s.hasVideo = m_player->hasVideo();
+        s.seekable = m_player->isSeekable();
+    }
     return s;
 }
 

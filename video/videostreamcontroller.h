@@ -34,6 +34,9 @@ class VideoStreamController : public QObject
     Q_PROPERTY(bool busy READ isBusy NOTIFY stateChanged)
     // A running camera, or a stream that cannot be sought while it delivers pictures.
     Q_PROPERTY(bool liveSource READ isLiveSource NOTIFY liveSourceChanged)
+    // Whether video can play on this computer at all; where it cannot, no player, camera session or
+    // video sink is to be made, and the state is Error with a status text that says what is missing.
+    Q_PROPERTY(bool mediaAvailable READ isMediaAvailable CONSTANT)
 
 public:
     enum State {
@@ -59,6 +62,8 @@ public:
         bool cameraActive = false;
         bool cameraError = false;
         QString cameraErrorString;
+        // Why video cannot play on this computer at all; empty where it can.
+        QString unavailableReason;
         bool playerHasSource = false;
         bool playerError = false;
         // Why the stream failed, as the user reads it; empty while no cause is known.
@@ -99,6 +104,7 @@ public:
     QString statusText() const { return m_statusText; }
     bool isBusy() const { return m_state == Connecting || m_state == Buffering; }
     bool isLiveSource() const { return m_liveSource; }
+    bool isMediaAvailable() const { return m_unavailableReason.isEmpty(); }
 
 signals:
     void configChanged();
@@ -131,9 +137,12 @@ private:
 
     VideoDeviceSource *m_devices;
     CameraPermissionGate *m_permissions;
-    QMediaPlayer *m_player;
-    QAudioOutput *m_audioOutput;
-    QMediaCaptureSession *m_captureSession;
+    // Why video cannot play here; the player, its audio output and the capture session exist only
+    // where this is empty.
+    const QString m_unavailableReason;
+    QMediaPlayer *m_player = nullptr;
+    QAudioOutput *m_audioOutput = nullptr;
+    QMediaCaptureSession *m_captureSession = nullptr;
     VideoCamera *m_camera = nullptr;
     QPointer<VideoSourceConfig> m_config;
     QPointer<QVideoSink> m_videoSink;

@@ -5,6 +5,8 @@ namespace {
 VideoStreamController::State stateOf(const VideoStreamController::Snapshot &s)
 {
     using C = VideoStreamController;
+    if (!s.unavailableReason.isEmpty())
+        return C::Error;
     if (!s.active || !s.hasConfig || !s.configured)
         return C::Idle;
     if (s.cameraMode) {
@@ -73,6 +75,10 @@ VideoStreamController::Outcome VideoStreamController::evaluate(const Snapshot &s
         outcome.statusText = tr("Playback finished");
         break;
     case Error: {
+        if (!s.unavailableReason.isEmpty()) {
+            outcome.statusText = s.unavailableReason;
+            break;
+        }
         if (!s.errorText.isEmpty()) {
             outcome.statusText = s.errorText;
             break;

@@ -39,6 +39,8 @@ ApplicationWindow {
         _heldToasts = []
         for (const toast of held)
             toastManager.show(toast.text, toast.duration, toast.severity)
+        // Shown in a window that stays: what they name need not be kept for the next start.
+        Backend.startNoticesShown()
     }
 
     // Objects handed in here stand in for the services of the same name (tests use this).
@@ -401,15 +403,18 @@ ApplicationWindow {
         quitAction()
     }
 
-    // The window stays: a later quit asks again.
+    // The window stays: a later quit asks again, and the archive work the quit stopped goes on.
     function _cancelQuit() {
         _leaveWaitingChanges = false
         _quitWhenStored = false
+        Backend.quitCancelled()
     }
 
     function disconnectAndQuit() {
         quitPending = true
-        Backend.stopLoggingForQuit()
+        // The archive work stops before recording is switched off: the run the quit ends is
+        // converted at the next start, not beside the quit.
+        Backend.beginQuit()
         quitFallbackTimer.restart()
         Backend.disconnectAll()
     }
@@ -418,8 +423,8 @@ ApplicationWindow {
         quitPending = false
         quitFallbackTimer.stop()
         // A recording still on (no interface was busy) ends here as stopped by the quit, instead of
-        // being found unfinished at the next start.
-        Backend.stopLoggingForQuit()
+        // being found unfinished at the next start; its conversion is left to that start too.
+        Backend.beginQuit()
         // An end of the recording that the database refused waits with the other changes: the quit
         // asks about it as about them.
         if (Backend.waitingChanges.length > 0 && !_leaveWaitingChanges) {

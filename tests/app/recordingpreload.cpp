@@ -2,7 +2,10 @@
 // not changed. Once the session is loaded the driver connects "Demo" and switches recording on as the
 // status bar does, and says on standard output how much the recording holds ("recorded <bytes>
 // <path>") each time that grows. A line "stop" on standard input switches recording off as the status
-// bar does ("stopped" is said then).
+// bar does ("stopped" is said then). A line "hold the graphics" counts a use of the window's graphics
+// in that never ends, as a video sink stuck while it is handed them would ("held" is said then); the
+// program's own count is reached, its symbols being the program's.
+#include "core/windowgraphicsuse.h"
 #include "tests/app/preloaddriver.h"
 
 #include <QCoreApplication>
@@ -118,11 +121,16 @@ private:
             m_commands.setEnabled(false);
             return;
         }
-        if (QByteArray(text, int(length)).trimmed() == "stop" && m_driver && m_recording) {
+        const QByteArray command = QByteArray(text, int(length)).trimmed();
+        if (command == "stop" && m_driver && m_recording) {
             QMetaObject::invokeMethod(m_driver.get(), "stop");
             m_recording = false;
             m_stopped = true;
             say("stopped");
+        }
+        if (command == "hold the graphics") {
+            WindowGraphicsUse::begin();
+            say("held");
         }
     }
 

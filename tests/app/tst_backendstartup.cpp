@@ -9,6 +9,7 @@
 #include "log/archivebuilder.h"
 #include "log/recordingpaths.h"
 #include "log/tdmxreader.h"
+#include "storage/databaselockwatch.h"
 #include "storage/sqlitedataaccess.h"
 #include "storage/unstoredchanges.h"
 #include "storage/writequeue.h"
@@ -16,10 +17,12 @@
 #include "tests/support/databaseholder.h"
 #include "tests/support/permissionoverride.h"
 #include "tests/support/recordingfixture.h"
+#include "tests/support/timerwaits.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -99,6 +102,9 @@ bool threadRunning(const QByteArray &name)
 }
 
 const QByteArray RunEndReader = QByteArrayLiteral("run-end-reader");
+// The threads that a start makes once it has ended its waits.
+const QByteArray LogThread = QByteArrayLiteral("tandemix-log");
+const QByteArray ArchiveThread = QByteArrayLiteral("tdmx-archive");
 
 // Waits, without turning the event loop, until the reader of the runs left active shows; false when
 // it does not.
@@ -106,6 +112,19 @@ bool runEndReaderShows()
 {
     const QDeadlineTimer guard(10000);
     while (!threadRunning(RunEndReader)) {
+        if (guard.hasExpired())
+            return false;
+        QThread::yieldCurrentThread();
+    }
+    return true;
+}
+
+// Waits, without turning the event loop, until the reader of the runs left active has ended; false
+// when it does not.
+bool runEndReaderEnded()
+{
+    const QDeadlineTimer guard(120000);
+    while (threadRunning(RunEndReader)) {
         if (guard.hasExpired())
             return false;
         QThread::yieldCurrentThread();
@@ -304,6 +323,52 @@ int runStart(int argc, char *argv[])
     }
     bool archivingBegan = false;
     QObject::connect(backend, &Backend::archivingChanged, [&] { archivingBegan = archivingBegan || backend->archiving(); });
+    // With "--quit-during-the-wait <wait>" the program quits while its start waits: for a database
+    // another program holds ("database"), for the copy closed last ("closing copy"), or for the read of
+    // a run left active held with "--hold-the-read" ("read"). For the first two it quits as the menu
+    // does and says "quitting" once the event loop has ended, then, once a line on standard input says
+    // that the wait has ended, turns the event loop as the quit's own waits may until the start would
+    // have gone on; for "read" the read ends and a termination signal arrives before the event loop
+    // meets either. It reports which of the start's threads run then and ends as the program does.
+    if (const qsizetype waitOption = options.indexOf(QStringLiteral("--quit-during-the-wait")); waitOption > 0) {
+        const QString wait = options.value(waitOption + 1);
+        quitOnTerminationSignals(app);
+        backend->tryInitialize();
+        if (wait == QLatin1String("read")) {
+            if (!runEndReaderShows())
+                return 11;
+            readHold.release();
+            if (!runEndReaderEnded())
+                return 12;
+            std::raise(SIGTERM);
+            // The end of the read is the first event the window's thread meets.
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::exec();
+        } else {
+            if (backend->startWaitReason().isEmpty())
+                return 11;
+            QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+            QCoreApplication::exec();
+            std::fputs("quitting\n", stderr);
+            std::fflush(stderr);
+            char line[16];
+            if (!std::fgets(line, sizeof line, stdin))
+                return 4;
+            // The lock watch's probe and the poll of the closing copy, each every 250 ms, see the wait end.
+            if (wait == QLatin1String("database")
+                && !QTest::qWaitFor([] { return !DatabaseLockWatch::instance()->isBlocked(); }, 120000))
+                return 12;
+            if (!TimerWaits::letPeriodsPass(250, 3))
+                return 12;
+        }
+        const QJsonArray threads{threadRunning(LogThread), threadRunning(ArchiveThread)};
+        Startup::endProgram();
+        const QJsonObject report{{QStringLiteral("events"), QJsonArray::fromStringList(events)},
+                                 {QStringLiteral("notices"), notices},
+                                 {QStringLiteral("logAndArchiveThreads"), threads}};
+        std::fputs(QJsonDocument(report).toJson(QJsonDocument::Compact).constData(), stdout);
+        return 0;
+    }
     backend->tryInitialize();
     backend->tryInitialize();
     // With "--quit-during-the-read" the program quits while the recordings of runs left active are
@@ -484,6 +549,8 @@ int runStart(int argc, char *argv[])
                                     {QStringLiteral("name"), details.name()},
                                     {QStringLiteral("interfaces"), interfaces}});
     }
+    // Shown by the window once it stands.
+    backend->startNoticesShown();
     const QJsonObject report{{QStringLiteral("events"), QJsonArray::fromStringList(events)},
                              {QStringLiteral("seeded"), seeded},
                              {QStringLiteral("sessions"), sessions},
@@ -520,6 +587,7 @@ private slots:
     void startWaitsForTheCopyClosedLastToEnd();
     void closingProgramHoldsAStartUntilItHasEnded();
     void secondStartBesideARecordingCopyChangesNothing();
+    void endOfAWindowWhoseGraphicsStayInUseIsBoundedAndLosesNothing();
     void markOfNoClosingCopyHoldsNoStart_data();
     void markOfNoClosingCopyHoldsNoStart();
     void namedPipeInPlaceOfTheMarkIsNamedAndPassed();
@@ -537,8 +605,11 @@ private slots:
     void archiveOfARecordingOnADiskStillFullIsPromisedAndItsFailureExplained();
     void quitDuringTheReadOfRunsLeftActiveEndsTheStart_data();
     void quitDuringTheReadOfRunsLeftActiveEndsTheStart();
+    void quitDuringAWaitOfTheStartLeavesItsWorkToTheNextStart_data();
+    void quitDuringAWaitOfTheStartLeavesItsWorkToTheNextStart();
     void recordingEndedByAQuitDuringALockIsCompleted_data();
     void recordingEndedByAQuitDuringALockIsCompleted();
+    void runFolderThatCannotBeWrittenIsConvertedAndToldOnce();
 
 private:
     // A start with the options; environment adds "NAME=value" variables to the test's.
@@ -557,7 +628,8 @@ private:
     QString databasePath() const;
     // Stores a run still marked active, started at startSecs and recorded into logRoot, whose
     // recordings hold rows each, a millisecond apart; its id, empty where it could not be left so.
-    QString leaveRunActive(const QString &logRoot, qint64 startSecs, const RecordingShapes &recordings, qint64 rows);
+    QString leaveRunActive(const QString &logRoot, qint64 startSecs, const RecordingShapes &recordings, qint64 rows,
+                           const QString &status = QStringLiteral("Active"));
     static QString firstRecordingOf(const QString &logRoot, const QString &runId)
     {
         return QDir(Log::runDirectory(logRoot, runId)).filePath(Log::recordingFileName(QStringLiteral("Probe0"), 0));
@@ -1090,6 +1162,43 @@ void TestBackendStartup::secondStartBesideARecordingCopyChangesNothing()
     QCOMPARE(first.exitCode(), 0);
 }
 
+// SIGTERM ends the program while it records and while another thread uses its window's graphics
+// for good (a video sink stuck as it is handed them). The end waits for that use only so long and
+// leaves the window standing rather than take the graphics from under it; everything else ends in
+// order: the recording closed whole, the run's end stored as the quit's, the data folder let go.
+void TestBackendStartup::endOfAWindowWhoseGraphicsStayInUseIsBoundedAndLosesNothing()
+{
+    QProcess program;
+    startProgram(program, true);
+    const auto stop = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished(10000);
+    });
+    const QString recording = recordingOf(program, 1);
+    QVERIFY2(!recording.isEmpty(), "the program does not record");
+    const QString runId = QFileInfo(recording).dir().dirName();
+    program.write("hold the graphics\n");
+    bool held = false;
+    QVERIFY(QTest::qWaitFor(
+            [&] {
+                while (program.canReadLine())
+                    held = held || program.readLine().trimmed() == "held";
+                return held || program.state() == QProcess::NotRunning;
+            },
+            60000));
+    QVERIFY(held);
+
+    program.terminate();
+    QVERIFY2(program.waitForFinished(120000), "the end waits for the window's graphics without bound");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    Log::TdmxReader reader;
+    QVERIFY2(reader.open(recording), qPrintable(reader.error()));
+    QVERIFY(reader.hasEndMarker());
+    QCOMPARE(storedRunStatus(databasePath(), runId), QStringLiteral("Completed"));
+    QVERIFY(!QFileInfo::exists(ClosingLock::markPath(databasePath())));
+}
+
 void TestBackendStartup::markOfNoClosingCopyHoldsNoStart_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -1490,7 +1599,7 @@ void TestBackendStartup::recordingStoppedByAQuitThatCouldNotStoreItsEndIsComplet
 }
 
 QString TestBackendStartup::leaveRunActive(const QString &logRoot, qint64 startSecs, const RecordingShapes &recordings,
-                                           qint64 rows)
+                                           qint64 rows, const QString &status)
 {
     const QString runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
@@ -1498,11 +1607,12 @@ QString TestBackendStartup::leaveRunActive(const QString &logRoot, qint64 startS
         QSqlQuery insert(writer.database());
         if (!insert.prepare(QStringLiteral(
                     "INSERT INTO logging_sessions (session_id, parent_session_id, name, start_time, end_time, status, "
-                    "measurement, logging_config_json, tags_json, notes) VALUES (?, 1, 'Log - left', ?, NULL, 'Active', "
+                    "measurement, logging_config_json, tags_json, notes) VALUES (?, 1, 'Log - left', ?, NULL, ?, "
                     "'host', ?, '{}', NULL)")))
             return QString();
         insert.addBindValue(runId);
         insert.addBindValue(startSecs);
+        insert.addBindValue(status);
         insert.addBindValue(QString::fromUtf8(QJsonDocument(QJsonObject{{"enabled", true},
                                                                         {"filePath", logRoot},
                                                                         {"selectedSignals", QJsonArray{}}})
@@ -1713,7 +1823,8 @@ void TestBackendStartup::quitDuringTheReadOfRunsLeftActiveEndsTheStart_data()
 // The program quits while its start reads the recordings of a run left active. The start ends
 // there: the run is still ended as its recordings show, and the changes that the quit before lost
 // are still named, but nothing more starts (no log thread, no conversion, no end of the start for a
-// window that is going), whether or not the event loop turns again during the quit.
+// window that is going), whether or not the event loop turns again during the quit. No window showed
+// the lost changes: the next start names them again.
 void TestBackendStartup::quitDuringTheReadOfRunsLeftActiveEndsTheStart()
 {
     QFETCH(bool, loopTurnsAtQuit);
@@ -1745,9 +1856,142 @@ void TestBackendStartup::quitDuringTheReadOfRunsLeftActiveEndsTheStart()
         told.append(notice.toArray().at(1));
     QCOMPARE(told, (QJsonArray{QStringLiteral("A change was not stored when Tandemix last quit: ") + lost,
                                "A recording was interrupted"}));
-    QVERIFY(!QFile::exists(UnstoredChanges::notePath(databasePath())));
     QVERIFY2(!QFileInfo::exists(Log::ArchiveBuilder::archiveDirForRun(logRoot.path(), runId)),
              "the quit converted the recording");
+    QVERIFY2(QFile::exists(UnstoredChanges::notePath(databasePath())), "the note of the lost change is gone");
+    QJsonArray toldNext;
+    for (const QJsonValue &notice : start().value("notices").toArray())
+        toldNext.append(notice.toArray().at(1));
+    QCOMPARE(toldNext, QJsonArray{QStringLiteral("A change was not stored when Tandemix last quit: ") + lost});
+}
+
+void TestBackendStartup::quitDuringAWaitOfTheStartLeavesItsWorkToTheNextStart_data()
+{
+    QTest::addColumn<QString>("wait");
+    QTest::addRow("a database another program holds") << QStringLiteral("database");
+    QTest::addRow("the copy closed last") << QStringLiteral("closing copy");
+    QTest::addRow("the read of a run left active, its end met before the signal") << QStringLiteral("read");
+}
+
+// The user quits while the start waits, and the wait ends while the quit still runs (its own waits
+// turn the event loop), or as a termination signal arrives. The start goes no further: no log or
+// archive thread starts, no recording left unconverted is converted (none is begun and left half
+// done), and the changes the quit before lost, which no window showed, are named by the next start.
+void TestBackendStartup::quitDuringAWaitOfTheStartLeavesItsWorkToTheNextStart()
+{
+    QFETCH(QString, wait);
+    QVERIFY(!start().isEmpty());
+    QTemporaryDir logRoot;
+    QVERIFY(logRoot.isValid());
+    const bool read = wait == QLatin1String("read");
+    // A run left active is read at the start; a completed one only waits for its conversion.
+    const QString runId = leaveRunActive(logRoot.path(), QDateTime::currentSecsSinceEpoch() - 3600, {{40, true}}, 500,
+                                         read ? QStringLiteral("Active") : QStringLiteral("Completed"));
+    QVERIFY(!runId.isEmpty());
+    const QString lost = QStringLiteral("The folder /data/old added to the recordings");
+    QVERIFY(UnstoredChanges::note(databasePath(), {CheckedChange{lost, StoredCheck()}}));
+
+    const auto release = qScopeGuard([] { DatabaseHolder::release(); });
+    std::unique_ptr<ClosingLock> closing;
+    if (wait == QLatin1String("database"))
+        QVERIFY(DatabaseHolder::hold(databasePath()));
+    if (wait == QLatin1String("closing copy")) {
+        closing = std::make_unique<ClosingLock>(databasePath());
+        QVERIFY(closing->hold());
+    }
+    QStringList options{QStringLiteral("--quit-during-the-wait"), wait};
+    if (read)
+        options << QStringLiteral("--hold-the-read") << firstRecordingOf(logRoot.path(), runId);
+    QProcess child;
+    startChild(child, options);
+    QByteArray errors;
+    if (!read) {
+        QVERIFY2(childSaid(child, "quitting", errors), errors.constData());
+        DatabaseHolder::release();
+        closing.reset();
+        child.write("ended\n");
+    }
+    QVERIFY(child.waitForFinished(120000));
+    errors += child.readAllStandardError();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, errors.constData());
+    const QJsonObject quit = QJsonDocument::fromJson(child.readAllStandardOutput()).object();
+
+    QCOMPARE(quit.value("events").toArray(), QJsonArray{});
+    QCOMPARE(quit.value("logAndArchiveThreads").toArray(), (QJsonArray{false, false}));
+    QDirIterator left(logRoot.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QStringList archived;
+    while (left.hasNext()) {
+        const QString path = left.next();
+        if (path.contains(QStringLiteral("/archive/")) || path.endsWith(QStringLiteral(".done")))
+            archived << path;
+    }
+    QVERIFY2(archived.isEmpty(), qPrintable(QStringLiteral("the quit converted: ") + archived.join(QStringLiteral(", "))));
+    QVERIFY2(QFile::exists(UnstoredChanges::notePath(databasePath())), "the note of the lost change is gone");
+
+    QJsonArray told;
+    for (const QJsonValue &notice : start().value("notices").toArray())
+        told.append(notice.toArray().at(1));
+    QVERIFY2(told.contains(QStringLiteral("A change was not stored when Tandemix last quit: ") + lost),
+             QJsonDocument(told).toJson().constData());
+    QVERIFY(!QFile::exists(UnstoredChanges::notePath(databasePath())));
+}
+
+// A crash left a run whose folder may only be read (a copy of another user's recordings, say) with
+// its mark still there: one recording that converts and one that cannot be. Neither ".done" nor
+// ".failed" can be written beside them. The first start converts the one, says that its archive is
+// there although its folder cannot be marked, and tells the failure of the other; the next start
+// converts neither again and tells nothing of them.
+void TestBackendStartup::runFolderThatCannotBeWrittenIsConvertedAndToldOnce()
+{
+    QVERIFY(!start().isEmpty());
+    QTemporaryDir logRoot;
+    QVERIFY(logRoot.isValid());
+    const QString runId = leaveRunActive(logRoot.path(), QDateTime::currentSecsSinceEpoch() - 3600, {{40, false}}, 500);
+    QVERIFY(!runId.isEmpty());
+    const QDir runFolder(Log::runDirectory(logRoot.path(), runId));
+    QFile broken(runFolder.filePath(QStringLiteral("Broken-000.tdmx")));
+    QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("no recording") > 0);
+    broken.close();
+    QFile mark(runFolder.filePath(QStringLiteral(".recording")));
+    QVERIFY(mark.open(QIODevice::WriteOnly));
+    mark.close();
+    QVERIFY(QFile::setPermissions(runFolder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const auto writable = qScopeGuard([&runFolder] {
+        QFile::setPermissions(runFolder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    const auto toldOfRecordings = [](const QJsonObject &report) {
+        QMap<QString, QString> told;
+        for (const QJsonValue &notice : report.value("notices").toArray()) {
+            if (notice.toArray().at(0).toString() == QLatin1String("Recording"))
+                told.insert(notice.toArray().at(1).toString(), notice.toArray().at(2).toString());
+        }
+        return told;
+    };
+
+    const QMap<QString, QString> first = toldOfRecordings(start({QStringLiteral("--until-archived")}));
+    QCOMPARE(first.keys(), (QStringList{"A recording could not be archived",
+                                        "A recording was archived, but its folder cannot be written",
+                                        "A recording was interrupted"}));
+    const QString recording = firstRecordingOf(logRoot.path(), runId);
+    const QString archiveFolder = Log::ArchiveBuilder::archiveDirForRun(logRoot.path(), runId);
+    const QString archive = Log::ArchiveBuilder::parquetPathFor(archiveFolder, recording);
+    const QString archived = first.value(QStringLiteral("A recording was archived, but its folder cannot be written"));
+    QVERIFY2(archived.startsWith(QStringLiteral("Probe0-000.tdmx: archived as %1; its folder ").arg(archive))
+                     && archived.contains(QStringLiteral(" cannot be marked as archived (")),
+             qPrintable(archived));
+    QVERIFY2(archived.contains(QStringLiteral("The archive is complete")), qPrintable(archived));
+    QVERIFY2(first.value(QStringLiteral("A recording could not be archived")).contains(QStringLiteral("Broken-000.tdmx: ")),
+             qPrintable(first.value(QStringLiteral("A recording could not be archived"))));
+    struct stat made = {};
+    QVERIFY(::stat(QFile::encodeName(archive).constData(), &made) == 0);
+
+    const QMap<QString, QString> second = toldOfRecordings(start({QStringLiteral("--until-archived")}));
+    QCOMPARE(second.keys(), QStringList());
+    struct stat kept = {};
+    QVERIFY(::stat(QFile::encodeName(archive).constData(), &kept) == 0);
+    QVERIFY2(kept.st_ino == made.st_ino && kept.st_mtim.tv_nsec == made.st_mtim.tv_nsec && kept.st_mtim.tv_sec == made.st_mtim.tv_sec,
+             "the recording was converted again");
+    QVERIFY(!QFileInfo::exists(Log::ArchiveBuilder::doneSidecarPath(recording)));
 }
 
 void TestBackendStartup::recordingEndedByAQuitDuringALockIsCompleted_data()

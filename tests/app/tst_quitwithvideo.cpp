@@ -3,16 +3,19 @@
 // context there that shares the window's. The program ends cleanly only if its window and the
 // window's graphics stay until that work has ended. The program is driven by a library preloaded
 // into it; nothing of the test's own window handling stands in for the program's end.
+// The same program also runs where GStreamer has none of its plug-ins, with the video widget saying why.
 #include "app/backend.h"
 #include "app/startup.h"
 #include "models/dashboardmanager.h"
 #include "storage/sqlitedataaccess.h"
 #include "tests/support/machineload.h"
 #include "tests/support/programrun.h"
+#include "tests/support/withoutmediaplugins.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestQuitWithVideo : public QObject
@@ -23,8 +26,9 @@ private slots:
     void initTestCase();
     void aQuitWhileTheHandOverIsHeldEndsCleanly_data();
     void aQuitWhileTheHandOverIsHeldEndsCleanly();
-    void aQuitAsTheHandOverBeginsEndsCleanly_data();
-    void aQuitAsTheHandOverBeginsEndsCleanly();
+    void aQuitRightAfterTheHandOverBeganEndsCleanly_data();
+    void aQuitRightAfterTheHandOverBeganEndsCleanly();
+    void runsWithoutTheMediaFrameworksPlugIns();
 
 private:
     void quitJustAfterAVideoWidgetShows(const QString &quitBy, bool held);
@@ -70,13 +74,13 @@ void TestQuitWithVideo::aQuitWhileTheHandOverIsHeldEndsCleanly()
     quitJustAfterAVideoWidgetShows(quitBy, true);
 }
 
-void TestQuitWithVideo::aQuitAsTheHandOverBeginsEndsCleanly_data()
+void TestQuitWithVideo::aQuitRightAfterTheHandOverBeganEndsCleanly_data()
 {
     addWaysToQuit();
 }
 
-// The quit as it comes, at the moment the hand-over has begun on its thread.
-void TestQuitWithVideo::aQuitAsTheHandOverBeginsEndsCleanly()
+// The quit as it comes, once the hand-over has begun on its thread (or, on a quiet machine, ended).
+void TestQuitWithVideo::aQuitRightAfterTheHandOverBeganEndsCleanly()
 {
     QFETCH(QString, quitBy);
     quitJustAfterAVideoWidgetShows(quitBy, false);
@@ -109,6 +113,42 @@ void TestQuitWithVideo::quitJustAfterAVideoWidgetShows(const QString &quitBy, bo
     QVERIFY2(quitOrEnded && said.contains("quit\n"), said.constData());
     QVERIFY2(MachineLoad::waitFor([&] { return tandemix.state() == QProcess::NotRunning; }, 60000),
              "the program did not end after the quit");
+    said += tandemix.readAllStandardOutput();
+    QVERIFY2(tandemix.exitStatus() == QProcess::NormalExit, "the program crashed");
+    QVERIFY2(tandemix.exitCode() == 0, said.constData());
+}
+
+// On a computer without GStreamer's plug-ins (an empty plug-in path and a new registry file) the
+// program starts, shows its window and the dashboard's video widget, which says why it cannot play,
+// and ends cleanly when the window closes.
+void TestQuitWithVideo::runsWithoutTheMediaFrameworksPlugIns()
+{
+    QTemporaryDir registry;
+    QVERIFY(registry.isValid());
+    QProcess tandemix;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    WithoutMediaPlugins::applyTo(environment, registry.filePath(QStringLiteral("registry.bin")));
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TANDEMIX_VIDEO_QUIT_PRELOAD));
+    environment.insert(QStringLiteral("TANDEMIX_TEST_SAY_VIDEO_STATUS"), QStringLiteral("1"));
+    tandemix.setProcessEnvironment(environment);
+    tandemix.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tandemix.start(QDir(QStringLiteral(TANDEMIX_PLUGIN_DIR)).filePath(QStringLiteral("../tandemix")), {});
+    QVERIFY(tandemix.waitForStarted(10000));
+
+    QByteArray said;
+    const bool quitOrEnded = MachineLoad::waitFor(
+            [&] {
+                said += tandemix.readAllStandardOutput();
+                return said.contains("quit\n") || tandemix.state() == QProcess::NotRunning;
+            },
+            120000);
+    QVERIFY2(quitOrEnded && said.contains("quit\n"), said.isEmpty() ? "the program ended before its window showed"
+                                                                     : said.constData());
+    QVERIFY2(said.contains("video status: Video cannot play on this computer: these GStreamer elements are missing: "
+                           "decodebin, "),
+             said.constData());
+    QVERIFY2(MachineLoad::waitFor([&] { return tandemix.state() == QProcess::NotRunning; }, 60000),
+             "the program did not end after its window closed");
     said += tandemix.readAllStandardOutput();
     QVERIFY2(tandemix.exitStatus() == QProcess::NormalExit, "the program crashed");
     QVERIFY2(tandemix.exitCode() == 0, said.constData());

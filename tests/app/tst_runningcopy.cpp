@@ -10,25 +10,32 @@
 #include "storage/sqlitedataaccess.h"
 #include "tests/support/anotheruser.h"
 #include "tests/support/permissionoverride.h"
+#include "tests/support/recordingfixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSysInfo>
 #include <QSignalSpy>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
 #include <memory>
 
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -69,6 +76,44 @@ char processState(qint64 pid)
     return end > 0 && end + 2 < line.size() ? line.at(end + 2) : 0;
 }
 
+// Whether a process holds the kernel's lock on the file that the path names, from the kernel's list of
+// locks: the file is only looked at, as this test may not open a file of the user's.
+bool lockIsListed(const QString &path)
+{
+    struct stat file = {};
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0 || !locks.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray key = QString::asprintf("%02x:%02x:%llu", major(file.st_dev), minor(file.st_dev),
+                                             static_cast<unsigned long long>(file.st_ino))
+                                   .toLatin1();
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields.at(1) != "->" && fields.at(5) == key)
+            return true;
+    }
+    return false;
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat file = {};
+    return ::stat(QFile::encodeName(path).constData(), &file) == 0 ? file.st_ino : 0;
+}
+
+// The other user of AnotherUser, whose data the tests of root's starts hold.
+uid_t nobodyId()
+{
+    const passwd *entry = ::getpwnam("nobody");
+    return entry ? entry->pw_uid : 65534;
+}
+
+gid_t nogroupId()
+{
+    const group *entry = ::getgrnam("nogroup");
+    return entry ? entry->gr_gid : 65534;
+}
+
 // A peer process, ended as the test goes on: its standard input is closed, which tells it to end.
 class PeerProcess : public QProcess
 {
@@ -91,6 +136,7 @@ class TestRunningCopy : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void anotherUserCannotTakeTheDataFolder();
     void socketNameOfAnotherUserNeitherStopsNorAnswersTheCopy_data();
     void socketNameOfAnotherUserNeitherStopsNorAnswersTheCopy();
@@ -105,10 +151,23 @@ private slots:
     void marksAreThisUsersAlone_data();
     void marksAreThisUsersAlone();
     void copyHoldsTheDataFolderUntilItHasMarkedItsClose();
+    void rootStartLeavesTheUsersDataTheUsers_data();
+    void rootStartLeavesTheUsersDataTheUsers();
+    void rootStartBesideTheUsersCopyIsTurnedAway();
+    void holderThatProcHidesIsNoCopy_data();
+    void holderThatProcHidesIsNoCopy();
+    void startThatCannotTakeTheDataFolderSaysSoInTheWindow();
 
 private:
-    // Starts the peer process with the arguments, as nobody when asAnotherUser.
-    void startPeer(QProcess &peer, const QStringList &arguments, bool asAnotherUser);
+    // Starts the peer process with the arguments, as nobody (or who identity says) when asAnotherUser.
+    void startPeer(QProcess &peer, const QStringList &arguments, bool asAnotherUser,
+                   const QStringList &identity = AnotherUser::Nobody);
+    // The program started as nobody, the user whose data the test's folders hold (with its own
+    // runtime folder); with procHidesOthers, in a mount namespace whose /proc shows it only its own
+    // processes (hidepid=2). Such a start ends with exit code 77 where /proc cannot be mounted so.
+    void startProgramAsTheUser(QProcess &program, bool procHidesOthers = false);
+    // Gives the folder, and every folder between the test's home and it, to nobody.
+    bool handToTheUser(const QString &folder);
     // The peer's next line; empty when it ended first.
     QByteArray nextLine(QProcess &peer);
     // The program itself, started on the test's data folder (with its log read).
@@ -159,11 +218,20 @@ void TestRunningCopy::init()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->filePath(QStringLiteral("config"))));
 }
 
-void TestRunningCopy::startPeer(QProcess &peer, const QStringList &arguments, bool asAnotherUser)
+void TestRunningCopy::cleanup()
+{
+    // What the other user's processes made is theirs: this process, which took root's override of
+    // file permissions from itself, may not remove it.
+    if (AnotherUser::available() && m_home)
+        QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("0:0"), m_home->path()});
+}
+
+void TestRunningCopy::startPeer(QProcess &peer, const QStringList &arguments, bool asAnotherUser,
+                                const QStringList &identity)
 {
     peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (asAnotherUser)
-        AnotherUser::start(peer, QStringLiteral(TANDEMIX_PEER_PROCESS), arguments, m_home->path());
+        AnotherUser::start(peer, QStringLiteral(TANDEMIX_PEER_PROCESS), arguments, m_home->path(), identity);
     else
         peer.start(QStringLiteral(TANDEMIX_PEER_PROCESS), arguments);
 }
@@ -183,6 +251,30 @@ void TestRunningCopy::startProgram(QProcess &program, const QStringList &environ
     program.setProcessEnvironment(variables);
     program.setProcessChannelMode(QProcess::SeparateChannels);
     program.start(programPath(), {});
+}
+
+void TestRunningCopy::startProgramAsTheUser(QProcess &program, bool procHidesOthers)
+{
+    QStringList line = AnotherUser::command(programPath(), {}, m_home->path());
+    if (procHidesOthers)
+        line = QStringList{QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                           QStringLiteral("mount -t proc -o hidepid=2 proc /proc || exit 77; exec \"$0\" \"$@\"")}
+                + line;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home->filePath(QStringLiteral("runtime")));
+    program.setProcessEnvironment(variables);
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    program.start(line.first(), line.mid(1));
+}
+
+bool TestRunningCopy::handToTheUser(const QString &folder)
+{
+    for (QString current = QDir::cleanPath(folder); current.startsWith(m_home->path() + QLatin1Char('/'));
+         current = QFileInfo(current).path()) {
+        if (::chown(QFile::encodeName(current).constData(), nobodyId(), nogroupId()) != 0)
+            return false;
+    }
+    return true;
 }
 
 QByteArray TestRunningCopy::alreadyRunningWord(QProcess &program)
@@ -447,7 +539,7 @@ void TestRunningCopy::marksAreThisUsersAlone_data()
     for (const char *mark : {".running", ".closing", ".recording"}) {
         QTest::addRow("%s made", mark) << mark << QString();
         // Left open to others by an earlier version, as a copy killed as it held it leaves it.
-        for (const char *holder : {"nobody", "another user", "this user"})
+        for (const char *holder : {"nobody", "another user", "another user acting as root", "this user"})
             QTest::addRow("%s left open to others, held by %s", mark, holder) << mark << holder;
     }
 }
@@ -456,12 +548,14 @@ void TestRunningCopy::marksAreThisUsersAlone_data()
 // user's alone. One left open to others is replaced, rather than made private, unless a process of
 // the user holds it: a descriptor that another user opened on it before no longer reaches the mark,
 // and a lock that such a user holds turns no start away, holds no start and keeps no recording from
-// its conversion.
+// its conversion. That user is the one who started the holder: a holder acting as root (as a setuid
+// program does), whose /proc folder is root's too, is still the other user's.
 void TestRunningCopy::marksAreThisUsersAlone()
 {
     QFETCH(QString, mark);
     QFETCH(QString, left);
-    if (left == QLatin1String("another user")) {
+    const bool anotherUser = left.startsWith(QLatin1String("another user"));
+    if (anotherUser) {
         if (!AnotherUser::available())
             QSKIP(AnotherUser::Unavailable);
         QVERIFY(AnotherUser::letEnter(m_home->path()));
@@ -493,9 +587,16 @@ void TestRunningCopy::marksAreThisUsersAlone()
     }
     if (left == QLatin1String("this user"))
         QCOMPARE(::flock(leftOpen, LOCK_EX | LOCK_NB), 0);
-    if (left == QLatin1String("another user")) {
-        startPeer(other, {QStringLiteral("lock"), QFile::decodeName(path)}, true);
+    if (anotherUser) {
+        const bool actingAsRoot = left == QLatin1String("another user acting as root");
+        startPeer(other, {QStringLiteral("lock"), QFile::decodeName(path)}, true,
+                  actingAsRoot ? AnotherUser::NobodyActingAsRoot : AnotherUser::Nobody);
         QCOMPARE(nextLine(other), QByteArray("held"));
+        if (actingAsRoot) {
+            struct stat process = {};
+            QVERIFY(::stat(QFile::encodeName(QStringLiteral("/proc/%1").arg(other.processId())).constData(), &process) == 0);
+            QCOMPARE(process.st_uid, uid_t(0));
+        }
     }
 
     std::unique_ptr<RunningCopy> copy;
@@ -508,13 +609,12 @@ void TestRunningCopy::marksAreThisUsersAlone()
     } else if (mark == QLatin1String(".closing")) {
         ClosingLock::Leftover leftover;
         taken = !ClosingLock::isHeldElsewhere(database, &leftover);
-        QCOMPARE(leftover.kind == ClosingLock::Leftover::Kind::HeldByAnotherUser, left == QLatin1String("another user"));
+        QCOMPARE(leftover.kind == ClosingLock::Leftover::Kind::HeldByAnotherUser, anotherUser);
         closing = std::make_unique<ClosingLock>(database);
         taken = taken && closing->hold();
     } else {
-        taken = !Log::RunFolderLock::isRecording(runFolder);
         runFolderLock = std::make_unique<Log::RunFolderLock>(runFolder);
-        taken = taken && runFolderLock->isHeld();
+        taken = runFolderLock->isHeld();
     }
     QCOMPARE(taken, left != QLatin1String("this user"));
 
@@ -556,6 +656,228 @@ void TestRunningCopy::copyHoldsTheDataFolderUntilItHasMarkedItsClose()
     QVERIFY(program.waitForFinished(120000));
     QCOMPARE(program.exitCode(), 0);
     QVERIFY(!lockIsHeld(RunningCopy::lockPath(database)));
+}
+
+void TestRunningCopy::rootStartLeavesTheUsersDataTheUsers_data()
+{
+    QTest::addColumn<bool>("rootStarts");
+    QTest::addRow("root started on the user's data") << true;
+    QTest::addRow("a mark of root's that the user cannot open") << false;
+}
+
+// Root, started on the user's data with the user's folders (as sudo -E starts it), leaves all it
+// made there the user's: the data folder, the database, the marks and the settings. The user's
+// later starts still keep to one copy. A mark of root's that the user cannot even open (as a start
+// of root left it that handed nothing over) is replaced, as the user's folder lets the user do.
+void TestRunningCopy::rootStartLeavesTheUsersDataTheUsers()
+{
+    QFETCH(bool, rootStarts);
+    if (!AnotherUser::available())
+        QSKIP(AnotherUser::Unavailable);
+    QVERIFY(AnotherUser::letEnter(m_home->path()));
+    const QString dataHome = m_home->filePath(QStringLiteral("data"));
+    const QString configHome = m_home->filePath(QStringLiteral("config"));
+    const QString runtime = m_home->filePath(QStringLiteral("runtime"));
+    // Not made by this test: the program makes its own folders.
+    const QString database = dataHome + QStringLiteral("/Tandemix/Tandemix/tandemix_db.sqlite");
+    const QString mark = RunningCopy::lockPath(database);
+    QVERIFY(QDir().mkpath(dataHome) && QDir().mkpath(configHome) && QDir().mkpath(runtime));
+    QVERIFY(::chmod(QFile::encodeName(runtime).constData(), 0700) == 0);
+    if (!rootStarts) {
+        QVERIFY(QDir().mkpath(QFileInfo(database).absolutePath()));
+        const int left = ::open(QFile::encodeName(mark).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(left >= 0);
+        ::close(left);
+        QVERIFY(handToTheUser(QFileInfo(database).absolutePath()));
+    }
+    QVERIFY(handToTheUser(dataHome) && handToTheUser(configHome) && handToTheUser(runtime));
+
+    if (rootStarts) {
+        QProcess root;
+        startProgram(root);
+        const auto stop = qScopeGuard([&root] {
+            root.kill();
+            root.waitForFinished(60000);
+        });
+        // Its start has stored its settings and made its database before it is ended.
+        const QString settings = QSettings().fileName();
+        QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return (QFileInfo::exists(database) && QFileInfo::exists(settings)) || root.state() == QProcess::NotRunning;
+                },
+                120000));
+        QCOMPARE(root.state(), QProcess::Running);
+        root.terminate();
+        QVERIFY(root.waitForFinished(120000));
+        QCOMPARE(root.exitCode(), 0);
+        QStringList notTheUsers;
+        for (const QString &home : {dataHome, configHome}) {
+            QDirIterator entries(home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                 QDirIterator::Subdirectories);
+            while (entries.hasNext()) {
+                const QString entry = entries.next();
+                struct stat info = {};
+                if (::lstat(QFile::encodeName(entry).constData(), &info) != 0 || info.st_uid != nobodyId())
+                    notTheUsers << entry;
+            }
+        }
+        QVERIFY2(notTheUsers.isEmpty(), qPrintable(notTheUsers.join(QStringLiteral(", "))));
+        QVERIFY(QFileInfo::exists(mark));
+    }
+
+    QProcess first;
+    startProgramAsTheUser(first);
+    const auto stopFirst = qScopeGuard([&first] {
+        first.kill();
+        first.waitForFinished(60000);
+    });
+    QByteArray said;
+    QVERIFY(QTest::qWaitFor(
+            [&] {
+                said += first.readAllStandardError();
+                return lockIsListed(mark) || said.contains("would not be noticed") || first.state() == QProcess::NotRunning;
+            },
+            120000));
+    QVERIFY2(lockIsListed(mark), said.constData());
+    QProcess second;
+    startProgramAsTheUser(second);
+    const auto stopSecond = qScopeGuard([&second] {
+        second.kill();
+        second.waitForFinished(60000);
+    });
+    QVERIFY(!alreadyRunningWord(second).isEmpty());
+}
+
+// Root, started on the user's data while the user's copy runs, is a second copy on it like any other
+// start: what root makes there is the user's, and so is the copy that holds it.
+void TestRunningCopy::rootStartBesideTheUsersCopyIsTurnedAway()
+{
+    if (!AnotherUser::available())
+        QSKIP(AnotherUser::Unavailable);
+    QVERIFY(AnotherUser::letEnter(m_home->path()));
+    const QString dataHome = m_home->filePath(QStringLiteral("data"));
+    const QString runtime = m_home->filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(dataHome) && QDir().mkpath(m_home->filePath(QStringLiteral("config"))) && QDir().mkpath(runtime));
+    QVERIFY(::chmod(QFile::encodeName(runtime).constData(), 0700) == 0);
+    QVERIFY(handToTheUser(dataHome) && handToTheUser(m_home->filePath(QStringLiteral("config"))) && handToTheUser(runtime));
+    const QString mark = RunningCopy::lockPath(dataHome + QStringLiteral("/Tandemix/Tandemix/tandemix_db.sqlite"));
+
+    QProcess users;
+    startProgramAsTheUser(users);
+    const auto stopUsers = qScopeGuard([&users] {
+        users.kill();
+        users.waitForFinished(60000);
+    });
+    QVERIFY(QTest::qWaitFor([&] { return lockIsListed(mark) || users.state() == QProcess::NotRunning; }, 120000));
+    QVERIFY2(lockIsListed(mark), users.readAllStandardError().constData());
+    const ino_t usersMark = inodeOf(mark);
+    QProcess root;
+    startProgram(root);
+    const auto stopRoot = qScopeGuard([&root] {
+        root.kill();
+        root.waitForFinished(60000);
+    });
+    QVERIFY(!alreadyRunningWord(root).isEmpty());
+    QCOMPARE(inodeOf(mark), usersMark);
+}
+
+void TestRunningCopy::holderThatProcHidesIsNoCopy_data()
+{
+    QTest::addColumn<QString>("mark");
+    QTest::addRow(".running") << QStringLiteral(".running");
+    QTest::addRow(".recording") << QStringLiteral(".recording");
+}
+
+// Where /proc shows a user only the user's own processes (mounted with hidepid=2), a process that
+// holds a mark and that /proc hides is another user's: a copy of the program, the user's, would be
+// shown. An old mark open to others that such a process holds turns no start away and keeps no run
+// left by a crash from its conversion; the user's own copy still turns a later start away.
+void TestRunningCopy::holderThatProcHidesIsNoCopy()
+{
+    QFETCH(QString, mark);
+    if (!AnotherUser::available())
+        QSKIP(AnotherUser::Unavailable);
+    QVERIFY(AnotherUser::letEnter(m_home->path()));
+    const QString dataFolder = m_home->filePath(QStringLiteral("data/Tandemix/Tandemix"));
+    const QString database = QDir(dataFolder).filePath(QStringLiteral("tandemix_db.sqlite"));
+    const QString runtime = m_home->filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(dataFolder) && QDir().mkpath(runtime) && QDir().mkpath(m_home->filePath(QStringLiteral("config"))));
+    QVERIFY(::chmod(QFile::encodeName(runtime).constData(), 0700) == 0);
+    // A run that a crash of the user's program left unconverted in the default log folder.
+    RecordingFixture recording;
+    recording.runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    recording.closed = false;
+    const QString runFolder = QDir(dataFolder).filePath(QStringLiteral("logs/sessions/") + recording.runId);
+    const QString recordingPath = QDir(runFolder).filePath(QStringLiteral("Demo-000.tdmx"));
+    QVERIFY(QDir().mkpath(runFolder) && recording.write(recordingPath));
+    // The mark as an earlier version left it: open to others.
+    const QString markPath = mark == QLatin1String(".running") ? RunningCopy::lockPath(database)
+                                                               : QDir(runFolder).filePath(QStringLiteral(".recording"));
+    const int held = ::open(QFile::encodeName(markPath).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    QVERIFY(held >= 0);
+    const auto letGo = qScopeGuard([held] { ::close(held); });
+    QVERIFY(::fchmod(held, 0644) == 0 && ::fchown(held, nobodyId(), nogroupId()) == 0);
+    QVERIFY(::chown(QFile::encodeName(recordingPath).constData(), nobodyId(), nogroupId()) == 0);
+    QVERIFY(handToTheUser(runFolder) && handToTheUser(runtime) && handToTheUser(m_home->filePath(QStringLiteral("config"))));
+    // Held by this test's process, root's, which /proc hides from the user.
+    QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const ino_t leftMark = inodeOf(markPath);
+
+    QProcess first;
+    startProgramAsTheUser(first, true);
+    const auto stopFirst = qScopeGuard([&first] {
+        first.kill();
+        first.waitForFinished(60000);
+    });
+    QByteArray said;
+    const auto taken = [&] {
+        if (mark == QLatin1String(".running"))
+            return inodeOf(markPath) != leftMark && lockIsListed(markPath);
+        return QFileInfo::exists(recordingPath + QStringLiteral(".done"));
+    };
+    const bool decided = QTest::qWaitFor(
+            [&] {
+                said += first.readAllStandardError();
+                return taken() || said.contains(AlreadyRunning) || first.state() == QProcess::NotRunning;
+            },
+            120000);
+    if (first.state() == QProcess::NotRunning && first.exitCode() == 77)
+        QSKIP(qPrintable(QStringLiteral("/proc cannot be mounted with hidepid here: ") + QString::fromLocal8Bit(said)));
+    QVERIFY2(decided && taken(), said.constData());
+    if (mark == QLatin1String(".running")) {
+        QProcess second;
+        startProgramAsTheUser(second, true);
+        const auto stopSecond = qScopeGuard([&second] {
+            second.kill();
+            second.waitForFinished(60000);
+        });
+        QVERIFY(!alreadyRunningWord(second).isEmpty());
+    }
+}
+
+// Where the data folder cannot be taken for this copy (something that is no file stands in the
+// mark's place), the start goes on, and the user is told so in the window, not only in the log: a
+// second copy started meanwhile would not be turned away.
+void TestRunningCopy::startThatCannotTakeTheDataFolderSaysSoInTheWindow()
+{
+    const QString database = SqliteDataAccess::databasePath();
+    QVERIFY(QDir().mkpath(RunningCopy::lockPath(database)));
+    QProcess program;
+    startProgram(program, {QStringLiteral("LD_PRELOAD=") + QStringLiteral(TANDEMIX_NOTICE_PRELOAD)});
+    const auto stop = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished(60000);
+    });
+    QByteArray told;
+    QVERIFY(QTest::qWaitFor(
+            [&] {
+                told += program.readAllStandardOutput();
+                return told.contains("\nstarted\n") || told.startsWith("started\n") || program.state() == QProcess::NotRunning;
+            },
+            120000));
+    const QByteArray notice = "notice Database: A second Tandemix on this data folder would not be noticed | cannot open "
+            + QFile::encodeName(RunningCopy::lockPath(database));
+    QVERIFY2(told.contains(notice), told.constData());
 }
 
 QTEST_GUILESS_MAIN(TestRunningCopy)

@@ -38,6 +38,8 @@ private slots:
     void replacedConfigurationsKeepSecretsOut();
     void editsOrdinaryFields();
     void keepsTheRecordingFolder();
+    void renamesTheSessionItNames();
+    void qmlWritesOnlyToASessionItNames();
 
 private:
     std::optional<QString> readSecret(const QString &key, QString *error = nullptr);
@@ -264,6 +266,51 @@ void TestSessionDetails::keepsTheRecordingFolder()
 
     m_manager->updateLoggingConfig({{QStringLiteral("filePath"), QString()}});
     QCOMPARE(m_manager->getLoggingConfig(), (QVariantMap{{QStringLiteral("filePath"), QString()}}));
+}
+
+// A rename names its session: another than the loaded one is renamed as it is stored and the loaded
+// one keeps its name; the loaded one keeps the new name through its later saves.
+void TestSessionDetails::renamesTheSessionItNames()
+{
+    const int loaded = newSessionWithBroker(QStringLiteral("Loaded"));
+    const int other = newSessionWithBroker(QStringLiteral("Other"));
+    QVERIFY(m_manager->loadSession(loaded));
+
+    QVERIFY(m_manager->renameSession(other, QStringLiteral("Other renamed")).isSuccess());
+    QCOMPARE(m_backend->getSessionName(other), QStringLiteral("Other renamed"));
+    QCOMPARE(m_backend->getSessionName(loaded), QStringLiteral("Loaded"));
+    QCOMPARE(m_manager->currentSession()->name(), QStringLiteral("Loaded"));
+
+    QVERIFY(m_manager->renameSession(loaded, QStringLiteral("Loaded renamed")).isSuccess());
+    QCOMPARE(m_backend->getSessionName(loaded), QStringLiteral("Loaded renamed"));
+    QCOMPARE(m_manager->currentSession()->name(), QStringLiteral("Loaded renamed"));
+    QVERIFY(m_manager->updateInterfaceFieldOf(loaded, QStringLiteral("Sim"), QStringLiteral("signalCount"), 3).isSuccess());
+    QCOMPARE(m_backend->getSessionName(loaded), QStringLiteral("Loaded renamed"));
+    QCOMPARE(m_backend->getSessionName(other), QStringLiteral("Other renamed"));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("session 987654 was not renamed")));
+    QVERIFY(!m_manager->renameSession(987654, QStringLiteral("Nobody")).isSuccess());
+}
+
+// The page's writes name their session; what writes into "the session loaded now", whichever that is
+// by the time the write comes, is out of QML's reach.
+void TestSessionDetails::qmlWritesOnlyToASessionItNames()
+{
+    const QMetaObject &manager = SessionDetailsManager::staticMetaObject;
+    for (const char *signature : {"saveSession()", "createComInterface(QString,QString)", "removeComInterface(QString)",
+                                  "updateInterface(QString,QString,QJsonObject)",
+                                  "updateInterfaceField(QString,QString,QVariant)", "updateLoggingConfig(QVariantMap)"})
+        QVERIFY2(manager.indexOfMethod(signature) < 0, signature);
+    for (const char *signature : {"renameSession(int,QString)", "createComInterfaceOf(int,QString,QString)",
+                                  "removeComInterfaceOf(int,QString)", "updateInterfaceFieldOf(int,QString,QString,QVariant)",
+                                  "updateLoggingConfigOf(int,QVariantMap)"})
+        QVERIFY2(manager.indexOfMethod(signature) >= 0, signature);
+    const auto writable = [](const QMetaObject &type, const char *name) {
+        return type.property(type.indexOfProperty(name)).isWritable();
+    };
+    QVERIFY(!writable(manager, "comInstanceNames"));
+    QVERIFY(!writable(SessionDetails::staticMetaObject, "name"));
+    QVERIFY(!writable(SessionDetails::staticMetaObject, "interfaces"));
 }
 
 int main(int argc, char *argv[])

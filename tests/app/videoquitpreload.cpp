@@ -1,8 +1,8 @@
 // Preloaded into the real program (LD_PRELOAD) by tests that quit it just after a dashboard with a
 // video widget shows; the program itself is not changed. Once the window stands, the driver opens the
 // Dashboard page, whose dashboard holds a video widget, and quits as soon as the widget has begun
-// handing the window's graphics to its video sink, on a thread of its own, in the way
-// TANDEMIX_TEST_QUIT_BY names: "close" asks the window to close, "key" presses the quit key,
+// handing the window's graphics to its video sink, on a thread of its own (or has handed them), in
+// the way TANDEMIX_TEST_QUIT_BY names: "close" asks the window to close, "key" presses the quit key,
 // "signal" sends the program SIGTERM. It says "quit" on standard output as it quits. From then on the
 // program's own quit path decides.
 //
@@ -10,6 +10,9 @@
 // context beside the window's, until the quit's end lets the window's thread run again with the
 // window still standing. A window that goes while the hand-over is held ends the program at once
 // with exit code 3 and says so; going on would make that context share one that is gone.
+//
+// With TANDEMIX_TEST_SAY_VIDEO_STATUS set, the driver closes the window once the video widget shows its
+// status instead, and says that status first ("video status: <text>").
 #include "tests/app/preloaddriver.h"
 #include "tests/support/itemsearch.h"
 
@@ -137,8 +140,14 @@ private:
             m_dashboardAsked = QMetaObject::invokeMethod(view, "navigateToPage", Q_ARG(QVariant, 2));
             return;
         }
-        if (!handOverBegun(window) || (hold.enabled() && !hold.inside()))
+        if (m_sayStatus) {
+            const QString status = videoStatus(window);
+            if (status.isEmpty())
+                return;
+            say("video status: " + status.toUtf8());
+        } else if (hold.enabled() ? !hold.inside() : !handOverBegun(window)) {
             return;
+        }
         say("quit");
         m_closed = true;
         if (m_quitBy == QLatin1String("key"))
@@ -149,21 +158,33 @@ private:
             window->close();
     }
 
-    // Whether a video widget has begun handing the window's graphics to its sink: its output stands
-    // aside (not ready) while the hand-over's thread runs.
+    // Whether a video widget has begun handing the window's graphics to its sink (its output stands
+    // aside, not ready, while the hand-over's thread runs) or has already handed them: on a quiet
+    // machine the hand-over can begin and end between two steps of the driver, and the quit right
+    // after it is as much a quit just after the widget shows.
     static bool handOverBegun(QQuickWindow *window)
     {
         const QList<QObject *> objects = window->findChildren<QObject *>();
         for (QObject *object : objects) {
-            if (object->inherits("VideoOutputPreparer") && !object->property("ready").toBool()
-                && object->property("output").value<QQuickItem *>())
+            if (object->inherits("VideoOutputPreparer") && object->property("output").value<QQuickItem *>())
                 return true;
         }
         return false;
     }
 
+    // The status text a video widget shows; empty while none shows one.
+    static QString videoStatus(QQuickWindow *window)
+    {
+        QQuickItem *widget = ItemSearch::firstWhere(window->contentItem(), [](QQuickItem *item) {
+            return QByteArray(item->metaObject()->className()).startsWith("VideoWidget");
+        });
+        QQuickItem *status = widget ? ItemSearch::named(widget, QStringLiteral("statusText")) : nullptr;
+        return status && status->isVisible() ? status->property("text").toString() : QString();
+    }
+
     const QString m_quitBy;
     QTimer m_timer;
+    const bool m_sayStatus = qEnvironmentVariableIsSet("TANDEMIX_TEST_SAY_VIDEO_STATUS");
     QPointer<QQuickWindow> m_watched;
     bool m_dashboardAsked = false;
     bool m_closed = false;

@@ -137,7 +137,6 @@ private slots:
     void conversionEndedBeforeTheHoldIsNotMadeAgain();
     void folderThatCannotBeHeldIsToldOnce_data();
     void folderThatCannotBeHeldIsToldOnce();
-    void probeOfAFolderTakesNoLock();
     void leftoversOfConverterAreRemovedOnly();
     void recordingWhoseMarkAnotherUserHoldsIsConverted();
     void stopInterruptsRunningConversion();
@@ -679,28 +678,6 @@ void TestArchiveBuilder::folderThatCannotBeHeldIsToldOnce()
     QVERIFY2(reason.contains(runFolder()) && reason.endsWith(why), qPrintable(reason));
     for (const QString &path : {first, second})
         QVERIFY(!QFileInfo::exists(ArchiveBuilder::doneSidecarPath(path)));
-}
-
-// Whether someone holds a run folder is seen without taking a lock: even a shared one, held for the
-// look, would turn away a holder that tries at that moment.
-void TestArchiveBuilder::probeOfAFolderTakesNoLock()
-{
-    QVERIFY(QDir().mkpath(runFolder()));
-    QVERIFY(!Log::RunFolderLock::isRecording(runFolder()));
-    {
-        const Log::RunFolderLock holder(runFolder());
-        QVERIFY(holder.isHeld());
-        bool locked = false;
-        beforeNextLock = [&locked] { locked = true; };
-        const auto noneLeft = qScopeGuard([] { beforeNextLock = nullptr; });
-        QVERIFY(Log::RunFolderLock::isRecording(runFolder()));
-        QVERIFY2(!locked, "the probe took a lock");
-    }
-    QVERIFY(!Log::RunFolderLock::isRecording(runFolder()));
-    // The file a crash left holds nothing.
-    QFile left(QDir(runFolder()).filePath(".recording"));
-    QVERIFY(left.open(QIODevice::WriteOnly));
-    QVERIFY(!Log::RunFolderLock::isRecording(runFolder()));
 }
 
 void TestArchiveBuilder::leftoversOfConverterAreRemovedOnly()

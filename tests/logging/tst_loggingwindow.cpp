@@ -2,11 +2,15 @@
 // that holds a copy of the first recording's archive file: picking the folder and then a recording
 // goes on the recording's OVERVIEW again and again, with the recording's own files and events. A
 // folder of the archive files of twelve interfaces shows on ANALYSIS at the smallest and a large
-// window size.
+// window size. A recording converted while ANALYSIS stands open is shown whole once converted, and
+// the page's lists go to their ends under a mouse wheel.
 #include "app/backend.h"
 #include "app/sessiondetailsmanager.h"
 #include "com/commanager.h"
+#include "core/enums.h"
+#include "core/loggingsession.h"
 #include "core/monotonicclock.h"
+#include "storage/sqlitedataaccess.h"
 #include "tests/support/artefacts.h"
 #include "tests/support/checked.h"
 #include "tests/support/itemreach.h"
@@ -14,8 +18,10 @@
 #include "tests/support/parquetfixture.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/quickwaits.h"
+#include "tests/support/recordingfixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,9 +31,12 @@
 #include <QQuickItem>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSignalSpy>
+#include <QUuid>
 #include <QWheelEvent>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -143,8 +152,11 @@ private slots:
     void switchingFromAFolderToAnotherRecordingShowsItsOverview();
     void analysisLegendCrossUnplotsItsSignal();
     void overviewGivesTheLengthAnalysisGives();
+    void analysisTakesInTheFilesConvertedWhileItIsOpen();
     void analysisOfManyInterfacesFitsTheWindow_data();
     void analysisOfManyInterfacesFitsTheWindow();
+    void listsGoToTheirEndByTheWheel_data();
+    void listsGoToTheirEndByTheWheel();
 
 private:
     QQuickItem *mainView() const;
@@ -155,16 +167,20 @@ private:
     QObject *loggingStore() const;
     void pickRecording(const QString &runId);
     QString analysisStillOpening() const;
+    QStringList listedGroups() const;
     bool laidOut() const;
     QString manyInterfacesFolder();
     void pickFolder(const QString &folder);
     QMap<QString, QQuickItem *> signalListShowsWhole(QQuickItem *list) const;
     bool signalListAtRest(QQuickItem *list, QMap<QString, QQuickItem *> &shown) const;
     void scrollSignalList(QQuickItem *list);
+    void turnWheelOver(QQuickItem *list);
 
     ProgramWindow m_program;
     QQuickItem *m_page = nullptr;
     QString m_manyInterfacesFolder;
+    // Whether the recordings of more sessions and more external folders are listed.
+    bool m_manyListed = false;
 };
 
 void TestLoggingWindow::initTestCase()
@@ -474,6 +490,88 @@ void TestLoggingWindow::overviewGivesTheLengthAnalysisGives()
     QCOMPARE(overviewLength, analysisLength);
 }
 
+// The groups the signal list of ANALYSIS shows: one per interface of the open recording.
+QStringList TestLoggingWindow::listedGroups() const
+{
+    QStringList groups;
+    for (QQuickItem *list : visibleItemsNamed(m_page, QStringLiteral("signalList"))) {
+        for (QQuickItem *group : itemsNamedFrom(list, QStringLiteral("group_"))) {
+            if (group->isVisible())
+                groups << group->property("title").toString();
+        }
+    }
+    groups.sort();
+    return groups;
+}
+
+// A recording of four interfaces of which only "Demo" is converted when ANALYSIS opens it: while the
+// others are converted ANALYSIS says so rather than show a part of the recording, and once the
+// conversion ends it lists the signals of every interface without being picked again.
+void TestLoggingWindow::analysisTakesInTheFilesConvertedWhileItIsOpen()
+{
+    Backend *backend = Backend::instance();
+    const QString runId = record();
+    QVERIFY(!runId.isEmpty());
+    const QVariantMap artifacts = backend->loggingSessionArtifacts(runId);
+    const QDir recordingDir(artifacts.value(QStringLiteral("recordingDir")).toString());
+    const QVariantList recorded = artifacts.value(QStringLiteral("recordings")).toList();
+    QVERIFY(!recordingDir.path().isEmpty() && recorded.size() == 1);
+    // Three more interfaces recorded over the same time, whose files wait for their conversion.
+    const QStringList others {QStringLiteral("Lathe"), QStringLiteral("Mill"), QStringLiteral("Press")};
+    for (const QString &name : others) {
+        RecordingFixture recording;
+        recording.runId = runId;
+        recording.interfaceName = name;
+        recording.columns = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        recording.firstTimeUs = recorded.first().toMap().value(QStringLiteral("firstTUs")).toLongLong();
+        QVERIFY(recording.write(recordingDir.filePath(name + QStringLiteral("-000.tdmx"))));
+    }
+
+    CHECKED(pickRecording(runId));
+    const QString tabMissing = waitUntil([this] { return notShown(m_page, QStringLiteral("analysisTab")); });
+    QVERIFY2(tabMissing.isEmpty(), qPrintable(tabMissing));
+    click(visibleItemsNamed(m_page, QStringLiteral("analysisTab")).first());
+    QString opening = waitUntil([this] { return analysisStillOpening(); });
+    QVERIFY2(opening.isEmpty(), qPrintable(opening));
+    QVERIFY(laidOut());
+    QCOMPARE(listedGroups(), QStringList {QStringLiteral("Demo")});
+
+    // What ANALYSIS shows as the conversion starts: the QML bindings follow the change before this.
+    QString duringConversion = QStringLiteral("the conversion never started");
+    const QMetaObject::Connection watching = connect(backend, &Backend::archivingChanged, this, [&] {
+        if (!backend->archiving())
+            return;
+        auto *panel = m_page->findChild<QQuickItem *>(QStringLiteral("analysisPanel"));
+        const QList<QQuickItem *> texts = panel ? visibleItemsNamed(panel, QStringLiteral("emptyText")) : QList<QQuickItem *>();
+        const bool says = texts.size() == 1
+                && texts.first()->property("text").toString().startsWith(QLatin1String("Archiving now.\n"));
+        duringConversion = says ? QString()
+                                : QStringLiteral("while the conversion ran ANALYSIS said nothing of it and showed the "
+                                                 "signals of [%1]; %2")
+                                          .arg(listedGroups().join(QStringLiteral(", ")),
+                                               panel ? describeItems(panel, QStringLiteral("emptyText")) : QString());
+    });
+    const auto stopWatching = qScopeGuard([&] { disconnect(watching); });
+    // As the conversion buttons do.
+    QVERIFY(QMetaObject::invokeMethod(loggingStore(), "retryArchiving"));
+    const QString converted = waitUntil([&]() -> QString {
+        const QVariantList recordings = backend->loggingSessionArtifacts(runId).value(QStringLiteral("recordings")).toList();
+        const bool allArchived = std::all_of(recordings.cbegin(), recordings.cend(), [](const QVariant &recording) {
+            return recording.toMap().value(QStringLiteral("archived")).toBool();
+        });
+        return recordings.size() == 4 && allArchived && !backend->archiving()
+                ? QString()
+                : QStringLiteral("the four recordings are not all converted");
+    });
+    QVERIFY2(converted.isEmpty(), qPrintable(converted));
+
+    opening = waitUntil([this] { return analysisStillOpening(); });
+    QVERIFY2(opening.isEmpty(), qPrintable(opening));
+    QVERIFY(laidOut());
+    QCOMPARE(listedGroups(), QStringList({QStringLiteral("Demo")}) + others);
+    QVERIFY2(duringConversion.isEmpty(), qPrintable(duringConversion));
+}
+
 // The archive files of the many interfaces in a folder of their own, written once and registered
 // under EXTERNAL LOGS; empty when they cannot be written.
 QString TestLoggingWindow::manyInterfacesFolder()
@@ -673,6 +771,184 @@ void TestLoggingWindow::analysisOfManyInterfacesFitsTheWindow()
     }
     QVERIFY2(unreached.isEmpty(), qPrintable(QStringLiteral("never shown whole in the pane of %1: %2")
                                                      .arg(describeBox(pane), unreached.join(QStringLiteral(", ")))));
+}
+
+// One notch of a mouse wheel down, over the middle of the list. It is stamped on the clock the
+// test's mouse events run on, moved on by the time that passed since the notch before, as the
+// window system stamps a user's: a list takes its speed from the time between notches and drops a
+// notch that seems to come no later than the event before it.
+void TestLoggingWindow::turnWheelOver(QQuickItem *list)
+{
+    static QElapsedTimer sinceLastNotch;
+    QTest::lastMouseTimestamp += sinceLastNotch.isValid() ? int(std::max<qint64>(1, sinceLastNotch.restart())) : 1;
+    if (!sinceLastNotch.isValid())
+        sinceLastNotch.start();
+    const QPointF point = QuickWaits::sceneBox(list).center();
+    QWheelEvent wheel(point, m_program.window()->mapToGlobal(point), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    wheel.setTimestamp(ulong(QTest::lastMouseTimestamp));
+    QGuiApplication::sendEvent(m_program.window(), &wheel);
+}
+
+// Whether the item shows whole inside `within`: no item that clips, up to and with it, cuts it.
+static bool shownWholeIn(QQuickItem *item, QQuickItem *within)
+{
+    if (!item || !isShown(item))
+        return false;
+    const QRectF box = QuickWaits::sceneBox(item).adjusted(0.5, 0.5, -0.5, -0.5);
+    for (QQuickItem *around = item->parentItem(); around; around = around->parentItem()) {
+        if ((around->clip() || around == within) && !QuickWaits::sceneBox(around).contains(box))
+            return false;
+        if (around == within)
+            return true;
+    }
+    return false;
+}
+
+void TestLoggingWindow::listsGoToTheirEndByTheWheel_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::newRow("recordings") << QStringLiteral("recordings");
+    QTest::newRow("external folders") << QStringLiteral("folders");
+    QTest::newRow("signals") << QStringLiteral("signals");
+}
+
+// The lists of the Logging page, each holding more than it shows in a window of 1000 x 700 (the
+// recordings of nine more sessions, eight more external folders, the signals of twelve interfaces):
+// each shows a scroll bar, and notch after notch of a mouse wheel over it brings it down to its last
+// entry, whole in the list.
+void TestLoggingWindow::listsGoToTheirEndByTheWheel()
+{
+    QFETCH(QString, list);
+    QQuickWindow *window = m_program.window();
+    const QSize size(1000, 700);
+    const QSize sizeBefore = window->size();
+    const auto restore = qScopeGuard([&] { window->resize(sizeBefore); });
+    window->resize(size);
+    QTRY_COMPARE_WITH_TIMEOUT(window->size(), size, patienceMs);
+    QObject *store = loggingStore();
+    QVERIFY(store);
+    const QString folder = manyInterfacesFolder();
+    QVERIFY(!folder.isEmpty());
+    if (!m_manyListed) {
+        Backend *backend = Backend::instance();
+        for (int i = 1; i <= 9; ++i) {
+            QSignalSpy created(backend, &Backend::sessionCreated);
+            QVERIFY(backend->createSession(QStringLiteral("Line %1").arg(i)).isSuccess());
+            QCOMPARE(created.size(), 1);
+            LoggingSession run;
+            run.setSessionId(QUuid::createUuid().toString(QUuid::WithoutBraces));
+            run.setParentSessionId(created.constFirst().constFirst().toInt());
+            run.setName(QStringLiteral("Shift %1").arg(i));
+            run.setStartTime(QDateTime::currentDateTime().addDays(-i));
+            run.setEndTime(QDateTime::currentDateTime().addDays(-i).addSecs(60));
+            run.setStatus(int(Enums::LoggingSessionStatus::Completed));
+            QVERIFY(!SqliteDataAccess::instance()->createLoggingSession(run).isEmpty());
+        }
+        const QDir scratch(qEnvironmentVariable("TANDEMIX_TEST_SCRATCH", QDir::tempPath()));
+        for (int i = 1; i <= 8; ++i) {
+            const QString path = scratch.filePath(QStringLiteral("more-logs/folder-%1").arg(i));
+            QVERIFY(QDir().mkpath(path));
+            QVERIFY(QMetaObject::invokeMethod(store, "registerExternalLogSession", Q_ARG(QVariant, path)));
+        }
+        QVERIFY(QMetaObject::invokeMethod(store, "refreshArchive"));
+        m_manyListed = true;
+    }
+    // ANALYSIS of the twelve interfaces shows every list of the page.
+    CHECKED(pickFolder(folder));
+    auto *selection = store->property("signalSelection").value<QObject *>();
+    QVERIFY(selection);
+    QVERIFY(QMetaObject::invokeMethod(selection, "clear"));
+
+    // The list, its scroll bar and its last entry, once the list holds it.
+    QQuickItem *view = nullptr;
+    QQuickItem *bar = nullptr;
+    std::function<QQuickItem *()> lastEntry;
+    if (list == QLatin1String("recordings")) {
+        view = ItemSearch::named(m_page, QStringLiteral("groupList"));
+        bar = view ? ItemSearch::named(view, QStringLiteral("groupScrollBar")) : nullptr;
+        const QVariantList groups = store->property("_archive").toList();
+        QVERIFY(groups.size() >= 9);
+        const QString lastGroup = groups.constLast().toMap().value(QStringLiteral("sessionName")).toString();
+        lastEntry = [&, lastGroup]() -> QQuickItem * {
+            for (QQuickItem *group : itemsNamed(view, QStringLiteral("groupDelegate"))) {
+                if (group->property("sessionName").toString() == lastGroup)
+                    return group;
+            }
+            return nullptr;
+        };
+    } else if (list == QLatin1String("folders")) {
+        view = ItemSearch::named(m_page, QStringLiteral("folderList"));
+        bar = view ? ItemSearch::named(view, QStringLiteral("folderScrollBar")) : nullptr;
+        const QStringList folders = store->property("externalLogFoldersModel").toStringList();
+        QVERIFY(folders.size() >= 9);
+        const QString lastFolder = folders.constLast();
+        lastEntry = [&, lastFolder]() -> QQuickItem * {
+            for (QQuickItem *row : itemsNamed(view, QStringLiteral("folderRow"))) {
+                if (row->property("modelData").toString() == lastFolder)
+                    return row;
+            }
+            return nullptr;
+        };
+    } else {
+        QQuickItem *signalList = visibleItemsNamed(m_page, QStringLiteral("signalList")).value(0);
+        QVERIFY2(signalList, qPrintable(describeItems(m_page, QStringLiteral("signalList"))));
+        const QString groupsMissing = waitUntil([signalList] {
+            const int groups = int(itemsNamedFrom(signalList, QStringLiteral("group_")).size());
+            return groups == interfaceCount ? QString() : QStringLiteral("the signal list makes %1 groups").arg(groups);
+        });
+        QVERIFY2(groupsMissing.isEmpty(), qPrintable(groupsMissing));
+        view = ItemSearch::named(signalList, QStringLiteral("groupStack"));
+        bar = view ? ItemSearch::named(view, QStringLiteral("groupScrollBar")) : nullptr;
+        const QString lastRow = QStringLiteral("row_") + signalName(interfaceCount - 1, signalsPerInterface - 1);
+        lastEntry = [&, lastRow] { return ItemSearch::named(view, lastRow); };
+    }
+    QVERIFY(view);
+    // The pointer rests over the list, as a user's does to turn the wheel; no tooltip stays open.
+    QTest::mouseMove(window, QuickWaits::sceneBox(view).center().toPoint());
+    QTRY_VERIFY_WITH_TIMEOUT(!ItemReach::anyPopupOpen(window), patienceMs);
+
+    // A bar is on show while its handle is drawn: the style fades the handle of a bar left alone.
+    const auto barOnShow = [&bar] {
+        auto *handle = bar ? bar->property("contentItem").value<QQuickItem *>() : nullptr;
+        return bar && isShown(bar) && handle && isShown(handle) && handle->opacity() > 0;
+    };
+    const auto where = [&] {
+        return QStringLiteral("the list at %1 of %2 px (from %3) in a view of %4 px, its scroll bar %5")
+                .arg(view->property("contentY").toReal())
+                .arg(view->property("contentHeight").toReal())
+                .arg(view->property("originY").toReal())
+                .arg(view->height())
+                .arg(barOnShow() ? QStringLiteral("on show") : QStringLiteral("not on show"));
+    };
+    // The list has come to rest when it stands at the same place over two frames in a row.
+    const auto atRest = [&] {
+        qreal last = qQNaN();
+        return QTest::qWaitFor(
+                [&] {
+                    if (!laidOut())
+                        return false;
+                    const qreal now = view->property("contentY").toReal();
+                    const bool still = now == last;
+                    last = now;
+                    return still;
+                },
+                patienceMs);
+    };
+    QVERIFY(atRest());
+    QVERIFY2(!shownWholeIn(lastEntry(), view), qPrintable(QStringLiteral("the last entry shows at once: %1").arg(where())));
+    int notches = 0;
+    for (; !shownWholeIn(lastEntry(), view) && notches < 400; ++notches) {
+        QVERIFY2(barOnShow(), qPrintable(QStringLiteral("after %1 notches: %2").arg(notches).arg(where())));
+        const qreal before = view->property("contentY").toReal();
+        turnWheelOver(view);
+        QVERIFY(atRest());
+        QVERIFY2(shownWholeIn(lastEntry(), view) || view->property("contentY").toReal() > before,
+                 qPrintable(QStringLiteral("notch %1 of the wheel did not move the list: %2").arg(notches + 1).arg(where())));
+    }
+    QVERIFY2(shownWholeIn(lastEntry(), view),
+             qPrintable(QStringLiteral("after %1 notches: %2").arg(notches).arg(where())));
+    window->grabWindow().save(artefactPath(QStringLiteral("logging-%1-at-their-end.png").arg(list)));
 }
 
 int main(int argc, char *argv[])

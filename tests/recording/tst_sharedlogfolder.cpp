@@ -7,7 +7,6 @@
 // touches the other's recording, nobody is told of a failure, and every recording ends up archived
 // whole.
 #include "log/archivebuilder.h"
-#include "log/runfolderlock.h"
 #include "log/tdmxreader.h"
 
 #include <QCoreApplication>
@@ -22,6 +21,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -43,6 +44,28 @@ bool isClosed(const QString &recording)
     if (!file.open(QIODevice::ReadOnly) || file.size() < 16 || !file.seek(file.size() - 8))
         return false;
     return file.read(8) == QByteArrayLiteral("TDMXEND\n");
+}
+
+// Whether a process holds the run folder: the kernel lists a lock on the folder's mark ".recording".
+// Looked up in the list, since even a lock taken only to look would turn away a holder that tries.
+bool isHeld(const QString &folder)
+{
+    struct stat mark {};
+    if (::stat(QFile::encodeName(QDir(folder).filePath(QStringLiteral(".recording"))).constData(), &mark) != 0)
+        return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return true;
+    // "1: FLOCK ADVISORY WRITE 4711 08:01:12345 0 EOF"; a process waiting for the lock has "->" first.
+    const QByteArray key = QString::asprintf("%02x:%02x:%llu", major(mark.st_dev), minor(mark.st_dev),
+                                             static_cast<unsigned long long>(mark.st_ino))
+                                   .toLatin1();
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields.at(1) != "->" && fields.at(5) == key)
+            return true;
+    }
+    return false;
 }
 
 qint64 rowsIn(const QString &recording)
@@ -134,7 +157,7 @@ public:
         send("stop");
         m_process.waitForBytesWritten(GuardMs);
         QDeadlineTimer deadline(GuardMs);
-        while (!isClosed(recording) || !(m_unread.contains(stopped) || !Log::RunFolderLock::isRecording(folder))) {
+        while (!isClosed(recording) || !(m_unread.contains(stopped) || !isHeld(folder))) {
             if (deadline.hasExpired() || m_process.state() != QProcess::Running)
                 return Freeze::Failed;
             m_process.waitForReadyRead(0);

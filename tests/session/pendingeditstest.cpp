@@ -692,6 +692,55 @@ void PendingEditsTest::checkThatALaterAnswerRemovesWhatTheQuestionNamed()
     QCOMPARE(m_stored.interfaces(m_benchId), (QStringList{QStringLiteral("Device"), QStringLiteral("Spare")}));
 }
 
+// The user clicks "Bench" while another program holds the database: "Default" stays on show, its name
+// in the header. The pencil opens the rename on that name, and the name typed is saved while "Bench" is
+// still to come. The rename is for "Default": the list shows it on Default's row and on no other, and
+// once the database answers, "Default" is stored with it and "Bench" keeps its own.
+void PendingEditsTest::checkThatARenameWhileAnotherSessionWaitsRenamesTheOneOnShow()
+{
+    if (!m_window) {
+        const QString failure = loadWindow();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    ++m_case;
+    prepare(Field::SessionName);
+    if (QTest::currentTestFailed())
+        return;
+    const QString value = QStringLiteral("Renamed %1").arg(m_case);
+    const auto rowOf = [this](const QString &name) {
+        const QQuickItem *row = sessionRow(name);
+        return row ? row->property("sessionId").toInt() : -1;
+    };
+    const auto release = qScopeGuard(&letTheDatabaseGo);
+    {
+        // The views that read while the database is held say so.
+        const UnexpectedWarnings::Acceptance heldReads(QStringLiteral("database is locked|once it answers|backend not ready"));
+        QVERIFY(DatabaseHolder::hold(SqliteDataAccess::databasePath()));
+        click(sessionRow(QStringLiteral("Bench")));
+        QTRY_VERIFY_WITH_TIMEOUT(DatabaseLockWatch::instance()->isBlocked(), UiWaitMs);
+        const QString shown = find("sessionNameLabel")->property("text").toString();
+        QCOMPARE(shown, QStringLiteral("Default"));
+
+        click(find("editButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(find("sessionNameTextField")->hasActiveFocus(), UiWaitMs);
+        QCOMPARE(find("sessionNameTextField")->property("text").toString(), shown);
+        QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+        typeKeys(value);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!find("sessionNameTextField")->isVisible(), UiWaitMs);
+
+        QCOMPARE(rowOf(value), m_defaultId);
+        QCOMPARE(rowOf(QStringLiteral("Bench")), m_benchId);
+
+        QVERIFY(DatabaseHolder::release());
+        QTRY_COMPARE_WITH_TIMEOUT(find("sessionNameLabel")->property("text").toString(), QStringLiteral("Bench"), UiWaitMs);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_stored.sessionName(m_defaultId), value, UiWaitMs);
+    QCOMPARE(m_stored.sessionName(m_benchId), QStringLiteral("Bench"));
+    QTRY_COMPARE_WITH_TIMEOUT(rowOf(value), m_defaultId, UiWaitMs);
+    QCOMPARE(rowOf(QStringLiteral("Bench")), m_benchId);
+}
+
 void PendingEditsTest::addOpenWhileAnotherSessionComesRows()
 {
     QTest::addColumn<Field>("field");

@@ -54,6 +54,8 @@ protected:
     void checkWhereTheEditLands();
     // The user asks to remove an interface while another session is still to come.
     void checkThatALaterAnswerRemovesWhatTheQuestionNamed();
+    // The user renames the session on show while another session is still to come.
+    void checkThatARenameWhileAnotherSessionWaitsRenamesTheOneOnShow();
     // The rows and the body of the test of a field or chooser left open while another session comes.
     static void addOpenWhileAnotherSessionComesRows();
     void checkThatTheOpenEditKeepsItsTarget();

@@ -11,6 +11,7 @@
 
 #include <QQuickItem>
 
+#include <algorithm>
 #include <memory>
 
 class TestInterfacePageLayout : public QObject
@@ -23,6 +24,8 @@ private slots:
     void everyResizeLaysThePageOutForItsWidth();
     void tabsThatDoNotFitAreSignalledAndReached_data();
     void tabsThatDoNotFitAreSignalledAndReached();
+    void anArrowPressMovesTheStrip_data();
+    void anArrowPressMovesTheStrip();
     void aSwitchDuringTheStartLeavesNoRowHalfMade();
 
 private:
@@ -135,31 +138,77 @@ void TestInterfacePageLayout::everyResizeLaysThePageOutForItsWidth_data()
     QTest::addColumn<QList<QSize>>("sizes");
     QTest::addColumn<int>("session");
     QTest::addColumn<QString>("interfaceName");
+    // Stored in the interface before it is shown.
+    QTest::addColumn<QVariantMap>("values");
+    // The window's width from which the form stands beside the list.
+    QTest::addColumn<int>("besideFrom");
     QTest::newRow("a laptop's screen and a small one")
-            << QList<QSize>{{1366, 768}, {1024, 768}, {1366, 768}, {1024, 768}} << 1 << QStringLiteral("Feed");
+            << QList<QSize>{{1366, 768}, {1024, 768}, {1366, 768}, {1024, 768}} << 1 << QStringLiteral("Feed")
+            << QVariantMap() << 1366;
     QTest::newRow("a wide window and the least one")
-            << QList<QSize>{{1600, 900}, {1000, 700}, {1600, 900}} << 1 << QStringLiteral("Feed");
+            << QList<QSize>{{1600, 900}, {1000, 700}, {1600, 900}} << 1 << QStringLiteral("Feed") << QVariantMap()
+            << 1366;
     // Wider than a tablet's screen, but not by as much as two columns of the widest form take.
+    const QList<QSize> justWider{{1366, 768}, {1060, 768}, {1120, 768}, {1200, 800}, {1366, 768}};
     for (const QString &pluginType : Backend::instance()->comInterfaceNames()) {
         QTest::newRow(qPrintable(QStringLiteral("just wider than a tablet's, %1").arg(pluginType)))
-                << QList<QSize>{{1366, 768}, {1060, 768}, {1120, 768}, {1200, 800}, {1366, 768}}
-                << m_everyTypeSession << pluginType;
+                << justWider << m_everyTypeSession << pluginType << QVariantMap() << 1366;
     }
+    // Values longer than an editor's usual width: the form stands beside the list in a wide window, and
+    // leaves its side somewhere between that and a laptop's screen.
+    const QList<QSize> aroundTheTurn{{1920, 1080}, {1366, 768}, {1240, 768}, {1200, 768}, {1160, 768},
+                                     {1100, 768}, {1280, 800}, {1920, 1080}};
+    QTest::newRow("a serial port named under /dev/serial/by-id")
+            << aroundTheTurn << m_everyTypeSession << QStringLiteral("SerialPort")
+            << QVariantMap{{QStringLiteral("portName"), QStringLiteral("/dev/serial/by-id/usb-1a86_USB_Serial-if00-port0")}}
+            << 1920;
+    QTest::newRow("an audio file in a folder of the user's")
+            << aroundTheTurn << m_everyTypeSession << QStringLiteral("Audio File")
+            << QVariantMap{{QStringLiteral("audioFile"), QStringLiteral("/home/someone/Recordings/bench run/left.wav")}}
+            << 1920;
+}
+
+// Why the text of an item of the form is not shown whole; empty when it is. A text editor (a text
+// field, the text of a choice box or a spin box) has the width its text and its margins take, a
+// text of its own is not cut short.
+static QString whyTextIsCut(QQuickItem *item)
+{
+    if (item->inherits("QQuickTextInput")) {
+        const qreal needs = item->property("contentWidth").toReal() + item->property("leftPadding").toReal()
+                + item->property("rightPadding").toReal();
+        if (needs > item->width() + 0.5) {
+            return QStringLiteral("the text \"%1\" needs %2 px and has %3")
+                    .arg(item->property("text").toString()).arg(needs).arg(item->width());
+        }
+    } else if (item->inherits("QQuickText") && item->property("truncated").toBool()) {
+        return QStringLiteral("the text \"%1\" is cut short").arg(item->property("text").toString());
+    }
+    return QString();
 }
 
 // An interface stays on show while the window changes its width: the form and the signal list
 // stand beside each other in a wide window and one above the other in a tablet's width; between the
-// two, beside each other only where the form's editors fit. At no width is an editor of the form
-// squeezed below the width its value and its buttons take, or reaches past the form.
+// two, beside each other only where the form's editors fit with the values they hold. At no width is
+// an editor of the form squeezed below the width its value and its buttons take, cuts its text short,
+// or reaches past the form.
 void TestInterfacePageLayout::everyResizeLaysThePageOutForItsWidth()
 {
     QFETCH(QList<QSize>, sizes);
     QFETCH(int, session);
     QFETCH(QString, interfaceName);
+    QFETCH(QVariantMap, values);
+    QFETCH(int, besideFrom);
     UiStateManager *uiState = this->uiState();
     QVERIFY(uiState);
-    const auto showSeeded = qScopeGuard([uiState] { uiState->setActiveSessionId(1); });
-    uiState->setActiveSessionId(session);
+    SessionDetailsManager *details = SessionDetailsManager::instance();
+    const auto showSeeded = qScopeGuard([&] {
+        for (auto value = values.cbegin(); value != values.cend(); ++value)
+            details->updateInterfaceFieldOf(session, interfaceName, value.key(), QVariant());
+        uiState->setActiveSessionId(1);
+    });
+    for (auto value = values.cbegin(); value != values.cend(); ++value)
+        QVERIFY(details->updateInterfaceFieldOf(session, interfaceName, value.key(), value.value()).isSuccess());
+    showSessionAnew(session);
     const QSize before = m_window->size();
     const auto restore = qScopeGuard([&] { m_window->resize(before); });
     QObject *constants = m_program.singleton("imports.utils", "Constants");
@@ -183,7 +232,7 @@ void TestInterfacePageLayout::everyResizeLaysThePageOutForItsWidth()
         const bool beside = formBox.right() <= listBox.left() + 0.5 && qAbs(formBox.top() - listBox.top()) < 0.5;
         const bool above = formBox.bottom() <= listBox.top() + 0.5 && qAbs(formBox.left() - listBox.left()) < 0.5;
         QVERIFY2(beside || above, qPrintable(where));
-        if (size.width() >= 1366)
+        if (size.width() >= besideFrom)
             QVERIFY2(beside, qPrintable(where));
         if (size.width() <= tabletBreakpoint)
             QVERIFY2(above, qPrintable(where));
@@ -201,6 +250,17 @@ void TestInterfacePageLayout::everyResizeLaysThePageOutForItsWidth()
                      qPrintable(QStringLiteral("at %1 x %2 %3 ends at %4, past the form's edge at %5")
                                     .arg(size.width()).arg(size.height()).arg(name).arg(box.right())
                                     .arg(formBox.right())));
+        }
+        for (QQuickItem *text : visibleItemsBelow(form, "QQuickText") + visibleItemsBelow(form, "QQuickTextInput")) {
+            const QString cut = whyTextIsCut(text);
+            QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1: %2; %3").arg(ItemReach::nameOf(text), cut, where)));
+        }
+        for (auto value = values.cbegin(); value != values.cend(); ++value) {
+            const auto shows = [&](QQuickItem *text) {
+                return text->inherits("QQuickTextInput") && text->property("text") == value.value();
+            };
+            const QList<QQuickItem *> inputs = visibleItemsBelow(form, "QQuickTextInput");
+            QVERIFY2(std::any_of(inputs.begin(), inputs.end(), shows), qPrintable(value.key() + QStringLiteral(" is not on show")));
         }
     }
 }
@@ -292,6 +352,118 @@ void TestInterfacePageLayout::tabsThatDoNotFitAreSignalledAndReached()
     }
     QVERIFY(!back->isEnabled());
     QVERIFY(shownWhole(0));
+}
+
+void TestInterfacePageLayout::anArrowPressMovesTheStrip_data()
+{
+    QTest::addColumn<QString>("change");
+    // Pressed again as soon as the window has drawn the change, before its layout has settled.
+    QTest::addColumn<bool>("pressedAtOnce");
+    QTest::newRow("a resize") << QStringLiteral("resize") << false;
+    QTest::newRow("a resize, pressed as it is laid out") << QStringLiteral("resize") << true;
+    QTest::newRow("the recording view and back") << QStringLiteral("view") << true;
+    // The main navigation opens under the pointer resting on it, and closes as the pointer goes to the
+    // arrow: the page narrows and widens again, the rail sliding.
+    QTest::newRow("another page and back, the navigation opening under the pointer") << QStringLiteral("page") << true;
+}
+
+// The strip of seven tabs stands where the forward arrow put it, also after the window's width or the
+// view on show changed; a press made while the page is laid out anew is not undone by that layout. The
+// strip moved back to the current tab, the first, whenever the tabs changed their width.
+void TestInterfacePageLayout::anArrowPressMovesTheStrip()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, pressedAtOnce);
+    UiStateManager *uiState = this->uiState();
+    QVERIFY(uiState);
+    uiState->setActiveSessionId(1);
+    const QSize before = m_window->size();
+    const auto restore = qScopeGuard([&] { m_window->resize(before); });
+    SessionDetailsManager *details = SessionDetailsManager::instance();
+    for (int next = 1; Backend::instance()->sessionInterfaceNames(1).size() < 7; ++next) {
+        const QString name = QStringLiteral("Line %1").arg(next);
+        if (!Backend::instance()->sessionInterfaceNames(1).contains(name))
+            QVERIFY(details->createComInterface(name, QStringLiteral("Simulated")).isSuccess());
+    }
+    const QStringList names = Backend::instance()->sessionInterfaceNames(1);
+    QCOMPARE(names.size(), 7);
+    showSessionAnew(1);
+    resizeTo(QSize(1366, 768));
+    QQuickItem *bar = find("interfaceTabs");
+    QVERIFY(bar);
+    QTRY_COMPARE(bar->property("count").toInt(), names.size());
+    showInterface(names.constFirst());
+    QQuickItem *holder = find("interfaceTabsHolder");
+    QQuickItem *forward = find("tabsForwardArrow");
+    QVERIFY(holder && forward);
+    TM_WAIT_AT_REST(forward);
+    QTRY_VERIFY(forward->isEnabled());
+    const auto shownWhole = [&](int index) {
+        QQuickItem *tab = nullptr;
+        QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem *, tab), Q_ARG(int, index));
+        const QRectF strip = QuickWaits::sceneBox(bar).intersected(QuickWaits::sceneBox(holder)).adjusted(-0.5, -0.5, 0.5, 0.5);
+        return tab && strip.contains(QuickWaits::sceneBox(tab));
+    };
+    const auto firstShownWhole = [&] {
+        for (int index = 0; index < names.size(); ++index) {
+            if (shownWhole(index))
+                return index;
+        }
+        return -1;
+    };
+    const auto lastShownWhole = [&] {
+        for (int index = names.size() - 1; index >= 0; --index) {
+            if (shownWhole(index))
+                return index;
+        }
+        return -1;
+    };
+    QVERIFY(shownWhole(0));
+    const int cutOff = lastShownWhole() + 1;
+    click(forward);
+    QTRY_VERIFY(shownWhole(cutOff));
+    QVERIFY(!shownWhole(0));
+
+    if (change == QLatin1String("resize")) {
+        m_window->resize(1200, 800);
+        QTRY_COMPARE(m_window->contentItem()->size(), QSizeF(1200, 800));
+    } else if (change == QLatin1String("view")) {
+        click(find("loggingTab"));
+        QTRY_VERIFY(!forward->isVisible());
+        click(find("comTab"));
+        QTRY_VERIFY(forward->isVisible());
+    } else {
+        QQuickItem *navigation = m_window->findChild<QQuickItem *>(QStringLiteral("mainNav"));
+        QQuickItem *sessions = m_window->findChild<QQuickItem *>(QStringLiteral("navSessions"));
+        QVERIFY(navigation && sessions);
+        click(m_window->findChild<QQuickItem *>(QStringLiteral("navDashboard")));
+        QTRY_VERIFY(!bar->isVisible());
+        click(sessions);
+        QTest::mouseMove(m_window, ItemReach::pressPoint(sessions));
+        QTRY_VERIFY(bar->isVisible());
+        // The dashboard fades out over the page and takes the clicks meant for it until it is gone.
+        QTRY_VERIFY(!m_window->findChild<QObject *>(QStringLiteral("dashboardPageLoader"))
+                             ->property("item").value<QQuickItem *>()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(navigation->property("expanded").toBool(), 30000);
+        TM_WAIT_AT_REST(bar);
+    }
+    int brought = cutOff;
+    if (pressedAtOnce) {
+        QVERIFY(QuickWaits::framesShown(m_window, 1));
+        click(forward);
+        ++brought;
+    }
+    if (change == QLatin1String("page"))
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->findChild<QQuickItem *>(QStringLiteral("mainNav"))->property("expanded").toBool(), 30000);
+    TM_WAIT_AT_REST(bar);
+    QVERIFY(QuickWaits::framesShown(m_window, 2));
+    QVERIFY2(shownWhole(brought) && !shownWhole(0),
+             qPrintable(QStringLiteral("the strip shows the tabs %1 to %2 whole, not the tab %3 the arrow brought")
+                                .arg(firstShownWhole()).arg(lastShownWhole()).arg(brought)));
+    if (brought + 1 < names.size()) {
+        click(forward);
+        QTRY_VERIFY(shownWhole(brought + 1));
+    }
 }
 
 // Starts during which the active session changes at every frame, from the seeded session with its

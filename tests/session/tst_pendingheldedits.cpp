@@ -9,6 +9,7 @@ class TestPendingHeldEdits : public PendingEditsTest
 
 private slots:
     void aRemovalAnsweredLaterRemovesWhatItNamed() { checkThatALaterAnswerRemovesWhatTheQuestionNamed(); }
+    void aRenameWhileAnotherSessionWaitsRenamesTheOneOnShow() { checkThatARenameWhileAnotherSessionWaitsRenamesTheOneOnShow(); }
     void anEditOpenWhileAnotherSessionComesKeepsItsTarget_data() { addOpenWhileAnotherSessionComesRows(); }
     void anEditOpenWhileAnotherSessionComesKeepsItsTarget() { checkThatTheOpenEditKeepsItsTarget(); }
 };

@@ -1573,6 +1573,12 @@ void TestMainWindow::closingWhileConnectedAsksThenQuitsDisconnected()
 {
     connectDemo();
     QVERIFY(Backend::instance()->anyComInterfaceIsBusy());
+    // Recording, with data in its file (from the test before or from now on).
+    if (!Backend::instance()->loggingEnabled()) {
+        Backend::instance()->setLoggingEnabled(true);
+        m_quitRunId = Backend::instance()->currentRunId();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(Backend::instance()->fileLogTotalBytes() > 0, 60000);
     QSignalSpy quitSpy(m_program.engine(), &QQmlEngine::quit);
     auto *dialog = m_window->findChild<QObject *>(QStringLiteral("aboutToQuitDialog"));
     QVERIFY(dialog);
@@ -1584,6 +1590,7 @@ void TestMainWindow::closingWhileConnectedAsksThenQuitsDisconnected()
     QCOMPARE(quitSpy.count(), 0);
     QVERIFY(m_window->grabWindow().save(artefactPath(QStringLiteral("quit-confirmation.png"))));
 
+    QSignalSpy archivingChanged(Backend::instance(), &Backend::archivingChanged);
     QMetaObject::invokeMethod(dialog, "accept");
     QTRY_COMPARE_WITH_TIMEOUT(quitSpy.count(), 1, 5000);
     QVERIFY(!Backend::instance()->anyComInterfaceIsBusy());
@@ -1591,6 +1598,10 @@ void TestMainWindow::closingWhileConnectedAsksThenQuitsDisconnected()
     QVERIFY(m_window->property("quitAccepted").toBool());
     auto *consoleWindow = m_window->findChild<QQuickWindow *>(QStringLiteral("rawConsoleWindow"));
     QTRY_VERIFY(!consoleWindow->isVisible());
+    // The recording the quit ended is left for the next start to convert: the conversion its end
+    // asked for ends without converting it, rather than converting beside the quit.
+    QTRY_VERIFY_WITH_TIMEOUT(!archivingChanged.isEmpty() && !Backend::instance()->archiving(), 60000);
+    QCOMPARE(Backend::instance()->loggingSessionArchivePath(m_quitRunId), QString());
 }
 
 void TestMainWindow::quittingEndsTheRecordingAsAQuit()

@@ -1,13 +1,18 @@
 // The root window at the least size it allows and at sizes below the one the pages are laid out at:
-// every popup and dialog a user opens fits the window or scrolls inside itself, no control of the view
-// lies under the view's scroll bars, and the wheel over a form that cannot scroll on moves the view.
+// every popup and dialog a user opens fits the window or scrolls inside itself and gives its texts room
+// to be read, no control of the view lies under the view's scroll bars, and the wheel over a form that
+// cannot scroll on moves the view.
 #include "app/coresettingspages.h"
 #include "tests/support/artefacts.h"
+#include "tests/support/checked.h"
 #include "tests/support/itemreach.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/quickwaits.h"
 
+#include <QCursor>
+#include <QFontMetricsF>
 #include <QQuickItem>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QWheelEvent>
 
@@ -54,6 +59,91 @@ QList<QQuickItem *> pressables(QQuickItem *root)
     return found;
 }
 
+// The texts that show below root, with something to read.
+QList<QQuickItem *> shownTexts(QQuickItem *root)
+{
+    QList<QQuickItem *> found;
+    QList<QQuickItem *> below = root->childItems();
+    while (!below.isEmpty()) {
+        QQuickItem *item = below.takeFirst();
+        if (!item->isVisible() || item->opacity() < 0.01)
+            continue;
+        if ((item->inherits("QQuickText") || item->inherits("QQuickTextEdit"))
+            && !item->property("text").toString().trimmed().isEmpty())
+            found << item;
+        below << item->childItems();
+    }
+    return found;
+}
+
+// Why a text of a popup cannot be read where it stands, or nothing: it has less room than a few
+// characters (or its whole text, where that is shorter), or it runs past the popup's edges where
+// nothing around it cuts it off.
+QString whyTextHasNoRoom(QQuickItem *text, QQuickItem *popupItem)
+{
+    const QFontMetricsF metrics(text->property("font").value<QFont>());
+    const qreal fewCharacters = 5 * metrics.averageCharWidth();
+    const qreal needed = std::min(text->implicitWidth(), fewCharacters);
+    if (text->width() + 0.5 < needed)
+        return QStringLiteral("%1 is %2 px wide, too narrow to read (needs %3)")
+            .arg(ItemReach::describe(text))
+            .arg(text->width())
+            .arg(needed);
+    // What it paints: its box, or its text where that is larger and not elided.
+    QRectF painted(0, 0, std::max(text->width(), text->property("contentWidth").toReal()),
+                   std::max(text->height(), text->property("contentHeight").toReal()));
+    if (text->property("elide").toInt() != 0)
+        painted.setWidth(text->width());
+    QRectF shown = text->mapRectToScene(painted);
+    for (QQuickItem *around = text->parentItem(); around && around != popupItem; around = around->parentItem()) {
+        if (around->clip())
+            shown &= QuickWaits::sceneBox(around);
+    }
+    const QRectF card = QuickWaits::sceneBox(popupItem).adjusted(-0.5, -0.5, 0.5, 0.5);
+    if (!shown.isEmpty() && !card.contains(shown)) {
+        const auto box = [](const QRectF &r) {
+            return QStringLiteral("%1,%2 %3 x %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        return QStringLiteral("%1 runs past its card: %2 outside %3").arg(ItemReach::describe(text), box(shown), box(card));
+    }
+    return {};
+}
+
+// The popups a user opens: the page they are opened on, the popup's object name, and the object name
+// of what a user presses to open it (empty where the popup is opened as its owner opens it).
+struct PopupCase
+{
+    const char *tag;
+    int pageId;
+    const char *popupName;
+    const char *openerName;
+};
+
+const PopupCase popupCases[] = {
+    {"File menu", 1, "fileMenu", ""},
+    {"View menu", 1, "viewMenu", ""},
+    {"Help menu", 1, "helpMenu", ""},
+    {"about", 1, "aboutDialog", ""},
+    {"welcome", 1, "welcomeDialog", ""},
+    {"what's new", 1, "whatsNewDialog", ""},
+    {"update available", 1, "updateAvailableDialog", ""},
+    {"quit while connected", 1, "aboutToQuitDialog", ""},
+    {"quit with changes waiting", 1, "changesWaitingDialog", ""},
+    {"recording card", 1, "statsPopup", "indicatorArea"},
+    {"interface card", 1, "interfacePopover", "pressArea"},
+    {"event log", 1, "eventLogPopup", "eventLogButton"},
+    {"stop recording", 1, "stopRecordingDialog", ""},
+    {"switch session", 1, "confirmSwitchDialog", ""},
+    {"busy active session", 1, "busyActiveSessionDialog", ""},
+    {"delete session", 1, "confirmDeleteSessionDialog", ""},
+    {"delete active session", 1, "confirmDeleteActiveSessionDialog", ""},
+    {"remove interface", 1, "confirmRemoveInterfaceDialog", ""},
+    {"notice", 1, "noticeDialog", ""},
+    {"dashboard background menu", 2, "backgroundMenu", "backgroundButton"},
+    {"dashboard background colour", 2, "colorDialog", ""},
+    {"dashboard background image", 2, "imageDialog", ""},
+};
+
 } // namespace
 
 class TestSmallWindow : public QObject
@@ -65,6 +155,10 @@ private slots:
     void init();
     void popupsFitTheSmallestWindow_data();
     void popupsFitTheSmallestWindow();
+    void popupsStayInsideTheShrinkingWindow_data();
+    void popupsStayInsideTheShrinkingWindow();
+    void popupTextsHaveRoomInTheSmallestWindow_data();
+    void popupTextsHaveRoomInTheSmallestWindow();
     void controlsAtTheViewsEdgeTakePresses_data();
     void controlsAtTheViewsEdgeTakePresses();
     void wheelOverAFormAtItsEndScrollsTheView_data();
@@ -74,6 +168,10 @@ private:
     QQuickItem *mainView() const;
     QQuickItem *find(const QString &name) const;
     void showPage(int pageId);
+    static void addPopupColumns();
+    void judgeControls(QQuickItem *popupItem);
+    void openPopup(int pageId, const QString &popupName, const QString &openerName, QObject **popup,
+                   QQuickItem **popupItem);
     void resizeTo(const QSize &size);
 
     ProgramWindow m_program;
@@ -90,6 +188,8 @@ void TestSmallWindow::initTestCase()
     m_window = m_program.window();
     const QString pages = m_program.waitForPages();
     QVERIFY2(pages.isEmpty(), qPrintable(pages));
+    // The screen's pointer rests off the window at every size the cases give it.
+    QCursor::setPos(m_window->screen(), m_window->screen()->geometry().bottomRight());
 }
 
 // Each case starts on a window at its least size with the view at its top left corner.
@@ -141,36 +241,58 @@ void TestSmallWindow::resizeTo(const QSize &size)
     QTRY_COMPARE(m_window->contentItem()->size(), QSizeF(size));
 }
 
-void TestSmallWindow::popupsFitTheSmallestWindow_data()
+void TestSmallWindow::addPopupColumns()
 {
     QTest::addColumn<int>("pageId");
-    // The popup's object name, and the object name of what a user presses to open it (empty where
-    // the popup is opened as its owner opens it).
     QTest::addColumn<QString>("popupName");
     QTest::addColumn<QString>("openerName");
+}
 
-    QTest::addRow("File menu") << 1 << "fileMenu" << "";
-    QTest::addRow("View menu") << 1 << "viewMenu" << "";
-    QTest::addRow("Help menu") << 1 << "helpMenu" << "";
-    QTest::addRow("about") << 1 << "aboutDialog" << "";
-    QTest::addRow("welcome") << 1 << "welcomeDialog" << "";
-    QTest::addRow("what's new") << 1 << "whatsNewDialog" << "";
-    QTest::addRow("update available") << 1 << "updateAvailableDialog" << "";
-    QTest::addRow("quit while connected") << 1 << "aboutToQuitDialog" << "";
-    QTest::addRow("quit with changes waiting") << 1 << "changesWaitingDialog" << "";
-    QTest::addRow("recording card") << 1 << "statsPopup" << "indicatorArea";
-    QTest::addRow("interface card") << 1 << "interfacePopover" << "pressArea";
-    QTest::addRow("event log") << 1 << "eventLogPopup" << "eventLogButton";
-    QTest::addRow("stop recording") << 1 << "stopRecordingDialog" << "";
-    QTest::addRow("switch session") << 1 << "confirmSwitchDialog" << "";
-    QTest::addRow("busy active session") << 1 << "busyActiveSessionDialog" << "";
-    QTest::addRow("delete session") << 1 << "confirmDeleteSessionDialog" << "";
-    QTest::addRow("delete active session") << 1 << "confirmDeleteActiveSessionDialog" << "";
-    QTest::addRow("remove interface") << 1 << "confirmRemoveInterfaceDialog" << "";
-    QTest::addRow("notice") << 1 << "noticeDialog" << "";
-    QTest::addRow("dashboard background menu") << 2 << "backgroundMenu" << "backgroundButton";
-    QTest::addRow("dashboard background colour") << 2 << "colorDialog" << "";
-    QTest::addRow("dashboard background image") << 2 << "imageDialog" << "";
+void TestSmallWindow::popupsFitTheSmallestWindow_data()
+{
+    addPopupColumns();
+    for (const PopupCase &popup : popupCases)
+        QTest::addRow("%s", popup.tag) << popup.pageId << QString::fromLatin1(popup.popupName)
+                                       << QString::fromLatin1(popup.openerName);
+}
+
+// Opens the popup of that name on the page, by a press on its opener where it has one, and waits
+// until it and its own item stand at rest; its picture is left for a look by eye.
+void TestSmallWindow::openPopup(int pageId, const QString &popupName, const QString &openerName, QObject **popup,
+                                QQuickItem **popupItem)
+{
+    CHECKED(showPage(pageId));
+    // The popup of the page on show: pages made earlier keep theirs.
+    *popup = nullptr;
+    for (QObject *candidate : m_window->findChildren<QObject *>(popupName)) {
+        auto *owner = qobject_cast<QQuickItem *>(candidate->parent());
+        if (!owner || owner->isVisible())
+            *popup = candidate;
+    }
+    // A list's row, and so its card, is no object child of the window: it stands beside its opener.
+    if (!*popup) {
+        if (QQuickItem *opener = find(openerName))
+            *popup = opener->parent()->findChild<QObject *>(popupName);
+    }
+    QVERIFY2(*popup, qPrintable(popupName + QStringLiteral(" was not found")));
+    if (!openerName.isEmpty()) {
+        QQuickItem *opener = find(openerName);
+        QVERIFY(opener);
+        TM_WAIT_AT_REST(opener);
+        const QPoint at = ItemReach::pressPoint(opener);
+        const QString reach = ItemReach::whyOutOfReach(opener, QuickWaits::sceneBox(find(QStringLiteral("mainViewport"))));
+        QVERIFY2(reach.isEmpty(), qPrintable(reach));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, at);
+    } else {
+        QMetaObject::invokeMethod(*popup, "open");
+    }
+    QObject *opened = *popup;
+    QTRY_VERIFY(opened->property("opened").toBool());
+    auto *content = qvariant_cast<QQuickItem *>(opened->property("contentItem"));
+    QVERIFY(content && content->parentItem());
+    *popupItem = content->parentItem();
+    TM_WAIT_AT_REST(*popupItem);
+    m_window->grabWindow().save(artefactPath(QStringLiteral("smallest-%1.png").arg(popupName)));
 }
 
 // At 300 x 300 each control of an open popup lies in the window, and a press at its centre reaches
@@ -181,39 +303,59 @@ void TestSmallWindow::popupsFitTheSmallestWindow()
     QFETCH(QString, popupName);
     QFETCH(QString, openerName);
     QCOMPARE(m_window->size(), QSize(300, 300));
-    showPage(pageId);
-    // The popup of the page on show: pages made earlier keep theirs.
     QObject *popup = nullptr;
-    for (QObject *candidate : m_window->findChildren<QObject *>(popupName)) {
-        auto *owner = qobject_cast<QQuickItem *>(candidate->parent());
-        if (!owner || owner->isVisible())
-            popup = candidate;
-    }
-    // A list's row, and so its card, is no object child of the window: it stands beside its opener.
-    if (!popup) {
-        if (QQuickItem *opener = find(openerName))
-            popup = opener->parent()->findChild<QObject *>(popupName);
-    }
-    QVERIFY2(popup, qPrintable(popupName + QStringLiteral(" was not found")));
-    if (!openerName.isEmpty()) {
-        QQuickItem *opener = find(openerName);
-        QVERIFY(opener);
-        TM_WAIT_AT_REST(opener);
-        const QPoint at = ItemReach::pressPoint(opener);
-        const QString reach = ItemReach::whyOutOfReach(opener, QuickWaits::sceneBox(find(QStringLiteral("mainViewport"))));
-        QVERIFY2(reach.isEmpty(), qPrintable(reach));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, at);
-    } else {
-        QMetaObject::invokeMethod(popup, "open");
-    }
-    const auto closePopup = qScopeGuard([popup] { QMetaObject::invokeMethod(popup, "close"); });
-    QTRY_VERIFY(popup->property("opened").toBool());
-    auto *content = qvariant_cast<QQuickItem *>(popup->property("contentItem"));
-    QVERIFY(content && content->parentItem());
-    QQuickItem *popupItem = content->parentItem();
-    TM_WAIT_AT_REST(popupItem);
-    m_window->grabWindow().save(artefactPath(QStringLiteral("smallest-%1.png").arg(popupName)));
+    QQuickItem *popupItem = nullptr;
+    const auto closePopup = qScopeGuard([&popup] {
+        if (popup)
+            QMetaObject::invokeMethod(popup, "close");
+    });
+    CHECKED(openPopup(pageId, popupName, openerName, &popup, &popupItem));
+    CHECKED(judgeControls(popupItem));
+}
 
+void TestSmallWindow::popupsStayInsideTheShrinkingWindow_data()
+{
+    addPopupColumns();
+    QTest::addColumn<QSize>("size");
+    for (const QSize size : {QSize(1000, 700), QSize(300, 300)}) {
+        for (const PopupCase &popup : popupCases)
+            QTest::addRow("%s, to %dx%d", popup.tag, size.width(), size.height())
+                << popup.pageId << QString::fromLatin1(popup.popupName) << QString::fromLatin1(popup.openerName) << size;
+    }
+}
+
+// A popup opened in a large window and left open while the window is made smaller stands inside the
+// window, each control within reach, as if it had been opened there.
+void TestSmallWindow::popupsStayInsideTheShrinkingWindow()
+{
+    QFETCH(int, pageId);
+    QFETCH(QString, popupName);
+    QFETCH(QString, openerName);
+    QFETCH(QSize, size);
+    // Large, and off the screen's pointer, which would open the card of what lies under it.
+    const QSize large(1500, 950);
+    resizeTo(large);
+    QVERIFY(!m_window->geometry().contains(QCursor::pos(m_window->screen())));
+    QObject *popup = nullptr;
+    QQuickItem *popupItem = nullptr;
+    const auto closePopup = qScopeGuard([&popup] {
+        if (popup)
+            QMetaObject::invokeMethod(popup, "close");
+    });
+    CHECKED(openPopup(pageId, popupName, openerName, &popup, &popupItem));
+    resizeTo(size);
+    TM_WAIT_AT_REST(popupItem);
+    m_window->grabWindow().save(artefactPath(QStringLiteral("shrunk-%1-%2.png").arg(popupName).arg(size.width())));
+    const QRectF box = QuickWaits::sceneBox(popupItem);
+    QVERIFY2(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(-0.5, -0.5, 0.5, 0.5).contains(box),
+             qPrintable(QStringLiteral("the popup stands at %1,%2 %3 x %4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+    CHECKED(judgeControls(popupItem));
+}
+
+// Each control of the open popup lies in the window, and a press at its centre reaches it, once the
+// popup has scrolled it into view where the popup scrolls.
+void TestSmallWindow::judgeControls(QQuickItem *popupItem)
+{
     const QList<QQuickItem *> controls = pressables(popupItem);
     QVERIFY2(!controls.isEmpty(), "the popup shows nothing to press");
     const QRectF windowArea(QPointF(0, 0), QSizeF(m_window->size()));
@@ -239,6 +381,39 @@ void TestSmallWindow::popupsFitTheSmallestWindow()
     QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 of %2 controls out of reach:\n")
                                                 .arg(failures.size())
                                                 .arg(controls.size())
+                                            + failures.join(QLatin1Char('\n'))));
+}
+
+void TestSmallWindow::popupTextsHaveRoomInTheSmallestWindow_data()
+{
+    popupsFitTheSmallestWindow_data();
+}
+
+// At 300 x 300 every text of an open popup has room to be read: no column narrower than a few
+// characters, no text running past the popup's edges.
+void TestSmallWindow::popupTextsHaveRoomInTheSmallestWindow()
+{
+    QFETCH(int, pageId);
+    QFETCH(QString, popupName);
+    QFETCH(QString, openerName);
+    QCOMPARE(m_window->size(), QSize(300, 300));
+    QObject *popup = nullptr;
+    QQuickItem *popupItem = nullptr;
+    const auto closePopup = qScopeGuard([&popup] {
+        if (popup)
+            QMetaObject::invokeMethod(popup, "close");
+    });
+    CHECKED(openPopup(pageId, popupName, openerName, &popup, &popupItem));
+    QStringList failures;
+    const QList<QQuickItem *> texts = shownTexts(popupItem);
+    for (QQuickItem *text : texts) {
+        const QString failure = whyTextHasNoRoom(text, popupItem);
+        if (!failure.isEmpty())
+            failures << failure;
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 of %2 texts cannot be read:\n")
+                                                .arg(failures.size())
+                                                .arg(texts.size())
                                             + failures.join(QLatin1Char('\n'))));
 }
 

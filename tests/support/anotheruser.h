@@ -41,18 +41,33 @@ inline bool letEnter(const QString &folder)
     }
 }
 
-/// Starts the program with the arguments as nobody, from a copy in the folder (which that user must
-/// be let into): the build folder may lie in a home that it cannot enter.
-inline void start(QProcess &process, const QString &program, const QStringList &arguments, const QString &copyFolder)
+/// Who the process of the other user is, as setpriv's options say it: nobody, or nobody acting as
+/// root (its effective user root, as a program that is setuid root runs, and its /proc folder
+/// root's, as it is for any process whose users differ).
+inline const QStringList Nobody{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup")};
+inline const QStringList NobodyActingAsRoot{QStringLiteral("--ruid=nobody"), QStringLiteral("--euid=root"),
+                                            QStringLiteral("--regid=nogroup")};
+
+/// The command line that runs the program with the arguments as the other user, from a copy in the
+/// folder (which that user must be let into): the build folder may lie in a home that it cannot enter.
+inline QStringList command(const QString &program, const QStringList &arguments, const QString &copyFolder,
+                           const QStringList &identity = Nobody)
 {
     const QString copy = QDir(copyFolder).filePath(QFileInfo(program).fileName());
     if (!QFile::exists(copy))
         QFile::copy(program, copy);
     QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                         | QFileDevice::ReadOther | QFileDevice::ExeOther);
-    process.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                                                         QStringLiteral("--clear-groups"), QStringLiteral("--"), copy}
-                                                     + arguments);
+    return QStringList{QStringLiteral("setpriv")} + identity + QStringList{QStringLiteral("--clear-groups"), QStringLiteral("--"), copy}
+            + arguments;
+}
+
+/// Starts the program with the arguments as the other user (see command()).
+inline void start(QProcess &process, const QString &program, const QStringList &arguments, const QString &copyFolder,
+                  const QStringList &identity = Nobody)
+{
+    const QStringList line = command(program, arguments, copyFolder, identity);
+    process.start(line.first(), line.mid(1));
 }
 
 } // namespace AnotherUser

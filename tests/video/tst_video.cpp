@@ -402,6 +402,16 @@ private slots:
         s.cameraErrorString = "Device busy";
         s.playerFailure = "player text";
         QTest::addRow("camera error") << s << int(C::Error) << "Video error: Device busy" << true;
+
+        // Where the back-end lacks the player's elements, that is all there is to say.
+        const QString missing = QStringLiteral("Video cannot play on this computer: ... decodebin.");
+        s = C::Snapshot();
+        s.unavailableReason = missing;
+        QTest::addRow("back-end unusable, no configuration") << s << int(C::Error) << missing << false;
+        s = url;
+        s.active = false;
+        s.unavailableReason = missing;
+        QTest::addRow("back-end unusable, inactive") << s << int(C::Error) << missing << false;
     }
 
     void evaluate()

@@ -35,6 +35,7 @@ Item {
     property SessionViewState sessionViewState: SessionViewState {
         sessionId: root.sessionDetailsStore.viewedSessionId
         viewedSessionId: root.sessionDetailsStore.viewedSessionId
+        shownSessionId: root.sessionDetailsStore.shownSessionId
         sessionName: root.sessionDetailsStore.sessionName
         sessionIsLoading: root.sessionDetailsStore.isLoading
         sessionsModel: root.sessionListStore.sessionsModel
@@ -338,11 +339,9 @@ Item {
             Layout.fillWidth: true
             viewState: root.sessionViewState
 
-            onSessionNameUpdated: (newName) => root.sessionDetailsStore.updateSessionName(newName)
-            onSaveRequested: {
-                if (root.sessionDetailsStore.saveSession())
-                    root.sessionListStore.sessionRenamed(root.sessionDetailsStore.viewedSessionId,
-                                                         root.sessionDetailsStore.sessionName)
+            onRenameRequested: (sessionId, name) => {
+                if (root.sessionDetailsStore.renameSession(sessionId, name))
+                    root.sessionListStore.sessionRenamed(sessionId, name)
             }
             onCancelRequested: console.debug("Main: Cancel requested")
             onAddInterfaceRequested: (pluginType, instanceName) =>

@@ -69,9 +69,14 @@ Item {
                 letterSpacing: 1
             }
 
+            // The strip gives up width where the window is narrow: its interfaces scroll, and the
+            // indicators after it stay inside the bar at every width the window allows.
             ComStatusPanel {
                 objectName: "comStatusPanel"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 120
                 Layout.preferredWidth: 600
+                Layout.maximumWidth: 600
                 Layout.fillHeight: true
                 Layout.alignment: Qt.AlignVCenter
                 model: root.store.comStatusModel
@@ -139,6 +144,8 @@ Item {
                     id: eventLogButton
                     objectName: "eventLogButton"
                     anchors.centerIn: parent
+                    // No taller than the bar, so that it stays inside the window's foot.
+                    size: TmControls.TmIconButton.Size.Small
                     iconSource: TmUtils.Icons.list
                     iconSize: 18
                     iconColor: TmUtils.Colors.textTertiary
@@ -180,8 +187,9 @@ Item {
             }
 
             TmControls.TmIcon {
-                Layout.preferredWidth: rootRect.height * 1.1
-                Layout.preferredHeight: rootRect.height * 1.1
+                objectName: "productLogo"
+                Layout.preferredWidth: rootRect.height
+                Layout.preferredHeight: rootRect.height
                 Layout.alignment: Qt.AlignVCenter
                 iconSource: TmUtils.Icons.tandemix
                 iconColor: TmUtils.Colors.textSecondary

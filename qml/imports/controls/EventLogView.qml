@@ -5,7 +5,9 @@ import imports.utils 1.0 as TmUtils
 import imports.controls 1.0 as TmControls
 
 // The event log as a framed table: time, severity dot, source and message, newest row last.
-// While the user has not scrolled away from the end, the list keeps the newest row in view.
+// While the user has not scrolled away from the end, the list keeps the newest row in view. Where
+// the table is too narrow to give the message a readable column beside the others, each row
+// stands on two lines: time, dot and source, then the message across the whole row.
 Rectangle {
     id: root
 
@@ -14,6 +16,12 @@ Rectangle {
     readonly property int timeColumnWidth: compact ? 58 : 72
     readonly property int sourceColumnWidth: compact ? 80 : 110
     readonly property int rowFontSize: compact ? TmUtils.Sizing.fontSizeXSmall : TmUtils.Sizing.fontSizeSmall
+    // The least width of the message column beside the others: some twenty characters.
+    readonly property int leastMessageWidth: 20 * rowFontSize * 0.6
+    // The width of a row's cells, less its margins.
+    readonly property real _rowWidth: eventList.width - TmUtils.Sizing.marginSmall - TmUtils.Sizing.marginLarge
+    readonly property bool stacked: _rowWidth - timeColumnWidth - 8 - sourceColumnWidth
+                                    - 3 * TmUtils.Sizing.spacingMedium < leastMessageWidth
 
     signal clearRequested()
 
@@ -72,11 +80,15 @@ Rectangle {
             color: TmUtils.Colors.divider
         }
 
-        RowLayout {
+        // The column heads stand as the rows' cells do.
+        GridLayout {
+            objectName: "columnHeads"
             Layout.fillWidth: true
             Layout.leftMargin: TmUtils.Sizing.marginSmall
             Layout.rightMargin: TmUtils.Sizing.marginLarge
-            spacing: TmUtils.Sizing.spacingMedium
+            columns: root.stacked ? 3 : 4
+            columnSpacing: TmUtils.Sizing.spacingMedium
+            rowSpacing: 0
 
             Text {
                 Layout.preferredWidth: root.timeColumnWidth
@@ -86,17 +98,21 @@ Rectangle {
                 font.bold: true
             }
             Item {
-                Layout.preferredWidth: 10
+                Layout.preferredWidth: 8
             }
             Text {
                 Layout.preferredWidth: root.sourceColumnWidth
+                Layout.fillWidth: root.stacked
                 text: qsTr("Source")
                 color: TmUtils.Colors.textTertiary
                 font.pixelSize: TmUtils.Sizing.fontSizeSmall
                 font.bold: true
+                elide: Text.ElideRight
             }
             Text {
+                objectName: "eventHead"
                 Layout.fillWidth: true
+                Layout.columnSpan: root.stacked ? 3 : 1
                 text: qsTr("Event")
                 color: TmUtils.Colors.textTertiary
                 font.pixelSize: TmUtils.Sizing.fontSizeSmall
@@ -167,7 +183,7 @@ Rectangle {
             color: index % 2 === 0 ? TmUtils.Colors.transparent
                                    : TmUtils.Colors.alphaColor(TmUtils.Colors.surfaceVariant, 0.4)
 
-            RowLayout {
+            GridLayout {
                 id: eventContentRow
 
                 anchors.left: parent.left
@@ -176,7 +192,9 @@ Rectangle {
                 anchors.leftMargin: TmUtils.Sizing.marginSmall
                 anchors.rightMargin: TmUtils.Sizing.marginLarge
                 anchors.topMargin: TmUtils.Sizing.marginSmall
-                spacing: TmUtils.Sizing.spacingMedium
+                columns: root.stacked ? 3 : 4
+                columnSpacing: TmUtils.Sizing.spacingMedium
+                rowSpacing: 2
 
                 Text {
                     Layout.preferredWidth: root.timeColumnWidth
@@ -204,6 +222,7 @@ Rectangle {
                 // shown as they are, never as markup.
                 Text {
                     Layout.preferredWidth: root.sourceColumnWidth
+                    Layout.fillWidth: root.stacked
                     Layout.alignment: Qt.AlignTop
                     objectName: "eventSource"
                     text: eventRow.source
@@ -215,6 +234,7 @@ Rectangle {
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
+                    Layout.columnSpan: root.stacked ? 3 : 1
                     Layout.alignment: Qt.AlignTop
                     spacing: 2
 

@@ -8,6 +8,9 @@ WheelHandler {
 
     property Flickable view: null
 
+    // A turn has moved the view.
+    signal moved()
+
     target: null
     onWheel: (event) => {
         if (!view || view.contentWidth <= view.width)
@@ -15,5 +18,6 @@ WheelHandler {
         const delta = event.angleDelta.x !== 0 ? event.angleDelta.x : event.angleDelta.y
         const last = view.originX + view.contentWidth - view.width
         view.contentX = Math.max(view.originX, Math.min(last, view.contentX - delta))
+        moved()
     }
 }

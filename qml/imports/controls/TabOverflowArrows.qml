@@ -9,8 +9,9 @@ import imports.controls 1.0 as TmControls
 RowLayout {
     id: root
 
-    // A TabBar: its tabs are counted and reached through count and itemAt().
-    required property Item bar
+    // Its tabs are counted and reached through count and itemAt(), and its strip moved by placeStrip(),
+    // which keeps it where the arrows put it as the bar changes its width.
+    required property TmControls.TmTabBarMaterial bar
     readonly property Flickable _view: bar ? bar.contentItem : null
     // Half a pixel either way: tabs that fill the bar exactly add up to its width only roughly.
     readonly property bool overflows: _view !== null && _view.contentWidth > _view.width + 0.5
@@ -18,28 +19,26 @@ RowLayout {
     readonly property bool canGoForward: overflows
                                          && _view.contentX + _view.width < _view.originX + _view.contentWidth - 0.5
 
-    function _scrollTo(contentX) {
-        const last = _view.originX + _view.contentWidth - _view.width
-        _view.contentX = Math.max(_view.originX, Math.min(last, contentX))
-    }
-
-    // The tabs are measured themselves: the list's own estimate lags behind tabs whose width changed.
+    // The tabs are measured themselves, laid out first: the list's own estimate lags behind tabs whose
+    // width changed, and it places them only at the next frame.
     function goBack() {
+        _view.forceLayout()
         for (let i = bar.count - 1; i >= 0; --i) {
             const tab = bar.itemAt(i)
             if (tab && tab.x < _view.contentX - 0.5) {
-                _scrollTo(tab.x)
+                bar.placeStrip(tab.x)
                 return
             }
         }
     }
 
     function goForward() {
+        _view.forceLayout()
         const right = _view.contentX + _view.width
         for (let i = 0; i < bar.count; ++i) {
             const tab = bar.itemAt(i)
             if (tab && tab.x + tab.width > right + 0.5) {
-                _scrollTo(tab.x + tab.width - _view.width)
+                bar.placeStrip(tab.x + tab.width - _view.width)
                 return
             }
         }

@@ -37,16 +37,27 @@ Rectangle {
         anchors.fill: parent
     }
 
-    // The output enters the window only once its sink is ready for the window's graphics.
-    VideoOutputPreparer {
-        id: outputPreparer
-        container: videoContainer
-        output: VideoOutput {
-            id: videoOutput
-            objectName: "videoOutput"
-            width: videoContainer.width
-            height: videoContainer.height
-            fillMode: VideoOutput.PreserveAspectFit
+    // The output and its video sink are made only where video can play at all: the media back-end
+    // makes a sink of its own for every output.
+    Loader {
+        id: outputLoader
+        active: streamController.mediaAvailable
+        sourceComponent: Item {
+            // The sink, once the output stands in the window.
+            readonly property QtObject videoSink: outputPreparer.ready ? videoOutput.videoSink : null
+
+            // The output enters the window only once its sink is ready for the window's graphics.
+            VideoOutputPreparer {
+                id: outputPreparer
+                container: videoContainer
+                output: VideoOutput {
+                    id: videoOutput
+                    objectName: "videoOutput"
+                    width: videoContainer.width
+                    height: videoContainer.height
+                    fillMode: VideoOutput.PreserveAspectFit
+                }
+            }
         }
     }
 
@@ -60,7 +71,7 @@ Rectangle {
     VideoStreamController {
         id: streamController
         objectName: "streamController"
-        videoSink: outputPreparer.ready ? videoOutput.videoSink : null
+        videoSink: outputLoader.item ? outputLoader.item.videoSink : null
         // A saved stream password is read before the stream opens.
         active: root.visible && !streamPassword.busy
     }

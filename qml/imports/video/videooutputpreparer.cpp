@@ -1,6 +1,6 @@
 #include "videooutputpreparer.h"
 
-#include "app/windowgraphicsuse.h"
+#include "core/windowgraphicsuse.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -93,6 +93,15 @@ void VideoOutputPreparer::startOnceInWindow()
         place();
     });
     m_thread->start();
+    // A thread the system would not make (out of threads or memory) neither counts itself out nor
+    // says it has finished: the window would wait for it, and the output would never be placed.
+    if (!m_thread->isRunning() && !m_thread->isFinished()) {
+        qWarning("VideoOutputPreparer - the thread that hands the window's graphics to the video sink did not start; "
+                 "the video output takes them as it enters the window");
+        m_thread.reset();
+        WindowGraphicsUse::end();
+        place();
+    }
 }
 
 void VideoOutputPreparer::place()

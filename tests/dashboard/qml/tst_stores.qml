@@ -234,8 +234,7 @@ TestCase {
         for (const entry of [{ id: other, name: "Elsewhere renamed", shown: "Before rename" },
                              { id: active, name: "After rename", shown: "After rename" }]) {
             verify(SessionDetailsManager.loadSession(entry.id))
-            SessionDetailsManager.currentSession.name = entry.name
-            verify(SessionDetailsManager.saveSession().isSuccess)
+            verify(SessionDetailsManager.renameSession(entry.id, entry.name).isSuccess)
             compare(root.activeSessionName, entry.shown)
         }
         UiStateManager.activeSessionId = -1

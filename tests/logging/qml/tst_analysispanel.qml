@@ -106,6 +106,9 @@ TestCase {
               button: null },
             { tag: "archiving", status: 3, archiving: true, artifacts: { recordings: [rec("a.tdmx")], recordedBytes: 2048 },
               text: "Archiving now.\n2.0 KB recorded on disk; this view opens as soon as the conversion finishes.", button: null },
+            { tag: "archiving, part converted", status: 2, archiving: true, archivePath: "/converted/so/far",
+              artifacts: { recordings: [rec("a.tdmx", { archived: true }), rec("b.tdmx")], recordedBytes: 2048 },
+              text: "Archiving now.\n2.0 KB recorded on disk; this view opens as soon as the conversion finishes.", button: null },
             { tag: "failed", status: 2, artifacts: { recordings: [rec("a.tdmx", { failed: true, failReason: "x" }), rec("c.tdmx"),
                                                                   rec("b.tdmx", { failed: true, failReason: "<i>y</i>" })] },
               text: "This recording could not be converted for analysis.\na.tdmx: x\nb.tdmx: <i>y</i>\n\nThe recording is unharmed and still on disk.",
@@ -122,6 +125,7 @@ TestCase {
         host.runState.runId = "some-run"
         host.runState.status = data.status
         host.runState.artifacts = data.artifacts
+        host.runState.archivePath = data.archivePath || ""
         compare(visibleText(host.panel, "emptyText"), data.text)
         compare(findChild(host.panel, "emptyText").textFormat, Text.PlainText)
         compare(visibleText(host.panel, "convertButton"), data.button)
@@ -136,6 +140,8 @@ TestCase {
             LoggingFixture.setArchiving(false)
             compare(visibleText(host.panel, "convertButton"), data.button)
         }
+        // Nothing to open once archiving ends below.
+        host.runState.archivePath = ""
     }
 
     function test_externalFolderAlwaysShowsContent() {

@@ -271,6 +271,13 @@ TestCase {
         const shown = findAll(results, "eventRow").filter(row => row.y - results.contentY >= 0
                                                                   && row.y - results.contentY + row.height <= results.height)
         verify(shown.length >= 5, shown.length)
+        // Rows that do not all fit are told by a scroll bar on show, not only while the list moves.
+        if (results.contentHeight > results.height) {
+            const bar = findChild(panel, "resultsScrollBar")
+            verify(bar, "the results have a scroll bar")
+            tryVerify(() => bar.visible && bar.contentItem.opacity > 0, 5000, "the results' scroll bar shows")
+            verify(shown.every(row => row.width <= bar.x + 0.5), "the rows stand clear of the bar")
+        }
 
         // The conditions that do not fit scroll; "+ condition" brings the new one into view.
         const view = findChild(panel, "conditionsView")

@@ -185,8 +185,7 @@ TestCase {
         tryVerify(() => findChild(list, "sessionName") && findChild(list, "sessionName").text === "BEFORE RENAME")
 
         verify(SessionDetailsManager.loadSession(session))
-        SessionDetailsManager.currentSession.name = "After rename"
-        verify(SessionDetailsManager.saveSession().isSuccess)
+        verify(SessionDetailsManager.renameSession(session, "After rename").isSuccess)
         compare(findChild(list, "sessionName").text, "AFTER RENAME")
     }
 

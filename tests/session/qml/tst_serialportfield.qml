@@ -113,8 +113,9 @@ TestCase {
 
     // A field that the stored values lack shows its default, and Connect gets what is shown.
     function test_storedValuesWithoutThePort() {
-        verify(SessionDetailsManager.loadSession(Utils.sessionIdByName(Mediator, "Bench")))
-        SessionDetailsManager.updateInterfaceField("Line", "baudRate", "9600")
+        const bench = Utils.sessionIdByName(Mediator, "Bench")
+        verify(SessionDetailsManager.loadSession(bench))
+        verify(SessionDetailsManager.updateInterfaceFieldOf(bench, "Line", "baudRate", "9600").isSuccess)
         compare(Object.keys(SessionDetailsManager.getInterfaceConfig("Line")), ["baudRate"])
         const main = createMain()
         const store = main.sessionDetailsStore.comInterfaceConfigStore

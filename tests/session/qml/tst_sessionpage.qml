@@ -466,7 +466,7 @@ TestCase {
         const header = child(main, "sessionHeader")
         mouseClick(child(header, "editButton"))
         verify(header.editMode)
-        const spy = createTemporaryObject(spyComponent, testCase, { target: header, signalName: "sessionNameEdited" })
+        const spy = createTemporaryObject(spyComponent, testCase, { target: header, signalName: "renameRequested" })
         main.sessionDetailsStore.loadSession(ids[1])
         verify(!header.editMode)
         compare(spy.count, 0)

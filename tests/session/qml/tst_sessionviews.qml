@@ -29,6 +29,7 @@ TestCase {
         SessionDetailsViewControls {
             width: 800
             sessionName: "Default"
+            sessionId: 1
             sessionHasComInterfaces: true
         }
     }

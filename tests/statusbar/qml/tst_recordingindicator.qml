@@ -232,6 +232,29 @@ TestCase {
         compare(start.count, 1)
     }
 
+    // A recording of many interfaces fills a card taller than the window: the card keeps its top
+    // inside the window and its buttons in reach, and its body scrolls through the rows.
+    function test_tallCardStaysInsideTheWindow() {
+        const host = createIndicator()
+        const stats = {}
+        for (let i = 0; i < 40; ++i)
+            stats["Interface " + (i < 10 ? "0" : "") + i] = { bytes: 1024 * i, path: "/logs/Interface-" + i + "-0.tdmx" }
+        host.backend.loggingEnabled = true
+        host.backend.anyComInterfaceIsBusy = true
+        host.backend.recordingState = Enums.Recording
+        host.backend.fileLogStats = stats
+        const popup = findChild(host.indicator, "statsPopup")
+        mouseClick(host.indicator)
+        tryCompare(popup, "opened", true)
+        const body = findChild(popup.contentItem, "popoverBodyScroll")
+        tryVerify(() => body.contentHeight > body.height, 5000, "the body does not scroll")
+        verify(popup.y >= 0, "the card's top stands at " + popup.y)
+        verify(popup.y + popup.height <= testCase.height - 42, "the card reaches " + (popup.y + popup.height))
+        const startStop = findChild(popup.contentItem, "startStopButton")
+        const at = startStop.mapToItem(testCase, 0, 0)
+        verify(at.y >= 0 && at.y + startStop.height <= testCase.height, "the button stands at " + at.y)
+    }
+
     Component {
         id: signalSpyComponent
         SignalSpy {}

@@ -32,6 +32,9 @@ Item {
     ListView {
         id: list
 
+        // The rows leave room for the bar, which would stand over their paths.
+        readonly property real rowWidth: width - (scrollBar.policy === ScrollBar.AlwaysOn ? scrollBar.width : 0)
+
         objectName: "folderList"
         anchors.fill: parent
         anchors.leftMargin: TmUtils.Sizing.marginMedium
@@ -41,7 +44,13 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         boundsMovement: Flickable.StopAtBounds
 
-        ScrollIndicator.vertical: ScrollIndicator {}
+        // A list that holds more than it shows says so while it rests, not only while it moves.
+        ScrollBar.vertical: ScrollBar {
+            id: scrollBar
+
+            objectName: "folderScrollBar"
+            policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
 
         delegate: Item {
             id: row
@@ -51,7 +60,7 @@ Item {
             property bool showToolTip: false
 
             objectName: "folderRow"
-            width: ListView.view.width
+            width: list.rowWidth
             height: root.rowHeight
 
             Label {

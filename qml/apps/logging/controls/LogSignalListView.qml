@@ -56,19 +56,6 @@ Item {
         return groups
     }
 
-    // The groups the sections are made from. A layout that is not shown does not let go of the items a
-    // Repeater removes from it, and would lay them out once the pane shows again; so the sections are
-    // made anew only while the list is shown.
-    property var _shownGroups: []
-
-    function _showGroups() {
-        if (visible)
-            _shownGroups = _groups
-    }
-
-    on_GroupsChanged: _showGroups()
-    onVisibleChanged: Qt.callLater(_showGroups)
-    Component.onCompleted: _shownGroups = _groups
 
     function _isExpanded(groupName) {
         const map = _searching ? _searchCollapsed : _collapsed
@@ -106,8 +93,9 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            Repeater {
-                model: root._shownGroups
+            // The sections are made anew only while the list shows (ShownRepeater).
+            TmControls.ShownRepeater {
+                rows: root._groups
 
                 TmControls.SignalGroupSection {
                     id: section

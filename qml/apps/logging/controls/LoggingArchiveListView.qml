@@ -45,13 +45,22 @@ Item {
     ListView {
         id: listView
 
+        // The groups leave room for the bar, which would stand over their counts.
+        readonly property real rowWidth: width - (scrollBar.policy === ScrollBar.AlwaysOn ? scrollBar.width : 0)
+
         objectName: "groupList"
         anchors.fill: parent
         spacing: 0
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         boundsMovement: Flickable.StopAtBounds
-        ScrollIndicator.vertical: ScrollIndicator {}
+        // A list that holds more than it shows says so while it rests, not only while it moves.
+        ScrollBar.vertical: ScrollBar {
+            id: scrollBar
+
+            objectName: "groupScrollBar"
+            policy: listView.contentHeight > listView.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
 
         delegate: Item {
             id: groupDelegate
@@ -64,7 +73,7 @@ Item {
             readonly property bool expanded: root._openGroups[groupKey] === true
 
             objectName: "groupDelegate"
-            width: ListView.view.width
+            width: listView.rowWidth
             height: groupLayout.implicitHeight
 
             // Opens the group when it holds the selected recording; a group the user folded or

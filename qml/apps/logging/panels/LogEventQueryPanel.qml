@@ -370,7 +370,13 @@ Rectangle {
             model: root.state.events
             opacity: root.state.stale ? 0.5 : 1
 
-            ScrollIndicator.vertical: ScrollIndicator {}
+            // A list that holds more than it shows says so while it rests, not only while it moves.
+            ScrollBar.vertical: ScrollBar {
+                id: resultsBar
+
+                objectName: "resultsScrollBar"
+                policy: results.contentHeight > results.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
 
             delegate: Rectangle {
                 id: eventRow
@@ -378,7 +384,8 @@ Rectangle {
                 required property var modelData
 
                 objectName: "eventRow"
-                width: results.width
+                // Clear of the bar, which would stand over the durations.
+                width: results.width - (resultsBar.policy === ScrollBar.AlwaysOn ? resultsBar.width : 0)
                 height: root.resultRowHeight
                 radius: TmUtils.Sizing.radiusSmall
                 color: rowMouse.containsMouse ? TmUtils.Colors.hover : TmUtils.Colors.transparent

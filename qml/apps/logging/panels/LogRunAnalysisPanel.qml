@@ -18,8 +18,10 @@ Item {
     required property LogSignalSelectionState signalState
 
     readonly property var _dataSource: LogAnalysisManager.activeLogDataSource
+    // While the recording's files are being converted its archive folder holds only those converted so
+    // far: it is opened once the conversion ends, with every interface in it.
     readonly property string openablePath: logRunState.runId === "external" ? logRunState.externalUrl
-                                                                           : logRunState.archivePath
+                                           : _converting ? "" : logRunState.archivePath
     readonly property real viewStartUs: timeline.viewStartUs
     readonly property real viewEndUs: timeline.viewEndUs
 
@@ -34,18 +36,26 @@ Item {
                                  ? logRunState.artifacts.recordings : []
     readonly property var _failedRecs: _recs.filter(rec => rec.failed === true && rec.archived !== true)
     readonly property bool _anyArchived: _recs.some(rec => rec.archived === true)
+    // A conversion runs and files of this recording wait for it (neither converted nor failed).
+    readonly property bool _converting: Backend.archiving && _recs.some(rec => rec.archived !== true && rec.failed !== true)
+    // The archive files the run's details list: the conversion of a file that ends while the same
+    // folder stays open adds one, and the folder is opened again to take it in.
+    readonly property string _archiveFiles: logRunState.runId !== "external" && logRunState.artifacts
+                                            && logRunState.artifacts.archive
+                                            ? logRunState.artifacts.archive.map(file => file.name).join("\n") : ""
     readonly property real _recordedBytes: logRunState.artifacts && logRunState.artifacts.recordedBytes !== undefined
                                            ? Number(logRunState.artifacts.recordedBytes) : 0
 
     // Opens issued by this panel whose outcome has not arrived yet; outcomes come in the order asked.
     property int _opensPending: 0
     property bool _inOpenCall: false
-    // The selection (run id and openable path) that was last opened or closed for.
-    property string _handledSelection: "\n"
+    // The selection (run id, openable path and archive files) that was last opened or closed for;
+    // at first that of no selection, which has nothing to close.
+    property string _handledSelection: "\n\n"
     // Why the newest open failed, shown in place of the timeline; empty while it did not.
     property string _openFailure: ""
     readonly property var _unreadableFiles: _dataSource && _dataSource.unreadableFiles ? _dataSource.unreadableFiles : []
-    readonly property string _selectionKey: logRunState.runId + "\n" + openablePath
+    readonly property string _selectionKey: logRunState.runId + "\n" + openablePath + "\n" + _archiveFiles
     readonly property bool _opening: _dataSource !== null && _dataSource.opening === true
     readonly property real _openProgress: _opening && _dataSource.openProgress !== undefined ? _dataSource.openProgress : 0
     // What the source holds while an open is on its way is the data opened before, not the selection's:
@@ -72,7 +82,8 @@ Item {
     }
 
     // A selection that changed without a pick in the sidebar (the page's default selection, the
-    // conversion of the selected recording finishing, a reload of the store) is opened once here.
+    // conversion of the selected recording finishing, a reload of the store that lists more archive
+    // files) is opened once here.
     function _followSelection() {
         if (_selectionKey !== _handledSelection)
             runSelected()
@@ -87,7 +98,7 @@ Item {
             return qsTr("This recording is still in progress.\nIts archive is built when logging stops.")
         if (_recs.length === 0)
             return qsTr("No recording files found.\nThey may have been moved or deleted.")
-        if (_anyArchived)
+        if (_anyArchived && !_converting)
             return qsTr("This recording was archived, but its archive cannot be opened.\nThe Parquet files may have been moved or deleted.")
         if (Backend.archiving)
             return qsTr("Archiving now.\n%1 recorded on disk; this view opens as soon as the conversion finishes.")

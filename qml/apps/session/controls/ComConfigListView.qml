@@ -30,8 +30,8 @@ Item {
 
     // The least width of the widest row, its label and its editor beside each other with the editor at
     // the width its value and its buttons take, and room for the scroll bar: narrower, an editor is
-    // squeezed or reaches past the form. The widths of the editors alone count, never those of the
-    // wrapping notes under them, which follow the form's width.
+    // squeezed, cuts its text or reaches past the form. The widths of the editors alone count, never
+    // those of the wrapping notes under them, which follow the form's width.
     readonly property real leastWidth: {
         let widest = 0
         for (let i = 0; i < rowsRepeater.count; ++i) {
@@ -190,6 +190,25 @@ Item {
         Layout.preferredWidth: 120
         Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
         horizontalAlignment: Text.AlignLeft
+    }
+
+    // A text field that asks for the width its value takes (its hint while it has none), not a text
+    // field's usual fixed width: the form's least width counts it. The value shown, not the text being
+    // typed, so that the form is not laid out anew at every key.
+    component FittedTextField: TmControls.TmTextField {
+        id: fittedField
+
+        property string shownValue: ""
+
+        implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                Math.ceil(valueMetrics.advanceWidth) + leftPadding + rightPadding)
+
+        TextMetrics {
+            id: valueMetrics
+
+            font: fittedField.font
+            text: fittedField.shownValue !== "" ? fittedField.shownValue : fittedField.placeholderText
+        }
     }
 
     // Why a typed value was not taken, under its field.
@@ -402,7 +421,7 @@ Item {
 
                 spacing: 20
                 FieldLabel { text: passwordRow.label }
-                TmControls.TmTextField {
+                FittedTextField {
                     id: passwordField
 
                     property bool edited: false
@@ -500,10 +519,11 @@ Item {
 
                 spacing: 20
                 FieldLabel { text: textRow.label }
-                TmControls.TmTextField {
+                FittedTextField {
                     id: textField
 
                     objectName: "textField_" + textRow.fieldId
+                    shownValue: textRow.initialValue === undefined ? "" : String(textRow.initialValue)
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                     placeholderText: root._option(textRow.options, "placeholder", "")
@@ -569,10 +589,11 @@ Item {
 
                 spacing: 20
                 FieldLabel { text: fileField.label }
-                TmControls.TmTextField {
+                FittedTextField {
                     id: pathField
 
                     objectName: "pathField_" + fileField.fieldId
+                    shownValue: fileField.initialValue === undefined ? "" : String(fileField.initialValue)
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                     placeholderText: root._option(fileField.options, "placeholder", "")
@@ -679,6 +700,11 @@ Item {
                     id: comboBox
 
                     objectName: "comboBox_" + comboRow.fieldId
+                    // The width its value takes beside its arrow, at least a box's usual width: the
+                    // form's least width counts it. An editable box counts the value in use, not the
+                    // text being typed, so that the form is not laid out anew at every key.
+                    implicitWidth: Math.max(160, Math.ceil(valueMetrics.advanceWidth) + leftPadding + rightPadding
+                                                 + (contentItem ? contentItem.leftPadding + contentItem.rightPadding : 0))
                     Layout.fillWidth: true
                     editable: comboRow.editable
                     model: root._option(comboRow.options, "model", [])
@@ -689,6 +715,13 @@ Item {
                     onActivated: {
                         if (editable)
                             comboRow._report(currentText)
+                    }
+
+                    TextMetrics {
+                        id: valueMetrics
+
+                        font: comboBox.font
+                        text: comboBox.editable ? comboRow._settledText : comboBox.displayText
                     }
 
                     // Return and leaving the field both end the typing.

@@ -11,22 +11,25 @@ Item {
     id: root
 
     required property string sessionName
+    // The session whose name is on show. A rename is for the session it was opened on, and closes
+    // when another one comes on show (one asked for while the database was held comes later).
+    required property int sessionId
     required property bool sessionHasComInterfaces
     property bool editMode: false
-    property string originalName: sessionName
+    property int _renamedSessionId: -1
 
-    signal saveClicked()
+    signal renameRequested(int sessionId, string name)
     signal cancelClicked()
-    signal sessionNameEdited(string newName)
     signal currentTabIndexChanged(int index)
 
-    // Closes an open rename without reporting anything (the viewed session changed under it).
+    onSessionIdChanged: closeRename()
+
+    // Closes an open rename without reporting anything (the session changed under it).
     function closeRename() {
         if (!editMode)
             return
         sessionNameTextField.focus = false
         editMode = false
-        originalName = Qt.binding(() => root.sessionName)
     }
 
     // Shows "COM" again when the view fell back to the interfaces page on its own.
@@ -35,9 +38,9 @@ Item {
     }
 
     function _startRename() {
-        originalName = sessionName
+        _renamedSessionId = sessionId
+        sessionNameTextField.text = sessionName
         editMode = true
-        sessionNameTextField.text = Qt.binding(() => root.sessionName)
         sessionNameTextField.forceActiveFocus()
     }
 
@@ -45,17 +48,11 @@ Item {
         if (sessionNameTextField.text.trim().length < 3)
             return
         editMode = false
-        originalName = Qt.binding(() => root.sessionName)
-        saveClicked()
+        renameRequested(_renamedSessionId, sessionNameTextField.text)
     }
 
     function _cancel() {
-        const name = originalName
-        sessionNameTextField.text = name
-        sessionNameTextField.text = Qt.binding(() => root.sessionName)
-        sessionNameEdited(name)
         editMode = false
-        originalName = Qt.binding(() => root.sessionName)
         cancelClicked()
     }
 
@@ -106,11 +103,6 @@ Item {
             visible: root.editMode
             Layout.preferredWidth: 200
             placeholderText: qsTr("Session name")
-            text: root.sessionName
-            onTextChanged: {
-                if (activeFocus)
-                    root.sessionNameEdited(text)
-            }
             Keys.onReturnPressed: {
                 if (saveButton.enabled)
                     root._confirm()

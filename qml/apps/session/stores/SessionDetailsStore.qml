@@ -12,8 +12,10 @@ QtObject {
     property int viewedSessionId: UiStateManager.viewedSessionId
     property int selectedInterfaceIndex: 0
     property string _pendingSelectInstanceName: ""
+    // The session whose name and interfaces are on show: the one loaded last, which stays on show
+    // while a session asked for after it waits for the database.
+    property int shownSessionId: -1
     property string sessionName: ""
-    property bool hasUnsavedChanges: false
     property bool isLoading: false
     property var comInterfaceNames: []
     readonly property ListModel comInterfacesModel: ListModel {}
@@ -65,6 +67,7 @@ QtObject {
         comInterfaceConfigStore.sessionLoadInFlight = false
         const session = SessionDetailsManager.currentSession
         sessionName = session.name
+        shownSessionId = session.id
         isLoading = false
 
         // The manager lists the loaded session's instance names in interface order.
@@ -97,31 +100,22 @@ QtObject {
             comInterfaceConfigStore.reset()
     }
 
-    function saveSession() {
-        if (!hasUnsavedChanges)
-            return false
-        SessionDetailsManager.currentSession.name = sessionName
-        const result = SessionDetailsManager.saveSession()
+    // Renames the session the name was typed for, also when another one has come on show since.
+    function renameSession(sessionId, name) {
+        const result = SessionDetailsManager.renameSession(sessionId, name)
         if (!result.isSuccess) {
-            console.warn("SessionDetailsStore: Failed to save session:", result.message)
+            console.warn("SessionDetailsStore: Failed to rename session", sessionId, ":", result.message)
             return false
         }
-        hasUnsavedChanges = false
+        if (sessionId === shownSessionId)
+            sessionName = name
         return true
-    }
-
-    function updateSessionName(newName) {
-        if (newName === sessionName)
-            return
-        sessionName = newName
-        hasUnsavedChanges = true
     }
 
     function _reload() {
         comInterfaceConfigStore.sessionLoadInFlight = true
         SessionDetailsManager.loadSession(viewedSessionId)
         comInterfaceConfigStore.sessionLoadInFlight = false
-        hasUnsavedChanges = true
     }
 
     function createComInterface(instanceName, pluginType) {

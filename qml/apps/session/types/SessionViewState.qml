@@ -6,6 +6,8 @@ QtObject {
     // Session being viewed
     property int sessionId: -1
     property int viewedSessionId: -1
+    // The session whose name and interfaces are on show: the viewed one once it has been read.
+    property int shownSessionId: -1
     property string sessionName: ""
     property bool sessionIsLoading: false
 

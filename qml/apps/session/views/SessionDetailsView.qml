@@ -17,8 +17,7 @@ Item {
                                                 && viewState.comInterfacesModel !== undefined
                                                 && viewState.comInterfacesModel.count > 0
 
-    signal sessionNameUpdated(string newName)
-    signal saveRequested()
+    signal renameRequested(int sessionId, string name)
     signal cancelRequested()
     signal addInterfaceRequested(string pluginType, string instanceName)
     signal removeInterfaceRequested(string instanceName)
@@ -95,9 +94,9 @@ Item {
                 Layout.fillWidth: true
                 Layout.margins: 8
                 sessionName: root.viewState.sessionName
+                sessionId: root.viewState.shownSessionId
                 sessionHasComInterfaces: root.hasAnyComInterfaces
-                onSessionNameEdited: (newName) => root.sessionNameUpdated(newName)
-                onSaveClicked: root.saveRequested()
+                onRenameRequested: (sessionId, name) => root.renameRequested(sessionId, name)
                 onCancelClicked: root.cancelRequested()
                 onCurrentTabIndexChanged: (index) => root.currentTabViewIndex = index
             }

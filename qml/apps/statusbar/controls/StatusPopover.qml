@@ -9,6 +9,7 @@ import imports.popups 1.0 as TmPopups
 // grows. Items declared inside it form the body; `actions` fill the right-aligned button row. In a
 // small window the card keeps within the window: it narrows to it, its buttons stand one above the
 // other where they do not fit side by side, and its body scrolls where the room above is too low.
+// It keeps so while it is open and the window changes size: it stands where it would open then.
 Popup {
     id: popover
 
@@ -29,6 +30,10 @@ Popup {
 
     property real _bottom: 0
     property real _triggerLeft: 0
+    // The bottom edge within the window: a status bar scrolled out of a small window leaves the card
+    // at the window's foot.
+    readonly property real _shownBottom: parent ? Math.min(_bottom, parent.height - TmUtils.Sizing.marginMedium)
+                                                : _bottom
     // The buttons that show: a closed card shows none, and takes its width as it opens.
     readonly property real _buttonsSideBySide: {
         let width = 0
@@ -49,20 +54,28 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     // No higher than the room above the bottom edge, a margin from the window's top: the body
     // scrolls inside.
-    height: Math.min(implicitHeight, Math.max(0, _bottom - TmUtils.Sizing.marginMedium))
-    y: _bottom - height
+    height: Math.min(implicitHeight, Math.max(0, _shownBottom - TmUtils.Sizing.marginMedium))
+    y: _shownBottom - height
     // Kept a margin inside the overlay, also when the card widens once its buttons show.
     x: parent ? Math.max(TmUtils.Sizing.marginMedium,
                          Math.min(_triggerLeft, parent.width - width - TmUtils.Sizing.marginMedium)) : 0
 
-    // Positions are taken once per opening: left edge on the trigger; bottom edge a margin above
-    // the item to keep clear of.
-    onAboutToShow: {
-        if (!parent)
+    // Left edge on the trigger; bottom edge a margin above the item to keep clear of. Taken as the
+    // card opens, and again once the window's items have taken a new size of the window.
+    function _place() {
+        if (!parent || !trigger)
             return
         _triggerLeft = trigger.mapToItem(parent, 0, 0).x
         const clear = clearOf ? clearOf : trigger
         _bottom = clear.mapToItem(parent, 0, 0).y - TmUtils.Sizing.marginMedium
+    }
+
+    onAboutToShow: _place()
+
+    Connections {
+        target: popover.visible ? popover.parent : null
+        function onWidthChanged() { Qt.callLater(popover._place) }
+        function onHeightChanged() { Qt.callLater(popover._place) }
     }
 
     background: Rectangle {

@@ -8,7 +8,8 @@ import "../controls"
 
 // The recording state at a glance: a dot coloured by the state, a spinning ring while finished
 // recordings are converted, and the run clock while a run records. A click opens the statistics
-// card with start, stop and new-recording actions; requests leave as signals.
+// card with start, stop and new-recording actions; requests leave as signals. The card's lists of
+// interfaces change their rows only while the card is open (ShownRepeater).
 Item {
     id: indicator
 
@@ -274,8 +275,8 @@ Item {
                 spacing: 6
                 visible: indicator.isActive && indicator.logInterfaces.length > 0
 
-                Repeater {
-                    model: indicator.logInterfaces
+                TmControls.ShownRepeater {
+                    rows: indicator.logInterfaces
 
                     ColumnLayout {
                         id: ifaceRow
@@ -290,6 +291,7 @@ Item {
                             Layout.fillWidth: true
                             spacing: 8
                             Label {
+                                objectName: "recordedInterfaceName"
                                 Layout.fillWidth: true
                                 text: ifaceRow.modelData
                                 textFormat: Text.PlainText
@@ -356,8 +358,8 @@ Item {
                 spacing: 6
                 visible: indicator.hasFailures
 
-                Repeater {
-                    model: indicator.failedInterfaces
+                TmControls.ShownRepeater {
+                    rows: indicator.failedInterfaces
 
                     ColumnLayout {
                         id: failedRow
@@ -394,8 +396,8 @@ Item {
                 spacing: 6
                 visible: indicator.isBehind
 
-                Repeater {
-                    model: indicator.behindInterfaces
+                TmControls.ShownRepeater {
+                    rows: indicator.behindInterfaces
 
                     ColumnLayout {
                         id: behindRow

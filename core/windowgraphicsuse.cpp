@@ -1,9 +1,12 @@
-#include "app/windowgraphicsuse.h"
+#include "core/windowgraphicsuse.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <atomic>
+#include <chrono>
 
 namespace {
 
@@ -30,8 +33,15 @@ bool WindowGraphicsUse::underWay()
     return usesUnderWay > 0;
 }
 
-void WindowGraphicsUse::waitUntilNoneUnderWay()
+bool WindowGraphicsUse::waitUntilNoneUnderWay(QDeadlineTimer deadline)
 {
-    while (underWay())
+    // The wait sleeps until an event comes: the last use's end sends one, and so does this timer at
+    // the deadline, should a use never end.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    if (!deadline.isForever())
+        giveUp.start(std::chrono::milliseconds(qMax<qint64>(deadline.remainingTime(), 0)));
+    while (underWay() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    return !underWay();
 }
