@@ -121,21 +121,6 @@ Result SessionDetailsManager::renameSession(int sessionId, const QString &name)
     return stored;
 }
 
-Result SessionDetailsManager::createComInterface(const QString &instanceName, const QString &pluginType)
-{
-    return m_mediator->sendCommand(QStringLiteral("session.createInterface"),
-                                   QVariantMap{{QStringLiteral("sessionId"), m_currentSession->id()},
-                                               {QStringLiteral("instanceName"), instanceName},
-                                               {QStringLiteral("pluginType"), pluginType}});
-}
-
-Result SessionDetailsManager::removeComInterface(const QString &instanceName)
-{
-    return m_mediator->sendCommand(QStringLiteral("session.removeInterface"),
-                                   QVariantMap{{QStringLiteral("sessionId"), m_currentSession->id()},
-                                               {QStringLiteral("instanceName"), instanceName}});
-}
-
 Result SessionDetailsManager::createComInterfaceOf(int sessionId, const QString &instanceName,
                                                    const QString &pluginType)
 {
@@ -186,28 +171,6 @@ QVariantMap SessionDetailsManager::interfaceOf(int sessionId, const QString &ins
             return described(iface);
     }
     return {};
-}
-
-void SessionDetailsManager::updateInterface(const QString &pluginType, const QString &instanceName,
-                                            const QJsonObject &config)
-{
-    Q_UNUSED(pluginType) // the stored plug-in type stays; an interface never changes its type
-    const int index = interfaceIndex(instanceName);
-    if (index < 0)
-        return;
-
-    QList<ComInterface> interfaces = m_currentSession->interfaces();
-    ComInterface &iface = interfaces[index];
-    // The editor may hand over typed secrets; they go to the keyring, never into the session.
-    QJsonObject configuration = config;
-    moveSecretsToKeyring(configuration, m_currentSession->id(), instanceName,
-                                            passwordFieldIds(iface.pluginType()));
-    iface.setConfiguration(configuration);
-    m_currentSession->setInterfaces(interfaces);
-
-    const Result saved = saveSession();
-    if (!saved.isSuccess())
-        qWarning() << "SessionDetailsManager::updateInterface - auto-save failed:" << saved.message();
 }
 
 void SessionDetailsManager::updateInterfaceField(const QString &instanceName, const QString &fieldId,
@@ -262,17 +225,6 @@ Result SessionDetailsManager::updateInterfaceFieldOf(int sessionId, const QStrin
         qWarning() << "SessionDetailsManager::updateInterfaceFieldOf - field" << fieldId << "of" << instanceName
                    << "in session" << sessionId << "was not saved:" << stored.message();
     return stored;
-}
-
-void SessionDetailsManager::updateLoggingConfig(const QVariantMap &config)
-{
-    LoggingConfig loggingConfig;
-    loggingConfig.filePath = config.value(QStringLiteral("filePath")).toString();
-    m_currentSession->setLoggingConfig(loggingConfig);
-
-    const Result saved = saveSession();
-    if (!saved.isSuccess())
-        qWarning() << "SessionDetailsManager::updateLoggingConfig - auto-save failed:" << saved.message();
 }
 
 Result SessionDetailsManager::updateLoggingConfigOf(int sessionId, const QVariantMap &config)

@@ -62,21 +62,6 @@ public:
     /// {"filePath": the current session's recording folder}.
     Q_INVOKABLE QVariantMap getLoggingConfig() const;
 
-    // Writes into the loaded session, whichever it is by then: C++ only.
-
-    /// Stores the current session.
-    Result saveSession();
-    /// Adds an interface to the stored current session; load again to see it.
-    Result createComInterface(const QString &instanceName, const QString &pluginType);
-    /// Removes an interface from the stored current session; load again to see it.
-    Result removeComInterface(const QString &instanceName);
-    /// Replaces the interface's configuration and saves; secret fields go to the keyring.
-    void updateInterface(const QString &pluginType, const QString &instanceName, const QJsonObject &config);
-    /// Changes one configuration field and saves; a secret field goes to the keyring.
-    void updateInterfaceField(const QString &instanceName, const QString &fieldId, const QVariant &value);
-    /// Sets the recording folder from {"filePath"} and saves.
-    void updateLoggingConfig(const QVariantMap &config);
-
 signals:
     void currentSessionChanged();
     void comInstanceNamesChanged();
@@ -87,6 +72,10 @@ signals:
     void sessionLoadUnavailable(int sessionId);
 
 private:
+    // Writes into the loaded session; the public forms above name their session.
+    Result saveSession();
+    void updateInterfaceField(const QString &instanceName, const QString &fieldId, const QVariant &value);
+
     void setComInstanceNames(const QStringList &names);
     void loadOnceTheDatabaseAnswers(int sessionId);
     int interfaceIndex(const QString &instanceName) const;

@@ -35,7 +35,7 @@ private slots:
     void loadsSessionsById();
     void loadsASessionOnceALockedDatabaseAnswers();
     void secretFieldsLiveOnlyInTheKeyring();
-    void replacedConfigurationsKeepSecretsOut();
+    void deletedSessionsTakeTheirSecrets();
     void editsOrdinaryFields();
     void keepsTheRecordingFolder();
     void renamesTheSessionItNames();
@@ -95,7 +95,8 @@ void TestSessionDetails::waitsForBackendBeforeLoading()
     QCOMPARE(unavailable.at(0).at(0).toInt(), 1);
     QCOMPARE(notFound.count(), 0);
 
-    const Result save = m_manager->saveSession();
+    // A write before any session is loaded stores nothing and says so.
+    const Result save = m_manager->updateLoggingConfigOf(m_manager->currentSession()->id(), {});
     QVERIFY(!save.isSuccess());
     QCOMPARE(save.message(), QStringLiteral("No valid session loaded"));
     QCOMPARE(m_manager->currentSession()->id(), -1);
@@ -176,7 +177,7 @@ void TestSessionDetails::secretFieldsLiveOnlyInTheKeyring()
     const QString passwordKey = ComSecrets::secretKey(id, QStringLiteral("Broker"), QStringLiteral("password"));
 
     QSignalSpy interfaces(m_manager->currentSession(), &SessionDetails::interfacesChanged);
-    m_manager->updateInterfaceField(QStringLiteral("Broker"), QStringLiteral("password"), QStringLiteral("s3cret"));
+    m_manager->updateInterfaceFieldOf(id, QStringLiteral("Broker"), QStringLiteral("password"), QStringLiteral("s3cret"));
     QCOMPARE(interfaces.count(), 1);
     const QJsonObject flagged{{QStringLiteral("passwordSaved"), true}};
     QCOMPARE(m_manager->getInterfaceConfig(QStringLiteral("Broker")), flagged);
@@ -202,33 +203,24 @@ void TestSessionDetails::secretFieldsLiveOnlyInTheKeyring()
     QCOMPARE(m_backend->getComStateForInterface(QStringLiteral("Broker")), Enums::ComState::DisConnected);
 
     // An empty text forgets the secret: flag and entry go.
-    m_manager->updateInterfaceField(QStringLiteral("Broker"), QStringLiteral("password"), QString());
+    m_manager->updateInterfaceFieldOf(id, QStringLiteral("Broker"), QStringLiteral("password"), QString());
     QVERIFY(m_manager->getInterfaceConfig(QStringLiteral("Broker")).isEmpty());
     QVERIFY(storedConfiguration(QStringLiteral("Broker")).isEmpty());
     TM_TRY_VERIFY_WITHIN(!readSecret(passwordKey).has_value(), 20000);
 }
 
-void TestSessionDetails::replacedConfigurationsKeepSecretsOut()
+void TestSessionDetails::deletedSessionsTakeTheirSecrets()
 {
-    const int id = newSessionWithBroker(QStringLiteral("Replace"));
+    const int id = newSessionWithBroker(QStringLiteral("Delete"));
     QVERIFY(m_manager->loadSession(id));
+    const QString tokenKey = ComSecrets::secretKey(id, QStringLiteral("Broker"), QStringLiteral("token"));
+    QVERIFY(m_manager->updateInterfaceFieldOf(id, QStringLiteral("Broker"), QStringLiteral("token"), QStringLiteral("t0k3n"))
+                    .isSuccess());
+    QCOMPARE(storedConfiguration(QStringLiteral("Broker")), (QJsonObject{{QStringLiteral("tokenSaved"), true}}));
+    TM_TRY_COMPARE_WITHIN(readSecret(tokenKey), std::optional<QString>(QStringLiteral("t0k3n")), 20000);
 
-    m_manager->updateInterface(QStringLiteral("Another type"), QStringLiteral("Broker"),
-                               {{QStringLiteral("host"), QStringLiteral("plant")},
-                                {QStringLiteral("token"), QStringLiteral("t0k3n")},
-                                {QStringLiteral("password"), QString()}});
-
-    const QJsonObject expected{{QStringLiteral("host"), QStringLiteral("plant")}, {QStringLiteral("tokenSaved"), true}};
-    QCOMPARE(m_manager->getInterfaceConfig(QStringLiteral("Broker")), expected);
-    QCOMPARE(m_manager->getInterfaceType(QStringLiteral("Broker")), Fixture);
-    QCOMPARE(storedConfiguration(QStringLiteral("Broker")), expected);
-    TM_TRY_COMPARE_WITHIN(readSecret(ComSecrets::secretKey(id, QStringLiteral("Broker"), QStringLiteral("token"))),
-                          std::optional<QString>(QStringLiteral("t0k3n")), 20000);
-
-    // Deleting the session takes its secrets out of the keyring.
     QVERIFY(m_backend->deleteSession(id).isSuccess());
-    TM_TRY_VERIFY_WITHIN(
-            !readSecret(ComSecrets::secretKey(id, QStringLiteral("Broker"), QStringLiteral("token"))).has_value(), 20000);
+    TM_TRY_VERIFY_WITHIN(!readSecret(tokenKey).has_value(), 20000);
 }
 
 void TestSessionDetails::editsOrdinaryFields()
@@ -236,21 +228,20 @@ void TestSessionDetails::editsOrdinaryFields()
     const int id = newSessionWithBroker(QStringLiteral("Fields"));
     QVERIFY(m_manager->loadSession(id));
 
-    m_manager->updateInterfaceField(QStringLiteral("Sim"), QStringLiteral("signalCount"), 12);
-    m_manager->updateInterfaceField(QStringLiteral("Sim"), QStringLiteral("mode"), QStringLiteral("Predictable"));
+    m_manager->updateInterfaceFieldOf(id, QStringLiteral("Sim"), QStringLiteral("signalCount"), 12);
+    m_manager->updateInterfaceFieldOf(id, QStringLiteral("Sim"), QStringLiteral("mode"), QStringLiteral("Predictable"));
     QCOMPARE(storedConfiguration(QStringLiteral("Sim")),
              (QJsonObject{{QStringLiteral("signalCount"), 12}, {QStringLiteral("mode"), QStringLiteral("Predictable")}}));
     QVERIFY(storedConfiguration(QStringLiteral("Sim")).value(QStringLiteral("signalCount")).isDouble());
 
-    m_manager->updateInterfaceField(QStringLiteral("Sim"), QStringLiteral("mode"), QVariant());
-    m_manager->updateInterfaceField(QStringLiteral("Sim"), QStringLiteral("signalCount"), QVariant::fromValue(nullptr));
+    m_manager->updateInterfaceFieldOf(id, QStringLiteral("Sim"), QStringLiteral("mode"), QVariant());
+    m_manager->updateInterfaceFieldOf(id, QStringLiteral("Sim"), QStringLiteral("signalCount"), QVariant::fromValue(nullptr));
     QVERIFY(storedConfiguration(QStringLiteral("Sim")).isEmpty());
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("empty fieldId for instance \"Sim\" - ignoring")));
-    m_manager->updateInterfaceField(QStringLiteral("Sim"), QString(), 1);
+    m_manager->updateInterfaceFieldOf(id, QStringLiteral("Sim"), QString(), 1);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no interface named \"Ghost\" in session")));
-    m_manager->updateInterfaceField(QStringLiteral("Ghost"), QStringLiteral("mode"), 1);
-    m_manager->updateInterface(Fixture, QStringLiteral("Ghost"), {{QStringLiteral("host"), QStringLiteral("x")}});
+    QVERIFY(!m_manager->updateInterfaceFieldOf(id, QStringLiteral("Ghost"), QStringLiteral("mode"), 1).isSuccess());
     QVERIFY(storedConfiguration(QStringLiteral("Sim")).isEmpty());
 }
 
@@ -258,13 +249,13 @@ void TestSessionDetails::keepsTheRecordingFolder()
 {
     const int id = newSessionWithBroker(QStringLiteral("Folder"));
     QVERIFY(m_manager->loadSession(id));
-    m_manager->updateLoggingConfig({{QStringLiteral("filePath"), QStringLiteral("/data/runs")}});
+    QVERIFY(m_manager->updateLoggingConfigOf(id, {{QStringLiteral("filePath"), QStringLiteral("/data/runs")}}).isSuccess());
     QCOMPARE(m_manager->getLoggingConfig(), (QVariantMap{{QStringLiteral("filePath"), QStringLiteral("/data/runs")}}));
     const LoggingConfig config = m_manager->currentSession()->loggingConfig();
     QVERIFY(!config.enabled);
     QVERIFY(config.selectedSignals.isEmpty());
 
-    m_manager->updateLoggingConfig({{QStringLiteral("filePath"), QString()}});
+    QVERIFY(m_manager->updateLoggingConfigOf(id, {{QStringLiteral("filePath"), QString()}}).isSuccess());
     QCOMPARE(m_manager->getLoggingConfig(), (QVariantMap{{QStringLiteral("filePath"), QString()}}));
 }
 

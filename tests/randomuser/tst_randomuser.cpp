@@ -302,17 +302,17 @@ void TestRandomUser::initTestCase()
     QVERIFY(details->loadSession(1));
     const QString simulated = details->getInterfaceType(QStringLiteral("Demo"));
     const QVariantList simulatedSignals = backend->getDefaultSignals(simulated);
-    QVERIFY(details->createComInterface(QStringLiteral("Rig2"), simulated).isSuccess());
+    QVERIFY(details->createComInterfaceOf(1, QStringLiteral("Rig2"), simulated).isSuccess());
     QSignalSpy created(backend, &Backend::sessionCreated);
     QVERIFY(backend->createSession(QStringLiteral("Bench")).isSuccess());
     QCOMPARE(created.size(), 1);
     const int bench = created.constFirst().constFirst().toInt();
     QVERIFY(details->loadSession(bench));
-    QVERIFY(details->createComInterface(QStringLiteral("Demo"), simulated).isSuccess());
-    QVERIFY(details->createComInterface(QStringLiteral("Broker"), QStringLiteral("MQTT")).isSuccess());
+    QVERIFY(details->createComInterfaceOf(bench, QStringLiteral("Demo"), simulated).isSuccess());
+    QVERIFY(details->createComInterfaceOf(bench, QStringLiteral("Broker"), QStringLiteral("MQTT")).isSuccess());
     QVERIFY(details->loadSession(1));
-    QVERIFY(details->createComInterface(QStringLiteral("Broker"), QStringLiteral("MQTT")).isSuccess());
-    QVERIFY(details->createComInterface(QStringLiteral("Feed"), QStringLiteral("Udp")).isSuccess());
+    QVERIFY(details->createComInterfaceOf(1, QStringLiteral("Broker"), QStringLiteral("MQTT")).isSuccess());
+    QVERIFY(details->createComInterfaceOf(1, QStringLiteral("Feed"), QStringLiteral("Udp")).isSuccess());
     for (const auto &[session, name] : {std::pair(1, QStringLiteral("Demo")), std::pair(1, QStringLiteral("Rig2")),
                                         std::pair(bench, QStringLiteral("Demo"))})
         QVERIFY(backend->saveInterfaceSignals(session, name, simulatedSignals).isSuccess());

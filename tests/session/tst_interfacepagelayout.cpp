@@ -60,9 +60,9 @@ void TestInterfacePageLayout::initTestCase()
     m_everyTypeSession = created.at(1).constFirst().toInt();
     QVERIFY(details->loadSession(m_everyTypeSession));
     for (const QString &pluginType : backend->comInterfaceNames())
-        QVERIFY(details->createComInterface(pluginType, pluginType).isSuccess());
+        QVERIFY(details->createComInterfaceOf(m_everyTypeSession, pluginType, pluginType).isSuccess());
     QVERIFY(details->loadSession(1));
-    QVERIFY(details->createComInterface(QStringLiteral("Feed"), QStringLiteral("Udp")).isSuccess());
+    QVERIFY(details->createComInterfaceOf(1, QStringLiteral("Feed"), QStringLiteral("Udp")).isSuccess());
     showSessionAnew(1);
 }
 
@@ -290,7 +290,7 @@ void TestInterfacePageLayout::tabsThatDoNotFitAreSignalledAndReached()
     for (int next = 1; Backend::instance()->sessionInterfaceNames(1).size() < interfaces; ++next) {
         const QString name = QStringLiteral("Line %1").arg(next);
         if (!Backend::instance()->sessionInterfaceNames(1).contains(name))
-            QVERIFY(details->createComInterface(name, QStringLiteral("Simulated")).isSuccess());
+            QVERIFY(details->createComInterfaceOf(1, name, QStringLiteral("Simulated")).isSuccess());
     }
     const QStringList names = Backend::instance()->sessionInterfaceNames(1);
     QCOMPARE(names.size(), interfaces);
@@ -383,7 +383,7 @@ void TestInterfacePageLayout::anArrowPressMovesTheStrip()
     for (int next = 1; Backend::instance()->sessionInterfaceNames(1).size() < 7; ++next) {
         const QString name = QStringLiteral("Line %1").arg(next);
         if (!Backend::instance()->sessionInterfaceNames(1).contains(name))
-            QVERIFY(details->createComInterface(name, QStringLiteral("Simulated")).isSuccess());
+            QVERIFY(details->createComInterfaceOf(1, name, QStringLiteral("Simulated")).isSuccess());
     }
     const QStringList names = Backend::instance()->sessionInterfaceNames(1);
     QCOMPARE(names.size(), 7);
