@@ -5,13 +5,8 @@
 #include "tests/app/preloaddriver.h"
 
 #include <QAbstractItemModel>
-#include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickWindow>
 #include <QTimer>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -47,7 +42,7 @@ private:
     void step()
     {
         if (!m_driver) {
-            createDriver();
+            m_driver = PreloadDriver::qmlDriver(DriverQml, QStringLiteral("noticepreload.qml"));
             return;
         }
         const auto *log = qobject_cast<const QAbstractItemModel *>(m_driver->property("log").value<QObject *>());
@@ -64,23 +59,6 @@ private:
         if (!m_started && m_driver->property("started").toBool()) {
             m_started = true;
             say("started");
-        }
-    }
-
-    void createDriver()
-    {
-        for (QWindow *window : QGuiApplication::topLevelWindows()) {
-            QQmlEngine *engine = qmlEngine(window);
-            if (!qobject_cast<QQuickWindow *>(window) || !engine)
-                continue;
-            QQmlComponent component(engine);
-            component.setData(DriverQml, QUrl(QStringLiteral("noticepreload.qml")));
-            m_driver.reset(component.create());
-            if (!m_driver) {
-                say("error " + component.errorString().toUtf8().replace('\n', ' '));
-                std::exit(3);
-            }
-            return;
         }
     }
 

@@ -9,7 +9,13 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWindow>
+#include <QUrl>
+
+#include <cstdlib>
+#include <memory>
 
 #include <unistd.h>
 
@@ -29,6 +35,26 @@ inline QQuickWindow *programWindow()
         auto *quickWindow = qobject_cast<QQuickWindow *>(window);
         if (quickWindow && ItemSearch::named(quickWindow->contentItem(), QStringLiteral("mainView")))
             return quickWindow;
+    }
+    return nullptr;
+}
+
+/// Makes the QML part of a driver in the engine of the first window that has one; nothing while no
+/// window has an engine yet. A driver that does not compile ends the program: the test reads why.
+inline std::unique_ptr<QObject> qmlDriver(const QByteArray &qml, const QString &name)
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        QQmlEngine *engine = qmlEngine(window);
+        if (!qobject_cast<QQuickWindow *>(window) || !engine)
+            continue;
+        QQmlComponent component(engine);
+        component.setData(qml, QUrl(name));
+        std::unique_ptr<QObject> driver(component.create());
+        if (!driver) {
+            say("error " + component.errorString().toUtf8().replace('\n', ' '));
+            std::exit(3);
+        }
+        return driver;
     }
     return nullptr;
 }

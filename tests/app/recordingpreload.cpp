@@ -10,9 +10,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickWindow>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QVariantMap>
@@ -66,28 +63,11 @@ private:
     void step()
     {
         if (!m_driver)
-            createDriver();
+            m_driver = PreloadDriver::qmlDriver(DriverQml, QStringLiteral("recordingpreload.qml"));
         else if (!m_recording && !m_stopped)
             startRecording();
         else if (m_recording)
             reportRecording();
-    }
-
-    void createDriver()
-    {
-        for (QWindow *window : QGuiApplication::topLevelWindows()) {
-            QQmlEngine *engine = qmlEngine(window);
-            if (!qobject_cast<QQuickWindow *>(window) || !engine)
-                continue;
-            QQmlComponent component(engine);
-            component.setData(DriverQml, QUrl(QStringLiteral("recordingpreload.qml")));
-            m_driver.reset(component.create());
-            if (!m_driver) {
-                say("error " + component.errorString().toUtf8().replace('\n', ' '));
-                std::exit(3);
-            }
-            return;
-        }
     }
 
     void startRecording()

@@ -9,6 +9,7 @@
 #include "log/runfolderlock.h"
 #include "storage/sqlitedataaccess.h"
 #include "tests/support/anotheruser.h"
+#include "tests/support/kernellocks.h"
 #include "tests/support/permissionoverride.h"
 #include "tests/support/recordingfixture.h"
 
@@ -35,7 +36,6 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -74,25 +74,6 @@ char processState(qint64 pid)
     const QByteArray line = stat.readAll();
     const qsizetype end = line.lastIndexOf(')');
     return end > 0 && end + 2 < line.size() ? line.at(end + 2) : 0;
-}
-
-// Whether a process holds the kernel's lock on the file that the path names, from the kernel's list of
-// locks: the file is only looked at, as this test may not open a file of the user's.
-bool lockIsListed(const QString &path)
-{
-    struct stat file = {};
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (::stat(QFile::encodeName(path).constData(), &file) != 0 || !locks.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray key = QString::asprintf("%02x:%02x:%llu", major(file.st_dev), minor(file.st_dev),
-                                             static_cast<unsigned long long>(file.st_ino))
-                                   .toLatin1();
-    for (const QByteArray &line : locks.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 6 && fields.at(1) != "->" && fields.at(5) == key)
-            return true;
-    }
-    return false;
 }
 
 ino_t inodeOf(const QString &path)
@@ -735,10 +716,10 @@ void TestRunningCopy::rootStartLeavesTheUsersDataTheUsers()
     QVERIFY(QTest::qWaitFor(
             [&] {
                 said += first.readAllStandardError();
-                return lockIsListed(mark) || said.contains("would not be noticed") || first.state() == QProcess::NotRunning;
+                return KernelLocks::isListed(mark) || said.contains("would not be noticed") || first.state() == QProcess::NotRunning;
             },
             120000));
-    QVERIFY2(lockIsListed(mark), said.constData());
+    QVERIFY2(KernelLocks::isListed(mark), said.constData());
     QProcess second;
     startProgramAsTheUser(second);
     const auto stopSecond = qScopeGuard([&second] {
@@ -768,8 +749,8 @@ void TestRunningCopy::rootStartBesideTheUsersCopyIsTurnedAway()
         users.kill();
         users.waitForFinished(60000);
     });
-    QVERIFY(QTest::qWaitFor([&] { return lockIsListed(mark) || users.state() == QProcess::NotRunning; }, 120000));
-    QVERIFY2(lockIsListed(mark), users.readAllStandardError().constData());
+    QVERIFY(QTest::qWaitFor([&] { return KernelLocks::isListed(mark) || users.state() == QProcess::NotRunning; }, 120000));
+    QVERIFY2(KernelLocks::isListed(mark), users.readAllStandardError().constData());
     const ino_t usersMark = inodeOf(mark);
     QProcess root;
     startProgram(root);
@@ -832,7 +813,7 @@ void TestRunningCopy::holderThatProcHidesIsNoCopy()
     QByteArray said;
     const auto taken = [&] {
         if (mark == QLatin1String(".running"))
-            return inodeOf(markPath) != leftMark && lockIsListed(markPath);
+            return inodeOf(markPath) != leftMark && KernelLocks::isListed(markPath);
         return QFileInfo::exists(recordingPath + QStringLiteral(".done"));
     };
     const bool decided = QTest::qWaitFor(

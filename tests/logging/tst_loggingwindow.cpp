@@ -15,6 +15,7 @@
 #include "tests/support/checked.h"
 #include "tests/support/itemreach.h"
 #include "tests/support/itemsearch.h"
+#include "tests/support/listwheel.h"
 #include "tests/support/parquetfixture.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/quickwaits.h"
@@ -174,7 +175,6 @@ private:
     QMap<QString, QQuickItem *> signalListShowsWhole(QQuickItem *list) const;
     bool signalListAtRest(QQuickItem *list, QMap<QString, QQuickItem *> &shown) const;
     void scrollSignalList(QQuickItem *list);
-    void turnWheelOver(QQuickItem *list);
 
     ProgramWindow m_program;
     QQuickItem *m_page = nullptr;
@@ -773,38 +773,6 @@ void TestLoggingWindow::analysisOfManyInterfacesFitsTheWindow()
                                                      .arg(describeBox(pane), unreached.join(QStringLiteral(", ")))));
 }
 
-// One notch of a mouse wheel down, over the middle of the list. It is stamped on the clock the
-// test's mouse events run on, moved on by the time that passed since the notch before, as the
-// window system stamps a user's: a list takes its speed from the time between notches and drops a
-// notch that seems to come no later than the event before it.
-void TestLoggingWindow::turnWheelOver(QQuickItem *list)
-{
-    static QElapsedTimer sinceLastNotch;
-    QTest::lastMouseTimestamp += sinceLastNotch.isValid() ? int(std::max<qint64>(1, sinceLastNotch.restart())) : 1;
-    if (!sinceLastNotch.isValid())
-        sinceLastNotch.start();
-    const QPointF point = QuickWaits::sceneBox(list).center();
-    QWheelEvent wheel(point, m_program.window()->mapToGlobal(point), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    wheel.setTimestamp(ulong(QTest::lastMouseTimestamp));
-    QGuiApplication::sendEvent(m_program.window(), &wheel);
-}
-
-// Whether the item shows whole inside `within`: no item that clips, up to and with it, cuts it.
-static bool shownWholeIn(QQuickItem *item, QQuickItem *within)
-{
-    if (!item || !isShown(item))
-        return false;
-    const QRectF box = QuickWaits::sceneBox(item).adjusted(0.5, 0.5, -0.5, -0.5);
-    for (QQuickItem *around = item->parentItem(); around; around = around->parentItem()) {
-        if ((around->clip() || around == within) && !QuickWaits::sceneBox(around).contains(box))
-            return false;
-        if (around == within)
-            return true;
-    }
-    return false;
-}
-
 void TestLoggingWindow::listsGoToTheirEndByTheWheel_data()
 {
     QTest::addColumn<QString>("list");
@@ -908,46 +876,9 @@ void TestLoggingWindow::listsGoToTheirEndByTheWheel()
     QTest::mouseMove(window, QuickWaits::sceneBox(view).center().toPoint());
     QTRY_VERIFY_WITH_TIMEOUT(!ItemReach::anyPopupOpen(window), patienceMs);
 
-    // A bar is on show while its handle is drawn: the style fades the handle of a bar left alone.
-    const auto barOnShow = [&bar] {
-        auto *handle = bar ? bar->property("contentItem").value<QQuickItem *>() : nullptr;
-        return bar && isShown(bar) && handle && isShown(handle) && handle->opacity() > 0;
-    };
-    const auto where = [&] {
-        return QStringLiteral("the list at %1 of %2 px (from %3) in a view of %4 px, its scroll bar %5")
-                .arg(view->property("contentY").toReal())
-                .arg(view->property("contentHeight").toReal())
-                .arg(view->property("originY").toReal())
-                .arg(view->height())
-                .arg(barOnShow() ? QStringLiteral("on show") : QStringLiteral("not on show"));
-    };
-    // The list has come to rest when it stands at the same place over two frames in a row.
-    const auto atRest = [&] {
-        qreal last = qQNaN();
-        return QTest::qWaitFor(
-                [&] {
-                    if (!laidOut())
-                        return false;
-                    const qreal now = view->property("contentY").toReal();
-                    const bool still = now == last;
-                    last = now;
-                    return still;
-                },
-                patienceMs);
-    };
-    QVERIFY(atRest());
-    QVERIFY2(!shownWholeIn(lastEntry(), view), qPrintable(QStringLiteral("the last entry shows at once: %1").arg(where())));
-    int notches = 0;
-    for (; !shownWholeIn(lastEntry(), view) && notches < 400; ++notches) {
-        QVERIFY2(barOnShow(), qPrintable(QStringLiteral("after %1 notches: %2").arg(notches).arg(where())));
-        const qreal before = view->property("contentY").toReal();
-        turnWheelOver(view);
-        QVERIFY(atRest());
-        QVERIFY2(shownWholeIn(lastEntry(), view) || view->property("contentY").toReal() > before,
-                 qPrintable(QStringLiteral("notch %1 of the wheel did not move the list: %2").arg(notches + 1).arg(where())));
-    }
-    QVERIFY2(shownWholeIn(lastEntry(), view),
-             qPrintable(QStringLiteral("after %1 notches: %2").arg(notches).arg(where())));
+    const QString failure = ListWheel::toTheEnd(view, bar, lastEntry,
+                                                [&] { return ListWheel::atRest(view, patienceMs, [this] { return laidOut(); }); });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     window->grabWindow().save(artefactPath(QStringLiteral("logging-%1-at-their-end.png").arg(list)));
 }
 

@@ -8,6 +8,7 @@
 // whole.
 #include "log/archivebuilder.h"
 #include "log/tdmxreader.h"
+#include "tests/support/kernellocks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,8 +22,6 @@
 #include <QtTest>
 
 #include <csignal>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 namespace {
 
@@ -50,22 +49,7 @@ bool isClosed(const QString &recording)
 // Looked up in the list, since even a lock taken only to look would turn away a holder that tries.
 bool isHeld(const QString &folder)
 {
-    struct stat mark {};
-    if (::stat(QFile::encodeName(QDir(folder).filePath(QStringLiteral(".recording"))).constData(), &mark) != 0)
-        return false;
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly))
-        return true;
-    // "1: FLOCK ADVISORY WRITE 4711 08:01:12345 0 EOF"; a process waiting for the lock has "->" first.
-    const QByteArray key = QString::asprintf("%02x:%02x:%llu", major(mark.st_dev), minor(mark.st_dev),
-                                             static_cast<unsigned long long>(mark.st_ino))
-                                   .toLatin1();
-    for (const QByteArray &line : locks.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 6 && fields.at(1) != "->" && fields.at(5) == key)
-            return true;
-    }
-    return false;
+    return KernelLocks::isListed(QDir(folder).filePath(QStringLiteral(".recording")));
 }
 
 qint64 rowsIn(const QString &recording)

@@ -36,6 +36,7 @@ private:
     void click(QQuickItem *item);
     void showInterface(const QString &name);
     void showSessionAnew(int sessionId);
+    QStringList giveTheFirstSessionInterfaces(int count);
     UiStateManager *uiState() const;
 
     ProgramWindow m_program;
@@ -131,6 +132,20 @@ void TestInterfacePageLayout::showSessionAnew(int sessionId)
     QVERIFY(uiState);
     uiState->setActiveSessionId(sessionId == m_emptySession ? 1 : m_emptySession);
     uiState->setActiveSessionId(sessionId);
+}
+
+// Adds simulated interfaces "Line 1", "Line 2" … to the first session until it has `count`.
+QStringList TestInterfacePageLayout::giveTheFirstSessionInterfaces(int count)
+{
+    SessionDetailsManager *details = SessionDetailsManager::instance();
+    for (int next = 1; Backend::instance()->sessionInterfaceNames(1).size() < count; ++next) {
+        const QString name = QStringLiteral("Line %1").arg(next);
+        if (!Backend::instance()->sessionInterfaceNames(1).contains(name)
+            && !details->createComInterfaceOf(1, name, QStringLiteral("Simulated")).isSuccess()) {
+            break;
+        }
+    }
+    return Backend::instance()->sessionInterfaceNames(1);
 }
 
 void TestInterfacePageLayout::everyResizeLaysThePageOutForItsWidth_data()
@@ -286,13 +301,7 @@ void TestInterfacePageLayout::tabsThatDoNotFitAreSignalledAndReached()
     uiState->setActiveSessionId(1);
     const QSize before = m_window->size();
     const auto restore = qScopeGuard([&] { m_window->resize(before); });
-    SessionDetailsManager *details = SessionDetailsManager::instance();
-    for (int next = 1; Backend::instance()->sessionInterfaceNames(1).size() < interfaces; ++next) {
-        const QString name = QStringLiteral("Line %1").arg(next);
-        if (!Backend::instance()->sessionInterfaceNames(1).contains(name))
-            QVERIFY(details->createComInterfaceOf(1, name, QStringLiteral("Simulated")).isSuccess());
-    }
-    const QStringList names = Backend::instance()->sessionInterfaceNames(1);
+    const QStringList names = giveTheFirstSessionInterfaces(interfaces);
     QCOMPARE(names.size(), interfaces);
     showSessionAnew(1);
     resizeTo(size);
@@ -379,13 +388,7 @@ void TestInterfacePageLayout::anArrowPressMovesTheStrip()
     uiState->setActiveSessionId(1);
     const QSize before = m_window->size();
     const auto restore = qScopeGuard([&] { m_window->resize(before); });
-    SessionDetailsManager *details = SessionDetailsManager::instance();
-    for (int next = 1; Backend::instance()->sessionInterfaceNames(1).size() < 7; ++next) {
-        const QString name = QStringLiteral("Line %1").arg(next);
-        if (!Backend::instance()->sessionInterfaceNames(1).contains(name))
-            QVERIFY(details->createComInterfaceOf(1, name, QStringLiteral("Simulated")).isSuccess());
-    }
-    const QStringList names = Backend::instance()->sessionInterfaceNames(1);
+    const QStringList names = giveTheFirstSessionInterfaces(7);
     QCOMPARE(names.size(), 7);
     showSessionAnew(1);
     resizeTo(QSize(1366, 768));

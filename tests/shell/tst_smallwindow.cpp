@@ -1,11 +1,14 @@
 // The root window at the least size it allows and at sizes below the one the pages are laid out at:
 // every popup and dialog a user opens fits the window or scrolls inside itself and gives its texts room
-// to be read, no control of the view lies under the view's scroll bars, and the wheel over a form that
-// cannot scroll on moves the view.
+// to be read, no control of the view lies under the view's scroll bars, the wheel over a form that
+// cannot scroll on moves the view, and a list holding more than it shows shows its scroll bar and goes
+// to either end by the wheel.
 #include "app/coresettingspages.h"
+#include "models/eventlogmodel.h"
 #include "tests/support/artefacts.h"
 #include "tests/support/checked.h"
 #include "tests/support/itemreach.h"
+#include "tests/support/listwheel.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/quickwaits.h"
 
@@ -144,6 +147,27 @@ const PopupCase popupCases[] = {
     {"dashboard background image", 2, "imageDialog", ""},
 };
 
+// The sizes at which the event log card is given more events than it shows: the least the window
+// allows, and one at which the pages are laid out as they are meant to be.
+struct ListCase
+{
+    const char *tag;
+    QSize size;
+};
+
+const ListCase listCases[] = {
+    {"event log card, least size", {300, 300}},
+    {"event log card, laid out", {1000, 700}},
+};
+
+// The row of a list at that index, once the list has made it.
+QQuickItem *rowAt(QQuickItem *list, int index)
+{
+    QQuickItem *row = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+    return row;
+}
+
 } // namespace
 
 class TestSmallWindow : public QObject
@@ -163,6 +187,8 @@ private slots:
     void controlsAtTheViewsEdgeTakePresses();
     void wheelOverAFormAtItsEndScrollsTheView_data();
     void wheelOverAFormAtItsEndScrollsTheView();
+    void listsGoToTheirEndsByTheWheel_data();
+    void listsGoToTheirEndsByTheWheel();
 
 private:
     QQuickItem *mainView() const;
@@ -502,6 +528,53 @@ void TestSmallWindow::wheelOverAFormAtItsEndScrollsTheView()
     QTRY_VERIFY2(down ? viewport->property("contentY").toReal() > before
                       : viewport->property("contentY").toReal() < before,
                  "the view did not scroll");
+}
+
+void TestSmallWindow::listsGoToTheirEndsByTheWheel_data()
+{
+    QTest::addColumn<QSize>("size");
+    for (const ListCase &list : listCases)
+        QTest::addRow("%s", list.tag) << list.size;
+}
+
+// The event log card holding more events than it shows (sixty) shows its scroll bar while it rests,
+// and notch after notch of the mouse wheel over it brings its first event into view whole, and then
+// its last.
+void TestSmallWindow::listsGoToTheirEndsByTheWheel()
+{
+    QFETCH(QSize, size);
+    EventLogModel *eventLog = EventLogModel::instance();
+    QVERIFY(eventLog);
+    while (eventLog->count() < 60)
+        eventLog->log(QStringLiteral("Test"), QStringLiteral("Event %1 of the list").arg(eventLog->count() + 1), 0);
+    resizeTo(size);
+
+    QObject *popup = nullptr;
+    const auto closePopup = qScopeGuard([&popup] {
+        if (popup)
+            QMetaObject::invokeMethod(popup, "close");
+    });
+    QQuickItem *around = nullptr;
+    CHECKED(openPopup(1, QStringLiteral("eventLogPopup"), QStringLiteral("eventLogButton"), &popup, &around));
+    QQuickItem *list = itemNamed(around, QStringLiteral("eventList"));
+    QVERIFY2(list, "the event list was not found");
+    TM_WAIT_AT_REST(list);
+    QQuickItem *bar = itemNamed(list, QStringLiteral("eventScrollBar"));
+    // The pointer rests over the list, as a user's does to turn the wheel.
+    QTest::mouseMove(m_window, QuickWaits::sceneBox(list).center().toPoint());
+
+    const auto atRest = [list] { return ListWheel::atRest(list, 60000); };
+    const auto first = [list] { return rowAt(list, 0); };
+    const auto last = [list] { return rowAt(list, list->property("count").toInt() - 1); };
+    QVERIFY(atRest());
+    // Towards the end the list does not stand at first, then back.
+    const bool atItsEnd = ListWheel::shownWholeIn(last(), list);
+    QString failure = atItsEnd ? ListWheel::toTheEnd(list, bar, first, atRest, ListWheel::Towards::Start)
+                               : ListWheel::toTheEnd(list, bar, last, atRest);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    failure = atItsEnd ? ListWheel::toTheEnd(list, bar, last, atRest)
+                       : ListWheel::toTheEnd(list, bar, first, atRest, ListWheel::Towards::Start);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 int main(int argc, char *argv[])

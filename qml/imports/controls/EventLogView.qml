@@ -138,7 +138,11 @@ Rectangle {
             cacheBuffer: 0
             delegate: eventRowComponent
 
-            ScrollIndicator.vertical: ScrollIndicator {}
+            // The rows' cells keep a right margin as wide as the bar, which stands over their shade
+            // alone.
+            ScrollBar.vertical: TmControls.TmListScrollBar {
+                objectName: "eventScrollBar"
+            }
 
             Component.onCompleted: positionViewAtEnd()
             onCountChanged: {

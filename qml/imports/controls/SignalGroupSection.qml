@@ -76,9 +76,8 @@ ColumnLayout {
         // Only a list that scrolls itself keeps its bar on. One at its full height in a scrolling
         // panel is taller than its room for a moment while the panel lays out, and the bar would
         // stand over its units for the seconds it takes to fade.
-        ScrollBar.vertical: ScrollBar {
-            policy: contentList.interactive && contentList.contentHeight > contentList.height ? ScrollBar.AlwaysOn
-                                                                                              : ScrollBar.AsNeeded
+        ScrollBar.vertical: TmControls.TmListScrollBar {
+            needed: contentList.interactive && contentList.contentHeight > contentList.height
         }
     }
 

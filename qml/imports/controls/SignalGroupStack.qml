@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import imports.controls 1.0 as TmControls
 
 // The groups of a signal list one below the other, each at its full height: the list scrolls
 // through them as a whole, under the wheel too, wherever the pointer rests on it. Each group is
@@ -16,18 +17,17 @@ Flickable {
     boundsBehavior: Flickable.StopAtBounds
     flickableDirection: Flickable.VerticalFlick
 
-    ScrollBar.vertical: ScrollBar {
+    ScrollBar.vertical: TmControls.TmListScrollBar {
         id: scrollBar
 
         objectName: "groupScrollBar"
-        policy: root.contentHeight > root.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
     }
 
     // The groups leave room for the bar, which would stand over the rows' units.
     ColumnLayout {
         id: groupColumn
 
-        width: root.width - (scrollBar.policy === ScrollBar.AlwaysOn ? scrollBar.width : 0)
+        width: root.width - scrollBar.room
         spacing: 0
     }
 }

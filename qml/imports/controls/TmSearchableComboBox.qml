@@ -71,7 +71,7 @@ ComboBox {
         required property string modelData
         required property int index
 
-        width: ListView.view ? ListView.view.width : control.width
+        width: ListView.view ? ListView.view.rowWidth : control.width
         highlighted: control.highlightedIndex === index
 
         contentItem: Text {
@@ -146,6 +146,10 @@ ComboBox {
             ListView {
                 id: list
 
+                // The rows leave room for the bar, which would stand over their names.
+                readonly property real rowWidth: width - listBar.room
+
+                objectName: "pickList"
                 Layout.fillWidth: true
                 Layout.preferredHeight: Math.min(list.contentHeight, control.maxPopupListHeight)
                 clip: true
@@ -154,7 +158,11 @@ ComboBox {
                 highlightMoveDuration: 0
                 boundsBehavior: Flickable.StopAtBounds
 
-                ScrollIndicator.vertical: ScrollIndicator {}
+                ScrollBar.vertical: TmListScrollBar {
+                    id: listBar
+
+                    objectName: "pickScrollBar"
+                }
             }
         }
     }

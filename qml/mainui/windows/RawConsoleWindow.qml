@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import imports.utils 1.0 as TmUtils
 import imports.controls 1.0 as TmControls
@@ -221,9 +222,14 @@ Window {
             Layout.fillHeight: true
             clip: true
             model: lineModel
+            ScrollBar.vertical: TmControls.TmListScrollBar {
+                id: lineBar
+
+                objectName: "lineScrollBar"
+            }
             delegate: Text {
                 required property string line
-                width: ListView.view.width
+                width: ListView.view.width - lineBar.room
                 text: line
                 color: TmUtils.Colors.textPrimary
                 font.pixelSize: TmUtils.Sizing.fontSizeMedium

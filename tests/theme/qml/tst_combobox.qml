@@ -144,4 +144,53 @@ TestCase {
         tryCompare(box.popup, "visible", false)
         compare(box.pickedNames, [])
     }
+
+    // The pick list holding more names than it shows stands its scroll bar on show while it rests,
+    // its rows clear of it, and the wheel brings its last name into view whole; a list that shows all
+    // its names has no bar, and its rows take the whole width.
+    function test_longListShowsItsScrollBar_data() {
+        return [
+            { tag: "shows all", names: names, scrolls: false },
+            { tag: "holds more than it shows", names: Array.from({ length: 40 }, (_, i) => "Signal " + i), scrolls: true },
+        ]
+    }
+
+    function test_longListShowsItsScrollBar(data) {
+        const box = createTemporaryObject(boxComponent, testCase, { imodel: data.names })
+        openBox(box)
+        const list = findChild(box.popup.contentItem, "pickList")
+        const bar = findChild(list, "pickScrollBar")
+        verify(list && bar)
+        tryVerify(() => list.count === data.names.length && list.itemAtIndex(0) && list.itemAtIndex(0).width > 0)
+        compare(list.contentHeight > list.height, data.scrolls)
+        const onShow = () => bar.visible && bar.contentItem.opacity > 0
+        if (!data.scrolls) {
+            verify(!onShow(), "a bar over a list that shows all it holds")
+            compare(list.itemAtIndex(0).width, list.width)
+            return
+        }
+        tryVerify(onShow, 5000, "the scroll bar is not on show")
+        const barLeft = bar.mapToItem(list, 0, 0).x
+        const rowRight = list.itemAtIndex(0).mapToItem(list, list.itemAtIndex(0).width, 0).x
+        verify(rowRight <= barLeft + 0.5, "the rows end at " + rowRight + ", under the scroll bar from " + barLeft)
+
+        const last = () => list.itemAtIndex(list.count - 1)
+        const lastShownWhole = () => {
+            const row = last()
+            if (!row)
+                return false
+            const top = row.mapToItem(list, 0, 0).y
+            return top >= -0.5 && top + row.height <= list.height + 0.5
+        }
+        let notches = 0
+        while (!lastShownWhole() && notches < 100) {
+            const before = list.contentY
+            mouseWheel(list, list.width / 2, list.height / 2, 0, -120, Qt.NoButton, Qt.NoModifier, 20)
+            ++notches
+            tryVerify(() => !list.moving, 5000, "the list comes to rest")
+            verify(list.contentY > before || lastShownWhole(), "notch " + notches + " did not move the list")
+            verify(onShow(), "after notch " + notches + " the bar is not on show")
+        }
+        verify(lastShownWhole(), "the last name is not in view whole after " + notches + " notches")
+    }
 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import imports.utils 1.0 as TmUtils
+import imports.controls 1.0 as TmControls
 import apps.alerts
 
 // The alerts raised now, one line each; a click expands a line into its details with the
@@ -77,7 +78,11 @@ Rectangle {
             boundsBehavior: Flickable.StopAtBounds
             delegate: alertRowComponent
 
-            ScrollIndicator.vertical: ScrollIndicator {}
+            ScrollBar.vertical: TmControls.TmListScrollBar {
+                id: alertsBar
+
+                objectName: "alertsScrollBar"
+            }
 
             Item {
                 anchors.centerIn: parent
@@ -128,7 +133,7 @@ Rectangle {
             readonly property bool acknowledged: state === "acknowledged"
 
             objectName: "alertRow" + index
-            width: ListView.view.width
+            width: ListView.view.width - alertsBar.room
             implicitHeight: (expanded ? expandedColumn.implicitHeight : collapsedRow.implicitHeight)
                             + 2 * TmUtils.Sizing.marginMedium
             height: implicitHeight

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import imports.utils 1.0 as TmUtils
+import imports.controls 1.0 as TmControls
 import apps.alerts
 
 // Past alert events in a table: time, severity, rule, signal, value.
@@ -97,7 +98,11 @@ Rectangle {
             boundsBehavior: Flickable.StopAtBounds
             delegate: historyRowComponent
 
-            ScrollIndicator.vertical: ScrollIndicator {}
+            // The rows' cells keep a right margin as wide as the bar, which stands over their shade
+            // alone.
+            ScrollBar.vertical: TmControls.TmListScrollBar {
+                objectName: "historyScrollBar"
+            }
 
             Item {
                 anchors.centerIn: parent

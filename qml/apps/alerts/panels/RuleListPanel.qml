@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import imports.utils 1.0 as TmUtils
+import imports.controls 1.0 as TmControls
 import apps.alerts
 
 // The list of rules with its count, "+ New" and a search over rule and signal names.
@@ -88,7 +89,11 @@ Rectangle {
             boundsBehavior: Flickable.StopAtBounds
             delegate: ruleRowComponent
 
-            ScrollIndicator.vertical: ScrollIndicator {}
+            ScrollBar.vertical: TmControls.TmListScrollBar {
+                id: rulesBar
+
+                objectName: "rulesScrollBar"
+            }
 
             Item {
                 objectName: "emptyState"
@@ -135,7 +140,7 @@ Rectangle {
             required enabledRule
 
             objectName: "ruleRow_" + ruleId
-            width: ListView.view.width
+            width: ListView.view.width - rulesBar.room
             selected: root.selectedRuleId === ruleId
             visible: root._matches(ruleName, signalName)
             height: visible ? implicitHeight : 0

@@ -61,16 +61,17 @@ Rectangle {
 
         // The entries take the press for their own drag, so the list is scrolled with the wheel
         // or by this bar, which shows whenever some entries lie outside the panel.
-        ScrollBar.vertical: ScrollBar {
+        ScrollBar.vertical: TmListScrollBar {
+            id: libraryBar
+
             objectName: "libraryScrollBar"
-            policy: listView.contentHeight > listView.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
         }
 
         delegate: WidgetLibraryItem {
             required property var model
 
             objectName: "libraryItem_" + model.widgetType
-            width: ListView.view.width
+            width: ListView.view.width - libraryBar.room
             widgetName: model.name
             widgetDescription: model.description
             widgetIcon: model.icon

@@ -33,7 +33,7 @@ Item {
         id: list
 
         // The rows leave room for the bar, which would stand over their paths.
-        readonly property real rowWidth: width - (scrollBar.policy === ScrollBar.AlwaysOn ? scrollBar.width : 0)
+        readonly property real rowWidth: width - scrollBar.room
 
         objectName: "folderList"
         anchors.fill: parent
@@ -44,12 +44,10 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         boundsMovement: Flickable.StopAtBounds
 
-        // A list that holds more than it shows says so while it rests, not only while it moves.
-        ScrollBar.vertical: ScrollBar {
+        ScrollBar.vertical: TmControls.TmListScrollBar {
             id: scrollBar
 
             objectName: "folderScrollBar"
-            policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
         }
 
         delegate: Item {

@@ -46,7 +46,7 @@ Item {
         id: listView
 
         // The groups leave room for the bar, which would stand over their counts.
-        readonly property real rowWidth: width - (scrollBar.policy === ScrollBar.AlwaysOn ? scrollBar.width : 0)
+        readonly property real rowWidth: width - scrollBar.room
 
         objectName: "groupList"
         anchors.fill: parent
@@ -54,12 +54,10 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         boundsMovement: Flickable.StopAtBounds
-        // A list that holds more than it shows says so while it rests, not only while it moves.
-        ScrollBar.vertical: ScrollBar {
+        ScrollBar.vertical: TmControls.TmListScrollBar {
             id: scrollBar
 
             objectName: "groupScrollBar"
-            policy: listView.contentHeight > listView.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
         }
 
         delegate: Item {

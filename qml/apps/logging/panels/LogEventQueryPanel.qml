@@ -203,17 +203,16 @@ Rectangle {
             }
             onHeightChanged: contentY = Math.min(contentY, Math.max(0, contentHeight - height))
 
-            ScrollBar.vertical: ScrollBar {
+            ScrollBar.vertical: TmControls.TmListScrollBar {
                 id: conditionsBar
 
                 objectName: "conditionsBar"
-                policy: conditionsView.contentHeight > conditionsView.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             }
 
             ColumnLayout {
                 id: conditionColumn
 
-                width: conditionsView.width - (conditionsBar.policy === ScrollBar.AlwaysOn ? conditionsBar.width + 2 : 0)
+                width: conditionsView.width - (conditionsBar.needed ? conditionsBar.room + 2 : 0)
                 spacing: 6
 
                 Repeater {
@@ -370,12 +369,10 @@ Rectangle {
             model: root.state.events
             opacity: root.state.stale ? 0.5 : 1
 
-            // A list that holds more than it shows says so while it rests, not only while it moves.
-            ScrollBar.vertical: ScrollBar {
+            ScrollBar.vertical: TmControls.TmListScrollBar {
                 id: resultsBar
 
                 objectName: "resultsScrollBar"
-                policy: results.contentHeight > results.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
             }
 
             delegate: Rectangle {
@@ -385,7 +382,7 @@ Rectangle {
 
                 objectName: "eventRow"
                 // Clear of the bar, which would stand over the durations.
-                width: results.width - (resultsBar.policy === ScrollBar.AlwaysOn ? resultsBar.width : 0)
+                width: results.width - resultsBar.room
                 height: root.resultRowHeight
                 radius: TmUtils.Sizing.radiusSmall
                 color: rowMouse.containsMouse ? TmUtils.Colors.hover : TmUtils.Colors.transparent

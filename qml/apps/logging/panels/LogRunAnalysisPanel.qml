@@ -237,16 +237,19 @@ Item {
             contentWidth: width
             contentHeight: unreadableNotice.implicitHeight
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {
+            ScrollBar.vertical: TmControls.TmListScrollBar {
+                id: unreadableBar
+
                 objectName: "unreadableScrollBar"
-                policy: unreadableList.contentHeight > unreadableList.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
             }
 
             Text {
                 id: unreadableNotice
 
                 objectName: "unreadableNotice"
-                width: unreadableList.width - 12
+                // Clear of the bar whether it shows or not: were the lines rewrapped as it comes and
+                // goes, they could call it back.
+                width: unreadableList.width - unreadableBar.width
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: 12

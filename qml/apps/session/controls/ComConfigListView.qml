@@ -128,7 +128,7 @@ Item {
         anchors.fill: parent
         clip: true
         // The rows keep clear of the scroll bar while it shows, so that it covers no button.
-        readonly property real _barRoom: contentHeight > height ? fieldsScrollBar.width : 0
+        readonly property real _barRoom: fieldsScrollBar.room
 
         function positionViewAtEnd() {
             contentY = Math.max(0, contentHeight - height)
@@ -138,13 +138,10 @@ Item {
         contentHeight: fieldsColumn.implicitHeight
         interactive: contentHeight > height
         boundsBehavior: Flickable.StopAtBounds
-        // Shown for as long as there is more form than room, not only while it moves: the rows
-        // below the fold must be seen to be there.
-        ScrollBar.vertical: ScrollBar {
+        ScrollBar.vertical: TmControls.TmListScrollBar {
             id: fieldsScrollBar
 
             objectName: "fieldsScrollBar"
-            policy: fieldsListView.contentHeight > fieldsListView.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
         }
 
         Column {

@@ -122,7 +122,11 @@ Item {
             Layout.minimumHeight: 30
             model: root.discoveryListModel
             clip: true
-            ScrollBar.vertical: ScrollBar { active: true }
+            ScrollBar.vertical: TmControls.TmListScrollBar {
+                id: discoveryBar
+
+                objectName: "discoveryScrollBar"
+            }
 
             delegate: Item {
                 id: delegateItem
@@ -135,7 +139,7 @@ Item {
                 required property bool retained
                 readonly property var _lv: ListView.view
 
-                width: _lv ? _lv.width : 0
+                width: _lv ? _lv.width - discoveryBar.room : 0
                 height: 30
 
                 RowLayout {

@@ -230,7 +230,7 @@ FocusScope {
             property int selectedIndex: root.selectedIndex
             property var outerHost: root
             property var contextMenu: delegateContextMenu
-            readonly property real scrollBarSpace: listScrollBar.visible ? listScrollBar.width : 0
+            readonly property real scrollBarSpace: listScrollBar.room
 
             objectName: "signalList"
             Layout.fillWidth: true
@@ -251,13 +251,10 @@ FocusScope {
             }
             model: _shownOnce ? root.signalListModel : null
             interactive: contentHeight > height
-            ScrollBar.vertical: ScrollBar {
+            ScrollBar.vertical: TmControls.TmListScrollBar {
                 id: listScrollBar
 
                 objectName: "signalListScrollBar"
-                active: true
-                // No track over an empty or fitting list.
-                visible: signalListView.contentHeight > signalListView.height
             }
 
             delegate: SignalListRow {}

@@ -75,7 +75,11 @@ Item {
             visible: !root.loading
             clip: true
             focus: false
-            ScrollBar.vertical: ScrollBar { active: true }
+            ScrollBar.vertical: TmControls.TmListScrollBar {
+                id: sessionBar
+
+                objectName: "sessionScrollBar"
+            }
             onCountChanged: root.syncCurrentIndex()
             Component.onCompleted: root.syncCurrentIndex()
 
@@ -87,7 +91,7 @@ Item {
                 required property string createdAt
                 required property int index
 
-                width: ListView.view.width
+                width: ListView.view.width - sessionBar.room
                 itemTitle: name
                 itemDescription: root.formatDate(createdAt)
                 activeItem: sessionId === root.activeSessionId

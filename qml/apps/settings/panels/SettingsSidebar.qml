@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Material
 import imports.utils 1.0
+import imports.controls 1.0 as TmControls
 import apps.settings
 
 // Every registered settings page, grouped under section captions, with the selected one
@@ -33,7 +34,7 @@ Rectangle {
         section.criteria: ViewSection.FullString
         section.delegate: SettingsSectionHeader {
             required property string section
-            width: listView.width
+            width: listView.width - scrollBar.room
             sectionName: section
         }
 
@@ -46,7 +47,7 @@ Rectangle {
             required property string iconSource
             required property bool preview
 
-            width: listView.width
+            width: listView.width - scrollBar.room
             itemTitle: title
             itemDescription: description
             itemIconSource: iconSource
@@ -55,6 +56,10 @@ Rectangle {
             onClicked: root.pageSelected(id)
         }
 
-        ScrollIndicator.vertical: ScrollIndicator {}
+        ScrollBar.vertical: TmControls.TmListScrollBar {
+            id: scrollBar
+
+            objectName: "sidebarScrollBar"
+        }
     }
 }

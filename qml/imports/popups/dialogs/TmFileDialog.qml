@@ -124,7 +124,11 @@ TmDialog {
                 model: folderModel
                 currentIndex: -1
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: TmControls.TmListScrollBar {
+                    id: fileBar
+
+                    objectName: "fileDialogScrollBar"
+                }
 
                 delegate: ItemDelegate {
                     id: entry
@@ -134,7 +138,7 @@ TmDialog {
                     required property url fileUrl
                     required property bool fileIsDir
 
-                    width: ListView.view.width
+                    width: ListView.view.width - fileBar.room
                     text: fileName
                     highlighted: ListView.isCurrentItem
                     contentItem: RowLayout {
