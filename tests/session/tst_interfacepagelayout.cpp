@@ -252,8 +252,10 @@ void TestInterfacePageLayout::everyResizeLaysThePageOutForItsWidth()
         if (size.width() <= tabletBreakpoint)
             QVERIFY2(above, qPrintable(where));
         const QList<QQuickItem *> editors = visibleItemsBelow(form, "QQuickControl");
-        // Every plug-in type's form has three editors at least, besides its scroll bar.
-        QVERIFY(editors.size() >= 4);
+        // Every plug-in type's form has three editors at least, besides the scroll bar that shows
+        // only while the form holds more than it shows.
+        const auto isEditor = [](QQuickItem *item) { return !item->inherits("QQuickScrollBar"); };
+        QVERIFY2(std::count_if(editors.begin(), editors.end(), isEditor) >= 3, qPrintable(where));
         for (QQuickItem *editor : editors) {
             const QRectF box = QuickWaits::sceneBox(editor);
             const QString name = ItemReach::nameOf(editor);
