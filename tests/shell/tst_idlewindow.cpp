@@ -58,9 +58,9 @@ void visit(QObject *root, const std::function<void(QObject *)> &seen, QSet<QObje
     }
 }
 
-// What runs on its own in the window: animations that run, timers, and busy indicators that spin
-// while shown. With `endless`, only what never ends by itself: a repeating timer or an animation
-// that loops for ever.
+// What runs on its own in the window: animations and transitions that run, timers, and busy
+// indicators that spin while shown. With `endless`, only what never ends by itself: a repeating
+// timer or an animation that loops for ever.
 QStringList runningAnimations(QQuickWindow *window, bool endless = false)
 {
     QStringList running;
@@ -69,6 +69,9 @@ QStringList runningAnimations(QQuickWindow *window, bool endless = false)
         const bool timer = inheritsClass(object, "QQmlTimer");
         if ((inheritsClass(object, "QQuickAbstractAnimation") || timer) && object->property("running").toBool()
             && (!endless || (timer ? object->property("repeat").toBool() : object->property("loops").toInt() < 0)))
+            running << describe(object);
+        // A state's transition (a style's scroll bar fading out after its pause) ends by itself.
+        if (!endless && inheritsClass(object, "QQuickTransition") && object->property("running").toBool())
             running << describe(object);
         auto *item = qobject_cast<QQuickItem *>(object);
         if (item && item->isVisible() && inheritsClass(object, "QQuickBusyIndicator")
