@@ -754,7 +754,8 @@ void TestLoggingWindow::analysisOfManyInterfacesFitsTheWindow()
             if (it.key().startsWith(QLatin1String("row_"))) {
                 const QPointer<QQuickItem> row = it.value();
                 const QString name = row->property("name").toString();
-                QTest::mouseClick(window, Qt::LeftButton, {}, ItemReach::pressPoint(row));
+                const QString unreached = ItemReach::click(row, Qt::LeftButton, pane);
+                QVERIFY2(unreached.isEmpty(), qPrintable(unreached));
                 QTRY_VERIFY2_WITH_TIMEOUT(row && row->property("plotted").toBool(),
                                           qPrintable(QStringLiteral("a press on %1 did not tick it").arg(name)),
                                           patienceMs);

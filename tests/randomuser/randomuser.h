@@ -11,8 +11,8 @@
 // without Return while the user goes to another session, dashboard or interface before accepting
 // them. Each action is noted in the action log before it is carried out. A control the user means to
 // click (one it goes to by its name or role, not one hit at random) that it cannot reach once
-// scrolled to, by the rule of tests/support/itemreach.h, is a finding: the user cannot do what it
-// set out to.
+// scrolled to with the pointer, by the rule of tests/support/itemreach.h, is a finding: the user
+// cannot do what it set out to. So is a list or form around it that the wheel does not scroll.
 
 #include "tests/randomuser/actionlog.h"
 #include "tests/randomuser/controlfinder.h"
@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <random>
 
@@ -240,9 +241,7 @@ private:
         const Qt::KeyboardModifiers modifiers = chance(0.2) ? Qt::ControlModifier : Qt::NoModifier;
         m_log.begin(QStringLiteral("wheel %1 notches %2%3").arg(notches).arg(at(point),
                         modifiers ? QStringLiteral(" with Ctrl") : QString()));
-        QWheelEvent wheel(point, window->mapToGlobal(point), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
-                          modifiers, Qt::NoScrollPhase, false);
-        QGuiApplication::sendEvent(window, &wheel);
+        ItemReach::turnWheel(window, point, Qt::Vertical, 120 * notches, modifiers);
     }
 
     // Into the input that has the focus or, mostly when none has, into one clicked first: typed key by
@@ -410,21 +409,41 @@ private:
         return clickShown(window, button, QStringLiteral("press the interface's button"));
     }
 
-    // Whether the user can press the control it means to click, once scrolled to; a finding where it
-    // cannot. What moves or fades for a moment (a page coming in, the navigation rail narrowing) is
+    // Scrolls the lists around the control to it with the wheel, as the user goes to it (or drags a
+    // scroll bar sideways); why the user cannot, if so.
+    QString scrollTo(QQuickItem *control)
+    {
+        if (!control || ItemReach::scrolledTo(control))
+            return {};
+        m_log.begin(QStringLiteral("scroll to %1 with the wheel").arg(ControlFinder::describe(control)));
+        return ItemReach::scrollTo(control);
+    }
+
+    // Whether the user can press the control it means to click, once scrolled to with the pointer; a
+    // finding where it cannot, also where the wheel does not move a list that holds it. What moves or fades for a moment (a page coming in, the navigation rail narrowing) is
     // waited for.
     bool withinReach(QQuickWindow *window, QQuickItem *control)
     {
-        if (control)
-            ItemReach::bringIntoView(control);
         const QPointer<QQuickItem> alive = control;
         QString why;
-        const bool reached = MachineLoad::waitFor(
-            [&] {
-                why = alive ? ItemReach::whyOutOfReach(alive) : QString();
-                return why.isEmpty();
-            },
-            1000);
+        bool reached = false;
+        // A form made anew or a page coming in moves for a moment: the user goes to it again.
+        for (int attempt = 0; attempt < 3 && !reached; ++attempt) {
+            if (!alive)
+                return false; // gone meanwhile: nothing left to click
+            if (attempt > 0 && !QuickWaits::framesShown(window, 5))
+                break;
+            why = scrollTo(alive);
+            reached = why.isEmpty()
+                && MachineLoad::waitFor(
+                    [&] {
+                        why = alive ? ItemReach::whyOutOfReach(alive) : QString();
+                        return why.isEmpty();
+                    },
+                    1000);
+            if (!alive)
+                return false; // gone meanwhile: nothing left to click
+        }
         if (!reached && m_finding.isEmpty())
             m_finding = QStringLiteral("a control the user means to click is out of reach at %1 x %2: %3")
                             .arg(window->width()).arg(window->height()).arg(why);
@@ -466,7 +485,7 @@ private:
         // unless another of that name is within reach.
         const QList<QQuickItem *> named = shownNamed(window, name, below);
         if (!named.isEmpty())
-            ItemReach::bringIntoView(named.constFirst());
+            (void)scrollTo(named.constFirst());
         if (!named.isEmpty() && std::none_of(named.cbegin(), named.cend(), [](QQuickItem *item) {
                 return ItemReach::whyOutOfReach(item).isEmpty();
             })) {
@@ -517,13 +536,14 @@ private:
         QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, below(count)));
         if (!entry || !entry->isVisible())
             return click(window, Qt::LeftButton);
-        ItemReach::bringIntoView(entry);
-        const QPoint point = ItemReach::pressPoint(entry);
+        (void)scrollTo(entry);
+        const std::optional<QPoint> shownAt = ItemReach::pressPoint(entry, ItemReach::windowArea(entry));
         // Just after a resize the bar may not yet stand where the window's new size puts it.
-        if (!QRect(QPoint(0, 0), window->size()).contains(point))
+        if (!shownAt || !QRect(QPoint(0, 0), window->size()).contains(*shownAt))
             return click(window, Qt::LeftButton);
         if (!withinReach(window, entry))
             return;
+        const QPoint point = ItemReach::pressPoint(entry, ItemReach::windowArea(entry)).value_or(*shownAt);
         m_log.begin(QStringLiteral("click the status bar's interface %1 %2").arg(entry->property("name").toString(), at(point)));
         QTest::mouseClick(window, Qt::LeftButton, {}, point);
         const QPointer<QQuickItem> alive = entry;
@@ -750,11 +770,36 @@ private:
             clickShown(window, *row, QStringLiteral("pick the recording"));
             return;
         }
-        QQuickItem *signalList = shownNamed(window, QStringLiteral("signalList"), sideBar).value(0);
+        const QPointer<QQuickItem> signalList = shownNamed(window, QStringLiteral("signalList"), sideBar).value(0);
         if (!signalList) {
             clickNamed(window, QStringLiteral("analysisTab"));
             return;
         }
+        // The lists the user scrolls, turned to their ends with the wheel, the outer ones first; then
+        // the groups they show.
+        QList<QPointer<QQuickItem>> lists;
+        QList<QQuickItem *> below{signalList};
+        while (!below.isEmpty()) {
+            QQuickItem *item = below.takeFirst();
+            if (!item->isVisible())
+                continue;
+            if (ControlFinder::inherits(item, "QQuickFlickable") && ItemReach::userScrolls(item))
+                lists << item;
+            below << item->childItems();
+        }
+        for (const QPointer<QQuickItem> &list : std::as_const(lists)) {
+            if (!list || ItemReach::atItsEnd(list))
+                continue;
+            m_log.begin(QStringLiteral("turn the wheel over %1 to its end").arg(ControlFinder::describe(list)));
+            const QString why = ItemReach::scrollToEnd(list);
+            if (!why.isEmpty()) {
+                m_finding = QStringLiteral("a list the user scrolls to its end at %1 x %2: %3")
+                                .arg(window->width()).arg(window->height()).arg(why);
+                return;
+            }
+        }
+        if (!signalList)
+            return;
         QList<QQuickItem *> groups;
         std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
             if (!item->isVisible())
@@ -763,9 +808,6 @@ private:
                 groups << item;
                 return;
             }
-            if (ControlFinder::inherits(item, "QQuickFlickable") && ItemReach::userScrolls(item))
-                item->setProperty("contentY", item->property("originY").toReal()
-                                                  + std::max(qreal(0), item->property("contentHeight").toReal() - item->height()));
             for (QQuickItem *child : item->childItems())
                 walk(child);
         };
@@ -799,7 +841,10 @@ private:
     {
         if (!withinReach(window, item))
             return false;
-        const QPoint point = ItemReach::pressPoint(item);
+        const std::optional<QPoint> shownAt = ItemReach::pressPoint(item, ItemReach::windowArea(item));
+        if (!shownAt)
+            return false;
+        const QPoint point = *shownAt;
         m_log.begin(QStringLiteral("%1 %2 %3").arg(what, ControlFinder::describe(item), at(point)));
         QTest::mouseClick(window, Qt::LeftButton, {}, point);
         return true;

@@ -26,6 +26,7 @@
 #include "services/statusreporter.h"
 #include "storage/sqlitedataaccess.h"
 #include "tests/randomuser/actionlog.h"
+#include "tests/randomuser/animationdriverwatch.h"
 #include "tests/randomuser/loopheartbeat.h"
 #include "tests/randomuser/randomuser.h"
 #include "tests/randomuser/rawconsolewatch.h"
@@ -199,6 +200,10 @@ struct Messages
     static inline const LoopHeartbeat *guiLoop = nullptr;
     static inline int heldLoopNotices = 0;
     static inline QString unexplainedVideoNotice;
+    // Qt's line of a queued stop of the animation driver passes where Qt had stopped the driver
+    // for animations that are only pauses (animationdriverwatch.h), and fails the run otherwise.
+    static inline const AnimationDriverWatch *animationDriver = nullptr;
+    static inline int pauseStopNotices = 0;
 
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
@@ -214,6 +219,12 @@ struct Messages
                 unexplainedVideoNotice = QStringLiteral("Qt Multimedia: \"%1\", while the GUI thread had turned its loop %2 ms before")
                                              .arg(message).arg(stillMs);
             }
+            return;
+        }
+        if (animationDriver && animationDriver->explains(message)) {
+            if (pauseStopNotices++ == 0)
+                UnexpectedWarnings::testLogHandler()(
+                    QtInfoMsg, context, QStringLiteral("Qt stopped its animation driver for pauses: ") + message);
             return;
         }
         if ((type == QtWarningMsg || type == QtCriticalMsg) && !UnexpectedWarnings::isExpected(message)
@@ -260,6 +271,7 @@ private:
 
     ProgramWindow m_program;
     LoopHeartbeat m_guiLoop;
+    AnimationDriverWatch m_animationDriver;
     std::unique_ptr<ActionLog> m_log;
     LinkSink m_links;
     QTemporaryDir m_logRoot;
@@ -273,6 +285,8 @@ void TestRandomUser::initTestCase()
         QDesktopServices::setUrlHandler(scheme, &m_links, "open");
     m_log = std::make_unique<ActionLog>(seedFromEnvironment());
     m_log->installCrashReport();
+    // The GUI thread's animations advance as under Qt's own driver, watched.
+    m_animationDriver.install();
     qInfo().noquote() << QStringLiteral("random user: seed %1, %2 s%3; replay with TANDEMIX_RANDOM_USER_SEED=%1")
                              .arg(m_log->seed())
                              .arg(secondsFromEnvironment())
@@ -288,6 +302,7 @@ void TestRandomUser::initTestCase()
     const QString failure = openProgram();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     Messages::guiLoop = &m_guiLoop;
+    Messages::animationDriver = &m_animationDriver;
     // Read once before the run: a warning is judged while the window waits.
     QVERIFY(!programOrigins().isEmpty());
     Messages::next = qInstallMessageHandler(&Messages::handle);

@@ -114,7 +114,8 @@ void TestInterfacePageLayout::resizeTo(const QSize &size)
 
 void TestInterfacePageLayout::click(QQuickItem *item)
 {
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, ItemReach::pressPoint(item));
+    const QString unreached = ItemReach::click(item);
+    QVERIFY2(unreached.isEmpty(), qPrintable(unreached));
 }
 
 void TestInterfacePageLayout::showInterface(const QString &name)
@@ -444,7 +445,7 @@ void TestInterfacePageLayout::anArrowPressMovesTheStrip()
         click(m_window->findChild<QQuickItem *>(QStringLiteral("navDashboard")));
         QTRY_VERIFY(!bar->isVisible());
         click(sessions);
-        QTest::mouseMove(m_window, ItemReach::pressPoint(sessions));
+        QTest::mouseMove(m_window, ItemReach::pressPoint(sessions, ItemReach::windowArea(sessions)).value_or(QPoint(1, 1)));
         QTRY_VERIFY(bar->isVisible());
         // The dashboard fades out over the page and takes the clicks meant for it until it is gone.
         QTRY_VERIFY(!m_window->findChild<QObject *>(QStringLiteral("dashboardPageLoader"))

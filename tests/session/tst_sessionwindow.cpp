@@ -114,7 +114,8 @@ QQuickItem *TestSessionWindow::find(const char *objectName) const
 
 void TestSessionWindow::click(QQuickItem *item)
 {
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, ItemReach::pressPoint(item));
+    const QString unreached = ItemReach::click(item);
+    QVERIFY2(unreached.isEmpty(), qPrintable(unreached));
 }
 
 void TestSessionWindow::saveScreenshot(const QString &fileName)
@@ -587,7 +588,7 @@ void TestSessionWindow::interfacePageInReachAtEverySize()
         return area;
     };
     // Buttons and editors inside an area the user scrolls scroll into reach with it; the area itself
-    // must lie in the view above the status bar. An area that only the program moves (one that takes
+    // must lie in the view above the status bar, and move under the wheel. An area that only the program moves (one that takes
     // no drag and shows no scroll bar) is no way to them: they are judged where they stand. Where the
     // window is smaller than the view, the view scrolls each one into the window before it is pressed.
     const auto pressedByTheUser = [](const QQuickItem *item) {
@@ -610,8 +611,18 @@ void TestSessionWindow::interfacePageInReachAtEverySize()
                 if (!aboveStatusBar().adjusted(-0.5, -0.5, 0.5, 0.5).contains(box))
                     failure = ItemReach::describe(item) + QStringLiteral(" does not lie in the view above the status bar");
             } else {
-                ItemReach::scrollIntoView(viewport, item);
-                failure = ItemReach::whyOutOfReach(item, aboveStatusBar() & QuickWaits::sceneBox(viewport));
+                failure = ItemReach::scrollTo(item);
+                if (failure.isEmpty())
+                    failure = ItemReach::whyOutOfPlace(item, aboveStatusBar() & QuickWaits::sceneBox(viewport));
+            }
+            // A list or form with more than it shows moves under the wheel: once for each type and
+            // size, in whichever state shows it first.
+            static QSet<QString> wheeled;
+            const QString wheelCase = QStringLiteral("%1 %2x%3 %4").arg(pluginType).arg(size.width()).arg(size.height())
+                                          .arg(item->objectName());
+            if (failure.isEmpty() && scrolls && !wheeled.contains(wheelCase)) {
+                failure = ItemReach::movesByTheWheel(item);
+                wheeled << wheelCase;
             }
             QVERIFY2(failure.isEmpty(), qPrintable(failure));
             if (scrolls)

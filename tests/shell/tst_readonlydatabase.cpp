@@ -142,7 +142,8 @@ QString TestReadOnlyDatabase::showPage(const char *button, const char *page)
         return QStringLiteral("no button %1").arg(QLatin1String(button));
     if (const QString resting = QuickWaits::waitUntilAtRest(navigation); !resting.isEmpty())
         return resting;
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, ItemReach::pressPoint(navigation));
+    if (const QString unreached = ItemReach::click(navigation); !unreached.isEmpty())
+        return unreached;
     QQuickItem *shown = nullptr;
     if (!QTest::qWaitFor([&] { return (shown = item(page)) && shown->isVisible() && qFuzzyCompare(shown->opacity(), 1.0); },
                          60000))
@@ -191,7 +192,8 @@ void TestReadOnlyDatabase::mainViewTellsThatTheDatabaseCannotBeWritten()
     QQuickItem *tab = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((tab = item("interfaceTab_Demo")), 30000);
     TM_WAIT_AT_REST(tab);
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, ItemReach::pressPoint(tab));
+    const QString unreached = ItemReach::click(tab);
+    QVERIFY2(unreached.isEmpty(), qPrintable(unreached));
     QQuickItem *slider = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((slider = item("slider_updateRate")) && slider->isVisible(), 30000);
     QTRY_VERIFY(item("noSignalsLabel") && item("noSignalsLabel")->isVisible());
@@ -234,7 +236,9 @@ void TestReadOnlyDatabase::aChangeOfTheUserIsTold()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^SqliteDataAccessImpl::updateSession - ")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^SessionDetailsManager::updateInterfaceField - auto-save failed")));
     TM_WAIT_AT_REST(slider);
-    ItemReach::pressPoint(slider); // scrolls the slider into a window smaller than the view
+    // Into a window smaller than the view, the user scrolls to the slider first.
+    const QString unreached = ItemReach::scrollTo(slider);
+    QVERIFY2(unreached.isEmpty(), qPrintable(unreached));
     const QPoint end = slider->mapToScene(QPointF(slider->width() - 2, slider->height() / 2)).toPoint();
     QTest::mousePress(m_window, Qt::LeftButton, {}, end);
     QTest::mouseRelease(m_window, Qt::LeftButton, {}, end);

@@ -8,6 +8,7 @@
 #include "tests/support/artefacts.h"
 #include "tests/support/checked.h"
 #include "tests/support/itemreach.h"
+#include "tests/support/itemsearch.h"
 #include "tests/support/listwheel.h"
 #include "tests/support/programwindow.h"
 #include "tests/support/quickwaits.h"
@@ -187,6 +188,9 @@ private slots:
     void controlsAtTheViewsEdgeTakePresses();
     void wheelOverAFormAtItsEndScrollsTheView_data();
     void wheelOverAFormAtItsEndScrollsTheView();
+    void aLongNoticeFitsAndIsReadToItsEnd();
+    void pagesStandBesideTheViewsScrollBars_data();
+    void pagesStandBesideTheViewsScrollBars();
     void listsGoToTheirEndsByTheWheel_data();
     void listsGoToTheirEndsByTheWheel();
 
@@ -305,10 +309,8 @@ void TestSmallWindow::openPopup(int pageId, const QString &popupName, const QStr
         QQuickItem *opener = find(openerName);
         QVERIFY(opener);
         TM_WAIT_AT_REST(opener);
-        const QPoint at = ItemReach::pressPoint(opener);
-        const QString reach = ItemReach::whyOutOfReach(opener, QuickWaits::sceneBox(find(QStringLiteral("mainViewport"))));
+        const QString reach = ItemReach::click(opener, Qt::LeftButton, QuickWaits::sceneBox(find(QStringLiteral("mainViewport"))));
         QVERIFY2(reach.isEmpty(), qPrintable(reach));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, at);
     } else {
         QMetaObject::invokeMethod(*popup, "open");
     }
@@ -389,8 +391,10 @@ void TestSmallWindow::judgeControls(QQuickItem *popupItem)
     for (QQuickItem *control : controls) {
         QQuickItem *judged = control;
         const QList<QQuickItem *> scrolling = scrollingAround(control, popupItem);
-        for (QQuickItem *area : scrolling)
-            ItemReach::scrollIntoView(area, control);
+        if (const QString unreached = ItemReach::scrollTo(control); !unreached.isEmpty()) {
+            failures << unreached;
+            continue;
+        }
         // A text longer than its scrolling area is reached where the area shows it.
         if (!scrolling.isEmpty()
             && (control->width() > scrolling.first()->width() || control->height() > scrolling.first()->height()))
@@ -400,7 +404,8 @@ void TestSmallWindow::judgeControls(QQuickItem *popupItem)
             if (around->clip() && (judged->width() > around->width() || judged->height() > around->height()))
                 judged = around;
         }
-        const QString failure = ItemReach::whyOutOfReach(judged, windowArea);
+        // Where it stands: a control may wait to be enabled.
+        const QString failure = ItemReach::whyOutOfPlace(judged, windowArea);
         if (!failure.isEmpty())
             failures << failure;
     }
@@ -467,16 +472,11 @@ void TestSmallWindow::controlsAtTheViewsEdgeTakePresses()
     const bool before = layoutState->property("editMode").toBool();
     auto *viewport = find(QStringLiteral("mainViewport"));
     QVERIFY(viewport);
-    const auto press = [&] {
-        const QPoint point = ItemReach::pressPoint(button);
-        const QString reach = ItemReach::whyOutOfReach(button, QuickWaits::sceneBox(viewport));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, point);
-        return reach;
-    };
-    const QString reach = press();
-    QTRY_VERIFY2(layoutState->property("editMode").toBool() != before,
-                 qPrintable(QStringLiteral("the press did not switch the edit mode: ") + reach));
-    press();
+    const QString reach = ItemReach::click(button, Qt::LeftButton, QuickWaits::sceneBox(viewport));
+    QVERIFY2(reach.isEmpty(), qPrintable(reach));
+    QTRY_VERIFY2(layoutState->property("editMode").toBool() != before, "the press did not switch the edit mode");
+    const QString back = ItemReach::click(button, Qt::LeftButton, QuickWaits::sceneBox(viewport));
+    QVERIFY2(back.isEmpty(), qPrintable(back));
     QTRY_COMPARE(layoutState->property("editMode").toBool(), before);
 }
 
@@ -504,12 +504,16 @@ void TestSmallWindow::wheelOverAFormAtItsEndScrollsTheView()
     QVERIFY(scrolled && scrolled->inherits("QQuickFlickable"));
     auto *viewport = find(QStringLiteral("mainViewport"));
     QVERIFY(viewport);
-    const QPoint at = ItemReach::pressPoint(form);
+    const QString shown = ItemReach::scrollTo(form);
+    QVERIFY2(shown.isEmpty(), qPrintable(shown));
+    // Down where the view has room below, else up; the user turns the form to its end that way.
+    const bool down = viewport->property("contentY").toReal() < viewport->property("contentHeight").toReal() - viewport->height() - 1;
+    const QString atEnd = ItemReach::scrollToEnd(scrolled, Qt::Vertical, down ? 1 : -1);
+    QVERIFY2(atEnd.isEmpty(), qPrintable(atEnd));
+    const std::optional<QPoint> over = ItemReach::pressPoint(form, QRectF(QPointF(0, 0), QSizeF(m_window->size())));
+    QVERIFY2(over, "the form does not show");
+    const QPoint at = *over;
     const qreal before = viewport->property("contentY").toReal();
-    // Down where the view has room below, else up; the form stands at its end that way.
-    const bool down = before < viewport->property("contentHeight").toReal() - viewport->height() - 1;
-    scrolled->setProperty("contentY", down ? std::max(0.0, scrolled->property("contentHeight").toReal() - scrolled->height())
-                                           : 0.0);
     // The page shown before may still fade out over the form.
     QQuickItem *under = nullptr;
     const auto overForm = [&] {
@@ -528,6 +532,119 @@ void TestSmallWindow::wheelOverAFormAtItsEndScrollsTheView()
     QTRY_VERIFY2(down ? viewport->property("contentY").toReal() > before
                       : viewport->property("contentY").toReal() < before,
                  "the view did not scroll");
+}
+
+// A notice longer than the window has room for, as a device's or the database's text can be: at the
+// least size the dialog keeps to the room the window leaves a dialog, its button in reach, and the
+// wheel over its text brings the text's last line into view.
+void TestSmallWindow::aLongNoticeFitsAndIsReadToItsEnd()
+{
+    showPage(1);
+    QObject *dialog = nullptr;
+    for (QObject *candidate : m_window->findChildren<QObject *>(QStringLiteral("noticeDialog"))) {
+        auto *owner = qobject_cast<QQuickItem *>(candidate->parent());
+        if (!owner || owner->isVisible())
+            dialog = candidate;
+    }
+    QVERIFY(dialog);
+    QStringList lines;
+    for (int line = 1; line <= 40; ++line)
+        lines << QStringLiteral("Line %1 of what the device said.").arg(line);
+    QVERIFY(QMetaObject::invokeMethod(dialog, "show", Q_ARG(QVariant, QStringLiteral("A long notice")),
+                                      Q_ARG(QVariant, lines.join(QLatin1Char('\n')))));
+    const auto closeDialog = qScopeGuard([dialog] { QMetaObject::invokeMethod(dialog, "close"); });
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    auto *content = qvariant_cast<QQuickItem *>(dialog->property("contentItem"));
+    QVERIFY(content && content->parentItem());
+    QQuickItem *popupItem = content->parentItem();
+    TM_WAIT_AT_REST(popupItem);
+    // The room a dialog keeps to: 16 px from the window's sides, 32 px from its top and bottom.
+    const QRectF windowArea(QPointF(0, 0), QSizeF(m_window->size()));
+    const QRectF room = windowArea.adjusted(16, 32, -16, -32);
+    const QRectF box = QuickWaits::sceneBox(popupItem);
+    QVERIFY2(room.adjusted(-1, -1, 1, 1).contains(box),
+             qPrintable(QStringLiteral("the dialog at %1,%2 %3 x %4 reaches past its room in the window, %5,%6 %7 x %8")
+                            .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())
+                            .arg(room.x()).arg(room.y()).arg(room.width()).arg(room.height())));
+    QQuickItem *okButton = ItemSearch::firstWhere(popupItem, [](QQuickItem *item) {
+        return item->inherits("QQuickAbstractButton") && item->isVisible()
+            && item->property("text").toString().compare(QLatin1String("OK"), Qt::CaseInsensitive) == 0;
+    });
+    QVERIFY2(okButton, "the dialog has no OK button");
+    const QString buttonReach = ItemReach::whyOutOfReach(okButton, windowArea);
+    QVERIFY2(buttonReach.isEmpty(), qPrintable(buttonReach));
+
+    QQuickItem *text = itemNamed(popupItem, QStringLiteral("dialogText"));
+    QVERIFY(text);
+    // Where the text shows: inside what holds it, clear of the dialog's button row.
+    const auto shown = [&] {
+        QRectF part = QuickWaits::sceneBox(text) & windowArea;
+        for (QQuickItem *around = text->parentItem(); around && around != popupItem; around = around->parentItem()) {
+            if (around->clip())
+                part &= QuickWaits::sceneBox(around);
+        }
+        if (QQuickItem *footer = qvariant_cast<QQuickItem *>(dialog->property("footer")); footer && footer->isVisible())
+            part.setBottom(std::min(part.bottom(), QuickWaits::sceneBox(footer).top()));
+        return part;
+    };
+    // The user turns the wheel over the text until it goes no further.
+    QList<QQuickItem *> scrolling = scrollingAround(text, popupItem);
+    for (QQuickItem *area : std::as_const(scrolling)) {
+        const QString atEnd = ItemReach::scrollToEnd(area);
+        QVERIFY2(atEnd.isEmpty(), qPrintable(atEnd));
+    }
+    const QRectF seen = shown();
+    QVERIFY2(!seen.isEmpty() && seen.bottom() >= QuickWaits::sceneBox(text).bottom() - 1,
+             qPrintable(QStringLiteral("the text's last line at %1 stays out of sight: the dialog shows %2")
+                            .arg(QuickWaits::sceneBox(text).bottom())
+                            .arg(seen.isEmpty() ? QStringLiteral("none of it")
+                                                : QStringLiteral("it down to %1").arg(seen.bottom()))));
+}
+
+void TestSmallWindow::pagesStandBesideTheViewsScrollBars_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addRow("least size") << QSize(300, 300);
+    QTest::addRow("narrow and low") << QSize(900, 600);
+    QTest::addRow("narrow, high enough") << QSize(900, 800);
+    QTest::addRow("wide enough, low") << QSize(1200, 500);
+}
+
+// Below the least size the pages are laid out at, the view scrolls only the ways the window is too
+// small for, and lays its pages out beside its scroll bars: scrolled to its far end both ways, no part
+// of the page lies under a bar.
+void TestSmallWindow::pagesStandBesideTheViewsScrollBars()
+{
+    QFETCH(QSize, size);
+    resizeTo(size);
+    showPage(2);
+    auto *viewport = find(QStringLiteral("mainViewport"));
+    auto *page = find(QStringLiteral("mainLoader"));
+    auto *vertical = find(QStringLiteral("mainViewportVerticalBar"));
+    auto *horizontal = find(QStringLiteral("mainViewportHorizontalBar"));
+    QVERIFY(viewport && page && vertical && horizontal);
+    QObject *constants = m_program.singleton("imports.utils", "Constants");
+    QVERIFY(constants);
+    TM_WAIT_AT_REST(page);
+    const bool wideEnough = size.width() >= constants->property("leastWindowWidth").toInt();
+    const bool highEnough = size.height() >= constants->property("leastWindowHeight").toInt();
+    QCOMPARE(ItemReach::shown(horizontal), !wideEnough);
+    QCOMPARE(ItemReach::shown(vertical), !highEnough);
+    for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+        const QString atEnd = ItemReach::scrollToEnd(viewport, orientation);
+        QVERIFY2(atEnd.isEmpty(), qPrintable(atEnd));
+    }
+    const QRectF laidOut = QuickWaits::sceneBox(page);
+    for (QQuickItem *bar : {vertical, horizontal}) {
+        if (!ItemReach::shown(bar))
+            continue;
+        const QRectF strip = QuickWaits::sceneBox(bar);
+        QVERIFY2(!laidOut.intersects(strip.adjusted(0.5, 0.5, -0.5, -0.5)),
+                 qPrintable(QStringLiteral("the page at %1,%2 %3 x %4 lies under %5 at %6,%7 %8 x %9")
+                                .arg(laidOut.x()).arg(laidOut.y()).arg(laidOut.width()).arg(laidOut.height())
+                                .arg(ItemReach::describe(bar))
+                                .arg(strip.x()).arg(strip.y()).arg(strip.width()).arg(strip.height())));
+    }
 }
 
 void TestSmallWindow::listsGoToTheirEndsByTheWheel_data()

@@ -151,14 +151,12 @@ void TestStatusCards::resizeTo(const QSize &size)
     QTRY_COMPARE(m_window->contentItem()->size(), QSizeF(size));
 }
 
-// A press and release at the item's middle, once the view has been scrolled to it.
+// A press and release at the item's middle, once the view has been scrolled to it with the pointer.
 void TestStatusCards::click(QQuickItem *item)
 {
     QVERIFY(item);
-    const QPoint at = ItemReach::pressPoint(item);
-    const QString reach = ItemReach::whyOutOfReach(item, QRectF(QPointF(0, 0), QSizeF(m_window->size())));
+    const QString reach = ItemReach::click(item);
     QVERIFY2(reach.isEmpty(), qPrintable(reach));
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, at);
 }
 
 // Escape, once the open card has the keyboard, closes it.
@@ -315,7 +313,10 @@ void TestStatusCards::indicatorsStandInsideTheWindow()
         }
         // Scrolled to, as a user would; what is wider than the window (the interface strip in a
         // narrow one) is seen in parts.
-        ItemReach::pressPoint(indicator);
+        if (const QString unreached = ItemReach::scrollTo(indicator); !unreached.isEmpty()) {
+            failures << unreached;
+            continue;
+        }
         const QRectF shown = coveredBox(indicator, bar);
         const QRectF seen = QuickWaits::sceneBox(viewport).adjusted(-0.5, -0.5, 0.5, 0.5);
         if (shown.width() <= seen.width() && !seen.contains(shown))

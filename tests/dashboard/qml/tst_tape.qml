@@ -272,6 +272,22 @@ TestCase {
         verify(text.width >= 8, "the value has room at " + t.width + " px")
     }
 
+    // A tape whose signal is gone breaks its notice onto a second line and shrinks it as the tape
+    // narrows, pixel by pixel down to less room than a letter needs: the callout keeps inside the
+    // widget, and its width never goes round through the shrunk text's own width (a binding loop that
+    // left the callout a few pixels wide).
+    function test_aNoticeFollowsTheWidth() {
+        failOnWarning(/Binding loop/)
+        const t = tape("Gone")
+        const readout = findChild(t, "tapeReadout")
+        tryCompare(readout, "readoutText", "Signal unavailable")
+        for (let width = 40; width >= 4; --width) {
+            t.width = width
+            waitForRendering(t)
+            verify(readout.x >= 0 && readout.x + readout.width <= t.width, "at " + width + " px")
+        }
+    }
+
     function test_readoutSize() {
         const readout = createTemporaryObject(readoutComponent, testCase)
         compare(readout.readoutText, "--")

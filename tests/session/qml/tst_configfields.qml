@@ -94,6 +94,22 @@ TestCase {
         verify(findChild(view, "pathField_caFile"))
     }
 
+    // A form made while it stands hidden (as a page made between the window's frames does) makes its
+    // rows only once it shows: a session made active meanwhile would take rows made then away half
+    // made.
+    function test_rowsAreMadeOnceTheFormShows() {
+        const page = createTemporaryQmlObject("import QtQuick; Item { visible: false }", testCase)
+        const view = createTemporaryObject(listComponent, page, { configFields: serialFields })
+        const column = findChild(view, "fieldsColumn")
+        verify(column)
+        const rows = () => Array.from(column.children).filter(child => child.sourceComponent !== undefined).length
+        verify(Waits.framesShown(testCase, 2))
+        compare(rows(), 0, "rows made while the form stood hidden")
+        page.visible = true
+        tryVerify(() => rows() === serialFields.length, 5000, "the rows were not made once the form showed")
+        verify(findChild(view, "comboBox_delimiter"))
+    }
+
     function test_numberFields() {
         const view = createTemporaryObject(listComponent, testCase, { configFields: mqttFields })
         verify(Waits.windowPolished(view), "the fields laid out")

@@ -87,14 +87,21 @@ TmDialog {
                 font.bold: true
                 color: TmUtils.Colors.textPrimary
             }
-            // Its long lines scroll sideways inside it rather than widen the body.
+            // Its long lines scroll sideways inside it rather than widen the body. The wheel it
+            // leaves unused goes on to the body, which it fills in a small window.
             ScrollView {
+                id: notices
+
                 Layout.fillWidth: true
                 Layout.preferredWidth: 0
                 Layout.fillHeight: true
                 Layout.minimumHeight: 120
                 Layout.preferredHeight: 120
                 clip: true
+
+                TmControls.WheelPassOn {
+                    parent: notices
+                }
 
                 TextArea {
                     objectName: "noticesArea"
