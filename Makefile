@@ -31,8 +31,10 @@ build-program: $(BUILD)/build.ninja
 run: setup build-program
 	bash scripts/run.sh $(BUILD)/bin/tandemix
 
+# Every test carries its own time limit (TM_TEST_TIMEOUT in cmake/TandemixHelpers.cmake, a guard
+# against a hang); ctest's --timeout would set one only for a test without it, so none is given here.
 test: setup-tests build
-	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: setup-tests
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTANDEMIX_BUILD_TESTS=OFF -DTANDEMIX_BUILD_BENCH=ON

@@ -102,27 +102,33 @@ function(tm_add_release_notes target)
 endfunction()
 
 # How long ctest lets one test executable run before it counts as hung: a guard, not a speed limit,
-# so that the suite also passes on a machine busy with other work.
+# so that the suite also passes on a machine busy with other work. No test program may need more than
+# a third of it on a machine busy at twice its cores; a longer one is split (tm_add_test's PARTS).
 set(TM_TEST_TIMEOUT 900)
 # Where tests leave pictures for a look by eye (tests/support/artefacts.h).
 set(TM_TEST_ARTEFACT_DIR "${CMAKE_BINARY_DIR}/test-artefacts")
 
-# Gives a test GStreamer's list of installed plug-ins from a file that the build's tests share, one per
-# harness mode. In its throw-away cache every test would otherwise scan every GStreamer plug-in again,
-# which takes a busy machine longer than the test itself. The list holds no user data.
-function(tm_share_gstreamer_registry name mode)
+# Gives a test the caches that the build's tests share instead of filling them again in each
+# throw-away cache folder: GStreamer's list of installed plug-ins (one per harness mode; scanning every
+# plug-in takes a busy machine longer than the test itself) and Mesa's compiled shaders (compiling them
+# takes a good part of every window's first frames). Neither holds user data.
+function(tm_share_caches name mode)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION
-        "GST_REGISTRY=set:${CMAKE_BINARY_DIR}/gstreamer-registry-${mode}.bin")
+        "GST_REGISTRY=set:${CMAKE_BINARY_DIR}/gstreamer-registry-${mode}.bin;MESA_SHADER_CACHE_DIR=set:${CMAKE_BINARY_DIR}/mesa-shader-cache")
 endfunction()
 
-# tm_add_test(<name> SOURCES ... [LIBS ...] [KEYRING] [DISPLAY] [OFFLINE_DISPLAY] [TIMEOUT s] [LABELS ...])
+# tm_add_test(<name> SOURCES ... [LIBS ...] [KEYRING] [DISPLAY] [OFFLINE_DISPLAY] [TIMEOUT s] [LABELS ...]
+#             [PARTS "<part> <function>..." ...])
 # A Qt Test executable run by ctest in its own temporary XDG folders, so no test touches real user data.
 # KEYRING runs it inside a private D-Bus session with an unlocked gnome-keyring-daemon;
 # DISPLAY runs it on an Xvfb screen with Mesa's OpenGL instead of the offscreen platform;
 # OFFLINE_DISPLAY as DISPLAY, in a network namespace with only the loopback interface (for a user who
 # is not root, inside a user namespace of its own; skipped where no namespace can be made).
+# Each of PARTS runs the test functions it names as a ctest test of its own, <name>_<part>, and <name>
+# runs all the others: a long program is split by what it checks without moving its code, and a test
+# function added later runs in <name>.
 function(tm_add_test name)
-    cmake_parse_arguments(ARG "KEYRING;DISPLAY;OFFLINE_DISPLAY;QUICK" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "KEYRING;DISPLAY;OFFLINE_DISPLAY;QUICK" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT;PARTS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
     target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
@@ -140,23 +146,43 @@ function(tm_add_test name)
     elseif(ARG_OFFLINE_DISPLAY)
         set(mode offline-display)
     endif()
-    add_test(NAME ${name}
-        COMMAND "${CMAKE_SOURCE_DIR}/tests/harness/run-isolated.sh" ${mode} $<TARGET_FILE:${name}>)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT ${TM_TEST_TIMEOUT})
     endif()
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}" SKIP_RETURN_CODE 77)
-    tm_share_gstreamer_registry(${name} ${mode})
-    if(ARG_ENVIRONMENT)
-        set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+    set(tests ${name})
+    set(elsewhere "")
+    foreach(part ${ARG_PARTS})
+        separate_arguments(functions UNIX_COMMAND "${part}")
+        list(POP_FRONT functions part_name)
+        add_test(NAME ${name}_${part_name}
+            COMMAND "${CMAKE_SOURCE_DIR}/tests/harness/run-isolated.sh" ${mode} $<TARGET_FILE:${name}> ${functions})
+        list(APPEND tests ${name}_${part_name})
+        list(APPEND elsewhere ${functions})
+    endforeach()
+    if(elsewhere)
+        list(JOIN elsewhere " " elsewhere)
+        add_test(NAME ${name}
+            COMMAND "${CMAKE_SOURCE_DIR}/tests/harness/run-isolated.sh" ${mode} --except "${elsewhere}" $<TARGET_FILE:${name}>)
+    else()
+        add_test(NAME ${name}
+            COMMAND "${CMAKE_SOURCE_DIR}/tests/harness/run-isolated.sh" ${mode} $<TARGET_FILE:${name}>)
     endif()
+    foreach(test ${tests})
+        set_tests_properties(${test} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}" SKIP_RETURN_CODE 77)
+        tm_share_caches(${test} ${mode})
+        if(ARG_ENVIRONMENT)
+            set_tests_properties(${test} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+        endif()
+    endforeach()
 endfunction()
 
-# tm_add_qml_test(<name> DIRECTORY <folder of tst_*.qml> [SETUP_SOURCES ...] [LIBS ...] [DISPLAY] [NO_TEST])
-# A Qt Quick Test run of every tst_*.qml in DIRECTORY, with the project's QML modules importable.
-# NO_TEST builds the test program only, for a test that runs it itself.
+# tm_add_qml_test(<name> DIRECTORY <folder of tst_*.qml> [SETUP_SOURCES ...] [LIBS ...] [DISPLAY] [NO_TEST]
+#                  [ENVIRONMENT ...])
+# A Qt Quick Test program with the project's QML modules importable, run by ctest once for each
+# tst_*.qml in DIRECTORY as <name>_<file without "tst_">: each file is a program of its own, so that
+# none grows long with the folder. NO_TEST builds the test program only, for a test that runs it itself.
 function(tm_add_qml_test name)
-    cmake_parse_arguments(ARG "DISPLAY;NO_TEST" "DIRECTORY;TIMEOUT" "SETUP_SOURCES;LIBS;PLUGINS" ${ARGN})
+    cmake_parse_arguments(ARG "DISPLAY;NO_TEST" "DIRECTORY;TIMEOUT" "SETUP_SOURCES;LIBS;PLUGINS;ENVIRONMENT" ${ARGN})
     set(imports "")
     foreach(plugin ${ARG_PLUGINS})
         string(APPEND imports "Q_IMPORT_QML_PLUGIN(${plugin})\n")
@@ -175,14 +201,21 @@ function(tm_add_qml_test name)
     if(ARG_DISPLAY)
         set(mode display)
     endif()
-    add_test(NAME ${name}
-        COMMAND "${CMAKE_SOURCE_DIR}/tests/harness/run-isolated.sh" ${mode} $<TARGET_FILE:${name}>
-                -input "${ARG_DIRECTORY}")
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT ${TM_TEST_TIMEOUT})
     endif()
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
-    tm_share_gstreamer_registry(${name} ${mode})
+    file(GLOB files CONFIGURE_DEPENDS "${ARG_DIRECTORY}/tst_*.qml")
+    foreach(file ${files})
+        get_filename_component(part "${file}" NAME_WE)
+        string(REGEX REPLACE "^tst_" "" part "${part}")
+        add_test(NAME ${name}_${part}
+            COMMAND "${CMAKE_SOURCE_DIR}/tests/harness/run-isolated.sh" ${mode} $<TARGET_FILE:${name}> -input "${file}")
+        set_tests_properties(${name}_${part} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+        if(ARG_ENVIRONMENT)
+            set_tests_properties(${name}_${part} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+        endif()
+        tm_share_caches(${name}_${part} ${mode})
+    endforeach()
 endfunction()
 
 # tm_add_benchmark(<name> SOURCES ... [LIBS ...] [DISPLAY] [SHORT_ARGS ...]): a Google Benchmark executable,
@@ -207,6 +240,6 @@ function(tm_add_benchmark name)
         add_test(NAME ${name}
             COMMAND "${CMAKE_SOURCE_DIR}/tests/harness/run-isolated.sh" ${mode} $<TARGET_FILE:${name}> ${ARG_SHORT_ARGS})
         set_tests_properties(${name} PROPERTIES TIMEOUT ${TM_TEST_TIMEOUT} LABELS bench ENVIRONMENT "TANDEMIX_BENCH_SHORT=1")
-        tm_share_gstreamer_registry(${name} ${mode})
+        tm_share_caches(${name} ${mode})
     endif()
 endfunction()

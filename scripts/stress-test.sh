@@ -46,7 +46,7 @@ failed_runs=0
 for ((run = 1; run <= runs; ++run)); do
     log="$logs/run-$run.log"
     start=$(date +%s)
-    (cd "$build" && ctest --output-on-failure --timeout 600 -j "$jobs") >"$log" 2>&1
+    (cd "$build" && ctest --output-on-failure -j "$jobs") >"$log" 2>&1
     status=$?
     seconds=$(($(date +%s) - start))
     summary=$(grep -E '^[0-9]+% tests passed' "$log" || echo "no summary (ctest exit $status)")

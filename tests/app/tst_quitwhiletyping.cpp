@@ -3,6 +3,7 @@
 // the typed text is stored. The program is driven by a library preloaded into it; nothing of the
 // test's own window handling stands in for the program's end.
 #include "services/statusreporter.h"
+#include "tests/support/machineload.h"
 #include "tests/support/programrun.h"
 #include "tests/support/storedstatustarget.h"
 
@@ -41,15 +42,18 @@ void TestQuitWhileTyping::aNameTypedAndNotLeftIsStoredAtTheQuit()
     tandemix.start(QDir(QStringLiteral(TANDEMIX_PLUGIN_DIR)).filePath(QStringLiteral("../tandemix")), {});
     QVERIFY(tandemix.waitForStarted(10000));
 
+    // The start and the end take a busy machine several times as long as an idle one; the limits
+    // only guard against a program that never gets there.
     QByteArray said;
-    const bool typedOrEnded = QTest::qWaitFor(
+    const bool typedOrEnded = MachineLoad::waitFor(
             [&] {
                 said += tandemix.readAllStandardOutput();
                 return said.contains("typed\n") || tandemix.state() == QProcess::NotRunning;
             },
-            180000);
+            120000);
     QVERIFY2(typedOrEnded && said.contains("typed\n"), said.constData());
-    QVERIFY2(tandemix.waitForFinished(60000), "the program did not end after the quit key");
+    QVERIFY2(MachineLoad::waitFor([&] { return tandemix.state() == QProcess::NotRunning; }, 60000),
+             "the program did not end after the quit key");
     said += tandemix.readAllStandardOutput();
     QCOMPARE(tandemix.exitStatus(), QProcess::NormalExit);
     QVERIFY2(tandemix.exitCode() == 0, said.constData());

@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "models/dashboardmanager.h"
 #include "storage/sqlitedataaccess.h"
+#include "tests/support/machineload.h"
 #include "tests/support/programrun.h"
 #include "tests/support/withoutmediaplugins.h"
 
@@ -23,9 +24,14 @@ class TestQuitWithVideo : public QObject
 
 private slots:
     void initTestCase();
-    void aQuitJustAfterAVideoWidgetShowsEndsCleanly_data();
-    void aQuitJustAfterAVideoWidgetShowsEndsCleanly();
+    void aQuitWhileTheHandOverIsHeldEndsCleanly_data();
+    void aQuitWhileTheHandOverIsHeldEndsCleanly();
+    void aQuitRightAfterTheHandOverBeganEndsCleanly_data();
+    void aQuitRightAfterTheHandOverBeganEndsCleanly();
     void runsWithoutTheMediaFrameworksPlugIns();
+
+private:
+    void quitJustAfterAVideoWidgetShows(const QString &quitBy, bool held);
 };
 
 void TestQuitWithVideo::initTestCase()
@@ -48,45 +54,68 @@ void TestQuitWithVideo::initTestCase()
     QSettings().sync();
 }
 
-void TestQuitWithVideo::aQuitJustAfterAVideoWidgetShowsEndsCleanly_data()
+// Every way a user quits: the window's close, the quit key, SIGTERM.
+static void addWaysToQuit()
 {
-    QTest::addColumn<bool>("held");
-    QTest::addColumn<int>("starts");
-    // The hand-over held until the quit's end runs: the window's end has to wait for it.
-    QTest::newRow("hand-over still at work as the window ends") << true << 1;
-    // The quit as it comes, each time at another point of the hand-over.
-    QTest::newRow("quit at once, start after start") << false << 20;
+    QTest::addColumn<QString>("quitBy");
+    for (const char *quitBy : {"close", "key", "signal"})
+        QTest::addRow("%s", quitBy) << QString::fromLatin1(quitBy);
 }
 
-void TestQuitWithVideo::aQuitJustAfterAVideoWidgetShowsEndsCleanly()
+void TestQuitWithVideo::aQuitWhileTheHandOverIsHeldEndsCleanly_data()
 {
-    QFETCH(bool, held);
-    QFETCH(int, starts);
-    for (int start = 1; start <= starts; ++start) {
-        QProcess tandemix;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TANDEMIX_VIDEO_QUIT_PRELOAD));
-        if (held)
-            environment.insert(QStringLiteral("TANDEMIX_TEST_HOLD_HAND_OVER"), QStringLiteral("1"));
-        tandemix.setProcessEnvironment(environment);
-        tandemix.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        tandemix.start(QDir(QStringLiteral(TANDEMIX_PLUGIN_DIR)).filePath(QStringLiteral("../tandemix")), {});
-        QVERIFY(tandemix.waitForStarted(10000));
+    addWaysToQuit();
+}
 
-        QByteArray said;
-        const bool quitOrEnded = QTest::qWaitFor(
-                [&] {
-                    said += tandemix.readAllStandardOutput();
-                    return said.contains("quit\n") || tandemix.state() == QProcess::NotRunning;
-                },
-                180000);
-        const QByteArray where = "start " + QByteArray::number(start) + ": ";
-        QVERIFY2(quitOrEnded && said.contains("quit\n"), (where + said).constData());
-        QVERIFY2(tandemix.waitForFinished(60000), (where + "the program did not end after its window closed").constData());
-        said += tandemix.readAllStandardOutput();
-        QVERIFY2(tandemix.exitStatus() == QProcess::NormalExit, (where + "the program crashed").constData());
-        QVERIFY2(tandemix.exitCode() == 0, (where + said).constData());
-    }
+// The hand-over held until the quit's end runs: the window's end has to wait for it.
+void TestQuitWithVideo::aQuitWhileTheHandOverIsHeldEndsCleanly()
+{
+    QFETCH(QString, quitBy);
+    quitJustAfterAVideoWidgetShows(quitBy, true);
+}
+
+void TestQuitWithVideo::aQuitRightAfterTheHandOverBeganEndsCleanly_data()
+{
+    addWaysToQuit();
+}
+
+// The quit as it comes, once the hand-over has begun on its thread (or, on a quiet machine, ended).
+void TestQuitWithVideo::aQuitRightAfterTheHandOverBeganEndsCleanly()
+{
+    QFETCH(QString, quitBy);
+    quitJustAfterAVideoWidgetShows(quitBy, false);
+}
+
+// Starts the program, which quits in the given way once its video widget has begun the hand-over,
+// and checks that it ends with exit code 0.
+void TestQuitWithVideo::quitJustAfterAVideoWidgetShows(const QString &quitBy, bool held)
+{
+    QProcess tandemix;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TANDEMIX_VIDEO_QUIT_PRELOAD));
+    environment.insert(QStringLiteral("TANDEMIX_TEST_QUIT_BY"), quitBy);
+    if (held)
+        environment.insert(QStringLiteral("TANDEMIX_TEST_HOLD_HAND_OVER"), QStringLiteral("1"));
+    tandemix.setProcessEnvironment(environment);
+    tandemix.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tandemix.start(QDir(QStringLiteral(TANDEMIX_PLUGIN_DIR)).filePath(QStringLiteral("../tandemix")), {});
+    QVERIFY(tandemix.waitForStarted(10000));
+
+    // The start and the end take a busy machine several times as long as an idle one; the limits
+    // only guard against a program that never gets there.
+    QByteArray said;
+    const bool quitOrEnded = MachineLoad::waitFor(
+            [&] {
+                said += tandemix.readAllStandardOutput();
+                return said.contains("quit\n") || tandemix.state() == QProcess::NotRunning;
+            },
+            120000);
+    QVERIFY2(quitOrEnded && said.contains("quit\n"), said.constData());
+    QVERIFY2(MachineLoad::waitFor([&] { return tandemix.state() == QProcess::NotRunning; }, 60000),
+             "the program did not end after the quit");
+    said += tandemix.readAllStandardOutput();
+    QVERIFY2(tandemix.exitStatus() == QProcess::NormalExit, "the program crashed");
+    QVERIFY2(tandemix.exitCode() == 0, said.constData());
 }
 
 // On a computer without GStreamer's plug-ins (an empty plug-in path and a new registry file) the
@@ -107,18 +136,19 @@ void TestQuitWithVideo::runsWithoutTheMediaFrameworksPlugIns()
     QVERIFY(tandemix.waitForStarted(10000));
 
     QByteArray said;
-    const bool quitOrEnded = QTest::qWaitFor(
+    const bool quitOrEnded = MachineLoad::waitFor(
             [&] {
                 said += tandemix.readAllStandardOutput();
                 return said.contains("quit\n") || tandemix.state() == QProcess::NotRunning;
             },
-            180000);
+            120000);
     QVERIFY2(quitOrEnded && said.contains("quit\n"), said.isEmpty() ? "the program ended before its window showed"
                                                                      : said.constData());
     QVERIFY2(said.contains("video status: Video cannot play on this computer: these GStreamer elements are missing: "
                            "decodebin, "),
              said.constData());
-    QVERIFY2(tandemix.waitForFinished(60000), "the program did not end after its window closed");
+    QVERIFY2(MachineLoad::waitFor([&] { return tandemix.state() == QProcess::NotRunning; }, 60000),
+             "the program did not end after its window closed");
     said += tandemix.readAllStandardOutput();
     QVERIFY2(tandemix.exitStatus() == QProcess::NormalExit, "the program crashed");
     QVERIFY2(tandemix.exitCode() == 0, said.constData());

@@ -1,8 +1,10 @@
 // Preloaded into the real program (LD_PRELOAD) by tests that quit it just after a dashboard with a
 // video widget shows; the program itself is not changed. Once the window stands, the driver opens the
-// Dashboard page, whose dashboard holds a video widget, and closes the window as soon as the widget
-// has begun handing the window's graphics to its video sink, on a thread of its own. It says "quit"
-// on standard output as it closes the window. From then on the program's own quit path decides.
+// Dashboard page, whose dashboard holds a video widget, and quits as soon as the widget has begun
+// handing the window's graphics to its video sink, on a thread of its own (or has handed them), in
+// the way TANDEMIX_TEST_QUIT_BY names: "close" asks the window to close, "key" presses the quit key,
+// "signal" sends the program SIGTERM. It says "quit" on standard output as it quits. From then on the
+// program's own quit path decides.
 //
 // With TANDEMIX_TEST_HOLD_HAND_OVER set, the hand-over is held where GStreamer makes its OpenGL
 // context beside the window's, until the quit's end lets the window's thread run again with the
@@ -16,12 +18,15 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <QTimer>
 
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <mutex>
 
@@ -89,6 +94,7 @@ class VideoQuitDriver
 {
 public:
     VideoQuitDriver()
+        : m_quitBy(qEnvironmentVariable("TANDEMIX_TEST_QUIT_BY", QStringLiteral("close")))
     {
         m_timer.setInterval(50);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { step(); });
@@ -112,6 +118,11 @@ private:
         QQuickWindow *window = PreloadDriver::programWindow();
         if (!window || !window->isExposed())
             return;
+        // The quit key reaches the window only while it is the active one.
+        if (m_quitBy == QLatin1String("key") && !window->isActive()) {
+            window->requestActivate();
+            return;
+        }
         if (!m_watched) {
             m_watched = window;
             QObject::connect(window, &QObject::destroyed, [] {
@@ -139,7 +150,12 @@ private:
         }
         say("quit");
         m_closed = true;
-        window->close();
+        if (m_quitBy == QLatin1String("key"))
+            QTest::keySequence(window, QKeySequence::Quit);
+        else if (m_quitBy == QLatin1String("signal"))
+            ::kill(::getpid(), SIGTERM);
+        else
+            window->close();
     }
 
     // Whether a video widget has begun handing the window's graphics to its sink (its output stands
@@ -166,6 +182,7 @@ private:
         return status && status->isVisible() ? status->property("text").toString() : QString();
     }
 
+    const QString m_quitBy;
     QTimer m_timer;
     const bool m_sayStatus = qEnvironmentVariableIsSet("TANDEMIX_TEST_SAY_VIDEO_STATUS");
     QPointer<QQuickWindow> m_watched;

@@ -41,6 +41,16 @@ private:
 
 // The audio-file plug-in object with its instance threads, decoding real files through Qt's
 // decoder (GStreamer) and pacing them on the wall clock; playback is off unless a test says so.
+// The columns of an odd file's case: the file, what the one error may begin with, and whether the
+// instance said it was connecting first.
+static void addClearMessageColumns()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("connectingFirst");
+}
+
 class AudioFileComTest : public QObject
 {
     Q_OBJECT
@@ -174,11 +184,7 @@ private slots:
 
     void oddFilesEndInAClearMessage_data()
     {
-        QTest::addColumn<QString>("fileName");
-        QTest::addColumn<QByteArray>("content");
-        // What the one error may begin with.
-        QTest::addColumn<QStringList>("messages");
-        QTest::addColumn<bool>("connectingFirst");
+        addClearMessageColumns();
         const WavSpec spec;
         QTest::newRow("empty path") << QString() << QByteArray() << QStringList {"No audio file selected"} << false;
         QTest::newRow("missing file") << "missing.wav" << QByteArray() << QStringList {"Audio file not found: "} << false;
@@ -194,9 +200,6 @@ private slots:
         for (int i = 0; i < noise.size(); ++i)
             noise[i] = char((i * 7919 + 13) % 251);
         QTest::newRow("random bytes") << "noise.wav" << noise << QStringList {"Could not decode noise.wav: "} << true;
-        QTest::newRow("1 Hz, 1300 frames")
-            << "slow.wav" << wavFile(WavSpec{1, 2, 16, false}, 1300, [](qint64 i, int) { return (i % 2) ? 0.5 : -0.5; })
-            << QStringList {"Audio file is longer than 20 minutes"} << true;
     }
 
     void oddFilesEndInAClearMessage()
@@ -228,6 +231,20 @@ private slots:
         m_plugin->connect(QStringLiteral("song"), config(path("short.wav")));
         QTRY_VERIFY_WITH_TIMEOUT(m_recorded.states.endsWith(QStringLiteral("DisConnected")), 15000);
         QVERIFY(m_recorded.states.contains(QStringLiteral("Connected")));
+    }
+
+    void aFileLongerThanTwentyMinutesEndsInAClearMessage_data()
+    {
+        addClearMessageColumns();
+        QTest::newRow("1 Hz, 1300 frames")
+            << "slow.wav" << wavFile(WavSpec{1, 2, 16, false}, 1300, [](qint64 i, int) { return (i % 2) ? 0.5 : -0.5; })
+            << QStringList {"Audio file is longer than 20 minutes"} << true;
+    }
+
+    // Apart from the other odd files, since its decoding is most of this program's work.
+    void aFileLongerThanTwentyMinutesEndsInAClearMessage()
+    {
+        oddFilesEndInAClearMessage();
     }
 
     void truncatedAndMonoFilesPlay()

@@ -217,10 +217,14 @@ void TestDataType::clockNeverRunsBackwards()
 void TestDataType::clockStartsNearTheWallClock()
 {
     MonotonicClock clock;
+    // Between the wall clock's readings around it, give or take the millisecond the wall clock steps
+    // by, however long a busy machine keeps the test from running between them.
+    const qint64 wallBeforeUs = QDateTime::currentMSecsSinceEpoch() * 1000;
     clock.reset();
-    const qint64 wallUs = QDateTime::currentMSecsSinceEpoch() * 1000;
-    // Within a millisecond, plus the step of the millisecond wall clock and some scheduling slack.
-    QVERIFY(qAbs(clock.nowUs() - wallUs) < 50000);
+    const qint64 nowUs = clock.nowUs();
+    const qint64 wallAfterUs = QDateTime::currentMSecsSinceEpoch() * 1000;
+    QVERIFY2(nowUs >= wallBeforeUs && nowUs < wallAfterUs + 2000,
+             qPrintable(QStringLiteral("%1 .. %2 .. %3").arg(wallBeforeUs).arg(nowUs).arg(wallAfterUs)));
     QCOMPARE(&MonotonicClock::instance(), &MonotonicClock::instance());
 }
 

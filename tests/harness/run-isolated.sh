@@ -9,8 +9,16 @@
 #                                              user who may not make one, inside a user namespace of
 #                                              its own where the user counts as root; exit code 77
 #                                              (skipped) where neither can be made
+#   run-isolated.sh <mode> --except "<functions>" <exe> [args...]
+#                                              every test function of the Qt Test executable but the
+#                                              ones named (separated by blanks), which a program of
+#                                              their own runs
 set -euo pipefail
 mode="$1"; shift
+except=""
+if [[ "${1:-}" == --except ]]; then
+  except="$2"; shift 2
+fi
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/tandemix-test.XXXXXX")"
 cleanup() { rm -rf "$scratch"; }
@@ -25,6 +33,20 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 # may take several times its usual minute.
 export QTEST_FUNCTION_TIMEOUT="${QTEST_FUNCTION_TIMEOUT:-900000}"
 unset TANDEMIX_COLOR_OUTPUT APPDIR
+
+if [[ -n "$except" ]]; then
+  # Qt Test lists its functions ("name()", one a line) without running any; the rest are named to it.
+  exe="$1"; shift
+  rest=()
+  while IFS= read -r function; do
+    function="${function%()}"
+    [[ -n "$function" && " $except " != *" $function "* ]] && rest+=("$function")
+  done < <(QT_QPA_PLATFORM=offscreen "$exe" -functions)
+  if [[ ${#rest[@]} -eq 0 ]]; then
+    echo "run-isolated.sh: $exe has no test function left besides: $except" >&2; exit 2
+  fi
+  set -- "$exe" "${rest[@]}" "$@"
+fi
 
 case "$mode" in
   isolated)

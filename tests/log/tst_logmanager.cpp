@@ -3,6 +3,7 @@
 #include "log/logmanager.h"
 #include "log/recordingpaths.h"
 #include "log/tdmxreader.h"
+#include "tests/support/idlemachineclock.h"
 #include "tests/support/recordingfixture.h"
 #include "tests/support/testsignals.h"
 
@@ -175,12 +176,17 @@ void TestLogManager::startLogThread()
     m_logThread->start();
 }
 
+// Whether the thread ended within budgetMs, counted as an idle machine would have given them: a busy
+// machine keeps the thread from its end as long as it keeps it from any other work.
 bool TestLogManager::stopLogThread(int budgetMs)
 {
     if (!m_logThread)
         return true;
+    MachineLoad::IdleMachineClock ending;
     m_logThread->quit();
-    const bool done = m_logThread->wait(budgetMs);
+    bool done = false;
+    while (!(done = m_logThread->wait(100)) && !ending.hasCounted(budgetMs)) {
+    }
     if (done || m_logThread->wait(60000))
         delete m_logThread;
     m_logThread = nullptr;

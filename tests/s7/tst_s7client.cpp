@@ -1,5 +1,6 @@
 #include "tests/s7/s7testserver.h"
 #include "tests/s7/scriptedpeer.h"
+#include "tests/support/idlemachineclock.h"
 
 #include "plugins/s7/s7answer.h"
 #include "plugins/s7/s7client.h"
@@ -268,9 +269,10 @@ private slots:
         timer.start();
         QCOMPARE(client.dbRead(1, 0, 2, buffer), S7Error::TcpTimeout);
         QVERIFY(timer.elapsed() >= S7Client::TimeoutMs - 50);
-        timer.restart();
+        // At once, as an idle machine counts it: a busy one may keep the test from running that long.
+        MachineLoad::IdleMachineClock refused;
         QCOMPARE(client.dbRead(1, 0, 2, buffer), S7Error::TcpNotConnected);
-        QVERIFY(timer.elapsed() < S7Client::TimeoutMs);
+        QVERIFY(!refused.hasCounted(S7Client::TimeoutMs));
     }
 
     void emptyFragmentsDoNotExtendTheDeadline()

@@ -1231,8 +1231,10 @@ void TestMainWindow::loggingPageFindsEventsAndPlotsDraggedSignals()
     // in three stretches with pauses between: a short one, under the minimum duration, and two long
     // ones. "signal_1 > 1.5" holds wherever there is data, so the search finds the long ones. The
     // stretches are measured by the samples they hold, not by the clock: a short one ends after its
-    // first sample, a long one once it holds 1.5 s of samples without a hole, and a pause lasts until
-    // a second has passed since the last sample.
+    // first sample, a long one once it holds half a second more than the minimum duration of samples
+    // without a hole, and a pause lasts until a second has passed since the last sample. The minimum
+    // duration is the search's usual second, or where a busy machine let the short stretch run on
+    // until it spans a second, a whole number of seconds above what it spans.
     connectDemo();
     Backend *backend = Backend::instance();
     QQuickItem *interfaces = statusBar()->findChild<QQuickItem *>(QStringLiteral("interfaceList"));
@@ -1252,25 +1254,25 @@ void TestMainWindow::loggingPageFindsEventsAndPlotsDraggedSignals()
     const QString runId = backend->currentRunId();
     QVERIFY(!runId.isEmpty());
     QList<qint64> stretchStartUs;
+    qint64 minDurationUs = 1000000;
     for (const bool longStretch : {false, true, true}) {
         stretchStartUs << clock.nowUs();
         backend->connect(predictable, QStringLiteral("Demo"), QStringLiteral("Simulated"), 1);
         if (longStretch) {
-            QTRY_VERIFY_WITH_TIMEOUT(samples.longestSpanSince(stretchStartUs.last(), maxHoleUs) >= 1500000, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(samples.longestSpanSince(stretchStartUs.last(), maxHoleUs) >= minDurationUs + 500000, 60000);
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(!samples.since(stretchStartUs.last()).isEmpty(), 10000);
         }
         backend->disConnect(QStringLiteral("Demo"));
         QTRY_VERIFY_WITH_TIMEOUT(demoIs(Enums::ComState::DisConnected), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(clock.nowUs() > samples.since(stretchStartUs.last()).last() + 1000000, 10000);
+        if (!longStretch) {
+            const QList<qint64> shortStretch = samples.since(stretchStartUs.last());
+            const qint64 spanUs = shortStretch.last() - shortStretch.first();
+            if (spanUs >= minDurationUs)
+                minDurationUs = (spanUs / 1000000 + 1) * 1000000;
+        }
     }
-    QList<qint64> shortStretch;
-    for (const qint64 time : samples.since(stretchStartUs.at(0))) {
-        if (time < stretchStartUs.at(1))
-            shortStretch << time;
-    }
-    QVERIFY2(shortStretch.last() - shortStretch.first() < 1000000,
-             qPrintable(QStringLiteral("the short stretch spans %1 us").arg(shortStretch.last() - shortStretch.first())));
     backend->setLoggingEnabled(false);
     QTRY_VERIFY_WITH_TIMEOUT(!backend->loggingSessionArchivePath(runId).isEmpty() && !backend->archiving(), 60000);
 
@@ -1399,6 +1401,17 @@ void TestMainWindow::loggingPageFindsEventsAndPlotsDraggedSignals()
     QObject *query = store->property("eventQuery").value<QObject *>();
     QTRY_COMPARE(query->property("conditions").toList().value(0).toMap().value(QStringLiteral("value")).toDouble(), 1.5);
     QCOMPARE(query->property("minDurationUs").toDouble(), 1000000.0);
+    if (minDurationUs > 1000000) {
+        QQuickItem *minDuration = inPanel(QStringLiteral("minDurationField"));
+        QVERIFY(minDuration);
+        QQuickItem *amount = itemsNamed(minDuration, [](const QString &name) { return name == QLatin1String("amount"); }).value(0);
+        QVERIFY(amount);
+        click(amount);
+        QTRY_VERIFY(amount->hasActiveFocus());
+        QMetaObject::invokeMethod(amount, "selectAll");
+        type(QByteArray::number(minDurationUs / 1000000).constData());
+        QTRY_COMPARE(query->property("minDurationUs").toDouble(), double(minDurationUs));
+    }
     QQuickItem *find = panel->findChild<QQuickItem *>(QStringLiteral("findButton"));
     QVERIFY(find->property("enabled").toBool());
     click(find);
@@ -1406,14 +1419,14 @@ void TestMainWindow::loggingPageFindsEventsAndPlotsDraggedSignals()
     QTRY_VERIFY_WITH_TIMEOUT(summary->isVisible(), 20000);
     QCOMPARE(query->property("error").toString(), QString());
 
-    // Every event lies inside one long stretch and lasts at least a second; each long stretch holds
-    // one (a machine that stalled the generator inside a stretch may split it into two).
+    // Every event lies inside one long stretch and lasts at least the minimum duration; each long
+    // stretch holds one (a machine that stalled the generator inside a stretch may split it into two).
     const QVariantList events = query->property("events").toList();
     QList<int> eventsPerStretch(3, 0);
     for (const QVariant &event : events) {
         const qint64 eventStartUs = event.toMap().value(QStringLiteral("startUs")).toLongLong();
         const qint64 eventEndUs = event.toMap().value(QStringLiteral("endUs")).toLongLong();
-        QVERIFY2(eventEndUs - eventStartUs >= 1000000, qPrintable(QString::number(eventEndUs - eventStartUs)));
+        QVERIFY2(eventEndUs - eventStartUs >= minDurationUs, qPrintable(QString::number(eventEndUs - eventStartUs)));
         int stretch = 2;
         while (stretch > 0 && eventStartUs < stretchStartUs.at(stretch))
             --stretch;

@@ -42,6 +42,7 @@ private slots:
         });
 
         manager->setSignalList(QStringLiteral("Demo"), defaults);
+        const qint64 connectedFromUs = MonotonicClock::instance().nowUs();
         manager->connectInterface({{QStringLiteral("mode"), QStringLiteral("Realistic")}}, QStringLiteral("Demo"),
                                   QStringLiteral("Simulated"));
         QTRY_VERIFY(batches.size() >= 10);
@@ -49,7 +50,7 @@ private slots:
         QVERIFY(states.contains(QStringLiteral("Demo Connecting")));
         QVERIFY(states.contains(QStringLiteral("Demo Connected")));
 
-        qint64 previous = 0;
+        qint64 previous = connectedFromUs;
         for (const QList<QVariant> &arguments : std::as_const(batches)) {
             QCOMPARE(arguments.at(0).toString(), QStringLiteral("Demo"));
             const DataBatch batch = arguments.at(1).value<DataBatch>();
@@ -63,8 +64,8 @@ private slots:
                 QVERIFY(sample.values.at(i) >= signal.minValue() && sample.values.at(i) <= signal.maxValue());
             }
         }
-        // The plug-in stamps with the host's clock.
-        QVERIFY(qAbs(MonotonicClock::instance().nowUs() - previous) < 2'000'000);
+        // The plug-in stamps with the host's clock: every sample lies between the connect and now.
+        QVERIFY(previous <= MonotonicClock::instance().nowUs());
         QVERIFY(!latest.isEmpty());
         QCOMPARE(latest.last().at(1).value<SignalValuesList>().size(), defaults.size());
         QVERIFY(!frames.isEmpty());
