@@ -380,7 +380,8 @@ int runStart(int argc, char *argv[])
         QCoreApplication::exec();
         readHold.release();
         if (options.contains(QStringLiteral("--loop-turns-at-quit"))) {
-            QTest::qWaitFor([] { return !threadRunning(RunEndReader); }, 120000);
+            // A reader still running by then shows in the runs the report gives.
+            static_cast<void>(QTest::qWaitFor([] { return !threadRunning(RunEndReader); }, 120000));
             QCoreApplication::processEvents();
         }
         Startup::shutdownServices();
@@ -392,7 +393,9 @@ int runStart(int argc, char *argv[])
         return 0;
     }
     // The recordings of runs left active are read on a worker; the start goes on once they are.
-    QTest::qWaitFor([&] { return !events.isEmpty() || !backend->startWaitReason().isEmpty(); }, 120000);
+    // A start that neither ended nor waits by then shows in the events the report gives.
+    static_cast<void>(
+            QTest::qWaitFor([&] { return !events.isEmpty() || !backend->startWaitReason().isEmpty(); }, 120000));
     if (options.contains(QStringLiteral("--wait-for-start"))
         && !QTest::qWaitFor([&] { return events.size() > 0; }, 120000)) {
         std::fputs("the start neither completed nor failed\n", stderr);
@@ -1181,8 +1184,11 @@ void TestBackendStartup::endOfAWindowWhoseGraphicsStayInUseIsBoundedAndLosesNoth
     bool held = false;
     QVERIFY(QTest::qWaitFor(
             [&] {
-                while (program.canReadLine())
-                    held = held || program.readLine().trimmed() == "held";
+                // Every line read, also those after "held": one left unread would stay readable.
+                while (program.canReadLine()) {
+                    if (program.readLine().trimmed() == "held")
+                        held = true;
+                }
                 return held || program.state() == QProcess::NotRunning;
             },
             60000));
