@@ -171,6 +171,23 @@ QQuickItem *rowAt(QQuickItem *list, int index)
 
 } // namespace
 
+// A popup a test function opened, closed again as the function ends, whether it passed or not.
+struct OpenedPopup
+{
+    OpenedPopup() = default;
+    OpenedPopup(const OpenedPopup &) = delete;
+    OpenedPopup &operator=(const OpenedPopup &) = delete;
+    ~OpenedPopup()
+    {
+        if (popup)
+            QMetaObject::invokeMethod(popup, "close");
+    }
+
+    QObject *popup = nullptr;
+    // The popup's own item, around its content.
+    QQuickItem *item = nullptr;
+};
+
 class TestSmallWindow : public QObject
 {
     Q_OBJECT
@@ -200,8 +217,7 @@ private:
     void showPage(int pageId);
     static void addPopupColumns();
     void judgeControls(QQuickItem *popupItem);
-    void openPopup(int pageId, const QString &popupName, const QString &openerName, QObject **popup,
-                   QQuickItem **popupItem);
+    void openPopup(int pageId, const QString &popupName, const QString &openerName, OpenedPopup *opened);
     void resizeTo(const QSize &size);
 
     ProgramWindow m_program;
@@ -288,23 +304,23 @@ void TestSmallWindow::popupsFitTheSmallestWindow_data()
 
 // Opens the popup of that name on the page, by a press on its opener where it has one, and waits
 // until it and its own item stand at rest; its picture is left for a look by eye.
-void TestSmallWindow::openPopup(int pageId, const QString &popupName, const QString &openerName, QObject **popup,
-                                QQuickItem **popupItem)
+void TestSmallWindow::openPopup(int pageId, const QString &popupName, const QString &openerName, OpenedPopup *opened)
 {
+    QObject *&popup = opened->popup;
     CHECKED(showPage(pageId));
     // The popup of the page on show: pages made earlier keep theirs.
-    *popup = nullptr;
+    popup = nullptr;
     for (QObject *candidate : m_window->findChildren<QObject *>(popupName)) {
         auto *owner = qobject_cast<QQuickItem *>(candidate->parent());
         if (!owner || owner->isVisible())
-            *popup = candidate;
+            popup = candidate;
     }
     // A list's row, and so its card, is no object child of the window: it stands beside its opener.
-    if (!*popup) {
+    if (!popup) {
         if (QQuickItem *opener = find(openerName))
-            *popup = opener->parent()->findChild<QObject *>(popupName);
+            popup = opener->parent()->findChild<QObject *>(popupName);
     }
-    QVERIFY2(*popup, qPrintable(popupName + QStringLiteral(" was not found")));
+    QVERIFY2(popup, qPrintable(popupName + QStringLiteral(" was not found")));
     if (!openerName.isEmpty()) {
         QQuickItem *opener = find(openerName);
         QVERIFY(opener);
@@ -312,14 +328,13 @@ void TestSmallWindow::openPopup(int pageId, const QString &popupName, const QStr
         const QString reach = ItemReach::click(opener, Qt::LeftButton, QuickWaits::sceneBox(find(QStringLiteral("mainViewport"))));
         QVERIFY2(reach.isEmpty(), qPrintable(reach));
     } else {
-        QMetaObject::invokeMethod(*popup, "open");
+        QMetaObject::invokeMethod(popup, "open");
     }
-    QObject *opened = *popup;
-    QTRY_VERIFY(opened->property("opened").toBool());
-    auto *content = qvariant_cast<QQuickItem *>(opened->property("contentItem"));
+    QTRY_VERIFY(popup->property("opened").toBool());
+    auto *content = qvariant_cast<QQuickItem *>(popup->property("contentItem"));
     QVERIFY(content && content->parentItem());
-    *popupItem = content->parentItem();
-    TM_WAIT_AT_REST(*popupItem);
+    opened->item = content->parentItem();
+    TM_WAIT_AT_REST(opened->item);
     m_window->grabWindow().save(artefactPath(QStringLiteral("smallest-%1.png").arg(popupName)));
 }
 
@@ -331,14 +346,9 @@ void TestSmallWindow::popupsFitTheSmallestWindow()
     QFETCH(QString, popupName);
     QFETCH(QString, openerName);
     QCOMPARE(m_window->size(), QSize(300, 300));
-    QObject *popup = nullptr;
-    QQuickItem *popupItem = nullptr;
-    const auto closePopup = qScopeGuard([&popup] {
-        if (popup)
-            QMetaObject::invokeMethod(popup, "close");
-    });
-    CHECKED(openPopup(pageId, popupName, openerName, &popup, &popupItem));
-    CHECKED(judgeControls(popupItem));
+    OpenedPopup opened;
+    CHECKED(openPopup(pageId, popupName, openerName, &opened));
+    CHECKED(judgeControls(opened.item));
 }
 
 void TestSmallWindow::popupsStayInsideTheShrinkingWindow_data()
@@ -364,20 +374,15 @@ void TestSmallWindow::popupsStayInsideTheShrinkingWindow()
     const QSize large(1500, 950);
     resizeTo(large);
     QVERIFY(!m_window->geometry().contains(QCursor::pos(m_window->screen())));
-    QObject *popup = nullptr;
-    QQuickItem *popupItem = nullptr;
-    const auto closePopup = qScopeGuard([&popup] {
-        if (popup)
-            QMetaObject::invokeMethod(popup, "close");
-    });
-    CHECKED(openPopup(pageId, popupName, openerName, &popup, &popupItem));
+    OpenedPopup opened;
+    CHECKED(openPopup(pageId, popupName, openerName, &opened));
     resizeTo(size);
-    TM_WAIT_AT_REST(popupItem);
+    TM_WAIT_AT_REST(opened.item);
     m_window->grabWindow().save(artefactPath(QStringLiteral("shrunk-%1-%2.png").arg(popupName).arg(size.width())));
-    const QRectF box = QuickWaits::sceneBox(popupItem);
+    const QRectF box = QuickWaits::sceneBox(opened.item);
     QVERIFY2(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(-0.5, -0.5, 0.5, 0.5).contains(box),
              qPrintable(QStringLiteral("the popup stands at %1,%2 %3 x %4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
-    CHECKED(judgeControls(popupItem));
+    CHECKED(judgeControls(opened.item));
 }
 
 // Each control of the open popup lies in the window, and a press at its centre reaches it, once the
@@ -428,17 +433,12 @@ void TestSmallWindow::popupTextsHaveRoomInTheSmallestWindow()
     QFETCH(QString, popupName);
     QFETCH(QString, openerName);
     QCOMPARE(m_window->size(), QSize(300, 300));
-    QObject *popup = nullptr;
-    QQuickItem *popupItem = nullptr;
-    const auto closePopup = qScopeGuard([&popup] {
-        if (popup)
-            QMetaObject::invokeMethod(popup, "close");
-    });
-    CHECKED(openPopup(pageId, popupName, openerName, &popup, &popupItem));
+    OpenedPopup opened;
+    CHECKED(openPopup(pageId, popupName, openerName, &opened));
     QStringList failures;
-    const QList<QQuickItem *> texts = shownTexts(popupItem);
+    const QList<QQuickItem *> texts = shownTexts(opened.item);
     for (QQuickItem *text : texts) {
-        const QString failure = whyTextHasNoRoom(text, popupItem);
+        const QString failure = whyTextHasNoRoom(text, opened.item);
         if (!failure.isEmpty())
             failures << failure;
     }
@@ -666,14 +666,9 @@ void TestSmallWindow::listsGoToTheirEndsByTheWheel()
         eventLog->log(QStringLiteral("Test"), QStringLiteral("Event %1 of the list").arg(eventLog->count() + 1), 0);
     resizeTo(size);
 
-    QObject *popup = nullptr;
-    const auto closePopup = qScopeGuard([&popup] {
-        if (popup)
-            QMetaObject::invokeMethod(popup, "close");
-    });
-    QQuickItem *around = nullptr;
-    CHECKED(openPopup(1, QStringLiteral("eventLogPopup"), QStringLiteral("eventLogButton"), &popup, &around));
-    QQuickItem *list = itemNamed(around, QStringLiteral("eventList"));
+    OpenedPopup opened;
+    CHECKED(openPopup(1, QStringLiteral("eventLogPopup"), QStringLiteral("eventLogButton"), &opened));
+    QQuickItem *list = itemNamed(opened.item, QStringLiteral("eventList"));
     QVERIFY2(list, "the event list was not found");
     TM_WAIT_AT_REST(list);
     QQuickItem *bar = itemNamed(list, QStringLiteral("eventScrollBar"));
