@@ -86,36 +86,54 @@ void TestQuitWithVideo::aQuitRightAfterTheHandOverBeganEndsCleanly()
     quitJustAfterAVideoWidgetShows(quitBy, false);
 }
 
-// Starts the program, which quits in the given way once its video widget has begun the hand-over,
-// and checks that it ends with exit code 0.
-void TestQuitWithVideo::quitJustAfterAVideoWidgetShows(const QString &quitBy, bool held)
+// Starts the program with the test's driver preloaded and the variables given, and waits until the
+// driver says it quit the program; what the program said meanwhile is in `said`. The start and the
+// end take a busy machine several times as long as an idle one; the limits only guard against a
+// program that never gets there.
+static bool startUntilTheDriverQuits(QProcess &tandemix, QProcessEnvironment environment, QByteArray &said)
 {
-    QProcess tandemix;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TANDEMIX_VIDEO_QUIT_PRELOAD));
-    environment.insert(QStringLiteral("TANDEMIX_TEST_QUIT_BY"), quitBy);
-    if (held)
-        environment.insert(QStringLiteral("TANDEMIX_TEST_HOLD_HAND_OVER"), QStringLiteral("1"));
     tandemix.setProcessEnvironment(environment);
     tandemix.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     tandemix.start(QDir(QStringLiteral(TANDEMIX_PLUGIN_DIR)).filePath(QStringLiteral("../tandemix")), {});
-    QVERIFY(tandemix.waitForStarted(10000));
-
-    // The start and the end take a busy machine several times as long as an idle one; the limits
-    // only guard against a program that never gets there.
-    QByteArray said;
+    if (!tandemix.waitForStarted(10000))
+        return false;
     const bool quitOrEnded = MachineLoad::waitFor(
             [&] {
                 said += tandemix.readAllStandardOutput();
                 return said.contains("quit\n") || tandemix.state() == QProcess::NotRunning;
             },
             120000);
-    QVERIFY2(quitOrEnded && said.contains("quit\n"), said.constData());
-    QVERIFY2(MachineLoad::waitFor([&] { return tandemix.state() == QProcess::NotRunning; }, 60000),
-             "the program did not end after the quit");
+    return quitOrEnded && said.contains("quit\n");
+}
+
+// Why the program did not end cleanly after the driver quit it (in time, without a crash, with exit
+// code 0); nothing where it did.
+static QString whyTheEndWasNotClean(QProcess &tandemix, QByteArray &said)
+{
+    if (!MachineLoad::waitFor([&] { return tandemix.state() == QProcess::NotRunning; }, 60000))
+        return QStringLiteral("the program did not end after the quit");
     said += tandemix.readAllStandardOutput();
-    QVERIFY2(tandemix.exitStatus() == QProcess::NormalExit, "the program crashed");
-    QVERIFY2(tandemix.exitCode() == 0, said.constData());
+    if (tandemix.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("the program crashed");
+    if (tandemix.exitCode() != 0)
+        return QStringLiteral("exit code %1: %2").arg(tandemix.exitCode()).arg(QString::fromUtf8(said));
+    return {};
+}
+
+// Starts the program, which quits in the given way once its video widget has begun the hand-over,
+// and checks that it ends with exit code 0.
+void TestQuitWithVideo::quitJustAfterAVideoWidgetShows(const QString &quitBy, bool held)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TANDEMIX_TEST_QUIT_BY"), quitBy);
+    if (held)
+        environment.insert(QStringLiteral("TANDEMIX_TEST_HOLD_HAND_OVER"), QStringLiteral("1"));
+    QProcess tandemix;
+    QByteArray said;
+    QVERIFY2(startUntilTheDriverQuits(tandemix, environment, said), said.constData());
+    const QString unclean = whyTheEndWasNotClean(tandemix, said);
+    QVERIFY2(unclean.isEmpty(), qPrintable(unclean));
 }
 
 // On a computer without GStreamer's plug-ins (an empty plug-in path and a new registry file) the
@@ -125,33 +143,18 @@ void TestQuitWithVideo::runsWithoutTheMediaFrameworksPlugIns()
 {
     QTemporaryDir registry;
     QVERIFY(registry.isValid());
-    QProcess tandemix;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     WithoutMediaPlugins::applyTo(environment, registry.filePath(QStringLiteral("registry.bin")));
-    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TANDEMIX_VIDEO_QUIT_PRELOAD));
     environment.insert(QStringLiteral("TANDEMIX_TEST_SAY_VIDEO_STATUS"), QStringLiteral("1"));
-    tandemix.setProcessEnvironment(environment);
-    tandemix.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tandemix.start(QDir(QStringLiteral(TANDEMIX_PLUGIN_DIR)).filePath(QStringLiteral("../tandemix")), {});
-    QVERIFY(tandemix.waitForStarted(10000));
-
+    QProcess tandemix;
     QByteArray said;
-    const bool quitOrEnded = MachineLoad::waitFor(
-            [&] {
-                said += tandemix.readAllStandardOutput();
-                return said.contains("quit\n") || tandemix.state() == QProcess::NotRunning;
-            },
-            120000);
-    QVERIFY2(quitOrEnded && said.contains("quit\n"), said.isEmpty() ? "the program ended before its window showed"
-                                                                     : said.constData());
+    QVERIFY2(startUntilTheDriverQuits(tandemix, environment, said),
+             said.isEmpty() ? "the program ended before its window showed" : said.constData());
     QVERIFY2(said.contains("video status: Video cannot play on this computer: these GStreamer elements are missing: "
                            "decodebin, "),
              said.constData());
-    QVERIFY2(MachineLoad::waitFor([&] { return tandemix.state() == QProcess::NotRunning; }, 60000),
-             "the program did not end after its window closed");
-    said += tandemix.readAllStandardOutput();
-    QVERIFY2(tandemix.exitStatus() == QProcess::NormalExit, "the program crashed");
-    QVERIFY2(tandemix.exitCode() == 0, said.constData());
+    const QString unclean = whyTheEndWasNotClean(tandemix, said);
+    QVERIFY2(unclean.isEmpty(), qPrintable(unclean));
 }
 
 int main(int argc, char *argv[])

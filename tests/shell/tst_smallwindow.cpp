@@ -448,6 +448,7 @@ void TestSmallWindow::popupTextsHaveRoomInTheSmallestWindow()
                                             + failures.join(QLatin1Char('\n'))));
 }
 
+// Sizes below the least size the pages are laid out at: too narrow, too low, or both.
 void TestSmallWindow::controlsAtTheViewsEdgeTakePresses_data()
 {
     QTest::addColumn<QSize>("size");
@@ -603,11 +604,7 @@ void TestSmallWindow::aLongNoticeFitsAndIsReadToItsEnd()
 
 void TestSmallWindow::pagesStandBesideTheViewsScrollBars_data()
 {
-    QTest::addColumn<QSize>("size");
-    QTest::addRow("least size") << QSize(300, 300);
-    QTest::addRow("narrow and low") << QSize(900, 600);
-    QTest::addRow("narrow, high enough") << QSize(900, 800);
-    QTest::addRow("wide enough, low") << QSize(1200, 500);
+    controlsAtTheViewsEdgeTakePresses_data();
 }
 
 // Below the least size the pages are laid out at, the view scrolls only the ways the window is too
